@@ -1,0 +1,310 @@
+#include "SimServer.h"
+
+#include "GifWriter.h"
+
+#include <QDir>
+#include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace sim {
+
+namespace {
+
+// The log keeps the most recent requests only, so a long demo run stays small.
+constexpr int MaxLogged = 10000;
+
+QByteArray statusText(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QByteArray errorPage(int status)
+{
+    return "<html><head><title>" + QByteArray::number(status) + " " + statusText(status) +
+           "</title></head><body><h1>Server Error in '/' Application.</h1></body></html>";
+}
+
+QByteArray replyBody(const QJsonValue &d)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("d"), d);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QString cookieValue(const QByteArray &cookieHeader, const QByteArray &name)
+{
+    for (const QByteArray &part : cookieHeader.split(';')) {
+        const QByteArray p = part.trimmed();
+        const qsizetype eq = p.indexOf('=');
+        if (eq > 0 && p.left(eq).trimmed() == name)
+            return QString::fromLatin1(p.mid(eq + 1).trimmed());
+    }
+    return {};
+}
+
+} // namespace
+
+QByteArray LoggedRequest::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+bool LoggedRequest::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+SimDb &Call::db() const { return server.db(); }
+
+SimServer::SimServer(const QString &dataDir, QObject *parent) : QAbstractHttpServer(parent)
+{
+    if (!dataDir.isEmpty())
+        QDir().mkpath(dataDir);
+    m_db = std::make_unique<SimDb>(dataDir.isEmpty() ? QString()
+                                                     : QDir(dataDir).filePath(QStringLiteral("sim.db")));
+    registerAccountMethods(*this);
+}
+
+SimServer::~SimServer() = default;
+
+quint16 SimServer::start(quint16 port, const QHostAddress &address)
+{
+    m_port = listen(address, port);
+    return m_port;
+}
+
+QString SimServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+QString SimServer::baseUrl() const { return QStringLiteral("http://%1/").arg(host()); }
+
+void SimServer::addMethod(const QString &name, Method method) { m_methods.insert(name, std::move(method)); }
+
+bool SimServer::hasMethod(const QString &name) const { return m_methods.contains(name); }
+
+void SimServer::setFault(const QString &key, const Fault &fault) { m_faults.insert(key, fault); }
+
+void SimServer::clearFaults() { m_faults.clear(); }
+
+QList<LoggedRequest> SimServer::requestsFor(const QString &method) const
+{
+    QList<LoggedRequest> out;
+    for (const auto &r : m_log)
+        if (r.method == method)
+            out.append(r);
+    return out;
+}
+
+QString SimServer::newSession()
+{
+    QString id;
+    for (int i = 0; i < 24; ++i)
+        id += QChar(QLatin1Char("abcdefghijklmnopqrstuvwxyz012345"[QRandomGenerator::global()->bounded(32)]));
+    return id;
+}
+
+void SimServer::setSessionUser(const QString &sessionId, const QString &user)
+{
+    m_sessionUser.insert(sessionId, user);
+}
+
+QString SimServer::sessionUser(const QString &sessionId) const { return m_sessionUser.value(sessionId); }
+
+void SimServer::setSessionCaptcha(const QString &sessionId, const QString &code)
+{
+    m_sessionCaptcha.insert(sessionId, code);
+}
+
+QString SimServer::sessionCaptcha(const QString &sessionId) const
+{
+    return m_sessionCaptcha.value(sessionId);
+}
+
+QByteArray SimServer::sessionCookie(const QString &sessionId)
+{
+    return QByteArray(SessionCookieName) + "=" + sessionId.toLatin1() + "; path=/; HttpOnly";
+}
+
+std::optional<Fault> SimServer::takeFault(const QString &key)
+{
+    auto it = m_faults.find(key);
+    if (it == m_faults.end())
+        return std::nullopt;
+    Fault f = *it;
+    if (it->times > 0 && --it->times == 0)
+        m_faults.erase(it);
+    return f;
+}
+
+bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    LoggedRequest req;
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get: req.verb = "GET"; break;
+    case QHttpServerRequest::Method::Post: req.verb = "POST"; break;
+    case QHttpServerRequest::Method::Head: req.verb = "HEAD"; break;
+    default: req.verb = "OTHER"; break;
+    }
+    req.path = request.url().path();
+    req.query = request.url().query();
+    req.method = req.path.section(QLatin1Char('/'), -1);
+    req.headers = request.headers();
+    req.body = request.body();
+    m_log.append(req);
+    if (m_log.size() > MaxLogged)
+        m_log.removeFirst();
+
+    const QString sessionId =
+        cookieValue(req.header("Cookie"), SessionCookieName);
+    const Fault fault = takeFault(req.method).value_or(Fault{});
+    Response resp;
+    if (fault.status > 0) {
+        resp.status = fault.status;
+        resp.contentType = "text/html; charset=utf-8";
+        resp.body = errorPage(fault.status);
+    } else {
+        resp = dispatch(req, sessionId);
+    }
+
+    if (fault.delayMs > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(fault.delayMs, this, [this, guard, resp, fault] {
+            if (guard)
+                send(guard, resp, fault.body);
+        });
+    } else {
+        send(socket, resp, fault.body);
+    }
+    return true;
+}
+
+void SimServer::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    Response resp;
+    resp.status = 404;
+    resp.contentType = "text/html; charset=utf-8";
+    resp.body = errorPage(404);
+    send(socket, resp, Fault::Body::Normal);
+}
+
+SimServer::Response SimServer::dispatch(const LoggedRequest &req, const QString &sessionId)
+{
+    Response resp;
+    const QStringList segments = req.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+
+    if (req.verb == "GET" && segments == QStringList{QStringLiteral("check.txt")}) {
+        resp.contentType = "text/plain";
+        resp.body = m_checkText;
+        return resp;
+    }
+
+    if (req.verb == "GET" && segments.size() == 2 &&
+        segments[0].compare(QLatin1String("ashx"), Qt::CaseInsensitive) == 0 &&
+        segments[1].compare(QLatin1String("imgChar.ashx"), Qt::CaseInsensitive) == 0) {
+        QString sid = sessionId;
+        if (sid.isEmpty()) {
+            sid = newSession();
+            resp.setCookies.append(sessionCookie(sid));
+        }
+        const QString code = QString::number(QRandomGenerator::global()->bounded(1000, 10000));
+        setSessionCaptcha(sid, code);
+        resp.contentType = "image/gif";
+        resp.body = captchaGif(code, QRandomGenerator::global()->generate());
+        return resp;
+    }
+
+    if (req.verb == "POST" && segments.size() == 2 &&
+        segments[0].compare(QLatin1String("webservice.asmx"), Qt::CaseInsensitive) == 0) {
+        auto it = m_methods.constFind(segments[1]);
+        if (it == m_methods.constEnd()) {
+            resp.status = 500;
+            resp.contentType = "text/plain; charset=utf-8";
+            resp.body = "Unknown web method " + segments[1].toUtf8() + ".";
+            return resp;
+        }
+        Call call{*this, req, {}, false, sessionId, sessionUser(sessionId), {}};
+        if (!req.body.trimmed().isEmpty()) {
+            QJsonParseError err{};
+            const QJsonDocument doc = QJsonDocument::fromJson(req.body, &err);
+            if (err.error == QJsonParseError::NoError && doc.isObject()) {
+                call.args = doc.object();
+                call.argsOk = true;
+            }
+        } else {
+            call.argsOk = true;
+        }
+        const QJsonValue d = (*it)(call);
+        resp.contentType = "application/json; charset=utf-8";
+        resp.body = replyBody(d);
+        resp.setCookies = call.setCookies;
+        return resp;
+    }
+
+    resp.status = 404;
+    resp.contentType = "text/html; charset=utf-8";
+    resp.body = errorPage(404);
+    return resp;
+}
+
+void SimServer::send(QTcpSocket *socket, const Response &resp, Fault::Body body)
+{
+    using B = Fault::Body;
+    if (body == B::Hang)
+        return;
+    if (body == B::Drop) {
+        socket->abort();
+        return;
+    }
+    QByteArray content = resp.body;
+    QByteArray type = resp.contentType;
+    switch (body) {
+    case B::Empty: content.clear(); break;
+    case B::NonJson:
+        content = "<html><body>Runtime Error</body></html>";
+        type = "text/html; charset=utf-8";
+        break;
+    case B::Oversized:
+        content = replyBody(QString(12 * 1024 * 1024, QLatin1Char('x')));
+        break;
+    default: break;
+    }
+
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(resp.status) + " " +
+                      statusText(resp.status) + "\r\n";
+    if (!type.isEmpty())
+        head += "Content-Type: " + type + "\r\n";
+    head += "Cache-Control: private\r\n";
+    for (const QByteArray &c : resp.setCookies)
+        head += "Set-Cookie: " + c + "\r\n";
+    head += "Content-Length: " + QByteArray::number(content.size()) + "\r\n\r\n";
+    socket->write(head);
+    if (body == B::Truncated) {
+        socket->write(content.left(content.size() / 2));
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(content);
+}
+
+} // namespace sim

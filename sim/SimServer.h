@@ -1,0 +1,137 @@
+#pragma once
+
+#include "SimDb.h"
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+
+namespace sim {
+
+// A fault the stand-in produces on demand, for one method or path.
+struct Fault {
+    enum class Body {
+        Normal,    // the real reply
+        Empty,     // 200 with an empty body
+        Truncated, // the header promises more bytes than are sent, then the connection closes
+        NonJson,   // 200 with an HTML page
+        Oversized, // 200 with a valid reply of ~12 MiB
+        Drop,      // the connection is closed without a reply
+        Hang,      // no reply at all, the connection stays open
+    };
+    int delayMs = 0;  // wait before answering
+    int status = 0;   // answer with this HTTP status and an error page
+    Body body = Body::Normal;
+    int times = -1;   // how many requests it applies to; -1 for all
+};
+
+// One request as the stand-in received it.
+struct LoggedRequest {
+    QByteArray verb;          // "GET", "POST"
+    QString path;             // as sent, without the query
+    QString query;            // the query text, without "?"
+    QString method;           // service method or last path segment
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // A header's value (name matched without case); empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+class SimServer;
+
+// What a service method gets to work with.
+struct Call {
+    SimServer &server;
+    const LoggedRequest &request;
+    QJsonObject args;     // the JSON body (empty when none or not an object)
+    bool argsOk = false;  // the body was a JSON object
+    QString sessionId;    // the caller's session ("" when none)
+    QString user;         // the logged-in account of that session, with "@1"
+    QList<QByteArray> setCookies; // added to the reply
+    SimDb &db() const;
+};
+
+// A method returns member "d" of its reply.
+using Method = std::function<QJsonValue(Call &)>;
+
+// The stand-in web service: the methods under "webservice.asmx/" (any case),
+// "/check.txt", the captcha image; state in SQLite; faults on demand and a
+// log of every request.
+class SimServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    // `dataDir` empty: state in memory. Otherwise DIR/sim.db.
+    explicit SimServer(const QString &dataDir = {}, QObject *parent = nullptr);
+    ~SimServer() override;
+
+    // Listens on loopback; port 0 picks a free one. Returns the port, 0 on failure.
+    quint16 start(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    quint16 port() const { return m_port; }
+    QString host() const;    // "127.0.0.1:port"
+    QString baseUrl() const; // "http://127.0.0.1:port/"
+
+    void addMethod(const QString &name, Method method);
+    bool hasMethod(const QString &name) const;
+
+    // Key: a method name ("GetUserInfo") or a path's last segment
+    // ("check.txt", "imgChar.ashx").
+    void setFault(const QString &key, const Fault &fault);
+    void clearFaults();
+
+    QList<LoggedRequest> requests() const { return m_log; }
+    QList<LoggedRequest> requestsFor(const QString &method) const;
+    void clearRequests() { m_log.clear(); }
+
+    // The first line(s) "/check.txt" answers; "OK" by default.
+    void setCheckText(const QByteArray &text) { m_checkText = text; }
+
+    SimDb &db() { return *m_db; }
+
+    // Sessions: a cookie value per visitor, the account it logged in as and
+    // the captcha it was shown.
+    QString newSession();
+    void setSessionUser(const QString &sessionId, const QString &user);
+    QString sessionUser(const QString &sessionId) const;
+    void setSessionCaptcha(const QString &sessionId, const QString &code);
+    QString sessionCaptcha(const QString &sessionId) const;
+    static QByteArray sessionCookie(const QString &sessionId);
+    static constexpr const char *SessionCookieName = "ASP.NET_SessionId";
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Response {
+        int status = 200;
+        QByteArray contentType;
+        QByteArray body;
+        QList<QByteArray> setCookies;
+    };
+    Response dispatch(const LoggedRequest &req, const QString &sessionId);
+    void send(QTcpSocket *socket, const Response &resp, Fault::Body body);
+    std::optional<Fault> takeFault(const QString &key);
+
+    std::unique_ptr<SimDb> m_db;
+    QHash<QString, Method> m_methods;
+    QHash<QString, Fault> m_faults;
+    QList<LoggedRequest> m_log;
+    QHash<QString, QString> m_sessionUser;
+    QHash<QString, QString> m_sessionCaptcha;
+    QByteArray m_checkText = "OK\r\n";
+    quint16 m_port = 0;
+};
+
+// Registers the account methods (login, user info, names, registration,
+// password recovery).
+void registerAccountMethods(SimServer &server);
+
+} // namespace sim

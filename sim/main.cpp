@@ -1,0 +1,46 @@
+// corvena-sim: the stand-in web service, for the demo and for trying the
+// client without an account.
+#include "SimServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvena-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in SMS verification-code service"));
+    parser.addHelpOption();
+    QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                               QStringLiteral("N"), QStringLiteral("8080"));
+    QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Directory for the service's state."),
+                               QStringLiteral("DIR"));
+    parser.addOption(portOpt);
+    parser.addOption(dataOpt);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOpt).toUInt(&ok);
+    if (!ok || port > 65535) {
+        QTextStream(stderr) << "corvena-sim: bad --port\n";
+        return 2;
+    }
+    const QString dataDir = parser.isSet(dataOpt) ? parser.value(dataOpt) : QString();
+
+    sim::SimServer server(dataDir);
+    if (server.start(quint16(port)) == 0) {
+        QTextStream(stderr) << "corvena-sim: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "corvena-sim listening on " << server.baseUrl() << "\n"
+        << "  host for the client: " << server.host() << "\n"
+        << "  state: " << (dataDir.isEmpty() ? QStringLiteral("in memory") : QDir(dataDir).absolutePath()) << "\n"
+        << "  demo account: " << sim::SimDb::DemoUser << " / " << sim::SimDb::DemoPassword << "\n";
+    out.flush();
+    return app.exec();
+}

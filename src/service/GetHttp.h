@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// What a background request needs to know of the session.
+struct TPostInfo {
+    QString mHost;   // "http://host/"
+    QString uName;   // account name for the re-login of mode 2
+    QString uPwd;    // password for that re-login
+    QString cookies; // sent as the "Cookie" header; nothing is sent when empty
+};
+
+// One request to the service that runs without blocking the window. Its
+// owner is told on the main thread when it has ended, successfully or not;
+// the worker deletes itself after that handler has returned.
+//
+// Modes: 0 or less GET `surl`; 1 POST `surl` as the JSON body to
+// mHost + "WebService.asmx/" + cmd; 2 the same, logging in first when no
+// cookie was given.
+class TGetHttp : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(TGetHttp *)>;
+
+    // Starts the request. `handler` runs once, on the owner's thread, unless
+    // `owner` is destroyed or the worker is detached first.
+    static TGetHttp *Create(const QString &cmd, const QString &surl, const TPostInfo *pinfo,
+                            int isleep, int isPost, QObject *owner, Handler handler);
+
+    // The owner no longer wants the completion (it is going away).
+    void detach();
+
+    // Seam for tests and the benchmark: the manager the workers use. Workers
+    // share one manager with its cookie handling off, so every worker sends
+    // exactly the cookies it was given and nothing leaks between them.
+    static void setNetworkManager(QNetworkAccessManager *manager);
+    static QNetworkAccessManager *networkManager();
+
+    QString sRtn;    // reply text; empty when the request failed
+    QString Cookies; // Set-Cookie of the worker's own re-login (mode 2)
+    QString APICMD;  // the service method this worker calls
+
+private:
+    TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep,
+             int isPost, QObject *owner, Handler handler);
+    void run();
+    void postMethod(const QByteArray &cookieHeader);
+    QNetworkReply *send(const QString &url, const QByteArray &body, const QByteArray &cookie);
+    void finish();
+
+    QString _surl;
+    int _isleep = 0;
+    int Post = 0;
+    TPostInfo myInfo;
+    QPointer<QObject> m_owner;
+    bool m_hadOwner = false;
+    Handler m_handler;
+    bool m_finished = false;
+};

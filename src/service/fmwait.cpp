@@ -1,0 +1,150 @@
+#include "fmwait.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+Tfmwait *WaitForm = nullptr;
+
+namespace {
+
+// Twelve spokes turning once every 1.2 s, the usual busy wheel.
+class BusyWheel : public QWidget {
+public:
+    explicit BusyWheel(QWidget *parent) : QWidget(parent)
+    {
+        timer.setInterval(100);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            step = (step + 1) % 12;
+            update();
+        });
+        timer.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int side = qMin(width(), height());
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(side / 100.0, side / 100.0);
+        for (int i = 0; i < 12; ++i) {
+            const int age = (step - i + 12) % 12;
+            QColor c(40, 110, 200);
+            c.setAlphaF(1.0 - age / 13.0);
+            p.setPen(QPen(c, 8, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(0, -22), QPointF(0, -40));
+            p.rotate(30);
+        }
+    }
+
+private:
+    QTimer timer;
+    int step = 0;
+};
+
+} // namespace
+
+Tfmwait::Tfmwait(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmwait"));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog);
+    setWindowOpacity(180.0 / 255.0);
+    setFixedSize(321, 130);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(0, 0, 321, 130);
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1->setAutoFillBackground(true);
+
+    Image1 = new BusyWheel(Panel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(112, 16, 97, 71);
+
+    Label1 = new QLabel(QStringLiteral("[取消]"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    Label1->move(144, 93);
+    Label1->adjustSize();
+    Label1->setCursor(Qt::PointingHandCursor);
+    Label1->installEventFilter(this);
+}
+
+Tfmwait::~Tfmwait()
+{
+    if (WaitForm == this)
+        WaitForm = nullptr;
+}
+
+bool Tfmwait::eventFilter(QObject *obj, QEvent *e)
+{
+    if (obj == Label1 && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        Label1Click();
+        return true;
+    }
+    return QDialog::eventFilter(obj, e);
+}
+
+void Tfmwait::Label1Click() { cancelWait(); }
+
+void Tfmwait::showEvent(QShowEvent *e)
+{
+    // The caption is kept for assistive tools; it is not drawn.
+    Panel1->setAccessibleName(QStringLiteral("正在处理，请稍后..."));
+    QDialog::showEvent(e);
+}
+
+void Tfmwait::centreOnDesktop()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+}
+
+int Tfmwait::execWait()
+{
+    if (m_preset) {
+        const int r = m_preset;
+        m_preset = 0;
+        return r;
+    }
+    centreOnDesktop();
+    return exec();
+}
+
+void Tfmwait::finishWait()
+{
+    if (isVisible())
+        done(WaitCompleted);
+    else
+        m_preset = WaitCompleted;
+}
+
+void Tfmwait::cancelWait()
+{
+    if (isVisible())
+        done(WaitCancelled);
+    else
+        m_preset = WaitCancelled;
+}
+
+Tfmwait *ensureWaitForm()
+{
+    if (!WaitForm)
+        WaitForm = new Tfmwait();
+    return WaitForm;
+}
+
+void installWaitForm()
+{
+    TCode::setWaitUiFactory([]() -> TWaitUi * { return ensureWaitForm(); });
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "CodeUntil.h"
+
+#include <QDialog>
+
+class QLabel;
+class QFrame;
+class QTimer;
+
+// The small busy window shown while a blocking request runs: borderless,
+// on top, translucent, with a turning wheel and a "[取消]" link.
+class Tfmwait : public QDialog, public TWaitUi {
+    Q_OBJECT
+public:
+    explicit Tfmwait(QWidget *parent = nullptr);
+    ~Tfmwait() override;
+
+    int execWait() override;
+    void finishWait() override;
+    void cancelWait() override;
+
+    QFrame *Panel1 = nullptr;
+    QWidget *Image1 = nullptr;
+    QLabel *Label1 = nullptr;
+
+public slots:
+    void Label1Click();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *obj, QEvent *e) override;
+
+private:
+    void centreOnDesktop();
+    int m_preset = 0;
+};
+
+// The single wait form; created on first use, cleared when destroyed.
+extern Tfmwait *WaitForm;
+Tfmwait *ensureWaitForm();
+// Makes every blocking request of the client wait in WaitForm.
+void installWaitForm();

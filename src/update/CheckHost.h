@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// Picks the server host at start-up: the hosts are tried one after the other
+// and the first whose "/check.txt" starts with the line "OK" is taken. When
+// none answers, the last host of the list is used.
+class TCheckHost : public QObject {
+    Q_OBJECT
+public:
+    // Longest time one host may take to answer, connect time included.
+    static constexpr int DefaultAttemptMs = 10000;
+
+    // `hostList`: hosts separated by "|", each "name" or "name:port".
+    // The check starts from the event loop right after construction.
+    explicit TCheckHost(const QString &hostList, QObject *parent = nullptr);
+
+    void setAttemptLimit(int ms) { m_attemptMs = ms; }
+    bool isFinished() const { return m_finished; }
+
+    QStringList SLHost; // candidates, in trial order
+    QStringList SLData; // lines of the last check reply
+    QString UseHost;    // the host being tried; after the run, the chosen host
+
+signals:
+    // The run has ended; UseHost holds the host to use.
+    void finished();
+
+private:
+    void tryHost(int index);
+
+    QNetworkAccessManager *http = nullptr;
+    int m_count = 0;
+    int m_attemptMs = DefaultAttemptMs;
+    bool m_finished = false;
+};

@@ -1,0 +1,95 @@
+#include "SimServer.h"
+#include "service/CodeUntil.h"
+#include "service/fmwait.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QtTest>
+
+// The wait form as the blocking channel uses it.
+class TestFmWait : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void looks();
+    void completionGives77();
+    void cancelLinkGives11();
+    void recreatedAfterDestroy();
+
+private:
+    std::unique_ptr<sim::SimServer> server;
+};
+
+void TestFmWait::initTestCase()
+{
+    server = std::make_unique<sim::SimServer>();
+    QVERIFY(server->start());
+    installWaitForm();
+}
+
+void TestFmWait::looks()
+{
+    Tfmwait *f = ensureWaitForm();
+    QVERIFY(f->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(f->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(f->size(), QSize(321, 130));
+    QVERIFY(qAbs(f->windowOpacity() - 180.0 / 255.0) < 0.01);
+    auto *label = f->findChild<QLabel *>("Label1");
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("[取消]"));
+    QVERIFY(f->findChild<QWidget *>("Image1"));
+}
+
+void TestFmWait::completionGives77()
+{
+    TCode client;
+    client.setMHost(server->baseUrl());
+    bool shown = false;
+    connect(&client, &TCode::waitStarted, this, [&] {
+        QTimer::singleShot(0, this, [&] { shown = WaitForm && WaitForm->isVisible(); });
+    });
+    sim::Fault slow;
+    slow.delayMs = 300;
+    slow.times = 1;
+    server->setFault("GetUserInfo", slow);
+    QVERIFY(client.Get(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(shown);
+    QVERIFY(!WaitForm->isVisible());
+    QCOMPARE(WaitForm->result(), WaitCompleted);
+    QCOMPARE(client.recvBuf, QStringLiteral(R"({"d":"0"})"));
+}
+
+void TestFmWait::cancelLinkGives11()
+{
+    TCode client;
+    client.setMHost(server->baseUrl());
+    sim::Fault slow;
+    slow.delayMs = 2000;
+    slow.times = 1;
+    server->setFault("GetUserInfo", slow);
+    connect(&client, &TCode::waitStarted, this, [&] {
+        QTimer::singleShot(100, this, [&] {
+            auto *label = WaitForm->findChild<QLabel *>("Label1");
+            QTest::mouseClick(label, Qt::LeftButton);
+        });
+    });
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!client.Get(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(t.elapsed() < 1500);
+    QCOMPARE(WaitForm->result(), WaitCancelled);
+    QVERIFY(client.recvBuf.isEmpty());
+}
+
+void TestFmWait::recreatedAfterDestroy()
+{
+    delete ensureWaitForm();
+    QVERIFY(WaitForm == nullptr);
+    TCode client;
+    client.setMHost(server->baseUrl());
+    QVERIFY(client.Get(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(WaitForm != nullptr);
+}
+
+QTEST_MAIN(TestFmWait)
+#include "tst_fmwait.moc"
