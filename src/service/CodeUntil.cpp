@@ -14,6 +14,7 @@ const QString UserSuffix = QStringLiteral("@1");
 const QString DefaultErrText = QStringLiteral("网络连接超时或服务器忙，请重新再试！");
 
 TCode *CodeClient = nullptr;
+tUserInfo UserInfo;
 
 namespace {
 

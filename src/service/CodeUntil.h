@@ -34,6 +34,33 @@ extern const QString UserSuffix;
 // What an operation reports when no usable reply came back.
 extern const QString DefaultErrText;
 
+// The logged-in user's account state. Operations that return one fill only
+// the fields they name; the rest stay empty.
+struct tUserInfo {
+    QString UserName;       // login name as typed, without UserSuffix
+    QString PassWord;       // login password as typed
+    bool autoLogin = false; // log in automatically at start-up
+    bool rePwd = false;     // remember the password
+    bool IsDispoe = false;  // set by RelaseMob: the number was released
+    QString SafePwd;
+    QString VipLevel;  // "MyLevel"
+    QString VipJiFeng; // "Point"
+    QString MaxMobNum; // "PhoneNum"
+    QString RetMob;    // GetMobNum: the rented numbers, or "-1"
+    QString MobNum;    // "Phone"
+    QString Email;     // "EMail"
+    QString QQNum;     // "QQ"
+    QString UserType;  // "UserType" through GetUserText
+    QString Money;     // "Money"
+    QString fMoney;    // "KCredit"
+    QString LockMoney; // "LockMoney"
+    QString UserStatu; // "Type" through GetUserText
+    QString UserAddr;
+};
+
+// The process-wide account state of the logged-in user.
+extern tUserInfo UserInfo;
+
 // Modal results of a blocking wait.
 constexpr int WaitCompleted = 77;
 constexpr int WaitCancelled = 11;
