@@ -1,0 +1,28 @@
+#pragma once
+
+#include "service/CodeUntil.h"
+#include "tasks/structutil.h"
+
+#include <QString>
+#include <functional>
+
+// The local settings file beside the executable.
+inline const QString ClientCfgFileName = QStringLiteral("client.cfg");
+// Its one section.
+inline const QString ClientCfgSection = QStringLiteral("config");
+
+struct LoadResult {
+    bool firstRun;        // "first" was not set: the desktop link was asked for
+    bool pwdDecodeFailed; // the remembered password could not be read back
+};
+
+// Reads the settings into user and sys; a missing file or key gives the
+// defaults. A remembered password that cannot be decoded leaves PassWord
+// empty. On the first run (no "first" flag) calls createDesktopLink, then
+// sets the flag in the file at once. Never throws.
+LoadResult LoadPara(const QString &cfgFile, tUserInfo &user, TSysInfo &sys,
+                    const std::function<void()> &createDesktopLink);
+
+// Writes the settings; the password is remembered (protected) only when
+// user.rePwd. False when the file could not be written.
+bool SavePara(const QString &cfgFile, const tUserInfo &user, const TSysInfo &sys);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// Shared helpers of the application shell that need no window. All run on
+// the calling thread.
+
+// Directory of the running executable with a trailing "/", or the directory
+// set with SetAppDir (--appdir / CORVENA_APPDIR), where every file the
+// client keeps lives.
+QString GetAppPath();
+// Moves GetAppPath to dir; an empty dir returns to the executable's own
+// directory.
+void SetAppDir(const QString &dir);
+// File name of the running executable, without directory.
+QString GetExeFileName();
+
+// path + "/" when path, trimmed of blanks, is not empty and does not already
+// end in "/"; otherwise path unchanged.
+QString AddSlash(const QString &path);
+// The part before the last c; the whole text when c does not occur.
+QString LeftOfLast(const QString &s, QChar c);
+// The part after the last c; def when c does not occur.
+QString RightOfLast(const QString &s, QChar c, const QString &def);
+
+// Sends SIGTERM to every process of the current user, other than this one,
+// whose executable file name or full executable path equals exeName
+// (compared without case), in order of process id. Returns the result of the
+// last termination; false when none matched.
+bool KillProcess(const QString &exeName);
+
+// Marker that a program compiles in so GetFileVer can read its version from
+// the file: the prefix followed by "a.b.c.d" and a NUL.
+inline constexpr char FileVersionPrefix[] = "CORVENA-FILEVERSION:";
+// The version marked in file as "%d.%d.%d.%d" (each part 0..65535);
+// "1.0.0.0" when the file cannot be read or holds no marker.
+QString GetFileVer(const QString &file);
+// Size of file in bytes; 0 when it cannot be read or is not a file.
+qint64 FileSizeOf(const QString &file);
+
+// A well-known user folder by its Windows name ("Desktop"); empty for a name
+// not known here.
+QString GetShellFolder(const QString &valueName);
+// Writes a desktop entry (freedesktop .desktop file) at linkFile that starts
+// target with args in target's directory, named description. Acts only when
+// linkFile ends in ".desktop" (any case); returns whether a file was
+// written.
+bool CreateLink(const QString &target, const QString &args, const QString &linkFile,
+                const QString &description);
+// A desktop entry for the running executable named appName on the user's
+// desktop.
+void CreateDesktopLink(const QString &appName);
+
+// The name of a project type code: "0" 收短信, "1" 发短信, "2" 收发短信;
+// empty for any other code.
+QString ProTypeName(const QString &code);

@@ -1,0 +1,416 @@
+#include "app/MsgBox.h"
+#include "app/Plugin.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+bool mapped(const char *fragment) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(fragment);
+}
+
+QList<QWidget *> visibleTopLevels(const QString &name) {
+    QList<QWidget *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == name && w->isVisible())
+            found.append(w);
+    }
+    return found;
+}
+
+QWidget *notice() {
+    const QList<QWidget *> n = visibleTopLevels(QStringLiteral(MSGDLG_INFO_NAME));
+    return n.size() == 1 ? n.first() : nullptr;
+}
+
+QString noticeText(QWidget *w) {
+    auto *label = w ? w->findChild<QLabel *>(QStringLiteral("text")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+QVariant partial(const char *key) {
+    return qApp->property((QByteArray("partial.") + key).constData());
+}
+
+} // namespace
+
+class TestPlugin : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void loadsRealLibraryWithoutWebEngine();
+    void missingLibraryFallsBackToMessageBox();
+    void libraryLackingExports();
+    void showTipRoutes();
+
+    void showMsgKinds_data();
+    void showMsgKinds();
+    void showMsgRealBox_data();
+    void showMsgRealBox();
+
+    void noticePlacement_data();
+    void noticePlacement();
+    void noticeFadesAwayAndIsReplaced();
+    void noticeIgnoresEmptyText();
+
+    void guidePointsAtControl();
+
+    void webPageLoadsEngineOnFirstUse();
+
+private:
+    QString realDir = QStringLiteral(MSGDLG_DIR);
+};
+
+void TestPlugin::init() {
+    MsgBoxHook::clearSeen();
+    Plugin = nullptr;
+}
+
+void TestPlugin::cleanup() {
+    // A box left unanswered would change the next case's results.
+    QCOMPARE(MsgBoxHook::pendingAnswers(), 0);
+    Plugin = nullptr;
+}
+
+void TestPlugin::loadsRealLibraryWithoutWebEngine() {
+    TPlugin p(0, realDir);
+    QVERIFY(p.isLoaded());
+    QVERIFY(p.ShowdlgInfo && p.GuideInfo && p.CloseGuide);
+    QVERIFY(p.ShowWebUrl && p.HideWebUrl && p.DelWebUrl);
+    QVERIFY2(!mapped("libQt6WebEngine"), "the web engine was loaded along with the plug-in");
+    QVERIFY(!mapped("libMsgDlgWeb.so"));
+}
+
+void TestPlugin::missingLibraryFallsBackToMessageBox() {
+    QTemporaryDir empty;
+    QWidget owner;
+    TPlugin p(owner.winId(), empty.path());
+    QVERIFY(!p.isLoaded());
+    QCOMPARE(p.FOwnen, owner.winId());
+    QVERIFY(!p.ShowdlgInfo && !p.GuideInfo && !p.CloseGuide && !p.ShowWebUrl && !p.HideWebUrl &&
+            !p.DelWebUrl);
+
+    MsgBoxHook::answerNext(0);
+    p.FShowdlgInfo(QStringLiteral("号码已复制"), 10, true);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|号码已复制")});
+    QCOMPARE(MsgBoxHook::pendingAnswers(), 0); // the box took the answer: it was a ShowMsg
+
+    // Everything else does nothing at all.
+    p.FGuideInfo(owner.winId(), QStringLiteral("x"));
+    p.FCloseGuide();
+    p.FShowWebUrl(owner.winId(), QStringLiteral("http://127.0.0.1/"));
+    p.FHideWebUrl(true);
+    p.FDelWebUrl();
+    QCOMPARE(MsgBoxHook::seen().size(), 1);
+    QVERIFY(owner.children().isEmpty());
+}
+
+void TestPlugin::libraryLackingExports() {
+    QWidget owner;
+    TPlugin p(owner.winId(), QStringLiteral(PARTIAL_MSGDLG_DIR));
+    QVERIFY(p.isLoaded());
+    QVERIFY(p.ShowdlgInfo);
+    QVERIFY(!p.GuideInfo && !p.CloseGuide && !p.ShowWebUrl && !p.HideWebUrl && !p.DelWebUrl);
+
+    qApp->setProperty("partial.calls", 0);
+    p.FShowdlgInfo(QStringLiteral("验证码 123456 已复制"), 1500, true);
+    QCOMPARE(partial("calls").toInt(), 1);
+    QCOMPARE(QString::fromUtf8(partial("sinfo").toByteArray()),
+             QStringLiteral("验证码 123456 已复制"));
+    QCOMPARE(partial("center").toBool(), true);
+    QCOMPARE(partial("owner").value<quint64>(), quint64(owner.winId()));
+    QCOMPARE(partial("itime").toInt(), 1500);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|验证码 123456 已复制")});
+
+    // An empty text travels as a null pointer.
+    p.FShowdlgInfo(QString(), 10, false);
+    QCOMPARE(partial("calls").toInt(), 2);
+    QCOMPARE(partial("null").toBool(), true);
+    QCOMPARE(partial("center").toBool(), false);
+
+    // The missing entry points are never called (a call would crash) and
+    // nothing falls back to a box.
+    p.FGuideInfo(owner.winId(), QStringLiteral("x"));
+    p.FCloseGuide();
+    p.FShowWebUrl(owner.winId(), QStringLiteral("http://127.0.0.1/"));
+    p.FHideWebUrl(false);
+    p.FDelWebUrl();
+    QCOMPARE(partial("calls").toInt(), 2);
+    QCOMPARE(MsgBoxHook::seen().size(), 2);
+}
+
+void TestPlugin::showTipRoutes() {
+    QWidget owner;
+    TPlugin p(owner.winId(), QStringLiteral(PARTIAL_MSGDLG_DIR));
+    qApp->setProperty("partial.calls", 0);
+    Plugin = &p;
+    ShowTip(QStringLiteral("发送成功"), true, 1500);
+    QCOMPARE(partial("calls").toInt(), 1);
+    QCOMPARE(QString::fromUtf8(partial("sinfo").toByteArray()), QStringLiteral("发送成功"));
+    QCOMPARE(partial("itime").toInt(), 1500);
+    QCOMPARE(partial("center").toBool(), true);
+
+    // Without the wrapper a tip is an information box.
+    Plugin = nullptr;
+    MsgBoxHook::answerNext(0);
+    ShowTip(QStringLiteral("号码不正确!"), true, 1000);
+    QCOMPARE(partial("calls").toInt(), 1);
+    QCOMPARE(MsgBoxHook::seen(),
+             (QStringList{QStringLiteral("提示|发送成功"), QStringLiteral("提示|号码不正确!")}));
+}
+
+void TestPlugin::showMsgKinds_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("information") << 1 << 1 << 0 << true;
+    QTest::newRow("warning") << 2 << 1 << 0 << true;
+    QTest::newRow("error") << 3 << 2 << 0 << true;
+    QTest::newRow("question OK") << 4 << 1 << 1 << true;
+    QTest::newRow("question Cancel") << 4 << 2 << 2 << true;
+    QTest::newRow("kind 0 shows nothing") << 0 << 1 << 0 << false;
+    QTest::newRow("kind 5 shows nothing") << 5 << 1 << 0 << false;
+}
+
+void TestPlugin::showMsgKinds() {
+    QFETCH(int, kind);
+    QFETCH(int, answer);
+    QFETCH(int, result);
+    QFETCH(bool, shown);
+    MsgBoxHook::answerNext(answer);
+    QCOMPARE(ShowMsg(QStringLiteral("确定要退出Corvena吗？"), QStringLiteral("提示"), kind),
+             result);
+    QCOMPARE(MsgBoxHook::seen().size(), shown ? 1 : 0);
+    QCOMPARE(MsgBoxHook::pendingAnswers(), shown ? 0 : 1);
+    if (shown)
+        QCOMPARE(MsgBoxHook::seen().first(), QStringLiteral("提示|确定要退出Corvena吗？"));
+    MsgBoxHook::clearAnswers();
+}
+
+void TestPlugin::showMsgRealBox_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("question, Enter is OK")
+        << 4 << int(Qt::Key_Return) << 1 << int(QMessageBox::Question);
+    QTest::newRow("question, Escape is Cancel")
+        << 4 << int(Qt::Key_Escape) << 2 << int(QMessageBox::Question);
+    QTest::newRow("warning") << 2 << int(Qt::Key_Escape) << 0 << int(QMessageBox::Warning);
+    QTest::newRow("error") << 3 << int(Qt::Key_Return) << 0 << int(QMessageBox::Critical);
+    QTest::newRow("application box")
+        << -1 << int(Qt::Key_Return) << 1 << int(QMessageBox::Information);
+}
+
+void TestPlugin::showMsgRealBox() {
+    QFETCH(int, kind);
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QFETCH(int, icon);
+    // Nothing queued: the real box comes up; look at it and answer it.
+    bool looked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto box = [] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); };
+        if (!QTest::qWaitFor([&] { return box() != nullptr; }, 5000))
+            return;
+        looked =
+            box()->parentWidget() == nullptr && (box()->windowFlags() & Qt::WindowStaysOnTopHint) &&
+            box()->windowTitle() == QStringLiteral("标题") &&
+            box()->text() == QStringLiteral("正文") && box()->icon() == QMessageBox::Icon(icon);
+        QTest::keyClick(box(), Qt::Key(key));
+    });
+    const int got = kind < 0 ? AppMessageBox(QStringLiteral("正文"), QStringLiteral("标题"))
+                             : ShowMsg(QStringLiteral("正文"), QStringLiteral("标题"), kind);
+    QVERIFY2(looked, "the box has an owner, is not on top or shows the wrong text");
+    QCOMPARE(got, result);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("标题|正文")});
+}
+
+void TestPlugin::noticePlacement_data() {
+    QTest::addColumn<bool>("center");
+    QTest::addColumn<bool>("ownerShown");
+    QTest::addColumn<bool>("overOwner");
+    QTest::newRow("centred over the owner") << true << true << true;
+    QTest::newRow("not centred: screen") << false << true << false;
+    QTest::newRow("hidden owner: screen") << true << false << false;
+}
+
+void TestPlugin::noticePlacement() {
+    QFETCH(bool, center);
+    QFETCH(bool, ownerShown);
+    QFETCH(bool, overOwner);
+    QWidget owner;
+    owner.setGeometry(40, 60, 500, 300);
+    if (ownerShown) {
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    }
+    TPlugin p(owner.winId(), realDir);
+    QVERIFY(p.isLoaded());
+    p.FShowdlgInfo(QStringLiteral("项目已收藏"), 1000, center);
+    QWidget *n = notice();
+    QVERIFY2(n, "no notice on screen right after the call");
+    QCOMPARE(noticeText(n), QStringLiteral("项目已收藏"));
+    QVERIFY(n->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    const QRect area = overOwner ? owner.frameGeometry() : owner.screen()->availableGeometry();
+    const QPoint delta = n->frameGeometry().center() - area.center();
+    QVERIFY2(
+        delta.manhattanLength() <= 2,
+        qPrintable(QStringLiteral("notice centre off by %1,%2").arg(delta.x()).arg(delta.y())));
+    n->close();
+}
+
+void TestPlugin::noticeFadesAwayAndIsReplaced() {
+    TPlugin p(0, realDir);
+    p.FShowdlgInfo(QStringLiteral("第一条"), 1000, true);
+    QPointer<QWidget> first = notice();
+    QVERIFY(first);
+    p.FShowdlgInfo(QStringLiteral("号码已复制"), 10, true);
+    QWidget *second = notice();
+    QVERIFY2(second, "expected exactly one notice on screen");
+    QCOMPARE(noticeText(second), QStringLiteral("号码已复制"));
+    QVERIFY(first.isNull() || !first->isVisible());
+
+    // A copy confirmation is gone by itself soon after.
+    QPointer<QWidget> gone = second;
+    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 5000);
+    QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_INFO_NAME)).isEmpty());
+}
+
+void TestPlugin::noticeIgnoresEmptyText() {
+    TPlugin p(0, realDir);
+    p.FShowdlgInfo(QString(), 1000, true);
+    QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_INFO_NAME)).isEmpty());
+    QVERIFY(MsgBoxHook::seen() == QStringList{QStringLiteral("提示|")});
+}
+
+void TestPlugin::guidePointsAtControl() {
+    QWidget window;
+    window.setGeometry(100, 100, 400, 300);
+    auto *button = new QPushButton(QStringLiteral("获取号码"), &window);
+    button->setGeometry(50, 40, 120, 30);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TPlugin p(window.winId(), realDir);
+
+    p.FGuideInfo(button->winId(), QStringLiteral("点这里获取号码"));
+    QList<QWidget *> tips = visibleTopLevels(QStringLiteral(MSGDLG_GUIDE_NAME));
+    QCOMPARE(tips.size(), 1);
+    QPointer<QWidget> tip = tips.first();
+    QCOMPARE(noticeText(tip), QStringLiteral("点这里获取号码"));
+    const QRect control(button->mapToGlobal(QPoint(0, 0)), button->size());
+    QCOMPARE(tip->frameGeometry().top(), control.bottom() + 1);
+    QVERIFY(tip->frameGeometry().left() <= control.center().x());
+    QVERIFY(tip->frameGeometry().right() >= control.center().x());
+
+    // It follows the window.
+    window.move(200, 150);
+    QTRY_COMPARE(tip->frameGeometry().top(), button->mapToGlobal(QPoint(0, button->height())).y());
+
+    p.FCloseGuide();
+    QTRY_VERIFY(tip.isNull());
+
+    // It goes with the control, and a new one replaces the old.
+    p.FGuideInfo(button->winId(), QStringLiteral("一"));
+    p.FGuideInfo(button->winId(), QStringLiteral("二"));
+    tips = visibleTopLevels(QStringLiteral(MSGDLG_GUIDE_NAME));
+    QCOMPARE(tips.size(), 1);
+    QCOMPARE(noticeText(tips.first()), QStringLiteral("二"));
+    tip = tips.first();
+    delete button;
+    QTRY_VERIFY(tip.isNull());
+
+    // Nothing for an unknown handle or an empty text.
+    p.FGuideInfo(WId(0x7fffffff), QStringLiteral("x"));
+    p.FGuideInfo(window.winId(), QString());
+    QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_GUIDE_NAME)).isEmpty());
+}
+
+void TestPlugin::webPageLoadsEngineOnFirstUse() {
+    QWidget owner;
+    owner.resize(500, 300);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    TPlugin p(0, realDir);
+    QVERIFY(p.isLoaded());
+
+    // Only web addresses are opened; anything else does not even load the engine.
+    p.FShowWebUrl(owner.winId(), QStringLiteral("file:///etc/passwd"));
+    p.FShowWebUrl(owner.winId(), QStringLiteral("javascript:alert(1)"));
+    p.FShowWebUrl(owner.winId(), QString());
+    p.FHideWebUrl(true);
+    QVERIFY(owner.findChildren<QWidget *>().isEmpty());
+    QVERIFY2(!mapped("libMsgDlgWeb.so"), "the web module was loaded for an address it refuses");
+
+    // As root the plug-in turns the engine's sandbox off by itself.
+    const bool root = ::geteuid() == 0;
+    if (root)
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+
+    const QString url = QStringLiteral("http://127.0.0.1:%1/info/info.html").arg(refusedPort());
+    p.FShowWebUrl(owner.winId(), url);
+    QVERIFY(mapped("libMsgDlgWeb.so"));
+    QVERIFY(mapped("libQt6WebEngineWidgets"));
+    if (root)
+        QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+
+    QWidget *view = owner.findChild<QWidget *>(QStringLiteral(MSGDLG_WEB_NAME));
+    QVERIFY(view);
+    QVERIFY(view->inherits("QWebEngineView"));
+    QCOMPARE(view->parentWidget(), &owner);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->geometry(), owner.rect());
+
+    owner.resize(640, 420);
+    QTRY_COMPARE(view->geometry(), owner.rect());
+
+    // Task panels take the window and give it back.
+    p.FHideWebUrl(false);
+    QVERIFY(!view->isVisible());
+    p.FHideWebUrl(true);
+    QVERIFY(view->isVisible());
+
+    // A second page reuses the view; a new owner takes it over.
+    QWidget other;
+    other.resize(300, 200);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    p.FShowWebUrl(other.winId(), url);
+    QCOMPARE(other.findChild<QWidget *>(QStringLiteral(MSGDLG_WEB_NAME)), view);
+    QVERIFY(!owner.findChild<QWidget *>(QStringLiteral(MSGDLG_WEB_NAME)));
+    QCOMPARE(view->geometry(), other.rect());
+    owner.resize(200, 100); // the old owner no longer moves it
+    other.resize(320, 240);
+    QTRY_COMPARE(view->geometry(), other.rect());
+
+    QPointer<QWidget> gone = view;
+    p.FDelWebUrl();
+    QTRY_VERIFY(gone.isNull());
+    p.FHideWebUrl(true); // no page: nothing happens
+    QVERIFY(!other.findChild<QWidget *>(QStringLiteral(MSGDLG_WEB_NAME)));
+}
+
+int main(int argc, char **argv) {
+    // Qt WebEngine wants shared GL contexts before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestPlugin t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_plugin.moc"
