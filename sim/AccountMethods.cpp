@@ -1,16 +1,12 @@
 // The stand-in's account methods.
-#include "SimServer.h"
+#include "SimSupport.h"
 
-#include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace sim {
 
 namespace {
-
-QString arg(const Call &c, const char *key) { return c.args.value(QLatin1String(key)).toVariant().toString(); }
-
-QString money(double v) { return QString::number(v, 'f', 2); }
 
 QJsonValue checkLogin(Call &c)
 {
@@ -45,8 +41,11 @@ QJsonValue getUserInfo(Call &c)
     o.insert(QStringLiteral("Phone"), u.value(QStringLiteral("phone")).toString());
     o.insert(QStringLiteral("KCredit"), money(u.value(QStringLiteral("kcredit")).toDouble()));
     o.insert(QStringLiteral("UserType"), u.value(QStringLiteral("usertype")).toInt());
-    o.insert(QStringLiteral("Type"), u.value(QStringLiteral("state")).toInt());
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    // State: 0 frozen, 1 normal, 2 normal but the balance is used up.
+    const int state = u.value(QStringLiteral("state")).toInt();
+    const bool usedUp = u.value(QStringLiteral("money")).toDouble() <= 0.0;
+    o.insert(QStringLiteral("Type"), state == 1 && usedUp ? 2 : state);
+    return jsonText(o);
 }
 
 bool validName(const QString &name)
@@ -68,21 +67,96 @@ QJsonValue userRegiste(Call &c)
 {
     const QString expected = c.server.sessionCaptcha(c.sessionId);
     const QString given = arg(c, "regcode").trimmed();
-    if (c.sessionId.isEmpty() || expected.isEmpty() ||
-        expected.compare(given, Qt::CaseInsensitive) != 0)
+    // The client's registration form does not show the captcha row: a visitor
+    // who was shown no image registers without one. Once an image was shown,
+    // its code is required.
+    if (expected.isEmpty() ? !given.isEmpty() : expected.compare(given, Qt::CaseInsensitive) != 0)
         return -4;
-    c.server.setSessionCaptcha(c.sessionId, {}); // one registration per captcha
+    if (!expected.isEmpty())
+        c.server.setSessionCaptcha(c.sessionId, {}); // one registration per captcha
     const QString name = arg(c, "username");
     const QString pwd = arg(c, "pwd");
     if (!validName(name) || pwd.isEmpty() || arg(c, "safepwd").isEmpty())
         return 0;
     const int type = arg(c, "usertype").toInt() == 1 ? 1 : 0;
+    // An upline that does not exist is simply not recorded.
+    QString upline = arg(c, "puid").trimmed();
+    if (!upline.isEmpty()) {
+        upline = accountName(upline);
+        if (c.db().value(QStringLiteral("SELECT COUNT(*) FROM users WHERE name = ?"), {upline})
+                .toInt() == 0)
+            upline.clear();
+    }
     const bool ok = c.db().exec(
-        QStringLiteral("INSERT INTO users (name, pwd, safepwd, email, qq, phone, usertype)"
-                       " VALUES (?,?,?,?,?,?,?)"),
-        {name, pwd, arg(c, "safepwd"), arg(c, "email"), arg(c, "qq"), arg(c, "phone"), type});
+        QStringLiteral("INSERT INTO users (name, pwd, safepwd, email, qq, phone, usertype, puid)"
+                       " VALUES (?,?,?,?,?,?,?,?)"),
+        {name, pwd, arg(c, "safepwd"), arg(c, "email"), arg(c, "qq"), arg(c, "phone"), type,
+         upline});
     return ok ? 1 : 0;
 }
+
+// A captcha typed into a form is checked only when one was typed: the
+// client's forms leave it empty, and the service then does not ask for it.
+bool captchaWrong(const Call &c, const char *key)
+{
+    const QString given = arg(c, key).trimmed();
+    if (given.isEmpty())
+        return false;
+    const QString expected = c.server.sessionCaptcha(c.sessionId);
+    return expected.isEmpty() || expected.compare(given, Qt::CaseInsensitive) != 0;
+}
+
+QJsonValue changeInfo(Call &c)
+{
+    if (c.user.isEmpty())
+        return 0;
+    if (captchaWrong(c, "imgcode"))
+        return -4;
+    const QString safepwd =
+        c.db().value(QStringLiteral("SELECT safepwd FROM users WHERE name = ?"), {c.user}).toString();
+    if (arg(c, "safepwd") != safepwd)
+        return -3;
+    const QString email = arg(c, "Email").trimmed();
+    const QString phone = arg(c, "Phone").trimmed();
+    const QString qq = arg(c, "QQ").trimmed();
+    static const QRegularExpression phoneRe(QStringLiteral("^1\\d{10}$"));
+    static const QRegularExpression qqRe(QStringLiteral("^\\d{5,11}$"));
+    if ((!email.isEmpty() && email.indexOf(QLatin1Char('@')) < 1) ||
+        (!phone.isEmpty() && !phoneRe.match(phone).hasMatch()) ||
+        (!qq.isEmpty() && !qqRe.match(qq).hasMatch()))
+        return -1;
+    c.db().exec(QStringLiteral("UPDATE users SET email = ?, phone = ?, qq = ? WHERE name = ?"),
+                {email, phone, qq, c.user});
+    return 1;
+}
+
+// Both password changes answer JSON true, -1 for a wrong old password and
+// false for anything else.
+QJsonValue changePassword(Call &c, const char *column, const char *newKey, const char *oldKey)
+{
+    if (c.user.isEmpty())
+        return false;
+    const QVariantMap u =
+        c.db().row(QStringLiteral("SELECT pwd, safepwd FROM users WHERE name = ?"), {c.user});
+    const QString current = u.value(QLatin1String(column)).toString();
+    const QString newPwd = arg(c, newKey);
+    // Without a security password set yet, only the new one is needed.
+    const bool oldNeeded = !(qstrcmp(column, "safepwd") == 0 && current.isEmpty());
+    if (oldNeeded && arg(c, oldKey) != current)
+        return -1;
+    if (newPwd.size() < 6 || newPwd.size() > 20)
+        return false;
+    // The security password must differ from the login password.
+    if (qstrcmp(column, "safepwd") == 0 && newPwd == u.value(QStringLiteral("pwd")).toString())
+        return false;
+    c.db().exec(QStringLiteral("UPDATE users SET %1 = ? WHERE name = ?").arg(QLatin1String(column)),
+                {newPwd, c.user});
+    return true;
+}
+
+QJsonValue changePwd(Call &c) { return changePassword(c, "pwd", "NewPwd", "OldPwd"); }
+
+QJsonValue changeSafePwd(Call &c) { return changePassword(c, "safepwd", "NP", "OP"); }
 
 QJsonValue sendEmail(Call &c)
 {
@@ -107,6 +181,9 @@ void registerAccountMethods(SimServer &server)
     server.addMethod(QStringLiteral("CheckName"), checkName);
     server.addMethod(QStringLiteral("UserRegiste"), userRegiste);
     server.addMethod(QStringLiteral("SendEmail"), sendEmail);
+    server.addMethod(QStringLiteral("ChangeInfo"), changeInfo);
+    server.addMethod(QStringLiteral("ChangePwd"), changePwd);
+    server.addMethod(QStringLiteral("Changesp"), changeSafePwd);
 }
 
 } // namespace sim

@@ -2,6 +2,7 @@
 
 #include "GifWriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
@@ -84,6 +85,13 @@ SimServer::SimServer(const QString &dataDir, QObject *parent) : QAbstractHttpSer
     m_db = std::make_unique<SimDb>(dataDir.isEmpty() ? QString()
                                                      : QDir(dataDir).filePath(QStringLiteral("sim.db")));
     registerAccountMethods(*this);
+    registerFundsMethods(*this);
+    registerNumberMethods(*this);
+}
+
+qint64 SimServer::nowMs() const
+{
+    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
 SimServer::~SimServer() = default;
@@ -253,6 +261,9 @@ SimServer::Response SimServer::dispatch(const LoggedRequest &req, const QString 
         } else {
             call.argsOk = true;
         }
+        if (!call.user.isEmpty())
+            for (const auto &hook : m_beforeCall)
+                hook(call);
         const QJsonValue d = (*it)(call);
         resp.contentType = "application/json; charset=utf-8";
         resp.body = replyBody(d);

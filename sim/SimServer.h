@@ -95,6 +95,21 @@ public:
 
     SimDb &db() { return *m_db; }
 
+    // How long after a rental its SMS arrives (and, in multi-SMS mode, the
+    // gap to each further one), and how long a sent SMS stays "sending".
+    static constexpr int DefaultSmsDelayMs = 5000;
+    void setSmsDelayMs(int ms) { m_smsDelayMs = qMax(1, ms); }
+    int smsDelayMs() const { return m_smsDelayMs; }
+
+    // The service's clock, milliseconds since 1970 (UTC). Tests may replace it.
+    qint64 nowMs() const;
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+    // Runs before every method called by a logged-in session, so that state
+    // that moves on with time (SMS arriving, rentals running out) is brought
+    // up to date before the method reads it.
+    void addBeforeCall(std::function<void(Call &)> hook) { m_beforeCall.append(std::move(hook)); }
+
     // Sessions: a cookie value per visitor, the account it logged in as and
     // the captcha it was shown.
     QString newSession();
@@ -128,10 +143,19 @@ private:
     QHash<QString, QString> m_sessionCaptcha;
     QByteArray m_checkText = "OK\r\n";
     quint16 m_port = 0;
+    int m_smsDelayMs = DefaultSmsDelayMs;
+    std::function<qint64()> m_clock;
+    QList<std::function<void(Call &)>> m_beforeCall;
 };
 
 // Registers the account methods (login, user info, names, registration,
-// password recovery).
+// password recovery, contact data and password changes).
 void registerAccountMethods(SimServer &server);
+// Registers the funds methods (payment accounts, recharge, transfer,
+// withdrawal, commission to balance, the record lists).
+void registerFundsMethods(SimServer &server);
+// Registers the number and project methods (areas, projects, collections,
+// rentals, SMS, blacklist, integrations).
+void registerNumberMethods(SimServer &server);
 
 } // namespace sim

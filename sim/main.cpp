@@ -19,8 +19,13 @@ int main(int argc, char **argv)
                                QStringLiteral("N"), QStringLiteral("8080"));
     QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Directory for the service's state."),
                                QStringLiteral("DIR"));
+    QCommandLineOption delayOpt(QStringLiteral("sms-delay"),
+                                QStringLiteral("Milliseconds until an SMS arrives on a rented number."),
+                                QStringLiteral("MS"),
+                                QString::number(sim::SimServer::DefaultSmsDelayMs));
     parser.addOption(portOpt);
     parser.addOption(dataOpt);
+    parser.addOption(delayOpt);
     parser.process(app);
 
     bool ok = false;
@@ -30,8 +35,14 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString dataDir = parser.isSet(dataOpt) ? parser.value(dataOpt) : QString();
+    const int smsDelay = parser.value(delayOpt).toInt(&ok);
+    if (!ok || smsDelay < 1) {
+        QTextStream(stderr) << "corvena-sim: bad --sms-delay\n";
+        return 2;
+    }
 
     sim::SimServer server(dataDir);
+    server.setSmsDelayMs(smsDelay);
     if (server.start(quint16(port)) == 0) {
         QTextStream(stderr) << "corvena-sim: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
@@ -40,7 +51,10 @@ int main(int argc, char **argv)
     out << "corvena-sim listening on " << server.baseUrl() << "\n"
         << "  host for the client: " << server.host() << "\n"
         << "  state: " << (dataDir.isEmpty() ? QStringLiteral("in memory") : QDir(dataDir).absolutePath()) << "\n"
-        << "  demo account: " << sim::SimDb::DemoUser << " / " << sim::SimDb::DemoPassword << "\n";
+        << "  demo account: " << sim::SimDb::DemoUser << " / " << sim::SimDb::DemoPassword << "\n"
+        << "  card merchant: " << sim::SimDb::MerchantUser << " / " << sim::SimDb::MerchantPassword
+        << "\n"
+        << "  SMS arrive " << smsDelay << " ms after a number is rented\n";
     out.flush();
     return app.exec();
 }

@@ -1,10 +1,12 @@
 // Corvena desktop client: entry point.
-#include "service/CodeUntil.h"
+#include "account/frmforget.h"
+#include "app/FrmMain.h"
+#include "app/Global.h"
 #include "service/fmwait.h"
-#include "update/CheckHost.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QCommandLineParser>
+#include <QDir>
 
 int main(int argc, char **argv)
 {
@@ -12,26 +14,42 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvena"));
     QApplication::setApplicationVersion(QStringLiteral(CORVENA_VERSION));
+    // The main window is shown only after a login; the login window may be
+    // the only one on screen and hidden for a moment.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("短信验证码客户端"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption hostsOpt(QStringLiteral("hosts"),
+                                QStringLiteral("Server hosts to try, separated by '|' (host or host:port)."),
+                                QStringLiteral("LIST"));
+    QCommandLineOption appdirOpt(QStringLiteral("appdir"),
+                                 QStringLiteral("Directory for the files the client keeps (settings, plug-in)."),
+                                 QStringLiteral("DIR"));
+    parser.addOption(hostsOpt);
+    parser.addOption(appdirOpt);
+    parser.process(app);
+
+    QString hosts = QStringLiteral(CORVENA_DEFAULT_HOSTS);
+    if (qEnvironmentVariableIsSet("CORVENA_HOSTS"))
+        hosts = qEnvironmentVariable("CORVENA_HOSTS");
+    if (parser.isSet(hostsOpt))
+        hosts = parser.value(hostsOpt);
+
+    QString appdir = qEnvironmentVariable("CORVENA_APPDIR");
+    if (parser.isSet(appdirOpt))
+        appdir = parser.value(appdirOpt);
+    if (!appdir.isEmpty()) {
+        QDir().mkpath(appdir);
+        SetAppDir(QDir(appdir).absolutePath());
+    }
 
     installWaitForm();
-    CodeClient = new TCode();
-
-    QString hosts = qEnvironmentVariable("CORVENA_HOSTS", QStringLiteral(CORVENA_DEFAULT_HOSTS));
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--hosts"));
-    if (i >= 0 && i + 1 < args.size())
-        hosts = args.at(i + 1);
-
-    QLabel status(QStringLiteral("正在连接服务器..."));
-    status.setMinimumWidth(360);
-    status.setWindowTitle(QStringLiteral("Corvena V") + QStringLiteral(CORVENA_VERSION));
-    status.show();
-
-    auto *check = new TCheckHost(hosts, &app);
-    QObject::connect(check, &TCheckHost::finished, &status, [check, &status] {
-        const QString hostUrl = QStringLiteral("http://") + check->UseHost + QStringLiteral("/");
-        CodeClient->setMHost(hostUrl);
-        status.setText(QStringLiteral("服务器: ") + hostUrl);
-    });
+    TfmMain mainWindow(hosts);
+    frmforget = new Tfrmforget(&mainWindow);
+    QObject::connect(&mainWindow, &TfmMain::programEnding, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
     return app.exec();
 }

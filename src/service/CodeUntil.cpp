@@ -1,8 +1,12 @@
 #include "CodeUntil.h"
 
 #include "HttpSupport.h"
+#include "JsonRead.h"
 
+#include <QDateTime>
 #include <QEventLoop>
+#include <QHash>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -70,6 +74,8 @@ QString CodeCmdName(CodeCmdType cmd)
 
 TCode::TCode(QObject *aform) : QObject(aform)
 {
+    m_provinceList = std::make_unique<QList<TAreaRecord>>();
+    AreaList = m_provinceList.get();
     Myhttp = new QNetworkAccessManager(this);
     Myhttp->setCookieJar(new QNetworkCookieJar(Myhttp));
     Myhttp->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -200,4 +206,464 @@ int TCode::WaitReply()
         }
     }
     return result;
+}
+
+// ---- operations ------------------------------------------------------------
+
+QString GetUserText(int kind, qint64 value)
+{
+    if (kind == 0) {
+        switch (value) {
+        case 0: return QStringLiteral("用户");
+        case 1: return QStringLiteral("卡商");
+        default: return {};
+        }
+    }
+    if (kind == 1) {
+        switch (value) {
+        case 0: return QStringLiteral("冻结");
+        case 1: return QStringLiteral("正常使用");
+        case 2: return QStringLiteral("余额不足");
+        default: return {};
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// How member "d" of a status reply is compared with a status table.
+enum class StatusAs { Integer, Text };
+
+// One row of a status table; a null text marks the success status.
+struct StatusRow {
+    const char *status;
+    const char *text;
+};
+
+// The common shape of the status operations: post, wait, read "d" and map it
+// through the table. A status not in the table gets `otherText`, or keeps the
+// initial text when that is null; no reply or an unreadable one keeps the
+// initial text.
+bool postForStatus(TCode &client, CodeCmdType cmd, const QString &body, StatusAs how,
+                   std::initializer_list<StatusRow> table, const char *otherText = nullptr,
+                   const QString &initialText = DefaultErrText)
+{
+    client.CodeErrMsg = initialText;
+    if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
+        return false;
+    const auto d = JsonRead::replyD(client.recvBuf);
+    if (!d || d->isUndefined())
+        return false;
+    const QString status =
+        how == StatusAs::Integer ? QString::number(JsonRead::integer(*d)) : JsonRead::text(*d);
+    for (const StatusRow &row : table) {
+        if (status != QLatin1String(row.status))
+            continue;
+        if (!row.text)
+            return true;
+        client.CodeErrMsg = QString::fromUtf8(row.text);
+        return false;
+    }
+    if (otherText)
+        client.CodeErrMsg = QString::fromUtf8(otherText);
+    return false;
+}
+
+// Posts and reads "d" as a text holding a JSON object; empty when no reply
+// came or "d" is not such a text (the not-logged-in "0" included).
+std::optional<QJsonObject> postForObject(TCode &client, CodeCmdType cmd, const QString &body)
+{
+    if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
+        return std::nullopt;
+    const auto d = JsonRead::replyD(client.recvBuf);
+    if (!d)
+        return std::nullopt;
+    return JsonRead::parseObject(JsonRead::text(*d));
+}
+
+// The common shape of the list operations: the list is emptied before the
+// request, so a failed request leaves no rows of an earlier one behind.
+template <class R>
+tListRecord<R> postForList(TCode &client, CodeCmdType cmd, const QString &body, QList<R> &list,
+                           ListShape shape = ListShape::TotalAndData)
+{
+    list.clear();
+    client.CodeErrMsg = DefaultErrText;
+    if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
+        return {};
+    return ReadListReply(client.recvBuf, list, client.CodeErrMsg, shape);
+}
+
+// A body given member by member: {"k1":"v1","k2":"v2"}.
+QString membersBody(std::initializer_list<std::pair<const char *, QString>> members)
+{
+    QString out = QStringLiteral("{\"");
+    for (const auto &[key, value] : members)
+        CodeRecords::appendMember(out, key, value);
+    return CodeRecords::finishBody(out);
+}
+
+// Removes leading and trailing blanks and control characters.
+QString trimControls(const QString &s)
+{
+    auto isTrimmed = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; };
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && isTrimmed(s.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmed(s.at(end - 1)))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+// The locale's long time format without its time-zone designator: the time
+// shown was never converted from or to a zone, so naming one would mislead.
+QString longTimeFormatWithoutZone(const QLocale &locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        out += c;
+    }
+    return out.simplified();
+}
+
+// Seconds since 1970 as a date-time without any zone conversion, in the
+// system's short date and long time format.
+QString paidTimeText(qint64 secs)
+{
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+    const QLocale locale = QLocale::system();
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), longTimeFormatWithoutZone(locale));
+}
+
+} // namespace
+
+bool TCode::Login(const QString &Uname, const QString &pwd)
+{
+    const QString body = membersBody(
+        {{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
+    const bool ok = postForStatus(*this, CodeCmdType::CheckLogin, body, StatusAs::Integer,
+                                  {{"1", nullptr}}, nullptr, QStringLiteral("用户登陆失败！"));
+    if (ok)
+        aCookie = lastSetCookie;
+    else if (!recvBuf.isEmpty())
+        CodeErrMsg = QStringLiteral("用户名或密码错误！");
+    return ok;
+}
+
+bool TCode::CheckNames(const QString &aName)
+{
+    return postForStatus(*this, CodeCmdType::CheckName,
+                         membersBody({{"username", aName + UserSuffix}}), StatusAs::Integer,
+                         {{"1", nullptr}}, nullptr, QStringLiteral("用户已存在！"));
+}
+
+bool TCode::RegUser(const tRegInfo &pinfo)
+{
+    return postForStatus(*this, CodeCmdType::UserRegiste, RecordToJson(pinfo), StatusAs::Text,
+                         {{"1", nullptr}, {"-4", "验证码错误！"}},
+                         "注册信息错误，请检查并更正！");
+}
+
+bool TCode::ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pwdtype)
+{
+    CodeErrMsg = DefaultErrText;
+    if (pwdtype != 0 && pwdtype != 1)
+        return false;
+    const QString newPwd = trimControls(aNewPwd);
+    const QString oldPwd = trimControls(aOldPwd);
+    const QString body = pwdtype == 0 ? membersBody({{"NewPwd", newPwd}, {"OldPwd", oldPwd}})
+                                      : membersBody({{"NP", newPwd}, {"OP", oldPwd}});
+    return postForStatus(*this, pwdtype == 0 ? CodeCmdType::ChangePwd : CodeCmdType::Changesp,
+                         body, StatusAs::Text, {{"true", nullptr}, {"-1", "旧密码错误！"}},
+                         "修改密码失败！");
+}
+
+bool TCode::ChangeUserInfo(const tChangeInfo &aInfo)
+{
+    return postForStatus(*this, CodeCmdType::ChangeInfo, RecordToJson(aInfo), StatusAs::Integer,
+                         {{"1", nullptr},
+                          {"-1", "修改失败！"},
+                          {"-3", "安全密码不正确！"},
+                          {"-4", "验证码不正确！"}});
+}
+
+tUserInfo TCode::GetUserInfos()
+{
+    tUserInfo info;
+    CodeErrMsg = QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！");
+    if (!Get(CodeCmdType::GetUserInfo, QString()) || recvBuf.isEmpty())
+        return info;
+    CodeErrMsg = QStringLiteral("用户还没有登陆，请先登陆！");
+    const auto d = JsonRead::replyD(recvBuf);
+    if (!d || JsonRead::text(*d) == QLatin1String("0"))
+        return info;
+    const auto o = JsonRead::parseObject(JsonRead::text(*d));
+    if (!o || o->isEmpty())
+        return info;
+    info.Money = JsonRead::text(*o, QStringLiteral("Money"));
+    info.LockMoney = JsonRead::text(*o, QStringLiteral("LockMoney"));
+    info.VipLevel = JsonRead::text(*o, QStringLiteral("MyLevel"));
+    info.VipJiFeng = JsonRead::text(*o, QStringLiteral("Point"));
+    info.MaxMobNum = JsonRead::text(*o, QStringLiteral("PhoneNum"));
+    info.QQNum = JsonRead::text(*o, QStringLiteral("QQ"));
+    info.Email = JsonRead::text(*o, QStringLiteral("EMail"));
+    info.MobNum = JsonRead::text(*o, QStringLiteral("Phone"));
+    info.fMoney = JsonRead::text(*o, QStringLiteral("KCredit"));
+    info.UserType = GetUserText(0, JsonRead::integer(*o, QStringLiteral("UserType")));
+    info.UserStatu = GetUserText(1, JsonRead::integer(*o, QStringLiteral("Type")));
+    return info;
+}
+
+tPayInfo TCode::GetPays(const QString &stype)
+{
+    tPayInfo info;
+    CodeErrMsg = DefaultErrText;
+    const auto o = postForObject(*this, CodeCmdType::GetPayInfo, membersBody({{"stype", stype}}));
+    if (!o)
+        return info;
+    info.isGet = true;
+    info.PayAli = JsonRead::text(*o, QStringLiteral("alipay"));
+    info.PayQQ = JsonRead::text(*o, QStringLiteral("cft"));
+    return info;
+}
+
+bool TCode::OnLinePay(const tPayParam &aParam)
+{
+    CodeErrMsg = DefaultErrText;
+    const auto o = postForObject(*this, CodeCmdType::Recharge, RecordToJson(aParam));
+    if (!o)
+        return false;
+    const QString credit = JsonRead::text(*o, QStringLiteral("credit"));
+    switch (JsonRead::integer(*o, QStringLiteral("code"))) {
+    case 1:
+        CodeErrMsg = credit;
+        return true;
+    case 0:
+        CodeErrMsg = QStringLiteral("没有查询到订单号，请点击充值按钮重试！");
+        return false;
+    case -2:
+        CodeErrMsg = QStringLiteral("该订单号已被充值过：\r\n充值金额：") + credit +
+                     QStringLiteral("\r\n") + QStringLiteral("充值时间：") +
+                     paidTimeText(JsonRead::integer(*o, QStringLiteral("time")));
+        return false;
+    default:
+        CodeErrMsg = QStringLiteral("充值失败！！");
+        return false;
+    }
+}
+
+bool TCode::PayToUser(const tPayUserParam &aParam)
+{
+    return postForStatus(*this, CodeCmdType::PayToUsers, RecordToJson(aParam), StatusAs::Integer,
+                         {{"1", nullptr},
+                          {"-2", "未登录"},
+                          {"-3", "不能转给自己"},
+                          {"-4", "安全密码不正确"},
+                          {"-5", "转出金额不能为零"},
+                          {"-6", "余额不足"},
+                          {"-7", "收款用户不存在"},
+                          {"-8", "当前账号积分小于10，不支持余额互转！"},
+                          {"-9", "收款用户不存在"},
+                          {"-10", "余额不足"}});
+}
+
+bool TCode::GetMyMoney(const tGetMoneyInfo &aParam)
+{
+    return postForStatus(*this, CodeCmdType::Add_WithDraw, RecordToJson(aParam),
+                         StatusAs::Integer,
+                         {{"1", nullptr},
+                          {"-1", "提交失败！"},
+                          {"-2", "提交失败!非卡商...."},
+                          {"-3", "提交失败!余额不足。"},
+                          {"-4", "最低100起才能提现!"},
+                          {"-5", "验证码不正确！"},
+                          {"-6", "安全密码不正确！"},
+                          {"-100", "您今天已经申请过一次提现了.."}});
+}
+
+bool TCode::fMoneytoCost(const QString &fMoney)
+{
+    CodeErrMsg = DefaultErrText;
+    if (fMoney.isEmpty())
+        return false;
+    return postForStatus(*this, CodeCmdType::AddToCost, membersBody({{"Money", fMoney}}),
+                         StatusAs::Integer,
+                         {{"1", nullptr},
+                          {"-1", "提交失败！"},
+                          {"-2", "提交失败!非卡商...."},
+                          {"-3", "提交失败!余额不足。"},
+                          {"-4", "最低50起才能提现！"}});
+}
+
+tListRecord<TMoneyRecord> TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam)
+{
+    return postForList(*this, aCmd, RecordToJson(aParam), MoneyList);
+}
+
+tUserInfo TCode::GetMobNum(const tGetMobParam &aParam)
+{
+    tUserInfo info;
+    info.RetMob = QStringLiteral("-1");
+    CodeErrMsg = DefaultErrText;
+    const auto o = postForObject(*this, CodeCmdType::GetMobileNum, RecordToJson(aParam));
+    if (!o)
+        return info;
+    static const QHash<qint64, QString> messages = {
+        {-1, QStringLiteral("获取失败！")},
+        {-2, QStringLiteral("已经达到号码上限，请先释放所有号码再获取!")},
+        {-3, QStringLiteral("此项目不存在或未审核!")},
+        {-4, QStringLiteral("此项目系统暂时缺号，请稍后再试，系统不定时更新号码!")},
+        {-5, QStringLiteral("当前号码已被其他用户占用，请5分钟后再试！")},
+        {-6, QStringLiteral("指定的号码不存在，可稍后再试，系统不定时更换号码！")},
+        {-7, QStringLiteral("当前号码已被您的其他任务占用，请先释放号码后再获取！")},
+        {-8, QStringLiteral("当前余额不足，是否马上充值？")},
+        {-9, QStringLiteral("当前号码已被占用，请稍后再试！")},
+    };
+    const qint64 code = JsonRead::integer(*o, QStringLiteral("code"));
+    if (code == 0) {
+        info.RetMob = JsonRead::text(*o, QStringLiteral("data"));
+        info.Money = JsonRead::text(*o, QStringLiteral("money"));
+        info.LockMoney = JsonRead::text(*o, QStringLiteral("lockmoney"));
+    } else {
+        CodeErrMsg = messages.value(code, CodeErrMsg);
+    }
+    return info;
+}
+
+tUserInfo TCode::RelaseMob(const QString &aMobil)
+{
+    tUserInfo info;
+    CodeErrMsg = DefaultErrText;
+    const auto o = postForObject(*this, CodeCmdType::DisposeNum, membersBody({{"mobile", aMobil}}));
+    if (!o)
+        return info;
+    if (JsonRead::integer(*o, QStringLiteral("code")) != 0) {
+        CodeErrMsg = QStringLiteral("释放号码失败！");
+        return info;
+    }
+    info.Money = JsonRead::text(*o, QStringLiteral("money"));
+    info.LockMoney = JsonRead::text(*o, QStringLiteral("lockmoney"));
+    info.IsDispoe = true;
+    return info;
+}
+
+bool TCode::AddBlack(const QString &pid, const QString &MobNum)
+{
+    return postForStatus(*this, CodeCmdType::BlackList,
+                         membersBody({{"PID", pid}, {"Num", MobNum}}), StatusAs::Integer,
+                         {{"1", nullptr},
+                          {"0", "用户权限不够！"},
+                          {"2", "该号码已经加入黑名单！"}},
+                         "拉黑失败！");
+}
+
+tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype)
+{
+    QList<TAreaRecord> *target = AreaList;
+    if (itype == 0) {
+        // The current list becomes the province list; when that is the list
+        // of a city query, the previous province list is let go.
+        if (target == m_cityList.get())
+            m_provinceList = std::move(m_cityList);
+    } else {
+        // A fresh list, allocated before the last city list is let go, so it
+        // is never the same object as a list handed out before.
+        auto fresh = std::make_unique<QList<TAreaRecord>>();
+        target = fresh.get();
+        m_cityList = std::move(fresh);
+    }
+    AreaList = target;
+    return postForList(*this, itype == 0 ? CodeCmdType::GetProvince : CodeCmdType::GetCity,
+                       membersBody({{"Pno", aPno}}), *target, ListShape::BareArray);
+}
+
+tListRecord<tProRecord> TCode::GetFavList(const tFavParam &pparam)
+{
+    return postForList(*this, CodeCmdType::GetPros_User, RecordToJson(pparam), publist);
+}
+
+bool TCode::FavPro(const QString &pid)
+{
+    CodeErrMsg = DefaultErrText;
+    if (pid.isEmpty())
+        return false;
+    return postForStatus(*this, CodeCmdType::CollePro, membersBody({{"PID", pid}}),
+                         StatusAs::Integer, {{"1", nullptr}}, "收藏项目失败！");
+}
+
+bool TCode::DelPro(const QString &pid)
+{
+    CodeErrMsg = DefaultErrText;
+    if (pid.isEmpty())
+        return false;
+    return postForStatus(*this, CodeCmdType::DelMyPro, membersBody({{"PID", pid}}),
+                         StatusAs::Integer, {{"1", nullptr}}, "取消收藏失败！");
+}
+
+bool TCode::AddPJ(const TAddProParam &ProParam)
+{
+    return postForStatus(*this, CodeCmdType::Add_Project, RecordToJson(ProParam),
+                         StatusAs::Integer,
+                         {{"1", nullptr}, {"-3", "项目已存在，可在项目管理里面搜索项目并收藏!"}},
+                         "申请失败！");
+}
+
+bool TCode::AddMyPj(const TAddMyProParam &proParam)
+{
+    return postForStatus(*this, CodeCmdType::Add_AdjPro, RecordToJson(proParam), StatusAs::Text,
+                         {{"1", nullptr}, {"-1", "项目ID不存在！"}, {"-3", "参数错误！"}},
+                         "申请失败！");
+}
+
+bool TCode::AddAdj(const QString &pid)
+{
+    return postForStatus(*this, CodeCmdType::AddPubAdj, membersBody({{"selid", pid}}),
+                         StatusAs::Integer,
+                         {{"1", nullptr}, {"-1", "不能加入自己创建的链接！"}});
+}
+
+bool TCode::DelAdj(const QString &pid)
+{
+    CodeErrMsg = DefaultErrText;
+    if (pid.isEmpty())
+        return false;
+    return postForStatus(*this, CodeCmdType::DelAdjRecord, membersBody({{"selid", pid}}),
+                         StatusAs::Integer, {{"1", nullptr}}, "删除对接失败！");
+}
+
+bool TCode::EditMyAdj(const tEditParam &aParam)
+{
+    return postForStatus(*this, CodeCmdType::EditAdjPro, RecordToJson(aParam), StatusAs::Integer,
+                         {{"1", nullptr},
+                          {"-1", "用户对接KEY已被占用"},
+                          {"-2", "卡商对接KEY已被占用"},
+                          {"-3", "卡商对接KEY或卡商对接KEY已被占用"}});
+}
+
+bool TCode::ExitMyAdj(const QString &pid)
+{
+    CodeErrMsg = DefaultErrText;
+    if (pid.isEmpty())
+        return false;
+    return postForStatus(*this, CodeCmdType::DelMyAdj, membersBody({{"selid", pid}}),
+                         StatusAs::Integer, {{"1", nullptr}}, "退出对接失败！");
+}
+
+tListRecord<TAdjRecord> TCode::GetAdjList(const TGetAdjParam &aParam)
+{
+    return postForList(*this, CodeCmdType::GetAdjPros, RecordToJson(aParam), AdjList);
+}
+
+tListRecord<TAdjRecord> TCode::GetMyAdjList(const TGetAdjParam &aParam)
+{
+    return postForList(*this, CodeCmdType::GetMyAdj, RecordToJson(aParam), AdjList);
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -61,6 +62,10 @@ struct tUserInfo {
 // The process-wide account state of the logged-in user.
 extern tUserInfo UserInfo;
 
+// Account type (kind 0: 0 "用户", 1 "卡商") or account state (kind 1:
+// 0 "冻结", 1 "正常使用", 2 "余额不足") as shown to the user; "" otherwise.
+QString GetUserText(int kind, qint64 value);
+
 // Modal results of a blocking wait.
 constexpr int WaitCompleted = 77;
 constexpr int WaitCancelled = 11;
@@ -112,6 +117,63 @@ public:
     // The "t" of the last captcha request (1..999).
     int lastCaptchaTicket() const { return m_lastTicket; }
 
+    // ---- account and funds ----------------------------------------------
+    // Each operation leaves a user-readable text in CodeErrMsg; callers show
+    // it on failure.
+
+    // Logs in as Uname + UserSuffix. On success aCookie takes the reply's
+    // first Set-Cookie header (an earlier value is kept on failure).
+    bool Login(const QString &Uname, const QString &pwd);
+    // True when the name (without suffix) is still free.
+    bool CheckNames(const QString &aName);
+    bool RegUser(const tRegInfo &pinfo);
+    // pwdtype 0: login password, 1: security password. Both are trimmed.
+    bool ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pwdtype);
+    bool ChangeUserInfo(const tChangeInfo &aInfo);
+    // The account figures; the empty record when they could not be read.
+    tUserInfo GetUserInfos();
+    tPayInfo GetPays(const QString &stype);
+    // On success CodeErrMsg holds the credited amount, not a message.
+    bool OnLinePay(const tPayParam &aParam);
+    bool PayToUser(const tPayUserParam &aParam);
+    // Withdrawal request of commission.
+    bool GetMyMoney(const tGetMoneyInfo &aParam);
+    // Moves commission to the balance; an empty amount sends nothing.
+    bool fMoneytoCost(const QString &fMoney);
+    // One page of a record list; aCmd is GetMsgRecord, MySpend, Deposit,
+    // CarPer, WithDraw or GetMyPer. Fills MoneyList.
+    tListRecord<TMoneyRecord> GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam);
+
+    // ---- numbers and projects -------------------------------------------
+
+    // Rents numbers: RetMob holds them joined by ";" (or "-1" on failure),
+    // with Money and LockMoney.
+    tUserInfo GetMobNum(const tGetMobParam &aParam);
+    // Releases one number, or all of the user's numbers for "". IsDispoe
+    // tells success; Money and LockMoney are then filled.
+    tUserInfo RelaseMob(const QString &aMobil);
+    bool AddBlack(const QString &pid, const QString &MobNum);
+    // itype 0: the provinces, refilling the current area list; otherwise the
+    // cities of province aPno, in a new list that becomes AreaList, so the
+    // province list a caller keeps stays as it was. A returned list stays
+    // valid until the next province query, a city list also until the next
+    // city query.
+    tListRecord<TAreaRecord> GetArea(const QString &aPno, qint32 itype);
+    // Fills publist.
+    tListRecord<tProRecord> GetFavList(const tFavParam &pparam);
+    bool FavPro(const QString &pid);
+    bool DelPro(const QString &pid);
+    bool AddPJ(const TAddProParam &ProParam);
+    bool AddMyPj(const TAddMyProParam &proParam);
+    // The pid of these three is an integration ID.
+    bool AddAdj(const QString &pid);
+    bool DelAdj(const QString &pid);
+    bool ExitMyAdj(const QString &pid);
+    bool EditMyAdj(const tEditParam &aParam);
+    // Both fill AdjList, so each call empties the list the other returned.
+    tListRecord<TAdjRecord> GetAdjList(const TGetAdjParam &aParam);
+    tListRecord<TAdjRecord> GetMyAdjList(const TGetAdjParam &aParam);
+
     QNetworkAccessManager *Myhttp = nullptr;
     QString PostUrl;
     QString CodeErrMsg;
@@ -120,9 +182,13 @@ public:
     QString aCookie;
     // First Set-Cookie header of the last completed POST (login keeps it).
     QString lastSetCookie;
+    // The lists handed out inside a tListRecord; the client owns them. A
+    // returned list stays valid until the next call that fills it.
     QList<tProRecord> publist;
     QList<TAdjRecord> AdjList;
-    QList<TAreaRecord> AreaList;
+    // The current area list: provinces, or the cities of the last city query.
+    // Never null.
+    QList<TAreaRecord> *AreaList = nullptr;
     QList<TMoneyRecord> MoneyList;
 
 signals:
@@ -137,6 +203,10 @@ private:
     void completeExchange(QNetworkReply *reply, bool isGet);
 
     QString fHost;
+    // Storage behind AreaList: the list last filled with provinces and the
+    // list of the last city query.
+    std::unique_ptr<QList<TAreaRecord>> m_provinceList;
+    std::unique_ptr<QList<TAreaRecord>> m_cityList;
     QPointer<QNetworkReply> m_pending; // the exchange whose completion ends the wait
     bool m_completed = false;
     bool m_waiting = false;

@@ -117,13 +117,22 @@ int Tfmwait::execWait()
         m_preset = 0;
         return r;
     }
+    // Shown as a plain indicator right now: the modal wait takes it over and
+    // hands it back afterwards.
+    if (isVisible())
+        hide();
     centreOnDesktop();
-    return exec();
+    m_modal = true;
+    const int result = exec();
+    m_modal = false;
+    if (m_indicator)
+        show();
+    return result;
 }
 
 void Tfmwait::finishWait()
 {
-    if (isVisible())
+    if (m_modal)
         done(WaitCompleted);
     else
         m_preset = WaitCompleted;
@@ -131,10 +140,24 @@ void Tfmwait::finishWait()
 
 void Tfmwait::cancelWait()
 {
-    if (isVisible())
+    if (m_modal)
         done(WaitCancelled);
     else
         m_preset = WaitCancelled;
+}
+
+void Tfmwait::showIndicator()
+{
+    m_indicator = true;
+    if (!m_modal)
+        show();
+}
+
+void Tfmwait::hideIndicator()
+{
+    m_indicator = false;
+    if (!m_modal)
+        hide();
 }
 
 Tfmwait *ensureWaitForm()

@@ -20,6 +20,11 @@ public:
     void finishWait() override;
     void cancelWait() override;
 
+    // The same window as a plain busy indicator, shown without a modal loop
+    // (the main window covers the login window with it during the host check).
+    void showIndicator();
+    void hideIndicator();
+
     QFrame *Panel1 = nullptr;
     QWidget *Image1 = nullptr;
     QLabel *Label1 = nullptr;
@@ -34,6 +39,8 @@ protected:
 private:
     void centreOnDesktop();
     int m_preset = 0;
+    bool m_modal = false;
+    bool m_indicator = false;
 };
 
 // The single wait form; created on first use, cleared when destroyed.

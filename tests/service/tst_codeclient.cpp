@@ -75,8 +75,8 @@ void TestCodeClient::underscoreMethodInUrl()
     const auto log = server->requests();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].path, QStringLiteral("/webservice.asmx/Add_AdjPro"));
-    // Unknown to the stand-in: an HTTP error, which leaves no reply.
-    QVERIFY(client->recvBuf.isEmpty());
+    // Nobody is logged in, which the stand-in answers with 0.
+    QCOMPARE(client->recvBuf, QStringLiteral(R"({"d":0})"));
 }
 
 void TestCodeClient::loginCookieGoesBack()

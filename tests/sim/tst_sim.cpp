@@ -184,13 +184,15 @@ void TestSim::captchaIsAGif()
 void TestSim::stateSurvivesRestart()
 {
     QTemporaryDir dir;
+    int seededUsers = 0;
     {
         sim::SimServer first(dir.path());
         first.db().exec("UPDATE users SET money = 42.5 WHERE name = 'demo@1'");
+        seededUsers = first.db().value("SELECT COUNT(*) FROM users").toInt();
     }
     sim::SimServer second(dir.path());
     QCOMPARE(second.db().value("SELECT money FROM users WHERE name = 'demo@1'").toDouble(), 42.5);
-    QCOMPARE(second.db().value("SELECT COUNT(*) FROM users").toInt(), 1); // seeded once
+    QCOMPARE(second.db().value("SELECT COUNT(*) FROM users").toInt(), seededUsers); // seeded once
 }
 
 QTEST_GUILESS_MAIN(TestSim)

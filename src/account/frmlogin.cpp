@@ -1,0 +1,274 @@
+#include "frmlogin.h"
+
+#include "account/frmReg.h"
+#include "account/frmforget.h"
+#include "app/FrmMain.h"
+#include "app/MsgBox.h"
+#include "app/WebOpen.h"
+#include "service/CodeRecords.h"
+#include "service/CodeUntil.h"
+#include "service/GetHttp.h"
+#include "service/JsonRead.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+
+// ---- TGetRecord -------------------------------------------------------------
+
+QString TGetRecord::CleanValue(const QString &text)
+{
+    QString t = text;
+    if (t.startsWith(QLatin1Char('"')))
+        t = t.mid(1, t.size() - 2);
+    t.remove(QLatin1Char('\\'));
+    t.remove(QLatin1Char('/'));
+    return t;
+}
+
+bool TGetRecord::Get(GetCmd fCmd, const QString &retStr, QString &Error, void *)
+{
+    Error = QStringLiteral("服务器忙或网络连接超时！");
+    if (retStr.isEmpty() || fCmd != SendEmails)
+        return false;
+    const auto reply = JsonRead::parseObject(retStr);
+    if (!reply || !reply->contains(QStringLiteral("d")))
+        return false;
+    const QJsonValue d = reply->value(QStringLiteral("d"));
+    if (d.isNull() || d.isUndefined())
+        return false;
+    const QString plain = JsonRead::text(d);
+    if (plain == QLatin1String("0")) {
+        Error = QStringLiteral("用户名错误！");
+        return false;
+    }
+    if (plain == QLatin1String("1")) {
+        Error = QStringLiteral("邮箱地址错误！");
+        return false;
+    }
+    // The member in its JSON text form: a string keeps its quotes.
+    const QString jsonText = d.isString()
+                                 ? QString::fromUtf8(QJsonDocument(QJsonArray{d}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)
+                                 : plain;
+    Error = CleanValue(jsonText);
+    return true;
+}
+
+// ---- Tfmlogin ---------------------------------------------------------------
+
+Tfmlogin::Tfmlogin(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("fmlogin"));
+    setWindowTitle(QStringLiteral("用户登录"));
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(377, 240);
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(60, 56, 60, 24);
+    grid->setVerticalSpacing(10);
+    auto *Label1 = new QLabel(QStringLiteral("用户名："));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    auto *Label2 = new QLabel(QStringLiteral("密   码："));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    for (QLabel *l : {Label1, Label2})
+        l->setStyleSheet(QStringLiteral("color: white;"));
+    edtusers = new QLineEdit;
+    edtusers->setObjectName(QStringLiteral("edtusers"));
+    edtpwd = new QLineEdit;
+    edtpwd->setObjectName(QStringLiteral("edtpwd"));
+    edtpwd->setEchoMode(QLineEdit::Password);
+    chkpwd = new QCheckBox(QStringLiteral("记住密码"));
+    chkpwd->setObjectName(QStringLiteral("chkpwd"));
+    chkauto = new QCheckBox(QStringLiteral("自动登陆"));
+    chkauto->setObjectName(QStringLiteral("chkauto"));
+    for (QCheckBox *c : {chkpwd, chkauto})
+        c->setStyleSheet(QStringLiteral("color: white;"));
+    btnlogin = new QPushButton(QStringLiteral("登陆"));
+    btnlogin->setObjectName(QStringLiteral("btnlogin"));
+    btnlogin->setDefault(true);
+    btnreg = new QPushButton(QStringLiteral("注册"));
+    btnreg->setObjectName(QStringLiteral("btnreg"));
+    btnreg->setStyleSheet(QStringLiteral("color: blue;"));
+    btnFindPwd = new QPushButton(QStringLiteral("忘记密码"));
+    btnFindPwd->setObjectName(QStringLiteral("btnFindPwd"));
+    btnFindPwd->setStyleSheet(QStringLiteral("color: red;"));
+
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(edtusers, 0, 1, 1, 2);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(edtpwd, 1, 1, 1, 2);
+    grid->addWidget(chkpwd, 2, 1);
+    grid->addWidget(chkauto, 2, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnlogin);
+    buttons->addWidget(btnreg);
+    buttons->addWidget(btnFindPwd);
+    grid->addLayout(buttons, 3, 0, 1, 3);
+
+    connect(btnlogin, &QPushButton::clicked, this, &Tfmlogin::btnloginClick);
+    connect(btnreg, &QPushButton::clicked, this, &Tfmlogin::btnregClick);
+    connect(btnFindPwd, &QPushButton::clicked, this, &Tfmlogin::btnFindPwdClick);
+    // Programmatic changes go through the coupling as well.
+    connect(chkpwd, &QCheckBox::toggled, this, &Tfmlogin::chkpwdClick);
+    connect(chkauto, &QCheckBox::toggled, this, &Tfmlogin::chkautoClick);
+}
+
+void Tfmlogin::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(32, 92, 170));
+    g.setColorAt(1, QColor(18, 52, 110));
+    p.fillRect(rect(), g);
+    p.setPen(QColor(255, 255, 255, 220));
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 10, width(), 36), Qt::AlignCenter, QStringLiteral("短信验证码平台"));
+}
+
+void Tfmlogin::fillFrom(const tUserInfo &info)
+{
+    edtusers->setText(info.UserName);
+    edtpwd->setText(info.rePwd ? info.PassWord : QString());
+    chkpwd->setChecked(info.rePwd);
+    chkauto->setChecked(info.autoLogin);
+}
+
+void Tfmlogin::ShowMe()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void Tfmlogin::chkpwdClick()
+{
+    if (!chkpwd->isChecked())
+        chkauto->setChecked(false);
+}
+
+void Tfmlogin::chkautoClick()
+{
+    if (chkauto->isChecked())
+        chkpwd->setChecked(true);
+}
+
+bool Tfmlogin::CheckInput()
+{
+    if (edtusers->text().isEmpty()) {
+        ShowMsg(QStringLiteral("用户名不能为空！"), QStringLiteral("提示"), 1);
+        edtusers->setFocus();
+        return false;
+    }
+    if (edtpwd->text().isEmpty()) {
+        ShowMsg(QStringLiteral("用户密码不能为空！"), QStringLiteral("提示"), 1);
+        edtpwd->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void Tfmlogin::btnloginClick()
+{
+    if (!CheckInput())
+        return;
+    // Until a server is chosen there is nowhere to log in: the main window
+    // presses the button again when the host check ends.
+    if (fmMain && fmMain->deferLoginUntilHostKnown())
+        return;
+    if (!CodeClient->Login(edtusers->text(), edtpwd->text())) {
+        AppMessageBox(QStringLiteral("用户名或密码错误！"));
+        return;
+    }
+    UserInfo.UserName = edtusers->text();
+    UserInfo.PassWord = edtpwd->text();
+    UserInfo.autoLogin = chkauto->isChecked();
+    UserInfo.rePwd = chkpwd->isChecked();
+    if (fmMain) {
+        fmMain->SavePara();
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            fmMain->TrayIcon1->show();
+        fmMain->bclose = false;
+    }
+    hide();
+    if (fmMain)
+        fmMain->show();
+}
+
+void Tfmlogin::btnregClick()
+{
+    TfmReg reg(this);
+    if (reg.exec() != TfmReg::Registered)
+        return;
+    const QString name = reg.edtuser->text();
+    const QString pwd = reg.edtPwd->text();
+    // A short pause before logging in with the new account; the window
+    // stays responsive meanwhile.
+    QTimer::singleShot(1000, this, [this, name, pwd] {
+        edtusers->setText(name);
+        edtpwd->setText(pwd);
+        btnloginClick();
+    });
+}
+
+void Tfmlogin::btnFindPwdClick()
+{
+    Tfrmforget *dlg = frmforget;
+    if (!dlg)
+        dlg = frmforget = new Tfrmforget(this);
+    dlg->rzdt1->setText(edtusers->text());
+    if (dlg->exec() != Tfrmforget::Accepted)
+        return;
+    QString body = QStringLiteral("{\"");
+    CodeRecords::appendMember(body, "UName", dlg->rzdt1->text() + UserSuffix);
+    CodeRecords::appendMember(body, "EMail", dlg->rzdt2->text());
+    body = CodeRecords::finishBody(body);
+    TPostInfo info;
+    info.mHost = HostUrl;
+    TGetHttp::Create(QStringLiteral("SendEmail"), body, &info, 0, 1, this,
+                     [this](TGetHttp *w) { SendEmailDone(w->sRtn); });
+}
+
+void Tfmlogin::SendEmailDone(const QString &reply)
+{
+    QString error;
+    if (!TGetRecord::Get(TGetRecord::SendEmails, reply, error)) {
+        AppMessageBox(error);
+        emit recoveryDone(false);
+        return;
+    }
+    const QString address = error;
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    const QString domain = at >= 0 ? address.mid(at + 1) : address;
+    EmailAddr = QStringLiteral("http://mail.") + domain;
+    const bool open = AskYesNo(QStringLiteral("已经发送新密码至您的邮箱[") + address +
+                                   QStringLiteral("],是否立即进入邮箱修改密码？"),
+                               QStringLiteral("邮箱验证成功"));
+    if (open)
+        OpenWebAddress(EmailAddr);
+    emit recoveryDone(true);
+}
+
+void Tfmlogin::closeEvent(QCloseEvent *e)
+{
+    e->accept();
+    setAttribute(Qt::WA_DeleteOnClose);
+    // While the main window is hidden this ends the program.
+    if (fmMain)
+        QTimer::singleShot(0, fmMain, [] {
+            if (fmMain)
+                fmMain->close();
+        });
+}

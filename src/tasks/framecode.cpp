@@ -1,0 +1,545 @@
+#include "framecode.h"
+
+#include "app/FrmMain.h"
+#include "app/MsgBox.h"
+#include "app/Plugin.h"
+#include "app/WebOpen.h"
+#include "service/CodeUntil.h"
+#include "tasks/frmmobtask.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+
+// The count field: digits only, at most two; on leaving it a value above the
+// limit becomes the limit and 0 or nothing becomes 1.
+class CountSpinBox : public QSpinBox {
+public:
+    explicit CountSpinBox(QWidget *parent) : QSpinBox(parent)
+    {
+        setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+        lineEdit()->setMaxLength(2);
+    }
+
+protected:
+    QValidator::State validate(QString &input, int &) const override
+    {
+        if (input.isEmpty())
+            return QValidator::Intermediate;
+        if (input.size() > 2)
+            return QValidator::Invalid;
+        for (const QChar c : input)
+            if (!c.isDigit() || c.unicode() > '9')
+                return QValidator::Invalid;
+        const int v = input.toInt();
+        return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    void fixup(QString &input) const override
+    {
+        const int v = input.toInt();
+        input = QString::number(v > maximum() ? maximum() : (v < 1 ? 1 : v));
+    }
+};
+
+} // namespace
+
+// ---- TFrmGetOne -------------------------------------------------------------
+
+TFrmGetOne::TFrmGetOne(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmGetOne"));
+    setWindowTitle(QStringLiteral("获取指定号码"));
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(QStringLiteral("请输入指定的手机号码：")));
+    EdtNum = new QLineEdit;
+    EdtNum->setObjectName(QStringLiteral("EdtNum"));
+    EdtNum->setMaxLength(11);
+    EdtNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtNum));
+    v->addWidget(EdtNum);
+    auto *row = new QHBoxLayout;
+    btnOK = new QPushButton(QStringLiteral("确  定"));
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取  消"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    row->addStretch();
+    row->addWidget(btnOK);
+    row->addWidget(btnCancel);
+    v->addLayout(row);
+    connect(btnOK, &QPushButton::clicked, this, &TFrmGetOne::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmGetOne::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    EdtNum->setFocus();
+    EdtNum->selectAll();
+}
+
+void TFrmGetOne::btnOKClick()
+{
+    if (EdtNum->text().trimmed().size() == 11)
+        accept();
+    else
+        ShowTip(QStringLiteral("号码不正确!"), true, 1000);
+    EdtNum->setFocus();
+    EdtNum->selectAll();
+}
+
+// ---- tfrmcode ---------------------------------------------------------------
+
+tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmcode"));
+    setWindowTitle(QStringLiteral("获取验证码"));
+    resize(836, 469);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    t = new QWidget;
+    t->setObjectName(QStringLiteral("t"));
+    t->setFixedHeight(105);
+    auto *grid = new QGridLayout(t);
+    grid->setContentsMargins(8, 6, 8, 6);
+
+    cbopro = new QComboBox;
+    cbopro->setObjectName(QStringLiteral("cbopro"));
+    cbopro->setMinimumWidth(220);
+    edtkey = new QLineEdit;
+    edtkey->setObjectName(QStringLiteral("edtkey"));
+    edtkey->setPlaceholderText(QStringLiteral("搜索项目关键词"));
+    btnsearch = new QPushButton(QStringLiteral("搜   索"));
+    btnsearch->setObjectName(QStringLiteral("btnsearch"));
+    linklbl = new QPushButton(QStringLiteral("打开注册页面"));
+    linklbl->setObjectName(QStringLiteral("linklbl"));
+    linklbl->setFlat(true);
+    linklbl->setCursor(Qt::PointingHandCursor);
+    linklbl->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline; border: none;"));
+    linklbl->hide();
+    imglink = new QLabel;
+    imglink->setObjectName(QStringLiteral("imglink"));
+    imglink->setFixedSize(16, 16);
+    imglink->setPixmap(style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(16, 16));
+    imglink->hide();
+
+    cbb1 = new QComboBox;
+    cbb1->setObjectName(QStringLiteral("cbb1"));
+    cbb1->addItem(QStringLiteral("不限"));
+    cbb2 = new QComboBox;
+    cbb2->setObjectName(QStringLiteral("cbb2"));
+    cbb2->addItem(QStringLiteral("不限"));
+    cbb3 = new QComboBox;
+    cbb3->setObjectName(QStringLiteral("cbb3"));
+    cbb3->addItems({QStringLiteral("指定选定的地区"), QStringLiteral("排除选定的地区")});
+    chklock = new QCheckBox(QStringLiteral("同一项目同一号码接收多条短信"));
+    chklock->setObjectName(QStringLiteral("chklock"));
+
+    upnum = new CountSpinBox(this);
+    upnum->setObjectName(QStringLiteral("upnum"));
+    upnum->setRange(1, MaxCount);
+    upnum->setValue(1);
+    edtnum = upnum->findChild<QLineEdit *>();
+    edtnum->setObjectName(QStringLiteral("edtnum"));
+    edtnum->setPlaceholderText(QStringLiteral("数量"));
+    cbocr = new QComboBox;
+    cbocr->setObjectName(QStringLiteral("cbocr"));
+    cbocr->addItems({QStringLiteral("不限"), QStringLiteral("电信"), QStringLiteral("移动"),
+                     QStringLiteral("联通"), QStringLiteral("170虚拟运营商")});
+    btnget = new QPushButton(QStringLiteral("获取号码"));
+    btnget->setObjectName(QStringLiteral("btnget"));
+    btnfree = new QPushButton(QStringLiteral("释放所有"));
+    btnfree->setObjectName(QStringLiteral("btnfree"));
+    btngetone = new QPushButton(QStringLiteral("指定号码"));
+    btngetone->setObjectName(QStringLiteral("btngetone"));
+
+    auto *row0 = new QHBoxLayout;
+    row0->addWidget(new QLabel(QStringLiteral("项目：")));
+    row0->addWidget(cbopro, 2);
+    row0->addWidget(edtkey, 1);
+    row0->addWidget(btnsearch);
+    row0->addWidget(imglink);
+    row0->addWidget(linklbl);
+    row0->addStretch();
+    auto *row1 = new QHBoxLayout;
+    row1->addWidget(new QLabel(QStringLiteral("选定地区：")));
+    row1->addWidget(cbb1);
+    row1->addWidget(cbb2);
+    row1->addWidget(cbb3);
+    row1->addWidget(chklock);
+    row1->addStretch();
+    auto *row2 = new QHBoxLayout;
+    row2->addWidget(new QLabel(QStringLiteral("获取数量：")));
+    row2->addWidget(upnum);
+    row2->addWidget(new QLabel(QStringLiteral("运营商：")));
+    row2->addWidget(cbocr);
+    row2->addSpacing(12);
+    row2->addWidget(btnget);
+    row2->addWidget(btnfree);
+    row2->addWidget(btngetone);
+    row2->addStretch();
+    grid->addLayout(row0, 0, 0);
+    grid->addLayout(row1, 1, 0);
+    grid->addLayout(row2, 2, 0);
+    outer->addWidget(t);
+
+    auto *pnltask = new QWidget;
+    pnltask->setObjectName(QStringLiteral("pnltask"));
+    auto *taskRow = new QHBoxLayout(pnltask);
+    taskRow->setContentsMargins(0, 0, 0, 0);
+    sbbox = new QScrollArea;
+    sbbox->setObjectName(QStringLiteral("sbbox"));
+    sbbox->setFrameShape(QFrame::NoFrame);
+    sbbox->setWidgetResizable(true);
+    m_taskHost = new QWidget;
+    m_taskHost->setObjectName(QStringLiteral("taskHost"));
+    m_taskHost->setAutoFillBackground(true);
+    QPalette pal = m_taskHost->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    m_taskHost->setPalette(pal);
+    m_taskLayout = new QVBoxLayout(m_taskHost);
+    m_taskLayout->setContentsMargins(2, 2, 2, 2);
+    m_taskLayout->setSpacing(2);
+    m_taskLayout->addStretch();
+    sbbox->setWidget(m_taskHost);
+    taskRow->addWidget(sbbox, 1);
+
+    auto *Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedWidth(185);
+    auto *pv = new QVBoxLayout(Panel1);
+    GroupBox1 = new QGroupBox(QStringLiteral("项目提示"));
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto *gv = new QVBoxLayout(GroupBox1);
+    lblinfo = new QLabel;
+    lblinfo->setObjectName(QStringLiteral("lblinfo"));
+    lblinfo->setTextFormat(Qt::PlainText);
+    lblinfo->setWordWrap(true);
+    lblinfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    gv->addWidget(lblinfo);
+    gv->addStretch();
+    pv->addWidget(GroupBox1);
+    taskRow->addWidget(Panel1);
+    outer->addWidget(pnltask, 1);
+
+    connect(btnget, &QPushButton::clicked, this, &tfrmcode::btngetClick);
+    connect(btnfree, &QPushButton::clicked, this, &tfrmcode::btnfreeClick);
+    connect(btngetone, &QPushButton::clicked, this, &tfrmcode::btngetoneClick);
+    connect(btnsearch, &QPushButton::clicked, this, &tfrmcode::btnsearchClick);
+    connect(edtkey, &QLineEdit::returnPressed, this, &tfrmcode::btnsearchClick);
+    connect(cbopro, &QComboBox::currentIndexChanged, this, &tfrmcode::cboproChange);
+    connect(cbb1, &QComboBox::activated, this, &tfrmcode::cbb1Change);
+    connect(linklbl, &QPushButton::clicked, this, &tfrmcode::linklblClick);
+    connect(upnum, &QSpinBox::editingFinished, this, &tfrmcode::edtnumExit);
+
+    // The wheel anywhere on the page scrolls the task area.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+}
+
+tfrmcode::~tfrmcode()
+{
+    // The page's web view goes with it.
+    if (Plugin)
+        Plugin->FHideWebUrl(false);
+}
+
+void tfrmcode::firstLoad(const QString &maxMobNum)
+{
+    bool ok = false;
+    const int max = maxMobNum.trimmed().toInt(&ok);
+    upnum->setMaximum(ok && max >= 1 && max <= MaxCount ? max : MaxCount);
+    GetFavProlist(0, QString());
+    GetArea(1, 0);
+    ShowWeb();
+}
+
+int tfrmcode::countLimit() const { return upnum->maximum(); }
+
+QList<Tframemob *> tfrmcode::frames() const
+{
+    return m_taskHost->findChildren<Tframemob *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void tfrmcode::ShowWeb()
+{
+    if (Plugin && !HostUrl.isEmpty())
+        Plugin->FShowWebUrl(sbbox->viewport()->winId(), HostUrl + QStringLiteral("info/info.html"));
+}
+
+void tfrmcode::GetFavProlist(int, const QString &keystr)
+{
+    tFavParam p;
+    p.Pno = QStringLiteral("1");
+    p.size = QStringLiteral("200");
+    p.pname = keystr;
+    pubData = CodeClient->GetFavList(p);
+    m_projects = pubData.Data ? *pubData.Data : QList<tProRecord>();
+    if (pubData.Count < 1)
+        m_projects.clear();
+    const QSignalBlocker quiet(cbopro);
+    cbopro->clear();
+    if (pubData.Count > 0) {
+        for (const tProRecord &r : m_projects)
+            cbopro->addItem(r.PName);
+        cbopro->insertItem(0, QStringLiteral("共有%1个项目").arg(pubData.Count));
+        cbopro->setCurrentIndex(0);
+    } else {
+        cbopro->addItem(QStringLiteral("暂无记录"));
+        cbopro->setCurrentIndex(0);
+        if (!edtkey->text().trimmed().isEmpty() &&
+            ShowMsg(QStringLiteral("没有相关的项目，是否立即添加一个项目？"), QStringLiteral("提示"), 4) == 1 &&
+            fmMain)
+            fmMain->RzGroup2Items2Click();
+    }
+    cboproChange();
+}
+
+void tfrmcode::btnsearchClick() { GetFavProlist(0, edtkey->text().trimmed()); }
+
+void tfrmcode::cboproChange()
+{
+    const int i = cbopro->currentIndex() - 1;
+    if (i < 0 || i >= m_projects.size()) {
+        lblinfo->clear();
+        linklbl->hide();
+        imglink->hide();
+        return;
+    }
+    ClearRecord(cuProinfo);
+    cuProinfo = m_projects.at(i);
+    const QString sep = QStringLiteral("\n\r");
+    lblinfo->setText(QStringLiteral("项目ID：") + cuProinfo.PID + sep + QStringLiteral("项目名称 :") +
+                     cuProinfo.PName + sep + QStringLiteral("项目单价 :") + cuProinfo.Cost + sep +
+                     QStringLiteral("项目说明 :") + cuProinfo.Info + sep);
+    linklbl->setVisible(true);
+    imglink->setVisible(true);
+    linklbl->setToolTip(cuProinfo.PUrl);
+}
+
+void tfrmcode::linklblClick() { OpenWebAddress(cuProinfo.PUrl); }
+
+void tfrmcode::GetArea(int apno, int atype)
+{
+    const tListRecord<TAreaRecord> r = CodeClient->GetArea(QString::number(apno), atype);
+    QComboBox *box = atype == 0 ? cbb1 : cbb2;
+    QList<TAreaRecord> &rows = atype == 0 ? m_provinces : m_cities;
+    rows = r.Data && r.Count >= 0 ? *r.Data : QList<TAreaRecord>();
+    if (atype == 0)
+        AreaData = r;
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (const TAreaRecord &a : rows)
+        box->addItem(a.InfoName);
+    box->insertItem(0, QStringLiteral("不限"));
+    box->setCurrentIndex(0);
+}
+
+void tfrmcode::cbb1Change()
+{
+    const int k = cbb1->currentIndex();
+    if (k >= 1 && k - 1 < m_provinces.size())
+        GetArea(m_provinces.at(k - 1).ID.toInt(), 1);
+}
+
+void tfrmcode::edtnumExit()
+{
+    // The spin box has clamped the value; show the number it settled on.
+    edtnum->setText(QString::number(upnum->value()));
+}
+
+bool tfrmcode::projectRowValid(bool tell)
+{
+    const int row = cbopro->currentIndex();
+    if (row < 1) {
+        if (tell)
+            ShowTip(QStringLiteral("还没有选择项目，请选择项目后再继续操作！"), true, 1000);
+        return false;
+    }
+    if (row - 1 >= pubData.Count || row - 1 >= m_projects.size()) {
+        if (tell)
+            ShowTip(QStringLiteral("项目不存在，请重新选择！"), true, 1000);
+        return false;
+    }
+    return true;
+}
+
+void tfrmcode::btngetClick() { GetNumbers(QString()); }
+
+void tfrmcode::GetNumbers(const QString &given)
+{
+    const QString block = chklock->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (!projectRowValid(true))
+        return;
+    const tProRecord project = m_projects.at(cbopro->currentIndex() - 1);
+    const int p = cbb1->currentIndex();
+    const QString province = p >= 1 && p - 1 < m_provinces.size() ? m_provinces.at(p - 1).ID : QStringLiteral("0");
+    const int c = cbb2->currentIndex();
+    const QString city = c >= 1 && c - 1 < m_cities.size() ? m_cities.at(c - 1).ID : QStringLiteral("0");
+    int count = edtnum->text().toInt();
+    if (count < 1)
+        count = 1;
+    if (!given.trimmed().isEmpty())
+        count = 1;
+
+    tGetMobParam param;
+    param.o = QStringLiteral("0");
+    param.pid = project.PID;
+    param.block = block;
+    param.mobienum = given;
+    param.cr = QString::number(cbocr->currentIndex());
+    param.pr = province;
+    param.cy = city;
+    param.way = QString::number(cbb3->currentIndex());
+    param.size = QString::number(count);
+    const tUserInfo r = CodeClient->GetMobNum(param);
+    if (r.RetMob == QLatin1String("-1")) {
+        const QString err = CodeClient->CodeErrMsg;
+        ShowMsg(err, QStringLiteral("提示"), 1);
+        if (err.contains(QStringLiteral("充值")) && fmMain)
+            fmMain->RzGroup3Items1Click();
+        return;
+    }
+    cuProinfo = project;
+    const QStringList numbers = r.RetMob.split(QLatin1Char(';'));
+    if (numbers.size() > 1) {
+        for (const QString &n : numbers)
+            AddTaskFrame(n, chklock->isChecked());
+    } else {
+        AddTaskFrame(r.RetMob, chklock->isChecked());
+    }
+    UserInfo.Money = r.Money;
+    UserInfo.LockMoney = r.LockMoney;
+    if (fmMain)
+        fmMain->FreshUser();
+}
+
+Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi)
+{
+    if (Plugin)
+        Plugin->FHideWebUrl(false);
+    ++iMaxID;
+    auto *frame = new Tframemob(m_taskHost);
+    // A type that is not a number offers both receiving and sending.
+    bool ok = false;
+    const int type = cuProinfo.Protype.trimmed().toInt(&ok);
+    const int protype = ok ? type : 2;
+    frame->HideSend(protype);
+    if (protype > 0)
+        frame->SetRecvMob(cuProinfo.RecvMob);
+    frame->setNumber(number);
+    frame->sPid = cuProinfo.PID;
+    frame->setProjectName(cuProinfo.PName);
+    frame->block = multi;
+    frame->setObjectName(QStringLiteral("task") + QString::number(iMaxID));
+    frame->setDelFrame([this](const QString &name) { DelFrame(name); });
+    m_taskLayout->insertWidget(m_taskLayout->count() - 1, frame);
+    for (QWidget *w : frame->findChildren<QWidget *>())
+        w->installEventFilter(this);
+    frame->installEventFilter(this);
+    frame->show();
+    emit frameAdded(frame);
+    return frame;
+}
+
+void tfrmcode::DelFrame(const QString &fname)
+{
+    const QList<Tframemob *> all = frames();
+    for (qsizetype i = all.size() - 1; i >= 0; --i) {
+        Tframemob *f = all[i];
+        if (f->objectName() != fname)
+            continue;
+        f->trmget->stop();
+        f->closing = 1;
+        // The frame may be in the middle of its own click handler.
+        f->hide();
+        f->setParent(nullptr);
+        f->deleteLater();
+        break;
+    }
+    afterFrameRemoved();
+}
+
+void tfrmcode::afterFrameRemoved()
+{
+    if (frames().isEmpty() && Plugin)
+        Plugin->FHideWebUrl(true);
+}
+
+void tfrmcode::StopAllTasks()
+{
+    const QList<Tframemob *> all = frames();
+    for (qsizetype i = all.size() - 1; i >= 0; --i) {
+        all[i]->trmget->stop();
+        all[i]->closing = 1;
+        delete all[i];
+    }
+    afterFrameRemoved();
+}
+
+void tfrmcode::btnfreeClick()
+{
+    if (ShowMsg(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"), QStringLiteral("提示"), 4) == 2)
+        return;
+    StopAllTasks();
+    const tUserInfo r = CodeClient->RelaseMob(QString());
+    if (!r.IsDispoe) {
+        ShowMsg(CodeClient->CodeErrMsg, QStringLiteral("提示"), 1);
+        return;
+    }
+    ShowMsg(QStringLiteral("释放号码成功！"), QStringLiteral("提示"), 1);
+    UserInfo.Money = r.Money;
+    UserInfo.LockMoney = r.LockMoney;
+    if (fmMain)
+        fmMain->FreshUser();
+}
+
+void tfrmcode::btngetoneClick()
+{
+    if (!projectRowValid(true))
+        return;
+    if (!FrmGetOne)
+        FrmGetOne = new TFrmGetOne(this);
+    if (FrmGetOne->exec() == QDialog::Accepted)
+        GetNumbers(FrmGetOne->EdtNum->text());
+}
+
+bool tfrmcode::eventFilter(QObject *obj, QEvent *e)
+{
+    if (e->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(e));
+        return true;
+    }
+    return QWidget::eventFilter(obj, e);
+}
+
+void tfrmcode::wheelEvent(QWheelEvent *e)
+{
+    QScrollBar *bar = sbbox->verticalScrollBar();
+    bar->triggerAction(e->angleDelta().y() < 0 ? QAbstractSlider::SliderSingleStepAdd
+                                               : QAbstractSlider::SliderSingleStepSub);
+    e->accept();
+}
+
+bool CheckProSelected()
+{
+    auto *page = fmMain ? qobject_cast<tfrmcode *>(fmMain->pageOf(PageKind::GetCode)) : nullptr;
+    return !page || page->projectRowValid(true);
+}
