@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <QWindow>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -254,28 +255,76 @@ WebCreateFn webCreate = nullptr;
 WebLoadFn webLoad = nullptr;
 QPointer<QWidget> webView;
 
-// Keeps the page filling its owner.
+// Keeps the page window laid exactly over its owner, shown only while the
+// owner is on screen and the page is wanted.
 class ViewFitter : public QObject {
 public:
-    ViewFitter(QWidget *view, QWidget *owner) : QObject(view), m_view(view), m_owner(owner) {
-        owner->installEventFilter(this);
-        view->setGeometry(owner->rect());
+    explicit ViewFitter(QWidget *view) : QObject(view), m_view(view) {}
+
+    QWidget *owner() const { return m_owner; }
+
+    void setOwner(QWidget *owner) {
+        for (QWidget *w : {m_owner.data(), m_top.data()})
+            if (w)
+                w->removeEventFilter(this);
+        m_owner = owner;
+        m_top = owner ? owner->window() : nullptr;
+        for (QWidget *w : {m_owner.data(), m_top.data()})
+            if (w) {
+                w->installEventFilter(this);
+                connect(w, &QObject::destroyed, this, &ViewFitter::followLater, Qt::UniqueConnection);
+            }
+        // Kept above the window it covers.
+        if (m_top && m_top->windowHandle()) {
+            m_view->winId();
+            m_view->windowHandle()->setTransientParent(m_top->windowHandle());
+        }
+        follow();
     }
-    ~ViewFitter() override {
-        if (m_owner)
-            m_owner->removeEventFilter(this);
+
+    void setWanted(bool wanted) {
+        m_wanted = wanted;
+        follow();
+    }
+
+    void follow() {
+        if (!m_view)
+            return;
+        const bool onScreen = m_wanted && m_owner && m_owner->isVisible() && m_top &&
+                              !m_top->isMinimized();
+        if (!onScreen) {
+            m_view->hide();
+            return;
+        }
+        m_view->setGeometry(QRect(m_owner->mapToGlobal(QPoint(0, 0)), m_owner->size()));
+        m_view->show();
+        m_view->raise();
     }
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override {
-        if (obj == m_owner && e->type() == QEvent::Resize && m_view)
-            m_view->setGeometry(m_owner->rect());
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+        case QEvent::ParentChange:
+            followLater();
+            break;
+        default:
+            break;
+        }
         return QObject::eventFilter(obj, e);
     }
 
 private:
+    void followLater() { QMetaObject::invokeMethod(this, &ViewFitter::follow, Qt::QueuedConnection); }
+
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_top;
+    bool m_wanted = false;
 };
 
 // Owned by the view, so it goes with it.
@@ -374,31 +423,21 @@ void ShowWebUrl(std::uintptr_t Owner, const char *surl) {
     if (!owner || !isWebAddress(url) || !loadWebModule())
         return;
 
-    if (webView && webView->parentWidget() != owner) {
-        delete webFitter;
-        webView->setParent(owner);
-    }
     if (!webView) {
         webView = webCreate(owner);
         if (!webView)
             return;
+        webFitter = new ViewFitter(webView);
     }
-    if (!webFitter)
-        webFitter = new ViewFitter(webView, owner);
     webLoad(webView, url.toString(QUrl::FullyEncoded).toUtf8().constData());
-    webView->raise();
-    webView->show();
+    webFitter->setOwner(owner);
+    webFitter->setWanted(true);
 }
 
 void HideWebUrl(bool b) {
-    if (!haveGui() || !webView)
+    if (!haveGui() || !webView || !webFitter)
         return;
-    if (b) {
-        webView->raise();
-        webView->show();
-    } else {
-        webView->hide();
-    }
+    webFitter->setWanted(b);
 }
 
 void DelWebUrl() {

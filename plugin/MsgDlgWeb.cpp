@@ -4,11 +4,15 @@
 #include <QUrl>
 #include <QWebEngineView>
 
-QWidget *msgdlgweb_create(QWidget *parent) {
-    if (!parent)
-        return nullptr;
-    auto *view = new QWebEngineView(parent);
+QWidget *msgdlgweb_create(QWidget *) {
+    // A window of its own, laid over its owner by the plug-in: a web view
+    // inside the owner's window would switch that whole window to GPU
+    // composition, which leaves it black where no GL is to be had.
+    auto *view = new QWebEngineView;
     view->setObjectName(QStringLiteral(MSGDLG_WEB_NAME));
+    view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    view->setAttribute(Qt::WA_ShowWithoutActivating);
+    view->setAttribute(Qt::WA_QuitOnClose, false);
     view->hide();
     return view;
 }

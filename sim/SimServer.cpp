@@ -40,6 +40,29 @@ QByteArray errorPage(int status)
            "</title></head><body><h1>Server Error in '/' Application.</h1></body></html>";
 }
 
+// The service's notice pages: the pop-up after login and the page shown in
+// the empty task area of the get-code page.
+QByteArray noticePage(const QString &name)
+{
+    const char *style =
+        "<style>body{font-family:'WenQuanYi Micro Hei',sans-serif;margin:16px;color:#333}"
+        "h2{color:#2f6db5;font-size:18px}li{margin:6px 0}</style>";
+    if (name == QLatin1String("info.html"))
+        return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>使用说明</title>") +
+               style +
+               "</head><body><h2>获取验证码使用说明</h2><ol>"
+               "<li>在上方选择已收藏的项目、地区和运营商。</li>"
+               "<li>点击“获取号码”，每个号码会显示为一个任务。</li>"
+               "<li>收到短信后点击蓝色验证码即可复制。</li>"
+               "<li>用完请及时“释放号码”，未收到短信不扣费。</li></ol></body></html>";
+    if (name == QLatin1String("client.html"))
+        return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>公告</title>") +
+               style +
+               "</head><body><h2>平台公告</h2><p>欢迎使用短信验证码平台（演示服务）。</p>"
+               "<p>演示账户的余额与号码均为模拟数据。</p></body></html>";
+    return {};
+}
+
 QByteArray replyBody(const QJsonValue &d)
 {
     QJsonObject o;
@@ -224,6 +247,16 @@ SimServer::Response SimServer::dispatch(const LoggedRequest &req, const QString 
         resp.contentType = "text/plain";
         resp.body = m_checkText;
         return resp;
+    }
+
+    if (req.verb == "GET" && segments.size() == 2 &&
+        segments[0].compare(QLatin1String("info"), Qt::CaseInsensitive) == 0) {
+        const QByteArray page = noticePage(segments[1].toLower());
+        if (!page.isEmpty()) {
+            resp.contentType = "text/html; charset=utf-8";
+            resp.body = page;
+            return resp;
+        }
     }
 
     if (req.verb == "GET" && segments.size() == 2 &&

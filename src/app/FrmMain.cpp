@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -252,7 +253,12 @@ void TfmMain::FormCreate(const QString &hosts)
     objCheckHost = new TCheckHost(hosts, this);
     connect(objCheckHost, &TCheckHost::finished, this, &TfmMain::CheckHostTerminate);
     bclose = true;
-    Plugin = new TPlugin(winId());
+    // The plug-in is installed beside the executable; an application directory
+    // of its own (--appdir) may carry another one.
+    const QString pluginDir = QFile::exists(GetAppPath() + QStringLiteral("libMsgDlg.so"))
+                                  ? GetAppPath()
+                                  : AddSlash(QCoreApplication::applicationDirPath());
+    Plugin = new TPlugin(winId(), pluginDir);
     MyExeAppName = LeftOfLast(GetExeFileName(), QLatin1Char('.'));
     if (MyExeAppName.isEmpty())
         MyExeAppName = QStringLiteral("Corvena");

@@ -325,7 +325,8 @@ void tfrmcode::cboproChange()
     }
     ClearRecord(cuProinfo);
     cuProinfo = m_projects.at(i);
-    const QString sep = QStringLiteral("\n\r");
+    // One detail a line (a stray carriage return would show as a blank).
+    const QString sep = QStringLiteral("\n");
     lblinfo->setText(QStringLiteral("项目ID：") + cuProinfo.PID + sep + QStringLiteral("项目名称 :") +
                      cuProinfo.PName + sep + QStringLiteral("项目单价 :") + cuProinfo.Cost + sep +
                      QStringLiteral("项目说明 :") + cuProinfo.Info + sep);

@@ -167,7 +167,8 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     edtmob->setObjectName(QStringLiteral("edtmob"));
     edtmob->setReadOnly(true);
     edtmob->setCursor(Qt::PointingHandCursor);
-    edtmob->setMaximumWidth(130);
+    // Wide enough for an 11-digit number with room to spare.
+    edtmob->setFixedWidth(edtmob->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 16);
     edtmob->installEventFilter(this);
     Label3 = linkButton(QStringLiteral("释放号码"), "Label3", gb);
     Label5 = linkButton(QStringLiteral("加入黑名单"), "Label5", gb);

@@ -369,15 +369,27 @@ void TestPlugin::webPageLoadsEngineOnFirstUse() {
     if (root)
         QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
 
-    QWidget *view = owner.findChild<QWidget *>(QStringLiteral(MSGDLG_WEB_NAME));
+    // The page is a window of its own laid over its owner, so the owner's
+    // window never needs GPU composition.
+    const auto findView = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(MSGDLG_WEB_NAME))
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    const auto over = [](QWidget &w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); };
+    QWidget *view = findView();
     QVERIFY(view);
     QVERIFY(view->inherits("QWebEngineView"));
-    QCOMPARE(view->parentWidget(), &owner);
+    QVERIFY(view->isWindow());
+    QVERIFY(owner.findChildren<QWidget *>().isEmpty());
     QVERIFY(view->isVisible());
-    QCOMPARE(view->geometry(), owner.rect());
+    QCOMPARE(view->geometry(), over(owner));
 
     owner.resize(640, 420);
-    QTRY_COMPARE(view->geometry(), owner.rect());
+    QTRY_COMPARE(view->geometry(), over(owner));
+    owner.move(owner.pos() + QPoint(30, 20));
+    QTRY_COMPARE(view->geometry(), over(owner));
 
     // Task panels take the window and give it back.
     p.FHideWebUrl(false);
@@ -385,24 +397,30 @@ void TestPlugin::webPageLoadsEngineOnFirstUse() {
     p.FHideWebUrl(true);
     QVERIFY(view->isVisible());
 
+    // Hidden with its owner, back with it.
+    owner.hide();
+    QTRY_VERIFY(!view->isVisible());
+    owner.show();
+    QTRY_VERIFY(view->isVisible());
+
     // A second page reuses the view; a new owner takes it over.
     QWidget other;
     other.resize(300, 200);
+    other.move(400, 300);
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     p.FShowWebUrl(other.winId(), url);
-    QCOMPARE(other.findChild<QWidget *>(QStringLiteral(MSGDLG_WEB_NAME)), view);
-    QVERIFY(!owner.findChild<QWidget *>(QStringLiteral(MSGDLG_WEB_NAME)));
-    QCOMPARE(view->geometry(), other.rect());
+    QCOMPARE(findView(), view);
+    QCOMPARE(view->geometry(), over(other));
     owner.resize(200, 100); // the old owner no longer moves it
     other.resize(320, 240);
-    QTRY_COMPARE(view->geometry(), other.rect());
+    QTRY_COMPARE(view->geometry(), over(other));
 
     QPointer<QWidget> gone = view;
     p.FDelWebUrl();
     QTRY_VERIFY(gone.isNull());
     p.FHideWebUrl(true); // no page: nothing happens
-    QVERIFY(!other.findChild<QWidget *>(QStringLiteral(MSGDLG_WEB_NAME)));
+    QVERIFY(!findView());
 }
 
 int main(int argc, char **argv) {

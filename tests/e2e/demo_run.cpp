@@ -1,0 +1,175 @@
+// The whole road of a user, driven through the real windows: log in with the
+// demo account, open "获取验证码", rent a number of a receive-SMS project,
+// wait for the SMS and its code, and save a screenshot. Exits 0 only when the
+// code label shows the code of the SMS the service sent.
+//
+//   corvena-demorun --screenshot FILE [--sms-delay MS] [--keep SECONDS]
+
+#include "SimServer.h"
+#include "account/frmforget.h"
+#include "account/frmlogin.h"
+#include "app/FrmMain.h"
+#include "app/Global.h"
+#include "service/CodeUntil.h"
+#include "service/fmwait.h"
+#include "tasks/framecode.h"
+#include "tasks/frmmobtask.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void fail(const QString &why)
+{
+    std::fprintf(stderr, "demo run FAILED: %s\n", qPrintable(why));
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
+void step(const QString &what)
+{
+    std::printf("demo run: %s\n", qPrintable(what));
+    std::fflush(stdout);
+}
+
+template <class Pred> void waitFor(Pred pred, int ms, const QString &what)
+{
+    if (!QTest::qWaitFor(pred, ms))
+        fail(QStringLiteral("timed out waiting for ") + what);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("PNG to save."), QStringLiteral("FILE"));
+    QCommandLineOption delayOpt(QStringLiteral("sms-delay"), QStringLiteral("SMS delay of the service (ms)."),
+                                QStringLiteral("MS"), QStringLiteral("4000"));
+    QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Seconds to stay open afterwards."),
+                               QStringLiteral("SECONDS"), QStringLiteral("0"));
+    parser.addHelpOption();
+    parser.addOption(shotOpt);
+    parser.addOption(delayOpt);
+    parser.addOption(keepOpt);
+    parser.process(app);
+    if (!parser.isSet(shotOpt))
+        fail(QStringLiteral("--screenshot FILE is required"));
+
+    // Nothing may hang a scripted run: a box nobody answers ends it.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { fail(QStringLiteral("the run took longer than 120 s")); });
+    watchdog.start(120000);
+
+    // A private application directory with the message plug-in beside the settings.
+    QTemporaryDir appDir;
+    for (const char *lib : {"libMsgDlg.so", "libMsgDlgWeb.so"})
+        QFile::copy(QStringLiteral(MSGDLG_DIR "/") + QLatin1String(lib), appDir.filePath(QLatin1String(lib)));
+    {
+        QFile cfg(appDir.filePath(QStringLiteral("client.cfg")));
+        if (!cfg.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write client.cfg"));
+        cfg.write("[config]\r\nfirst=1\r\n");
+    }
+    SetAppDir(appDir.path());
+
+    sim::SimServer server;
+    server.setSmsDelayMs(parser.value(delayOpt).toInt());
+    if (!server.start())
+        fail(QStringLiteral("the stand-in service could not listen"));
+    step(QStringLiteral("stand-in service on ") + server.baseUrl());
+
+    installWaitForm();
+    TfmMain mainWindow(server.host());
+    frmforget = new Tfrmforget(&mainWindow);
+    waitFor([&] { return !mainWindow.objCheckHost; }, 15000, QStringLiteral("the host check"));
+
+    step(QStringLiteral("logging in as demo"));
+    Tfmlogin *login = mainWindow.fmlogin;
+    if (!login)
+        fail(QStringLiteral("no login window"));
+    waitFor([&] { return login->isVisible(); }, 5000, QStringLiteral("the login window"));
+    QTest::keyClicks(login->edtusers, QStringLiteral("demo"));
+    QTest::keyClicks(login->edtpwd, QStringLiteral("demo123"));
+    bool filled = false;
+    QObject::connect(&mainWindow, &TfmMain::userPanelFilled, [&] { filled = true; });
+    QTest::mouseClick(login->btnlogin, Qt::LeftButton);
+    waitFor([&] { return mainWindow.isVisible() && filled; }, 15000, QStringLiteral("the main window"));
+
+    step(QStringLiteral("opening 获取验证码"));
+    auto *nav = mainWindow.findChild<QToolButton *>(QStringLiteral("RzGroup2Items0"));
+    if (!nav || !nav->isEnabled())
+        fail(QStringLiteral("the 获取验证码 item is not usable"));
+    QTest::mouseClick(nav, Qt::LeftButton);
+    auto *page = qobject_cast<tfrmcode *>(mainWindow.pageOf(PageKind::GetCode));
+    if (!page)
+        fail(QStringLiteral("the get-code page did not open"));
+    const int row = page->cbopro->findText(QStringLiteral("淘宝网"));
+    if (row < 1)
+        fail(QStringLiteral("the demo account has no 淘宝网 project"));
+    page->cbopro->setCurrentIndex(row);
+
+    step(QStringLiteral("renting a number"));
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    waitFor([&] { return page->frames().size() == 1; }, 15000, QStringLiteral("the task frame"));
+    Tframemob *frame = page->frames().first();
+    step(QStringLiteral("rented ") + frame->number() + QStringLiteral(", waiting for the SMS"));
+    waitFor([&] { return !frame->codeLabels().isEmpty(); }, 60000, QStringLiteral("the code label"));
+    QTest::qWait(300); // let the new label be painted
+
+    // What the service sent, read from its own records.
+    const QString sms = server.db()
+                            .value(QStringLiteral("SELECT text FROM sms_records WHERE mob = ? ORDER BY id LIMIT 1"),
+                                   {frame->number()})
+                            .toString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("验证码(\\d{4,8})")).match(sms);
+    if (!m.hasMatch())
+        fail(QStringLiteral("the service has no SMS with a code for ") + frame->number());
+    const QString expected = m.captured(1);
+    const QString shown = frame->codeLabels().first()->text().trimmed();
+
+    QPixmap shot;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    else
+        shot = mainWindow.grab();
+    const QString file = parser.value(shotOpt);
+    if (!shot.save(file, "PNG"))
+        fail(QStringLiteral("cannot save ") + file);
+    step(QStringLiteral("screenshot saved to ") + QDir(file).absolutePath());
+    step(QStringLiteral("SMS: ") + frame->Memo1->toPlainText());
+
+    if (shown != expected)
+        fail(QStringLiteral("the code label shows \"%1\", the SMS carries \"%2\"").arg(shown, expected));
+    step(QStringLiteral("code %1 shown — OK").arg(shown));
+
+    const int keep = parser.value(keepOpt).toInt();
+    if (keep > 0) {
+        watchdog.stop();
+        QTest::qWait(keep * 1000);
+    }
+    return 0;
+}
