@@ -419,13 +419,17 @@ void tfrmcode::GetNumbers(const QString &given)
         return;
     }
     cuProinfo = project;
-    const QStringList numbers = r.RetMob.split(QLatin1Char(';'));
-    if (numbers.size() > 1) {
-        for (const QString &n : numbers)
-            AddTaskFrame(n, chklock->isChecked());
-    } else {
-        AddTaskFrame(r.RetMob, chklock->isChecked());
+    // A stray ";" in the reply must not make a task without a number.
+    QStringList numbers;
+    for (const QString &n : r.RetMob.split(QLatin1Char(';')))
+        if (!n.trimmed().isEmpty())
+            numbers.append(n.trimmed());
+    if (numbers.isEmpty()) {
+        ShowMsg(DefaultErrText, QStringLiteral("提示"), 1);
+        return;
     }
+    for (const QString &n : numbers)
+        AddTaskFrame(n, chklock->isChecked());
     UserInfo.Money = r.Money;
     UserInfo.LockMoney = r.LockMoney;
     if (fmMain)

@@ -16,6 +16,26 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace {
+
+// The interval field takes digits only: a plain spin box would also let a
+// sign through ("+5").
+class IntervalSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        for (const QChar c : input)
+            if (c < u'0' || c > u'9')
+                return QValidator::Invalid;
+        return QSpinBox::validate(input, pos);
+    }
+};
+
+} // namespace
+
 Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fmpara"));
@@ -26,7 +46,7 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent)
     box1->setObjectName(QStringLiteral("GroupBox1"));
     auto *r1 = new QHBoxLayout(box1);
     r1->addWidget(new QLabel(QStringLiteral("自动获取验证码间隔时间：")));
-    UpDown1 = new QSpinBox;
+    UpDown1 = new IntervalSpinBox;
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setRange(1, 99);
     UpDown1->setValue(1);

@@ -1,0 +1,904 @@
+#include "../account/LoginFixture.h"
+#include "account/frmlogin.h"
+#include "app/WebOpen.h"
+#include "tasks/framecode.h"
+#include "tasks/frmmobtask.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <functional>
+
+namespace {
+
+QList<QUrl> openedUrls;
+bool recordOpen(const QUrl &u)
+{
+    openedUrls.append(u);
+    return true;
+}
+
+// Bumped after every test, so a dialog hook left over from one test never
+// acts in the next.
+int testGeneration = 0;
+
+// Runs `fn` on the given-number dialog once it is up as the modal window.
+void onGetOneDialog(std::function<void(TFrmGetOne *)> fn, int tries = 500)
+{
+    const int generation = testGeneration;
+    QTimer::singleShot(10, [fn, tries, generation] {
+        if (generation != testGeneration)
+            return;
+        auto *d = qobject_cast<TFrmGetOne *>(QApplication::activeModalWidget());
+        if (d && d->isVisible()) {
+            fn(d);
+            return;
+        }
+        if (tries > 0)
+            onGetOneDialog(fn, tries - 1);
+    });
+}
+
+// Picks a row of a drop-down list the way the list does when the user
+// chooses it: the row becomes current and `activated` follows.
+void choose(QComboBox *box, int row)
+{
+    box->setCurrentIndex(row);
+    emit box->activated(row);
+}
+
+QJsonObject bodyOf(const sim::LoggedRequest &r)
+{
+    return QJsonDocument::fromJson(r.body).object();
+}
+
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+QStringList namesOf(const QList<Tframemob *> &frames)
+{
+    QStringList out;
+    for (const Tframemob *f : frames)
+        out << f->objectName();
+    return out;
+}
+
+const QString DemoUser = QStringLiteral("demo@1");
+
+} // namespace
+
+// The get-code page, driven in the real main window against the stand-in.
+class TestFrameCode : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void firstLoad();
+    void rentSeveralNumbers_data();
+    void rentSeveralNumbers();
+    void fewerNumbersThanAsked();
+    void strayNumberSeparators_data();
+    void strayNumberSeparators();
+    void givenNumber();
+    void rentalRefused_data();
+    void rentalRefused();
+    void noRentalWithoutProject_data();
+    void noRentalWithoutProject();
+    void areaAndOperatorSent_data();
+    void areaAndOperatorSent();
+    void releaseAll_data();
+    void releaseAll();
+    void releaseOneFrame();
+    void countLimits_data();
+    void countLimits();
+    void search_data();
+    void search();
+    void frameFollowsProjectType_data();
+    void frameFollowsProjectType();
+    void wheelScrollsTaskArea();
+    void failedListsLeavePlaceholders();
+    void closingPageEndsTasks();
+
+private:
+    void logIn();
+    tfrmcode *openPage();
+    int rowOf(const QString &pid) const;
+    void chooseProject(const QString &pid);
+    QList<QVariantMap> heldNumbers();
+
+    LoginFixture fx;
+    QPointer<tfrmcode> page;
+};
+
+void TestFrameCode::initTestCase()
+{
+    // Every box not answered ahead is answered with OK, so no test can hang.
+    MsgBoxHook::setAutoAnswer(1);
+    SetWebOpenHook(recordOpen);
+}
+
+void TestFrameCode::cleanup()
+{
+    ++testGeneration;
+    MsgBoxHook::clearAnswers();
+    fx.stop();
+    openedUrls.clear();
+}
+
+void TestFrameCode::logIn()
+{
+    QVERIFY(fx.start());
+    Tfmlogin *l = fx.main->fmlogin;
+    l->edtusers->setText("demo");
+    l->edtpwd->setText("demo123");
+    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    QTest::mouseClick(l->btnlogin, Qt::LeftButton);
+    QVERIFY(filled.wait(5000));
+    MsgBoxHook::clearSeen();
+}
+
+tfrmcode *TestFrameCode::openPage()
+{
+    page = qobject_cast<tfrmcode *>(fx.main->OpenPage(PageKind::GetCode));
+    MsgBoxHook::clearSeen();
+    return page;
+}
+
+int TestFrameCode::rowOf(const QString &pid) const
+{
+    if (!page)
+        return -1;
+    for (int i = 0; i < page->pubData.Count && page->pubData.Data && i < page->pubData.Data->size(); ++i)
+        if (page->pubData.Data->at(i).PID == pid)
+            return i + 1;
+    return -1;
+}
+
+void TestFrameCode::chooseProject(const QString &pid)
+{
+    const int row = rowOf(pid);
+    QVERIFY2(row > 0, qPrintable("project " + pid + " is not listed"));
+    page->cbopro->setCurrentIndex(row);
+}
+
+// The numbers the stand-in has handed to the demo account and not taken back.
+QList<QVariantMap> TestFrameCode::heldNumbers()
+{
+    return fx.server->db().rows(
+        "SELECT mob, pid, block FROM rentals WHERE user = ? AND state = 0 ORDER BY id", {DemoUser});
+}
+
+void TestFrameCode::firstLoad()
+{
+    logIn();
+    // Through the navigation bar, as the user opens it.
+    auto *item = fx.main->findChild<QToolButton *>("RzGroup2Items0");
+    QVERIFY(item && item->isEnabled());
+    QTest::mouseClick(item, Qt::LeftButton);
+    page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
+    QVERIFY(page);
+    QCOMPARE(fx.main->RzPageControl1->currentWidget(), page.data());
+    QCOMPARE(fx.main->RzPageControl1->tabText(0), QStringLiteral("获取验证码"));
+
+    QCOMPARE(itemsOf(page->cbopro),
+             (QStringList{"共有4个项目", "淘宝网", "京东商城", "陌陌交友", "支付宝实名"}));
+    QCOMPARE(page->cbopro->currentIndex(), 0);
+    QVERIFY(page->lblinfo->text().isEmpty());
+    QVERIFY(page->linklbl->isHidden());
+    const auto fav = fx.server->requestsFor("GetPros_User");
+    QCOMPARE(fav.size(), 1);
+    const QJsonObject favBody = bodyOf(fav[0]);
+    QCOMPARE(favBody.value("Pno").toString(), QStringLiteral("1"));
+    QCOMPARE(favBody.value("size").toString(), QStringLiteral("200"));
+    QCOMPARE(favBody.value("pname").toString(), QString());
+    QCOMPARE(favBody.value("type").toString(), QString());
+    QCOMPARE(favBody.value("protype").toString(), QString());
+
+    QCOMPARE(itemsOf(page->cbb1),
+             (QStringList{"不限", "北京", "上海", "广东", "浙江", "江苏", "四川", "湖北", "山东"}));
+    QCOMPARE(page->cbb1->currentIndex(), 0);
+    QCOMPARE(itemsOf(page->cbb2), QStringList{"不限"});
+    QCOMPARE(bodyOf(fx.server->requestsFor("GetProvince").value(0)).value("Pno").toString(),
+             QStringLiteral("1"));
+    QCOMPARE(itemsOf(page->cbb3), (QStringList{"指定选定的地区", "排除选定的地区"}));
+    QCOMPARE(itemsOf(page->cbocr), (QStringList{"不限", "电信", "移动", "联通", "170虚拟运营商"}));
+    QCOMPARE(page->edtnum->text(), QStringLiteral("1"));
+    // The demo account may hold 20 numbers: one rental asks for at most 10.
+    QCOMPARE(UserInfo.MaxMobNum, QStringLiteral("20"));
+    QCOMPARE(page->countLimit(), 10);
+    QVERIFY(page->frames().isEmpty());
+
+    // Choosing a project shows its details and its address.
+    const QVariantMap p = fx.server->db().row("SELECT * FROM projects WHERE pid = 1006");
+    page->cbopro->setCurrentIndex(4);
+    const QString sep = QStringLiteral("\n");
+    QCOMPARE(page->lblinfo->text(), "项目ID：1006" + sep + "项目名称 :支付宝实名" + sep +
+                                        "项目单价 :2.00" + sep + "项目说明 :" +
+                                        p.value("info").toString() + sep);
+    QVERIFY(!page->linklbl->isHidden());
+    QVERIFY(!page->imglink->isHidden());
+    QCOMPARE(page->linklbl->toolTip(), p.value("url").toString());
+    QTest::mouseClick(page->linklbl, Qt::LeftButton);
+    QCOMPARE(openedUrls, QList<QUrl>{QUrl(p.value("url").toString())});
+    // Back on the header row the details go.
+    page->cbopro->setCurrentIndex(0);
+    QVERIFY(page->lblinfo->text().isEmpty());
+    QVERIFY(page->linklbl->isHidden());
+
+    // The navigation item brings the same page back, loading nothing again.
+    QTest::mouseClick(item, Qt::LeftButton);
+    QCOMPARE(fx.main->RzPageControl1->count(), 1);
+    QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 1);
+}
+
+void TestFrameCode::rentSeveralNumbers_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("multi");
+    QTest::newRow("three") << "3" << false;
+    QTest::newRow("one, multi-SMS") << "1" << true;
+    QTest::newRow("ten") << "10" << false;
+}
+
+void TestFrameCode::rentSeveralNumbers()
+{
+    QFETCH(QString, count);
+    QFETCH(bool, multi);
+    const int n = count.toInt();
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1001"); // 淘宝网, 1.00 a number
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, count);
+    page->chklock->setChecked(multi);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+
+    const auto sent = fx.server->requestsFor("GetMobileNum");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(bodyOf(sent[0]),
+             (QJsonObject{{"o", "0"}, {"pid", "1001"}, {"block", multi ? "1" : "0"}, {"mobienum", ""},
+                          {"cr", "0"}, {"pr", "0"}, {"cy", "0"}, {"way", "0"}, {"size", count}}));
+
+    const QList<QVariantMap> held = heldNumbers();
+    QCOMPARE(held.size(), n);
+    const QList<Tframemob *> frames = page->frames();
+    QCOMPARE(frames.size(), n);
+    for (int i = 0; i < n; ++i) {
+        Tframemob *f = frames[i];
+        QCOMPARE(f->objectName(), QStringLiteral("task%1").arg(i + 1));
+        QCOMPARE(f->number(), held[i].value("mob").toString());
+        QCOMPARE(f->sPid, QStringLiteral("1001"));
+        QCOMPARE(f->gb->title(), QStringLiteral("淘宝网"));
+        QCOMPARE(f->block, multi);
+        QCOMPARE(f->protype(), 0);
+    }
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+
+    // The balance and the frozen amount come from the reply.
+    const QString locked = QString::number(n) + ".00";
+    QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
+    QCOMPARE(UserInfo.LockMoney, locked);
+    QCOMPARE(fx.main->lblockmoney->text(), "锁定金额： " + locked + " 元");
+    QCOMPARE(fx.main->lbMoney->text(), QStringLiteral("帐户余额:  100.00 元"));
+
+    // A further rental goes on with the numbering.
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, "1");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), n + 1);
+    QCOMPARE(page->frames().last()->objectName(), QStringLiteral("task%1").arg(n + 1));
+    QCOMPARE(page->iMaxID, n + 1);
+}
+
+void TestFrameCode::fewerNumbersThanAsked()
+{
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1001");
+    // 北京 has two 移动 numbers.
+    choose(page->cbb1, 1);
+    page->cbocr->setCurrentIndex(2);
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, "5");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(bodyOf(fx.server->requestsFor("GetMobileNum").value(0)).value("size").toString(),
+             QStringLiteral("5"));
+    QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task2"}));
+    QCOMPARE(page->frames()[0]->number(), QStringLiteral("13801010001"));
+    QCOMPARE(page->frames()[1]->number(), QStringLiteral("13801010002"));
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QCOMPARE(UserInfo.LockMoney, QStringLiteral("2.00"));
+}
+
+void TestFrameCode::strayNumberSeparators_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("trailing") << "13800000001;" << QStringList{"13800000001"};
+    QTest::newRow("doubled") << "13800000001;;13800000002" << QStringList{"13800000001", "13800000002"};
+    QTest::newRow("nothing") << "" << QStringList{};
+}
+
+void TestFrameCode::strayNumberSeparators()
+{
+    // A reply with an empty place in its number list never makes a task
+    // without a number.
+    QFETCH(QString, data);
+    QFETCH(QStringList, numbers);
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1001");
+    fx.server->addMethod("GetMobileNum", [data](sim::Call &) -> QJsonValue {
+        return QStringLiteral("{\"code\":0,\"data\":\"%1\",\"money\":\"99.00\",\"lockmoney\":\"1.00\"}").arg(data);
+    });
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QStringList shown;
+    for (Tframemob *f : page->frames())
+        shown << f->number();
+    QCOMPARE(shown, numbers);
+    if (numbers.isEmpty())
+        QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + DefaultErrText});
+}
+
+void TestFrameCode::givenNumber()
+{
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1002");
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, "5"); // a given number ignores the count
+
+    bool keptOpen = false;
+    QStringList seenAfterShort;
+    onGetOneDialog([&](TFrmGetOne *d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("获取指定号码"));
+        QTest::keyClicks(d->EdtNum, "138x0101000"); // the letter is dropped: ten digits
+        QCOMPARE(d->EdtNum->text(), QStringLiteral("1380101000"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        seenAfterShort = MsgBoxHook::seen();
+        keptOpen = d->isVisible();
+        QCOMPARE(d->EdtNum->selectedText(), d->EdtNum->text());
+        QTest::keyClicks(d->EdtNum, "13801010001"); // replaces the selected text
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(page->btngetone, Qt::LeftButton);
+    QCOMPARE(seenAfterShort, QStringList{"提示|号码不正确!"});
+    QVERIFY(keptOpen);
+    QVERIFY(page->FrmGetOne && !page->FrmGetOne->isVisible());
+
+    const auto sent = fx.server->requestsFor("GetMobileNum");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(bodyOf(sent[0]).value("mobienum").toString(), QStringLiteral("13801010001"));
+    QCOMPARE(bodyOf(sent[0]).value("size").toString(), QStringLiteral("1"));
+    QCOMPARE(page->frames().size(), 1);
+    QCOMPARE(page->frames()[0]->number(), QStringLiteral("13801010001"));
+    QCOMPARE(page->frames()[0]->sPid, QStringLiteral("1002"));
+    QCOMPARE(UserInfo.LockMoney, QStringLiteral("0.80"));
+
+    // The same dialog comes back with the text kept and selected; asking for
+    // the number again is refused by the service, Cancel sends nothing.
+    QPointer<TFrmGetOne> first = page->FrmGetOne;
+    QString reopenedWith;
+    onGetOneDialog([&](TFrmGetOne *d) {
+        reopenedWith = d->EdtNum->selectedText();
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    MsgBoxHook::clearSeen();
+    QTest::mouseClick(page->btngetone, Qt::LeftButton);
+    QVERIFY(page->FrmGetOne == first);
+    QCOMPARE(reopenedWith, QStringLiteral("13801010001"));
+    QCOMPARE(MsgBoxHook::seen(),
+             QStringList{"提示|当前号码已被您的其他任务占用，请先释放号码后再获取！"});
+    QCOMPARE(page->frames().size(), 1);
+
+    onGetOneDialog([](TFrmGetOne *d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
+    QTest::mouseClick(page->btngetone, Qt::LeftButton);
+    QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 2);
+    QCOMPARE(page->frames().size(), 1);
+}
+
+void TestFrameCode::rentalRefused_data()
+{
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<bool>("lowBalance");
+    QTest::addColumn<bool>("rechargePage");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("rechargeOpens");
+    const QString low = QStringLiteral("当前余额不足，是否马上充值？");
+    const QString none = QStringLiteral("此项目系统暂时缺号，请稍后再试，系统不定时更新号码!");
+    QTest::newRow("low balance") << "1006" << true << true << low << true;
+    QTest::newRow("low balance, no recharge page") << "1006" << true << false << low << false;
+    QTest::newRow("no numbers") << "1001" << false << true << none << false;
+}
+
+void TestFrameCode::rentalRefused()
+{
+    QFETCH(QString, pid);
+    QFETCH(bool, lowBalance);
+    QFETCH(bool, rechargePage);
+    QFETCH(QString, message);
+    QFETCH(bool, rechargeOpens);
+    logIn();
+    QStringList seenWhenOpened;
+    bool opened = false;
+    if (rechargePage)
+        fx.main->registerPage(PageKind::Recharge, {[&] {
+                                  opened = true;
+                                  seenWhenOpened = MsgBoxHook::seen();
+                                  auto *w = new QWidget;
+                                  w->setWindowTitle("在线充值");
+                                  return w;
+                              },
+                                                   {}});
+    QVERIFY(openPage());
+    chooseProject(pid);
+    if (lowBalance) {
+        // 1.00 left: not enough for a number at 2.00.
+        fx.server->db().exec("UPDATE users SET money = 1 WHERE name = ?", {DemoUser});
+    } else {
+        // There are no 170 numbers in 北京.
+        choose(page->cbb1, 1);
+        page->cbocr->setCurrentIndex(4);
+    }
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+
+    QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 1);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    QVERIFY(page->frames().isEmpty());
+    QCOMPARE(UserInfo.LockMoney, QStringLiteral("0.00"));
+    QCOMPARE(opened, rechargeOpens);
+    QCOMPARE(fx.main->pageOf(PageKind::Recharge) != nullptr, rechargeOpens);
+    QCOMPARE(fx.main->RzPageControl1->count(), rechargeOpens ? 2 : 1);
+    if (rechargeOpens) // only once the box has been answered
+        QCOMPARE(seenWhenOpened, QStringList{"提示|" + message});
+}
+
+void TestFrameCode::noRentalWithoutProject_data()
+{
+    QTest::addColumn<bool>("shortCount"); // the service reports fewer projects than it lists
+    QTest::addColumn<bool>("givenNumber");
+    QTest::addColumn<QString>("tip");
+    const QString none = QStringLiteral("提示|还没有选择项目，请选择项目后再继续操作！");
+    const QString gone = QStringLiteral("提示|项目不存在，请重新选择！");
+    QTest::newRow("header row") << false << false << none;
+    QTest::newRow("header row, given number") << false << true << none;
+    QTest::newRow("beyond the reported count") << true << false << gone;
+    QTest::newRow("beyond the reported count, given number") << true << true << gone;
+}
+
+void TestFrameCode::noRentalWithoutProject()
+{
+    QFETCH(bool, shortCount);
+    QFETCH(bool, givenNumber);
+    QFETCH(QString, tip);
+    logIn();
+    if (shortCount) {
+        fx.server->addMethod("GetPros_User", [](sim::Call &) -> QJsonValue {
+            const QJsonObject a{{"PID", 1001}, {"PName", "淘宝网"}, {"Protype", "0"}, {"Cost", "1.00"}};
+            const QJsonObject b{{"PID", 1002}, {"PName", "京东商城"}, {"Protype", "0"}, {"Cost", "0.80"}};
+            return QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"total", 1}, {"data", QJsonArray{a, b}}}).toJson());
+        });
+    }
+    QVERIFY(openPage());
+    QCOMPARE(page->cbopro->itemText(0), QStringLiteral("共有%1个项目").arg(shortCount ? 1 : 4));
+    page->cbopro->setCurrentIndex(shortCount ? 2 : 0);
+    QTest::mouseClick(givenNumber ? page->btngetone : page->btnget, Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{tip});
+    QVERIFY(!page->FrmGetOne); // the dialog never opened
+    QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
+    QVERIFY(page->frames().isEmpty());
+}
+
+void TestFrameCode::areaAndOperatorSent_data()
+{
+    QTest::addColumn<int>("provinceRow");
+    QTest::addColumn<bool>("backToAnyProvince");
+    QTest::addColumn<int>("cityRow");
+    QTest::addColumn<int>("wayRow");
+    QTest::addColumn<int>("operatorRow");
+    QTest::addColumn<QString>("pr");
+    QTest::addColumn<QString>("cy");
+    QTest::addColumn<QString>("numberPattern");
+    // Numbers read operator prefix + city (4 digits) + serial.
+    QTest::newRow("first city") << 3 << false << 1 << 0 << 0 << "3" << "301" << "^1\\d{2}0301\\d{4}$";
+    QTest::newRow("any city of the province")
+        << 3 << false << 0 << 0 << 0 << "3" << "0" << "^1\\d{2}030\\d{5}$";
+    QTest::newRow("excluded province, 移动")
+        << 1 << false << 0 << 1 << 2 << "1" << "0" << "^138(?!0101)\\d{8}$";
+    // Going back to "不限" keeps the cities that were loaded.
+    QTest::newRow("province back to any") << 3 << true << 2 << 0 << 4 << "0" << "302" << "^1700302\\d{4}$";
+}
+
+void TestFrameCode::areaAndOperatorSent()
+{
+    QFETCH(int, provinceRow);
+    QFETCH(bool, backToAnyProvince);
+    QFETCH(int, cityRow);
+    QFETCH(int, wayRow);
+    QFETCH(int, operatorRow);
+    QFETCH(QString, pr);
+    QFETCH(QString, cy);
+    QFETCH(QString, numberPattern);
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1001");
+
+    choose(page->cbb1, provinceRow);
+    const QString provinceId =
+        fx.server->db().value("SELECT id FROM provinces WHERE name = ?", {page->cbb1->currentText()}).toString();
+    QVERIFY(!provinceId.isEmpty());
+    const auto cityQueries = fx.server->requestsFor("GetCity");
+    QCOMPARE(cityQueries.size(), 1);
+    QCOMPARE(bodyOf(cityQueries[0]).value("Pno").toString(), provinceId);
+    const QList<QVariantMap> cities = fx.server->db().rows(
+        "SELECT name FROM cities WHERE province = ? ORDER BY id", {provinceId.toInt()});
+    QStringList expected{"不限"};
+    for (const QVariantMap &c : cities)
+        expected << c.value("name").toString();
+    QCOMPARE(itemsOf(page->cbb2), expected);
+    QCOMPARE(page->cbb2->currentIndex(), 0);
+    if (backToAnyProvince) {
+        choose(page->cbb1, 0);
+        QCOMPARE(itemsOf(page->cbb2), expected);
+        QCOMPARE(fx.server->requestsFor("GetCity").size(), 1);
+    }
+    choose(page->cbb2, cityRow);
+    page->cbb3->setCurrentIndex(wayRow);
+    page->cbocr->setCurrentIndex(operatorRow);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+
+    const auto sent = fx.server->requestsFor("GetMobileNum");
+    QCOMPARE(sent.size(), 1);
+    const QJsonObject body = bodyOf(sent[0]);
+    QCOMPARE(body.value("pr").toString(), pr);
+    QCOMPARE(body.value("cy").toString(), cy);
+    QCOMPARE(body.value("way").toString(), QString::number(wayRow));
+    QCOMPARE(body.value("cr").toString(), QString::number(operatorRow));
+    QCOMPARE(page->frames().size(), 1);
+    const QString number = page->frames()[0]->number();
+    QVERIFY2(QRegularExpression(numberPattern).match(number).hasMatch(), qPrintable(number));
+}
+
+void TestFrameCode::releaseAll_data()
+{
+    QTest::addColumn<int>("answer"); // 1 OK, 2 Cancel
+    QTest::addColumn<bool>("serviceRefuses");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("framesLeft");
+    QTest::addColumn<int>("releasesSent");
+    QTest::addColumn<QString>("lockMoney");
+    const QString ask = QStringLiteral("提示|释放号码会同时停止任务，是否释放所有号码？");
+    QTest::newRow("ok") << 1 << false << QStringList{ask, "提示|释放号码成功！"} << 0 << 1 << "0.00";
+    QTest::newRow("cancel") << 2 << false << QStringList{ask} << 2 << 0 << "2.00";
+    QTest::newRow("ok, service fails")
+        << 1 << true << QStringList{ask, "提示|网络连接超时或服务器忙，请重新再试！"} << 0 << 1 << "2.00";
+}
+
+void TestFrameCode::releaseAll()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, serviceRefuses);
+    QFETCH(QStringList, messages);
+    QFETCH(int, framesLeft);
+    QFETCH(int, releasesSent);
+    QFETCH(QString, lockMoney);
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1001");
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, "2");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 2);
+    QCOMPARE(UserInfo.LockMoney, QStringLiteral("2.00"));
+    const QList<QPointer<Tframemob>> frames{page->frames()[0], page->frames()[1]};
+
+    if (serviceRefuses)
+        fx.server->setFault("DisposeNum", sim::Fault{0, 500});
+    MsgBoxHook::answerNext(answer);
+    QTest::mouseClick(page->btnfree, Qt::LeftButton);
+
+    QCOMPARE(MsgBoxHook::seen(), messages);
+    QCOMPARE(page->frames().size(), framesLeft);
+    for (const auto &f : frames)
+        QCOMPARE(f.isNull(), framesLeft == 0); // gone at once, not later
+    const auto sent = fx.server->requestsFor("DisposeNum");
+    QCOMPARE(sent.size(), releasesSent);
+    if (releasesSent)
+        QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"mobile", ""}}));
+    QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
+    QCOMPARE(UserInfo.LockMoney, lockMoney);
+    QCOMPARE(fx.main->lblockmoney->text(), "锁定金额： " + lockMoney + " 元");
+    QCOMPARE(heldNumbers().size(), releasesSent && !serviceRefuses ? 0 : 2);
+}
+
+void TestFrameCode::releaseOneFrame()
+{
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1001");
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, "3");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task2", "task3"}));
+    QPointer<Tframemob> second = page->frames()[1];
+    const QString number = second->number();
+
+    QTest::mouseClick(second->Label3, Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|释放号码成功！"});
+    QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task3"}));
+    QTRY_VERIFY(second.isNull());
+    const auto sent = fx.server->requestsFor("DisposeNum");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"mobile", number}}));
+    QCOMPARE(UserInfo.LockMoney, QStringLiteral("2.00"));
+    QCOMPARE(fx.main->lblockmoney->text(), QStringLiteral("锁定金额： 2.00 元"));
+    QCOMPARE(heldNumbers().size(), 2);
+
+    // An unknown name removes nothing; a new number gets a name never used.
+    page->DelFrame("task2");
+    page->DelFrame("task9");
+    QCOMPARE(page->frames().size(), 2);
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, "1");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task3", "task4"}));
+}
+
+void TestFrameCode::countLimits_data()
+{
+    QTest::addColumn<QString>("maxMobNum");
+    QTest::addColumn<bool>("fromService"); // else put into the account record after the login
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("settled");
+    QTest::newRow("limit 3, typed 9") << "3" << true << "9" << 3 << "3";
+    QTest::newRow("limit 3, typed 2") << "3" << true << "2" << 3 << "2";
+    QTest::newRow("typed 0") << "20" << true << "0" << 10 << "1";
+    QTest::newRow("typed nothing") << "20" << true << "" << 10 << "1";
+    QTest::newRow("letters dropped") << "20" << true << "a7b" << 10 << "7";
+    QTest::newRow("limit 10") << "10" << true << "10" << 10 << "10";
+    QTest::newRow("limit 25") << "25" << true << "25" << 10 << "10";
+    QTest::newRow("limit not a number") << "abc" << false << "7" << 10 << "7";
+    QTest::newRow("limit 0") << "0" << false << "4" << 10 << "4";
+}
+
+void TestFrameCode::countLimits()
+{
+    QFETCH(QString, maxMobNum);
+    QFETCH(bool, fromService);
+    QFETCH(QString, typed);
+    QFETCH(int, limit);
+    QFETCH(QString, settled);
+    QVERIFY(fx.start());
+    if (fromService)
+        fx.server->db().exec("UPDATE users SET phonenum = ? WHERE name = ?", {maxMobNum.toInt(), DemoUser});
+    Tfmlogin *l = fx.main->fmlogin;
+    l->edtusers->setText("demo");
+    l->edtpwd->setText("demo123");
+    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    QTest::mouseClick(l->btnlogin, Qt::LeftButton);
+    QVERIFY(filled.wait(5000));
+    if (!fromService)
+        UserInfo.MaxMobNum = maxMobNum;
+    QCOMPARE(UserInfo.MaxMobNum, maxMobNum);
+    QVERIFY(openPage());
+    QCOMPARE(page->countLimit(), limit);
+
+    // The up-down stops at the limit.
+    page->upnum->setValue(limit - 1);
+    QTest::keyClick(page->upnum, Qt::Key_Up);
+    QTest::keyClick(page->upnum, Qt::Key_Up);
+    QCOMPARE(page->edtnum->text(), QString::number(limit));
+
+    page->upnum->selectAll();
+    QTest::keyClick(page->upnum, Qt::Key_Backspace);
+    QTest::keyClicks(page->upnum, typed);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(page->upnum, &leave);
+    QCOMPARE(page->edtnum->text(), settled);
+
+    // The count that goes out is the one the field settled on.
+    chooseProject("1001");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    const auto sent = fx.server->requestsFor("GetMobileNum");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(bodyOf(sent[0]).value("size").toString(), settled);
+    QCOMPARE(page->frames().size(), settled.toInt());
+}
+
+void TestFrameCode::search_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("addPageOpens");
+    const QString ask = QStringLiteral("提示|没有相关的项目，是否立即添加一个项目？");
+    QTest::newRow("match") << " 京东 " << false << 0 << QStringList{"共有1个项目", "京东商城"}
+                           << QStringList{} << false;
+    QTest::newRow("match by Enter") << "支付" << true << 0 << QStringList{"共有1个项目", "支付宝实名"}
+                                    << QStringList{} << false;
+    QTest::newRow("blank lists all")
+        << "   " << false << 0 << QStringList{"共有4个项目", "淘宝网", "京东商城", "陌陌交友", "支付宝实名"}
+        << QStringList{} << false;
+    QTest::newRow("no match, cancel") << "不存在" << false << 2 << QStringList{"暂无记录"}
+                                      << QStringList{ask} << false;
+    QTest::newRow("no match, ok") << "不存在" << true << 1 << QStringList{"暂无记录"} << QStringList{ask}
+                                  << true;
+}
+
+void TestFrameCode::search()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, byEnter);
+    QFETCH(int, answer);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, addPageOpens);
+    logIn();
+    int addPages = 0;
+    fx.main->registerPage(PageKind::AddProject, {[&] {
+                              ++addPages;
+                              auto *w = new QWidget;
+                              w->setWindowTitle("添加项目");
+                              return w;
+                          },
+                                                 {}});
+    QVERIFY(openPage());
+    page->cbopro->setCurrentIndex(1);
+    page->edtkey->setText(key);
+    if (answer)
+        MsgBoxHook::answerNext(answer);
+    if (byEnter)
+        QTest::keyClick(page->edtkey, Qt::Key_Return);
+    else
+        QTest::mouseClick(page->btnsearch, Qt::LeftButton);
+
+    const auto fav = fx.server->requestsFor("GetPros_User");
+    QCOMPARE(fav.size(), 2);
+    QCOMPARE(bodyOf(fav[1]).value("pname").toString(), key.trimmed());
+    QCOMPARE(itemsOf(page->cbopro), rows);
+    QCOMPARE(page->cbopro->currentIndex(), 0);
+    QVERIFY(page->lblinfo->text().isEmpty());
+    QCOMPARE(MsgBoxHook::seen(), messages);
+    QCOMPARE(MsgBoxHook::pendingAnswers(), 0);
+    QCOMPARE(addPages, addPageOpens ? 1 : 0);
+    QCOMPARE(fx.main->RzPageControl1->count(), addPageOpens ? 2 : 1);
+
+    // Nothing can be rented from the "暂无记录" row.
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
+}
+
+void TestFrameCode::frameFollowsProjectType_data()
+{
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<int>("protype");
+    QTest::addColumn<bool>("receives");
+    QTest::addColumn<bool>("sends");
+    QTest::addColumn<QStringList>("recvNumbers");
+    QTest::newRow("receive") << "1001" << 0 << true << false << QStringList{};
+    QTest::newRow("send") << "1005" << 1 << false << true << QStringList{"1069000088", "1069000099"};
+    QTest::newRow("both") << "1006" << 2 << true << true << QStringList{"95188"};
+}
+
+void TestFrameCode::frameFollowsProjectType()
+{
+    QFETCH(QString, pid);
+    QFETCH(int, protype);
+    QFETCH(bool, receives);
+    QFETCH(bool, sends);
+    QFETCH(QStringList, recvNumbers);
+    logIn();
+    QVERIFY(openPage());
+    chooseProject(pid);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 1);
+    Tframemob *f = page->frames()[0];
+    QCOMPARE(f->protype(), protype);
+    QCOMPARE(f->gb->title(), page->cbopro->currentText());
+    for (QWidget *w : {static_cast<QWidget *>(f->edtsms), static_cast<QWidget *>(f->btnsend),
+                       static_cast<QWidget *>(f->cborecv)})
+        QCOMPARE(w->isVisible(), sends);
+    for (QWidget *w : {static_cast<QWidget *>(f->Memo1), f->pnlcode, static_cast<QWidget *>(f->lblget)})
+        QCOMPARE(w->isVisible(), receives);
+    QCOMPARE(itemsOf(f->cborecv), recvNumbers);
+    QCOMPARE(f->cborecv->currentIndex(), recvNumbers.isEmpty() ? -1 : 0);
+    QCOMPARE(f->trmget->isActive(), receives);
+}
+
+void TestFrameCode::wheelScrollsTaskArea()
+{
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1001");
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, "10");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 10);
+    QScrollBar *bar = page->sbbox->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+
+    // A wheel turn over the project list scrolls the tasks, not the list.
+    const int row = page->cbopro->currentIndex();
+    auto turn = [&](QWidget *w, int delta) {
+        const QPoint at = w->rect().center();
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    turn(page->cbopro, -120);
+    QCOMPARE(bar->value(), bar->singleStep());
+    QCOMPARE(page->cbopro->currentIndex(), row);
+    turn(page->frames()[3]->Memo1->viewport(), -120);
+    QCOMPARE(bar->value(), 2 * bar->singleStep());
+    turn(page->lblinfo, 120);
+    QCOMPARE(bar->value(), bar->singleStep());
+}
+
+void TestFrameCode::failedListsLeavePlaceholders()
+{
+    logIn();
+    fx.server->setFault("GetPros_User", sim::Fault{0, 500});
+    fx.server->setFault("GetProvince", sim::Fault{0, 500});
+    QVERIFY(openPage());
+    QCOMPARE(itemsOf(page->cbopro), QStringList{"暂无记录"});
+    QCOMPARE(itemsOf(page->cbb1), QStringList{"不限"});
+    QCOMPARE(itemsOf(page->cbb2), QStringList{"不限"});
+    // No search text: nothing is asked.
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|还没有选择项目，请选择项目后再继续操作！"});
+    QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
+
+    // Once the service answers again, a search lists the projects.
+    fx.server->clearFaults();
+    QTest::mouseClick(page->btnsearch, Qt::LeftButton);
+    QCOMPARE(page->cbopro->count(), 5);
+}
+
+void TestFrameCode::closingPageEndsTasks()
+{
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1001");
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, "2");
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    const QList<QPointer<Tframemob>> frames{page->frames()[0], page->frames()[1]};
+    QTabWidget *tabs = fx.main->RzPageControl1;
+    emit tabs->tabCloseRequested(tabs->indexOf(page));
+    QTRY_VERIFY(page.isNull());
+    for (const auto &f : frames)
+        QVERIFY(f.isNull());
+    QCOMPARE(fx.main->pageOf(PageKind::GetCode), nullptr);
+    // Closing the page releases nothing; a new page starts its numbering afresh.
+    QCOMPARE(heldNumbers().size(), 2);
+    QCOMPARE(fx.server->requestsFor("DisposeNum").size(), 0);
+    QVERIFY(openPage());
+    QCOMPARE(page->iMaxID, 0);
+    QVERIFY(page->frames().isEmpty());
+}
+
+QTEST_MAIN(TestFrameCode)
+#include "tst_framecode.moc"
