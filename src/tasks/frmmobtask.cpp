@@ -238,8 +238,13 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     trmget = new QTimer(this);
     trmget->setObjectName(QStringLiteral("trmget"));
     trmget->setSingleShot(false);
+    // A coarse timer may move its expiry by 5 % to a shared wall-clock
+    // boundary; with many frames that herds their polls into bursts that
+    // queue up behind each other. Each frame keeps its own rhythm instead.
+    trmget->setTimerType(Qt::PreciseTimer);
     tmrsend = new QTimer(this);
     tmrsend->setObjectName(QStringLiteral("tmrsend"));
+    tmrsend->setTimerType(Qt::PreciseTimer);
 
     connect(trmget, &QTimer::timeout, this, &Tframemob::trmgetTimer);
     connect(tmrsend, &QTimer::timeout, this, &Tframemob::tmrsendTimer);

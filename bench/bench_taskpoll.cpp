@@ -1,0 +1,752 @@
+// bench_taskpoll: how well many number task frames poll for their SMS at once.
+//
+// For each frame count N it logs in to the stand-in service, creates N task
+// frames on numbers that are not rented (the service answers "no such task"
+// at once, so every frame keeps polling), lets them poll for a while and
+// prints what a user would feel: the polls achieved against the N per interval
+// wanted, how many polls went out on time, how late the main thread's timers
+// ran, and the client's CPU per poll and memory. A bare keep-alive HTTP loop
+// then sends the same requests at the same rate, so the frames' overhead can
+// be told apart from the cost of HTTP itself.
+//
+// It only ever talks to a service on this machine (loopback), and every phase
+// is bounded in time; a watchdog ends the run should anything hang.
+
+#include "app/FrmMain.h"
+#include "service/CodeRecords.h"
+#include "service/CodeUntil.h"
+#include "service/GetHttp.h"
+#include "tasks/frmmobtask.h"
+#include "tasks/structutil.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#ifndef CORVENA_SIM_EXE
+#define CORVENA_SIM_EXE "corvena-sim"
+#endif
+
+namespace {
+
+// ---- clocks, CPU and memory ------------------------------------------------
+
+QElapsedTimer g_clock;
+
+qint64 nowNs() {
+    return g_clock.nsecsElapsed();
+}
+
+// User + system CPU of this process (all its threads), microseconds.
+qint64 selfCpuUs() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return qint64(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000 + ru.ru_utime.tv_usec +
+           ru.ru_stime.tv_usec;
+}
+
+qint64 peakRssKb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss; // kilobytes on Linux
+}
+
+qint64 currentRssKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// User + system CPU of another process, microseconds; -1 when unknown.
+qint64 processCpuUs(qint64 pid) {
+    if (pid <= 0)
+        return -1;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray all = f.readAll();
+    // The command name may hold spaces; the fields proper start after ")".
+    const qsizetype close = all.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = all.mid(close + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the whole line, 12 and 13 here.
+    if (fields.size() < 13)
+        return -1;
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    return ticks * 1000000 / sysconf(_SC_CLK_TCK);
+}
+
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The measured window of the frames, a function of its own so that a profiler
+// can be told to collect inside it only (callgrind --toggle-collect).
+__attribute__((noinline)) void framesWindow(int ms) {
+    runFor(ms);
+}
+
+// Value at fraction q of sorted samples (nearest rank).
+template <class T> T percentile(const std::vector<T> &sorted, double q) {
+    if (sorted.empty())
+        return T{};
+    const size_t i = std::min(sorted.size() - 1, size_t(std::ceil(q * double(sorted.size())) - 1));
+    return sorted[i];
+}
+
+// ---- main-thread lag -------------------------------------------------------
+
+// A precise timer re-armed at every tick; how late each tick came is how long
+// the main thread was kept from its events.
+class LagProbe : public QObject {
+public:
+    explicit LagProbe(int periodMs) : m_periodMs(periodMs) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 t = nowNs();
+            m_lateUs.push_back((t - m_dueNs) / 1000);
+            m_dueNs = t + qint64(m_periodMs) * 1000000;
+            m_timer.start(m_periodMs);
+        });
+    }
+    void start() {
+        m_lateUs.clear();
+        m_dueNs = nowNs() + qint64(m_periodMs) * 1000000;
+        m_timer.start(m_periodMs);
+    }
+    void stop() { m_timer.stop(); }
+    std::vector<qint64> sortedLateUs() const {
+        std::vector<qint64> v = m_lateUs;
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+
+private:
+    int m_periodMs;
+    QTimer m_timer;
+    qint64 m_dueNs = 0;
+    std::vector<qint64> m_lateUs;
+};
+
+// ---- the stand-in service --------------------------------------------------
+
+// corvena-sim as a process of its own, so that its CPU is not the client's.
+class SimProcess {
+public:
+    ~SimProcess() { stop(); }
+
+    // Starts it on a free loopback port; returns "127.0.0.1:port" or "".
+    QString start(const QString &exe) {
+        if (!m_dir.isValid())
+            return {};
+        m_proc.setProgram(exe);
+        m_proc.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                             QStringLiteral("--data"), m_dir.path()});
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start();
+        if (!m_proc.waitForStarted(10000))
+            return {};
+        // It prints the host it listens on; port 0 lets the system pick.
+        const QByteArray marker = "host for the client: ";
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 15000) {
+            if (!m_proc.waitForReadyRead(500) && m_proc.state() != QProcess::Running)
+                return {};
+            out += m_proc.readAllStandardOutput();
+            const qsizetype at = out.indexOf(marker);
+            if (at >= 0) {
+                const qsizetype end = out.indexOf('\n', at);
+                if (end > at)
+                    return QString::fromUtf8(out.mid(at + marker.size(), end - at - marker.size()))
+                        .trimmed();
+            }
+        }
+        return {};
+    }
+
+    void stop() {
+        if (m_proc.state() == QProcess::NotRunning)
+            return;
+        m_proc.terminate();
+        if (!m_proc.waitForFinished(3000)) {
+            m_proc.kill();
+            m_proc.waitForFinished(3000);
+        }
+    }
+
+    qint64 pid() const { return m_proc.state() == QProcess::Running ? m_proc.processId() : 0; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_proc;
+};
+
+bool isLoopbackHost(const QString &hostPort) {
+    QString host = hostPort;
+    if (host.startsWith(QLatin1Char('['))) {
+        host = host.mid(1, host.indexOf(QLatin1Char(']')) - 1);
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        host = host.section(QLatin1Char(':'), 0, 0);
+    }
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress a(host);
+    return !a.isNull() && a.isLoopback();
+}
+
+// ---- one measured run ------------------------------------------------------
+
+struct Settings {
+    int seconds = 20;
+    int intervalMs = 1000;
+    int lagPeriodMs = 5;
+    qint64 simPid = 0;
+    double idleCpuUsPerS = 0;               // the process with only the lag probe running
+    std::optional<Qt::TimerType> pollTimer; // experiment: force the poll timers' type
+};
+
+struct Result {
+    int frames = 0;
+    double createMs = 0, polishMs = 0;
+    qint64 rssBeforeKb = 0, rssFramesKb = 0, peakKb = 0;
+    qint64 polls = 0; // GetMsg replies handled inside the window
+    double pollsPerSec = 0, targetPerSec = 0;
+    qint64 judged = 0, onTime = 0;   // polls that followed a reply of the same frame
+    std::vector<qint64> lagUs;       // sorted
+    std::vector<qint64> pollDelayUs; // poll time - previous reply - interval, sorted
+    std::vector<qint64> rttUs;       // tick to reply, sorted
+    qint64 stopped = 0;              // frames whose polling stopped (failed reply)
+    qint64 maxTicks10ms = 0;         // most polls sent within any 10 ms
+    qint64 cpuUs = 0;
+    qint64 simCpuUs = -1;
+    double windowS = 0, bareWindowS = 0;
+    // bare client
+    qint64 bareDone = 0, bareFailed = 0;
+    double barePerSec = 0;
+    qint64 bareCpuUs = 0;
+    qint64 bareSimCpuUs = -1;
+    std::vector<qint64> bareLagUs;
+};
+
+// CPU of a window less what the process spends with nothing but the lag probe.
+qint64 netCpuUs(qint64 cpuUs, qint64 windowNs, const Settings &s) {
+    return std::max<qint64>(0, cpuUs - qint64(s.idleCpuUsPerS * double(windowNs) / 1e9));
+}
+
+// What the process costs idle with the lag probe ticking, per second.
+double measureIdle(const Settings &s, int seconds) {
+    LagProbe probe(s.lagPeriodMs);
+    const qint64 cpu0 = selfCpuUs();
+    const qint64 t0 = nowNs();
+    probe.start();
+    runFor(seconds * 1000);
+    probe.stop();
+    return double(selfCpuUs() - cpu0) / (double(nowNs() - t0) / 1e9);
+}
+
+QByteArray getMsgBody(const QString &number) {
+    tGetMsgParam p;
+    p.o = QStringLiteral("1");
+    p.pid = QStringLiteral("1001");
+    p.mobienum = number;
+    return RecordToJson(p).toUtf8();
+}
+
+// Numbers of a city the service does not have: never rented, so GetMsg
+// answers "no such task" (-3) and the frame goes on polling.
+QString benchNumber(int i) {
+    return QStringLiteral("1389999%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+void measureFrames(int n, const Settings &s, Result &r) {
+    struct Track {
+        qint64 lastReplyNs = -1;
+        qint64 tickNs = -1;
+        qint64 firstInWindowNs = -1; // first and last reply inside the window
+        qint64 lastInWindowNs = -1;
+        qint64 inWindow = 0; // replies inside the window
+    };
+    std::vector<Track> track(static_cast<size_t>(n));
+    bool inWindow = false;
+    const qint64 intervalNs = qint64(s.intervalMs) * 1000000;
+    const qint64 slackNs = 100 * 1000000LL;
+    std::vector<qint64> pollDelay, rtt, ticks;
+
+    r.rssBeforeKb = currentRssKb();
+    const qint64 created0 = nowNs();
+    auto *container = new QWidget; // hidden, as a page's task area that is not on screen
+    auto *layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < n; ++i) {
+        auto *f = new Tframemob(container);
+        f->HideSend(0);
+        f->setNumber(benchNumber(i));
+        f->sPid = QStringLiteral("1001");
+        f->setProjectName(QStringLiteral("淘宝网"));
+        f->setObjectName(QStringLiteral("task%1").arg(i + 1));
+        layout->addWidget(f);
+        if (s.pollTimer) // takes effect from the timer's next start
+            f->trmget->setTimerType(*s.pollTimer);
+        // Connected after the frame's own handler: the poll has gone out.
+        QObject::connect(f->trmget, &QTimer::timeout, container, [&, i] {
+            const qint64 t = nowNs();
+            Track &tr = track[size_t(i)];
+            tr.tickNs = t;
+            if (inWindow)
+                ticks.push_back(t);
+            if (inWindow && tr.lastReplyNs >= 0) {
+                ++r.judged;
+                const qint64 since = t - tr.lastReplyNs;
+                if (since <= intervalNs + slackNs)
+                    ++r.onTime;
+                pollDelay.push_back((since - intervalNs) / 1000);
+            }
+        });
+        QObject::connect(f, &Tframemob::replyHandled, container, [&, i, f](const QString &method) {
+            if (method != QLatin1String("GetMsg"))
+                return;
+            const qint64 t = nowNs();
+            Track &tr = track[size_t(i)];
+            if (inWindow) {
+                ++r.polls;
+                if (tr.inWindow++ == 0)
+                    tr.firstInWindowNs = t;
+                tr.lastInWindowNs = t;
+                if (tr.tickNs >= 0)
+                    rtt.push_back((t - tr.tickNs) / 1000);
+                if (!f->trmget->isActive())
+                    ++r.stopped;
+            }
+            tr.lastReplyNs = t;
+        });
+    }
+    r.createMs = double(nowNs() - created0) / 1e6;
+    // New widgets are polished (style sheets applied) at the event loop's
+    // next pass; that pass holds up the window as well.
+    const qint64 polish0 = nowNs();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    r.polishMs = double(nowNs() - polish0) / 1e6;
+    r.rssFramesKb = currentRssKb();
+
+    // The first poll of each frame falls one interval after its creation;
+    // the window opens then.
+    runFor(s.intervalMs);
+    LagProbe probe(s.lagPeriodMs);
+    const qint64 cpu0 = selfCpuUs();
+    const qint64 sim0 = processCpuUs(s.simPid);
+    const qint64 t0 = nowNs();
+    inWindow = true;
+    probe.start();
+    framesWindow(s.seconds * 1000);
+    inWindow = false;
+    probe.stop();
+    const qint64 t1 = nowNs();
+    r.cpuUs = netCpuUs(selfCpuUs() - cpu0, t1 - t0, s);
+    const qint64 sim1 = processCpuUs(s.simPid);
+    r.simCpuUs = (sim0 >= 0 && sim1 >= 0) ? sim1 - sim0 : -1;
+    r.peakKb = peakRssKb();
+
+    r.windowS = double(t1 - t0) / 1e9;
+    // Each frame's own rate from its first to its last reply in the window,
+    // summed: free of the rounding a whole-window count has when a frame
+    // makes only a few polls in it.
+    double rate = 0;
+    bool perFrame = false;
+    for (const Track &tr : track) {
+        if (tr.inWindow >= 2 && tr.lastInWindowNs > tr.firstInWindowNs) {
+            rate += double(tr.inWindow - 1) * 1e9 / double(tr.lastInWindowNs - tr.firstInWindowNs);
+            perFrame = true;
+        }
+    }
+    r.pollsPerSec = perFrame ? rate : double(r.polls) / r.windowS;
+    r.targetPerSec = double(n) * 1000.0 / s.intervalMs;
+    r.lagUs = probe.sortedLateUs();
+    std::sort(pollDelay.begin(), pollDelay.end());
+    std::sort(rtt.begin(), rtt.end());
+    r.pollDelayUs = std::move(pollDelay);
+    // How bunched the polls are: the most that fell due within 10 ms.
+    for (size_t a = 0, b = 0; b < ticks.size(); ++b) {
+        while (ticks[b] - ticks[a] >= 10000000)
+            ++a;
+        r.maxTicks10ms = std::max<qint64>(r.maxTicks10ms, qint64(b - a + 1));
+    }
+    r.rttUs = std::move(rtt);
+
+    // Frames going away detach from their requests; let those finish.
+    delete container;
+    runFor(1000);
+}
+
+// The same GetMsg requests from a plain QNetworkAccessManager loop at a fixed
+// rate: what the HTTP exchange alone costs.
+void measureBare(int n, double perSec, const Settings &s, Result &r) {
+    std::vector<QByteArray> bodies;
+    bodies.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        bodies.push_back(getMsgBody(benchNumber(i)));
+    const QUrl url(HostUrl + QStringLiteral("WebService.asmx/GetMsg"));
+    const QByteArray cookie = SessionCookie.toUtf8();
+
+    auto nam = std::make_unique<QNetworkAccessManager>();
+    bool inWindow = false;
+    qint64 sent = 0;
+    auto send = [&] {
+        QNetworkRequest req(url);
+        req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        req.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/json;charset=utf-8"));
+        if (!cookie.isEmpty())
+            req.setRawHeader("Cookie", cookie);
+        QNetworkReply *reply = nam->post(req, bodies[size_t(sent % n)]);
+        ++sent;
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+            reply->readAll();
+            if (inWindow) {
+                if (reply->error() == QNetworkReply::NoError)
+                    ++r.bareDone;
+                else
+                    ++r.bareFailed;
+            }
+            reply->deleteLater();
+        });
+    };
+
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    qint64 start = 0;
+    QObject::connect(&pace, &QTimer::timeout, &pace, [&] {
+        const qint64 due = qint64(double(nowNs() - start) / 1e9 * perSec);
+        while (sent < due)
+            send();
+    });
+
+    LagProbe probe(s.lagPeriodMs);
+    const qint64 cpu0 = selfCpuUs();
+    const qint64 sim0 = processCpuUs(s.simPid);
+    start = nowNs();
+    inWindow = true;
+    pace.start(2);
+    probe.start();
+    runFor(s.seconds * 1000);
+    inWindow = false;
+    probe.stop();
+    pace.stop();
+    const qint64 t1 = nowNs();
+    r.bareCpuUs = netCpuUs(selfCpuUs() - cpu0, t1 - start, s);
+    const qint64 sim1 = processCpuUs(s.simPid);
+    r.bareSimCpuUs = (sim0 >= 0 && sim1 >= 0) ? sim1 - sim0 : -1;
+    r.bareWindowS = double(t1 - start) / 1e9;
+    r.barePerSec = double(r.bareDone) / r.bareWindowS;
+    r.bareLagUs = probe.sortedLateUs();
+    runFor(1000);
+    nam.reset();
+}
+
+// One GetMsg through the bare path, to show what the frames are answered.
+QString probeReply() {
+    QNetworkAccessManager nam;
+    QNetworkRequest req(QUrl(HostUrl + QStringLiteral("WebService.asmx/GetMsg")));
+    req.setHeader(QNetworkRequest::ContentTypeHeader,
+                  QByteArrayLiteral("application/json;charset=utf-8"));
+    req.setRawHeader("Cookie", SessionCookie.toUtf8());
+    QNetworkReply *reply = nam.post(req, getMsgBody(benchNumber(0)));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QString text =
+        reply->isFinished() ? QString::fromUtf8(reply->readAll()) : QStringLiteral("(no reply)");
+    delete reply;
+    return text;
+}
+
+double ms(qint64 us) {
+    return double(us) / 1000.0;
+}
+
+void printHeader(const Settings &s, const QString &host, bool ownSim) {
+    std::printf(
+        "bench_taskpoll: SMS polling of number task frames (Tframemob)\n"
+        "  service: %s (%s), demo account, frames on numbers that are not rented (GetMsg -> -3)\n"
+        "  each N: N frames in one hidden container; poll interval %d ms (GetCodeTime 1 x scale "
+        "%.3f)%s;\n"
+        "          measured for %d s from one interval after the frames were created (their first "
+        "polls)\n"
+        "  polls/s   GetMsg replies handled per second (each frame's rate between its first and\n"
+        "            last reply in the window, summed), against the N/interval wanted\n"
+        "  on time   polls sent within interval + 100 ms of the same frame's previous reply\n"
+        "  lag       lateness of a %d ms precise timer on the main thread (p50 / p99 / max)\n"
+        "  CPU/poll  getrusage(RUSAGE_SELF) user+sys over the window (all threads), less the idle\n"
+        "            cost with only the lag probe ticking (%.0f us/s, measured first), / polls\n"
+        "  RSS       VmRSS after creating the frames; peak = ru_maxrss so far in the run\n"
+        "  bare      a plain QNetworkAccessManager loop posting the same GetMsg bodies (same "
+        "URL,\n"
+        "            headers and Cookie, keep-alive) at the frames' achieved rate for as long;\n"
+        "            ratio = frames' CPU per poll / bare CPU per request\n\n",
+        qPrintable(host), ownSim ? "corvena-sim started by this run" : "given with --host",
+        s.intervalMs, s.intervalMs / 1000.0,
+        !s.pollTimer                       ? ""
+        : *s.pollTimer == Qt::PreciseTimer ? ", poll timers forced to Qt::PreciseTimer"
+                                           : ", poll timers forced to Qt::CoarseTimer",
+        s.seconds, s.lagPeriodMs, s.idleCpuUsPerS);
+    std::fflush(stdout);
+}
+
+void printTable(const std::vector<Result> &results) {
+    std::printf("%6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n", "frames",
+                "polls/s (wanted)", "on time", "lag ms p50/p99/max", "CPU us", "RSS MB", "peak MB",
+                "bare r/s", "bare us", "ratio");
+    std::printf("%6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n", "", "", "", "",
+                "per poll", "frames", "", "", "per req", "");
+    for (const Result &r : results) {
+        const double cpuPerPoll = r.polls ? double(r.cpuUs) / double(r.polls) : 0;
+        const double barePerReq = r.bareDone ? double(r.bareCpuUs) / double(r.bareDone) : 0;
+        const double onTime = r.judged ? 100.0 * double(r.onTime) / double(r.judged) : 0;
+        char lag[64];
+        std::snprintf(lag, sizeof lag, "%.2f / %.2f / %.1f", ms(percentile(r.lagUs, 0.5)),
+                      ms(percentile(r.lagUs, 0.99)), ms(r.lagUs.empty() ? 0 : r.lagUs.back()));
+        char polls[64];
+        std::snprintf(polls, sizeof polls, "%.1f (%.0f)", r.pollsPerSec, r.targetPerSec);
+        std::printf("%6d | %17s | %6.1f%% | %21s | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %5.2f\n",
+                    r.frames, polls, onTime, lag, cpuPerPoll, double(r.rssFramesKb) / 1024.0,
+                    double(r.peakKb) / 1024.0, r.barePerSec, barePerReq,
+                    barePerReq > 0 ? cpuPerPoll / barePerReq : 0.0);
+    }
+    std::printf("\ndetails\n");
+    std::printf("%6s | %16s | %8s | %8s | %6s | %19s | %19s | %13s | %14s | %7s | %14s | %17s\n",
+                "frames", "create+polish ms", "KB/frame", "polls", "late", "poll delay ms p50/99",
+                "RTT ms p50/p99", "max in 10 ms", "failed fr/bare", "CPU %", "bare lag p99 ms",
+                "sim CPU fr/bare");
+    for (const Result &r : results) {
+        const double window = r.windowS;
+        char delay[64], rtt[64], sim[64];
+        std::snprintf(delay, sizeof delay, "%.1f / %.1f", ms(percentile(r.pollDelayUs, 0.5)),
+                      ms(percentile(r.pollDelayUs, 0.99)));
+        std::snprintf(rtt, sizeof rtt, "%.2f / %.2f", ms(percentile(r.rttUs, 0.5)),
+                      ms(percentile(r.rttUs, 0.99)));
+        if (r.simCpuUs >= 0 && r.bareSimCpuUs >= 0)
+            std::snprintf(sim, sizeof sim, "%.1f%% / %.1f%%",
+                          100.0 * double(r.simCpuUs) / 1e6 / r.windowS,
+                          100.0 * double(r.bareSimCpuUs) / 1e6 / r.bareWindowS);
+        else
+            std::snprintf(sim, sizeof sim, "n/a");
+        char burst[64];
+        std::snprintf(burst, sizeof burst, "%lld (%.1f)", (long long)r.maxTicks10ms,
+                      r.targetPerSec / 100.0);
+        char create[64], failed[64];
+        std::snprintf(create, sizeof create, "%.0f + %.0f", r.createMs, r.polishMs);
+        std::snprintf(failed, sizeof failed, "%lld / %lld", (long long)r.stopped,
+                      (long long)r.bareFailed);
+        std::printf("%6d | %16s | %8.1f | %8lld | %6lld | %19s | %19s | %13s | %14s | %6.1f%% | "
+                    "%14.2f | %17s\n",
+                    r.frames, create,
+                    r.frames ? double(r.rssFramesKb - r.rssBeforeKb) / r.frames : 0.0,
+                    (long long)r.polls, (long long)(r.judged - r.onTime), delay, rtt, burst, failed,
+                    window > 0 ? 100.0 * double(r.cpuUs) / 1e6 / window : 0.0,
+                    ms(percentile(r.bareLagUs, 0.99)), sim);
+    }
+    std::printf("  create+polish ms: time to build the N frames + the event-loop pass that "
+                "polishes them;\n"
+                "  KB/frame: RSS growth over them; late: polls judged late;\n"
+                "  poll delay: poll time - previous reply - interval; RTT: poll tick to reply "
+                "handled;\n"
+                "  max in 10 ms: most polls sent within any 10 ms (evenly spread: the figure in "
+                "brackets);\n"
+                "  failed: replies after which a frame stopped polling (failed request) / bare "
+                "requests that failed;\n"
+                "  CPU %%: the client's CPU in the window, in %% of one core;\n"
+                "  sim CPU: the stand-in's CPU during the frames / bare windows, when this run "
+                "started it\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("bench_taskpoll"));
+    g_clock.start();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Measures the SMS polling of many number task frames."));
+    parser.addHelpOption();
+    QCommandLineOption framesOpt(
+        QStringLiteral("frames"),
+        QStringLiteral("Frame counts, comma-separated (default 10,100,1000)."), QStringLiteral("N"),
+        QStringLiteral("10,100,1000"));
+    QCommandLineOption secondsOpt(
+        QStringLiteral("seconds"),
+        QStringLiteral("Polling time per frame count (default 20, 1..240)."), QStringLiteral("S"),
+        QStringLiteral("20"));
+    QCommandLineOption intervalOpt(QStringLiteral("interval-ms"),
+                                   QStringLiteral("Poll interval in ms (default 1000)."),
+                                   QStringLiteral("MS"), QStringLiteral("1000"));
+    QCommandLineOption hostOpt(QStringLiteral("host"),
+                               QStringLiteral("A running stand-in on this machine (host:port)."),
+                               QStringLiteral("host:port"));
+    QCommandLineOption simOpt(QStringLiteral("sim"),
+                              QStringLiteral("The corvena-sim executable to start."),
+                              QStringLiteral("path"), QStringLiteral(CORVENA_SIM_EXE));
+    QCommandLineOption pollTimerOpt(
+        QStringLiteral("poll-timer"),
+        QStringLiteral(
+            "Experiment: force the type of the frames' poll timers (coarse or precise)."),
+        QStringLiteral("type"));
+    QCommandLineOption framesOnlyOpt(
+        QStringLiteral("frames-only"),
+        QStringLiteral("Skip the bare HTTP loop (for profiling the frames alone)."));
+    parser.addOptions(
+        {framesOpt, secondsOpt, intervalOpt, hostOpt, simOpt, pollTimerOpt, framesOnlyOpt});
+    parser.process(app);
+
+    Settings s;
+    bool ok = false;
+    std::vector<int> counts;
+    for (const QString &part :
+         parser.value(framesOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 1 || n > 10000) {
+            std::fprintf(stderr, "bench_taskpoll: --frames wants counts from 1 to 10000\n");
+            return 2;
+        }
+        counts.push_back(n);
+    }
+    s.seconds = parser.value(secondsOpt).toInt(&ok);
+    // Under the frames' five-minute lifetime, so no task ends while measured.
+    if (!ok || s.seconds < 1 || s.seconds > 240) {
+        std::fprintf(stderr, "bench_taskpoll: --seconds wants 1 to 240\n");
+        return 2;
+    }
+    s.intervalMs = parser.value(intervalOpt).toInt(&ok);
+    if (!ok || s.intervalMs < 10 || s.intervalMs > 60000) {
+        std::fprintf(stderr, "bench_taskpoll: --interval-ms wants 10 to 60000\n");
+        return 2;
+    }
+    if (parser.isSet(pollTimerOpt)) {
+        const QString t = parser.value(pollTimerOpt);
+        if (t == QLatin1String("coarse")) {
+            s.pollTimer = Qt::CoarseTimer;
+        } else if (t == QLatin1String("precise")) {
+            s.pollTimer = Qt::PreciseTimer;
+        } else {
+            std::fprintf(stderr, "bench_taskpoll: --poll-timer wants coarse or precise\n");
+            return 2;
+        }
+    }
+    // No task may reach the frames' lifetime while measured (it stops polling then).
+    if (qint64(s.seconds) * 1000 + 2 * s.intervalMs + 10000 >= Tframemob::TaskLifetimeMs) {
+        std::fprintf(stderr, "bench_taskpoll: --seconds plus two intervals must stay well under "
+                             "the tasks' five-minute lifetime\n");
+        return 2;
+    }
+    if (counts.empty()) {
+        std::fprintf(stderr, "bench_taskpoll: no frame count given\n");
+        return 2;
+    }
+
+    SimProcess sim;
+    QString host;
+    if (parser.isSet(hostOpt)) {
+        host = parser.value(hostOpt);
+        if (!isLoopbackHost(host)) {
+            std::fprintf(stderr, "bench_taskpoll: --host must be on this machine (loopback)\n");
+            return 2;
+        }
+    } else {
+        host = sim.start(parser.value(simOpt));
+        if (host.isEmpty()) {
+            std::fprintf(stderr, "bench_taskpoll: could not start %s\n",
+                         qPrintable(parser.value(simOpt)));
+            return 1;
+        }
+        s.simPid = sim.pid();
+    }
+
+    // Every phase is bounded; this only fires if something hangs.
+    const int budgetS = int(counts.size()) * (2 * s.seconds + s.intervalMs / 1000 + 60) + 60;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
+        std::fprintf(stderr, "bench_taskpoll: gave up after %d s\n", budgetS);
+        sim.stop();
+        std::_Exit(3);
+    });
+    watchdog.start(budgetS * 1000);
+
+    HostUrl = QStringLiteral("http://") + host + QLatin1Char('/');
+    CodeClient = new TCode();
+    CodeClient->setMHost(HostUrl);
+    SysInfo = new TSysInfo();
+    SysInfo->setGetCodeTime(1);
+    SysInfo->AutoGetCode = true;
+    Tframemob::setIntervalScale(s.intervalMs / 1000.0);
+
+    s.idleCpuUsPerS = measureIdle(s, 3);
+    printHeader(s, host, s.simPid != 0);
+
+    std::vector<Result> results;
+    for (int n : counts) {
+        if (!CodeClient->Login(QStringLiteral("demo"), QStringLiteral("demo123"))) {
+            std::fprintf(stderr, "bench_taskpoll: login failed: %s\n",
+                         qPrintable(CodeClient->CodeErrMsg));
+            return 1;
+        }
+        SessionCookie = CodeClient->aCookie;
+        if (results.empty())
+            std::printf("probe: GetMsg %s -> %s\n\n", qPrintable(benchNumber(0)),
+                        qPrintable(probeReply()));
+        std::fflush(stdout);
+        std::fprintf(stderr, "bench_taskpoll: %d frames...\n", n);
+        Result r;
+        r.frames = n;
+        measureFrames(n, s, r);
+        if (!parser.isSet(framesOnlyOpt))
+            measureBare(n, r.pollsPerSec, s, r);
+        results.push_back(std::move(r));
+    }
+    printTable(results);
+
+    delete CodeClient;
+    CodeClient = nullptr;
+    sim.stop();
+    return 0;
+}
