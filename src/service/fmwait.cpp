@@ -93,7 +93,13 @@ bool Tfmwait::eventFilter(QObject *obj, QEvent *e)
     return QDialog::eventFilter(obj, e);
 }
 
-void Tfmwait::Label1Click() { cancelWait(); }
+void Tfmwait::Label1Click()
+{
+    // Shown only as the start-up indicator there is no request to cancel; a
+    // click then must not cancel the next request before it even starts.
+    if (m_modal)
+        cancelWait();
+}
 
 void Tfmwait::showEvent(QShowEvent *e)
 {

@@ -14,6 +14,7 @@ private slots:
     void looks();
     void completionGives77();
     void cancelLinkGives11();
+    void indicatorCancelIsIgnored();
     void recreatedAfterDestroy();
 
 private:
@@ -79,6 +80,28 @@ void TestFmWait::cancelLinkGives11()
     QVERIFY(t.elapsed() < 1500);
     QCOMPARE(WaitForm->result(), WaitCancelled);
     QVERIFY(client.recvBuf.isEmpty());
+}
+
+void TestFmWait::indicatorCancelIsIgnored()
+{
+    // The same window shown as a plain busy indicator (start-up): its cancel
+    // link has nothing to cancel and must not end the next request early.
+    Tfmwait *w = ensureWaitForm();
+    w->showIndicator();
+    QVERIFY(w->isVisible());
+    QTest::mouseClick(w->findChild<QLabel *>("Label1"), Qt::LeftButton);
+    TCode client;
+    client.setMHost(server->baseUrl());
+    sim::Fault slow;
+    slow.delayMs = 300;
+    slow.times = 1;
+    server->setFault("GetUserInfo", slow);
+    QVERIFY(client.Get(CodeCmdType::GetUserInfo, QString()));
+    QCOMPARE(client.recvBuf, QStringLiteral(R"({"d":"0"})"));
+    // The indicator comes back after the modal wait, until it is hidden.
+    QVERIFY(w->isVisible());
+    w->hideIndicator();
+    QVERIFY(!w->isVisible());
 }
 
 void TestFmWait::recreatedAfterDestroy()
