@@ -46,13 +46,20 @@ qint64 monotonicMs()
 
 QPushButton *linkButton(const QString &text, const char *name, QWidget *parent)
 {
+    // Palette and font rather than a style sheet: a sheet is parsed and
+    // applied per button, which a page with many frames pays for at creation.
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none;"
-                                    " padding: 0 4px; }"
-                                    "QPushButton:disabled { color: gray; text-decoration: none; }"));
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::Active, QPalette::ButtonText, Qt::blue);
+    pal.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::blue);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::gray);
+    b->setPalette(pal);
+    QFont f = b->font();
+    f.setUnderline(true);
+    b->setFont(f);
     return b;
 }
 
