@@ -4,12 +4,15 @@
 // with its files in a temporary application directory.
 
 #include "SimServer.h"
+#include "account/frmlogin.h"
 #include "app/FrmMain.h"
 #include "app/Global.h"
 #include "app/MsgBox.h"
 #include "service/CodeUntil.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -36,6 +39,23 @@ struct LoginFixture {
         main = std::make_unique<TfmMain>(server->host());
         if (waitForHost && !QTest::qWaitFor([this] { return !main->objCheckHost; }, 5000))
             return false;
+        return true;
+    }
+
+    // Logs in as the demo account through the login window and waits until
+    // the main window has shown the account figures.
+    bool logInAsDemo()
+    {
+        Tfmlogin *l = main->fmlogin;
+        if (!l)
+            return false;
+        l->edtusers->setText(QStringLiteral("demo"));
+        l->edtpwd->setText(QStringLiteral("demo123"));
+        QSignalSpy filled(main.get(), &TfmMain::userPanelFilled);
+        QTest::mouseClick(l->btnlogin, Qt::LeftButton);
+        if (!filled.wait(5000))
+            return false;
+        MsgBoxHook::clearSeen();
         return true;
     }
 

@@ -29,15 +29,7 @@ private:
 
 void TestFrmMain::cleanup() { fx.stop(); }
 
-void TestFrmMain::logIn()
-{
-    Tfmlogin *l = fx.main->fmlogin;
-    l->edtusers->setText("demo");
-    l->edtpwd->setText("demo123");
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
-    QTest::mouseClick(l->btnlogin, Qt::LeftButton);
-    QVERIFY(filled.wait(5000));
-}
+void TestFrmMain::logIn() { QVERIFY(fx.logInAsDemo()); }
 
 void TestFrmMain::captionAndStartState()
 {

@@ -1,3 +1,4 @@
+#include "OpsFixture.h"
 #include "SimDb.h"
 #include "SimServer.h"
 #include "TestSupport.h"
@@ -14,7 +15,7 @@ using sim::Fault;
 // The account and funds operations of the service client against the
 // in-process stand-in: each status the service gives, what the operation
 // returns and what it leaves in CodeErrMsg.
-class TestAccountOps : public QObject {
+class TestAccountOps : public QObject, private OpsFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -52,48 +53,21 @@ private slots:
 private:
     // "" stays logged out; "offline" points the client at a closed port.
     void loginAs(const QString &who);
-    QJsonObject lastBody(const QString &method) const;
     double column(const QString &user, const char *name) const;
     void rentFor(const QString &pid, int count, const QString &province = QStringLiteral("0"));
 
-    std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<TCode> client;
 };
 
 void TestAccountOps::init()
 {
-    server = std::make_unique<sim::SimServer>();
-    QVERIFY(server->start() != 0);
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
+    QVERIFY(startService());
 }
 
-void TestAccountOps::cleanup()
-{
-    client.reset();
-    server.reset();
-}
+void TestAccountOps::cleanup() { stopService(); }
 
 void TestAccountOps::loginAs(const QString &who)
 {
-    if (who.isEmpty())
-        return;
-    if (who == QLatin1String("offline")) {
-        client->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
-        return;
-    }
-    static const QHash<QString, QString> passwords = {
-        {sim::SimDb::DemoUser, sim::SimDb::DemoPassword},
-        {sim::SimDb::MerchantUser, sim::SimDb::MerchantPassword},
-        {sim::SimDb::NewUser, sim::SimDb::NewUserPassword},
-    };
-    QVERIFY2(client->Login(who, passwords.value(who)), qPrintable(who));
-}
-
-QJsonObject TestAccountOps::lastBody(const QString &method) const
-{
-    const auto log = server->requestsFor(method);
-    return log.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(log.last().body).object();
+    QVERIFY2(logInAs(who, false), qPrintable(who));
 }
 
 double TestAccountOps::column(const QString &user, const char *name) const

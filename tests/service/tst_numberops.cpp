@@ -1,3 +1,4 @@
+#include "OpsFixture.h"
 #include "SimDb.h"
 #include "SimServer.h"
 #include "TestSupport.h"
@@ -9,7 +10,7 @@
 
 // The number, project and integration operations of the service client
 // against the in-process stand-in.
-class TestNumberOps : public QObject {
+class TestNumberOps : public QObject, private OpsFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -44,44 +45,20 @@ private:
     tUserInfo rent(const QString &pid, const QString &size, const QString &given = {},
                    const QString &cr = "0", const QString &pr = "0", const QString &cy = "0",
                    const QString &way = "0");
-    QJsonObject lastBody(const QString &method) const;
     int activeRentals(const QString &user) const;
 
-    std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<TCode> client;
 };
 
 void TestNumberOps::init()
 {
-    server = std::make_unique<sim::SimServer>();
-    QVERIFY(server->start() != 0);
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
+    QVERIFY(startService());
 }
 
-void TestNumberOps::cleanup()
-{
-    client.reset();
-    server.reset();
-}
+void TestNumberOps::cleanup() { stopService(); }
 
 void TestNumberOps::loginAs(const QString &who)
 {
-    if (who.isEmpty())
-        return;
-    if (who == QLatin1String("offline")) {
-        client->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
-        return;
-    }
-    static const QHash<QString, QString> passwords = {
-        {sim::SimDb::DemoUser, sim::SimDb::DemoPassword},
-        {sim::SimDb::MerchantUser, sim::SimDb::MerchantPassword},
-        {sim::SimDb::NewUser, sim::SimDb::NewUserPassword},
-    };
-    // A fresh client per account, as a second user on another machine.
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
-    QVERIFY2(client->Login(who, passwords.value(who)), qPrintable(who));
+    QVERIFY2(logInAs(who, true), qPrintable(who));
 }
 
 tUserInfo TestNumberOps::rent(const QString &pid, const QString &size, const QString &given,
@@ -89,12 +66,6 @@ tUserInfo TestNumberOps::rent(const QString &pid, const QString &size, const QSt
                               const QString &way)
 {
     return client->GetMobNum(tGetMobParam{"0", pid, "0", given, cr, pr, cy, way, size});
-}
-
-QJsonObject TestNumberOps::lastBody(const QString &method) const
-{
-    const auto log = server->requestsFor(method);
-    return log.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(log.last().body).object();
 }
 
 int TestNumberOps::activeRentals(const QString &user) const

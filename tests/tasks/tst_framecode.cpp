@@ -145,13 +145,7 @@ void TestFrameCode::cleanup()
 void TestFrameCode::logIn()
 {
     QVERIFY(fx.start());
-    Tfmlogin *l = fx.main->fmlogin;
-    l->edtusers->setText("demo");
-    l->edtpwd->setText("demo123");
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
-    QTest::mouseClick(l->btnlogin, Qt::LeftButton);
-    QVERIFY(filled.wait(5000));
-    MsgBoxHook::clearSeen();
+    QVERIFY(fx.logInAsDemo());
 }
 
 tfrmcode *TestFrameCode::openPage()

@@ -95,13 +95,7 @@ private:
 void TestFrmPara::logIn(const QByteArray &cfg)
 {
     QVERIFY(fx.start(cfg));
-    Tfmlogin *l = fx.main->fmlogin;
-    l->edtusers->setText("demo");
-    l->edtpwd->setText("demo123");
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
-    QTest::mouseClick(l->btnlogin, Qt::LeftButton);
-    QVERIFY(filled.wait(5000));
-    MsgBoxHook::clearSeen();
+    QVERIFY(fx.logInAsDemo());
 }
 
 // Through the navigation bar, as the user opens it.
