@@ -231,10 +231,8 @@ void Tfmlogin::btnFindPwdClick()
     dlg->rzdt1->setText(edtusers->text());
     if (dlg->exec() != Tfrmforget::Accepted)
         return;
-    QString body = QStringLiteral("{\"");
-    CodeRecords::appendMember(body, "UName", dlg->rzdt1->text() + UserSuffix);
-    CodeRecords::appendMember(body, "EMail", dlg->rzdt2->text());
-    body = CodeRecords::finishBody(body);
+    const QString body =
+        MembersBody({{"UName", dlg->rzdt1->text() + UserSuffix}, {"EMail", dlg->rzdt2->text()}});
     TPostInfo info;
     info.mHost = HostUrl;
     TGetHttp::Create(QStringLiteral("SendEmail"), body, &info, 0, 1, this,

@@ -23,6 +23,14 @@ QString finishBody(QString body)
 
 } // namespace CodeRecords
 
+QString MembersBody(std::initializer_list<std::pair<const char *, QString>> members)
+{
+    QString out = QStringLiteral("{\"");
+    for (const auto &[key, value] : members)
+        CodeRecords::appendMember(out, key, value);
+    return CodeRecords::finishBody(out);
+}
+
 QString GetExamText(qint64 value)
 {
     switch (value) {

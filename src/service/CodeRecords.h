@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
 #define CV_F(name) v(#name, s.name)
 
@@ -179,6 +181,10 @@ namespace CodeRecords {
 void appendMember(QString &out, const char *key, const QString &value);
 QString finishBody(QString body);
 } // namespace CodeRecords
+
+// A body given member by member, written as RecordToJson writes a record:
+// {"k1":"v1","k2":"v2"}.
+QString MembersBody(std::initializer_list<std::pair<const char *, QString>> members);
 
 // The JSON body for a parameter record: every field in declaration order,
 // every value a JSON string (numbers too), no spaces, empty fields kept.

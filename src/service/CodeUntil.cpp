@@ -295,15 +295,6 @@ tListRecord<R> postForList(TCode &client, CodeCmdType cmd, const QString &body, 
     return ReadListReply(client.recvBuf, list, client.CodeErrMsg, shape);
 }
 
-// A body given member by member: {"k1":"v1","k2":"v2"}.
-QString membersBody(std::initializer_list<std::pair<const char *, QString>> members)
-{
-    QString out = QStringLiteral("{\"");
-    for (const auto &[key, value] : members)
-        CodeRecords::appendMember(out, key, value);
-    return CodeRecords::finishBody(out);
-}
-
 // Removes leading and trailing blanks and control characters.
 QString trimControls(const QString &s)
 {
@@ -348,7 +339,7 @@ QString paidTimeText(qint64 secs)
 
 bool TCode::Login(const QString &Uname, const QString &pwd)
 {
-    const QString body = membersBody(
+    const QString body = MembersBody(
         {{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
     const bool ok = postForStatus(*this, CodeCmdType::CheckLogin, body, StatusAs::Integer,
                                   {{"1", nullptr}}, nullptr, QStringLiteral("用户登陆失败！"));
@@ -362,7 +353,7 @@ bool TCode::Login(const QString &Uname, const QString &pwd)
 bool TCode::CheckNames(const QString &aName)
 {
     return postForStatus(*this, CodeCmdType::CheckName,
-                         membersBody({{"username", aName + UserSuffix}}), StatusAs::Integer,
+                         MembersBody({{"username", aName + UserSuffix}}), StatusAs::Integer,
                          {{"1", nullptr}}, nullptr, QStringLiteral("用户已存在！"));
 }
 
@@ -380,8 +371,8 @@ bool TCode::ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pw
         return false;
     const QString newPwd = trimControls(aNewPwd);
     const QString oldPwd = trimControls(aOldPwd);
-    const QString body = pwdtype == 0 ? membersBody({{"NewPwd", newPwd}, {"OldPwd", oldPwd}})
-                                      : membersBody({{"NP", newPwd}, {"OP", oldPwd}});
+    const QString body = pwdtype == 0 ? MembersBody({{"NewPwd", newPwd}, {"OldPwd", oldPwd}})
+                                      : MembersBody({{"NP", newPwd}, {"OP", oldPwd}});
     return postForStatus(*this, pwdtype == 0 ? CodeCmdType::ChangePwd : CodeCmdType::Changesp,
                          body, StatusAs::Text, {{"true", nullptr}, {"-1", "旧密码错误！"}},
                          "修改密码失败！");
@@ -427,7 +418,7 @@ tPayInfo TCode::GetPays(const QString &stype)
 {
     tPayInfo info;
     CodeErrMsg = DefaultErrText;
-    const auto o = postForObject(*this, CodeCmdType::GetPayInfo, membersBody({{"stype", stype}}));
+    const auto o = postForObject(*this, CodeCmdType::GetPayInfo, MembersBody({{"stype", stype}}));
     if (!o)
         return info;
     info.isGet = true;
@@ -495,7 +486,7 @@ bool TCode::fMoneytoCost(const QString &fMoney)
     CodeErrMsg = DefaultErrText;
     if (fMoney.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::AddToCost, membersBody({{"Money", fMoney}}),
+    return postForStatus(*this, CodeCmdType::AddToCost, MembersBody({{"Money", fMoney}}),
                          StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "提交失败！"},
@@ -543,7 +534,7 @@ tUserInfo TCode::RelaseMob(const QString &aMobil)
 {
     tUserInfo info;
     CodeErrMsg = DefaultErrText;
-    const auto o = postForObject(*this, CodeCmdType::DisposeNum, membersBody({{"mobile", aMobil}}));
+    const auto o = postForObject(*this, CodeCmdType::DisposeNum, MembersBody({{"mobile", aMobil}}));
     if (!o)
         return info;
     if (JsonRead::integer(*o, QStringLiteral("code")) != 0) {
@@ -559,7 +550,7 @@ tUserInfo TCode::RelaseMob(const QString &aMobil)
 bool TCode::AddBlack(const QString &pid, const QString &MobNum)
 {
     return postForStatus(*this, CodeCmdType::BlackList,
-                         membersBody({{"PID", pid}, {"Num", MobNum}}), StatusAs::Integer,
+                         MembersBody({{"PID", pid}, {"Num", MobNum}}), StatusAs::Integer,
                          {{"1", nullptr},
                           {"0", "用户权限不够！"},
                           {"2", "该号码已经加入黑名单！"}},
@@ -583,7 +574,7 @@ tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype)
     }
     AreaList = target;
     return postForList(*this, itype == 0 ? CodeCmdType::GetProvince : CodeCmdType::GetCity,
-                       membersBody({{"Pno", aPno}}), *target, ListShape::BareArray);
+                       MembersBody({{"Pno", aPno}}), *target, ListShape::BareArray);
 }
 
 tListRecord<tProRecord> TCode::GetFavList(const tFavParam &pparam)
@@ -596,7 +587,7 @@ bool TCode::FavPro(const QString &pid)
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::CollePro, membersBody({{"PID", pid}}),
+    return postForStatus(*this, CodeCmdType::CollePro, MembersBody({{"PID", pid}}),
                          StatusAs::Integer, {{"1", nullptr}}, "收藏项目失败！");
 }
 
@@ -605,7 +596,7 @@ bool TCode::DelPro(const QString &pid)
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::DelMyPro, membersBody({{"PID", pid}}),
+    return postForStatus(*this, CodeCmdType::DelMyPro, MembersBody({{"PID", pid}}),
                          StatusAs::Integer, {{"1", nullptr}}, "取消收藏失败！");
 }
 
@@ -626,7 +617,7 @@ bool TCode::AddMyPj(const TAddMyProParam &proParam)
 
 bool TCode::AddAdj(const QString &pid)
 {
-    return postForStatus(*this, CodeCmdType::AddPubAdj, membersBody({{"selid", pid}}),
+    return postForStatus(*this, CodeCmdType::AddPubAdj, MembersBody({{"selid", pid}}),
                          StatusAs::Integer,
                          {{"1", nullptr}, {"-1", "不能加入自己创建的链接！"}});
 }
@@ -636,7 +627,7 @@ bool TCode::DelAdj(const QString &pid)
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::DelAdjRecord, membersBody({{"selid", pid}}),
+    return postForStatus(*this, CodeCmdType::DelAdjRecord, MembersBody({{"selid", pid}}),
                          StatusAs::Integer, {{"1", nullptr}}, "删除对接失败！");
 }
 
@@ -654,7 +645,7 @@ bool TCode::ExitMyAdj(const QString &pid)
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::DelMyAdj, membersBody({{"selid", pid}}),
+    return postForStatus(*this, CodeCmdType::DelMyAdj, MembersBody({{"selid", pid}}),
                          StatusAs::Integer, {{"1", nullptr}}, "退出对接失败！");
 }
 

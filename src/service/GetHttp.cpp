@@ -96,11 +96,8 @@ void TGetHttp::run()
         return;
     }
     if (Post == 2 && myInfo.cookies.isEmpty()) {
-        QString login = QStringLiteral("{\"");
-        CodeRecords::appendMember(login, "name", myInfo.uName);
-        CodeRecords::appendMember(login, "pwd", myInfo.uPwd);
-        CodeRecords::appendMember(login, "Sign", QStringLiteral("0"));
-        login = CodeRecords::finishBody(login);
+        const QString login = MembersBody(
+            {{"name", myInfo.uName}, {"pwd", myInfo.uPwd}, {"Sign", QStringLiteral("0")}});
         QNetworkReply *reply = send(myInfo.mHost + QStringLiteral("WebService.asmx/CheckLogin"),
                                     login.toUtf8(), {});
         connect(reply, &QNetworkReply::finished, this, [this, reply] {

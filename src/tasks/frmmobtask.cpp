@@ -473,12 +473,11 @@ void Tframemob::btnsendClick()
 
 void Tframemob::submitSend()
 {
-    QString body = QStringLiteral("{\"");
-    CodeRecords::appendMember(body, "pid", sPid);
-    CodeRecords::appendMember(body, "mob", number());
-    CodeRecords::appendMember(body, "recvmob", cborecv->currentText());
-    CodeRecords::appendMember(body, "msg", edtsms->text());
-    if (!StartRequest(QStringLiteral("SendSms"), CodeRecords::finishBody(body))) {
+    const QString body = MembersBody({{"pid", sPid},
+                                      {"mob", number()},
+                                      {"recvmob", cborecv->currentText()},
+                                      {"msg", edtsms->text()}});
+    if (!StartRequest(QStringLiteral("SendSms"), body)) {
         // The frame's one request slot is busy with a poll: the SMS goes out
         // as soon as that poll has been answered.
         m_sendPending = true;
@@ -500,10 +499,7 @@ void Tframemob::PollSendStat()
     btnsend->setText(QStringLiteral("发送中(%1)...").arg(statCount));
     if (m_sendPending)
         return;
-    QString body = QStringLiteral("{\"");
-    CodeRecords::appendMember(body, "pid", sPid);
-    CodeRecords::appendMember(body, "mob", number());
-    StartRequest(QStringLiteral("GetSendSmsStat"), CodeRecords::finishBody(body));
+    StartRequest(QStringLiteral("GetSendSmsStat"), MembersBody({{"pid", sPid}, {"mob", number()}}));
 }
 
 void Tframemob::HandleSendReply(const QString &reply)

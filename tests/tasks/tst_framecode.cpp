@@ -121,6 +121,8 @@ private:
     tfrmcode *openPage();
     int rowOf(const QString &pid) const;
     void chooseProject(const QString &pid);
+    // Types the count and presses "获取号码", as the user does.
+    void rentCount(const QString &count);
     QList<QVariantMap> heldNumbers();
 
     LoginFixture fx;
@@ -170,6 +172,13 @@ void TestFrameCode::chooseProject(const QString &pid)
     const int row = rowOf(pid);
     QVERIFY2(row > 0, qPrintable("project " + pid + " is not listed"));
     page->cbopro->setCurrentIndex(row);
+}
+
+void TestFrameCode::rentCount(const QString &count)
+{
+    page->upnum->selectAll();
+    QTest::keyClicks(page->upnum, count);
+    QTest::mouseClick(page->btnget, Qt::LeftButton);
 }
 
 // The numbers the stand-in has handed to the demo account and not taken back.
@@ -293,9 +302,7 @@ void TestFrameCode::rentSeveralNumbers()
     QCOMPARE(fx.main->lbMoney->text(), QStringLiteral("帐户余额:  100.00 元"));
 
     // A further rental goes on with the numbering.
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, "1");
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    rentCount("1");
     QCOMPARE(page->frames().size(), n + 1);
     QCOMPARE(page->frames().last()->objectName(), QStringLiteral("task%1").arg(n + 1));
     QCOMPARE(page->iMaxID, n + 1);
@@ -309,9 +316,7 @@ void TestFrameCode::fewerNumbersThanAsked()
     // 北京 has two 移动 numbers.
     choose(page->cbb1, 1);
     page->cbocr->setCurrentIndex(2);
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, "5");
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    rentCount("5");
     QCOMPARE(bodyOf(fx.server->requestsFor("GetMobileNum").value(0)).value("size").toString(),
              QStringLiteral("5"));
     QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task2"}));
@@ -597,9 +602,7 @@ void TestFrameCode::releaseAll()
     logIn();
     QVERIFY(openPage());
     chooseProject("1001");
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, "2");
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    rentCount("2");
     QCOMPARE(page->frames().size(), 2);
     QCOMPARE(UserInfo.LockMoney, QStringLiteral("2.00"));
     const QList<QPointer<Tframemob>> frames{page->frames()[0], page->frames()[1]};
@@ -628,9 +631,7 @@ void TestFrameCode::releaseOneFrame()
     logIn();
     QVERIFY(openPage());
     chooseProject("1001");
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, "3");
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    rentCount("3");
     QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task2", "task3"}));
     QPointer<Tframemob> second = page->frames()[1];
     const QString number = second->number();
@@ -650,9 +651,7 @@ void TestFrameCode::releaseOneFrame()
     page->DelFrame("task2");
     page->DelFrame("task9");
     QCOMPARE(page->frames().size(), 2);
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, "1");
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    rentCount("1");
     QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task3", "task4"}));
 }
 
@@ -825,9 +824,7 @@ void TestFrameCode::wheelScrollsTaskArea()
     logIn();
     QVERIFY(openPage());
     chooseProject("1001");
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, "10");
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    rentCount("10");
     QCOMPARE(page->frames().size(), 10);
     QScrollBar *bar = page->sbbox->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
@@ -876,9 +873,7 @@ void TestFrameCode::closingPageEndsTasks()
     logIn();
     QVERIFY(openPage());
     chooseProject("1001");
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, "2");
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    rentCount("2");
     const QList<QPointer<Tframemob>> frames{page->frames()[0], page->frames()[1]};
     QTabWidget *tabs = fx.main->RzPageControl1;
     emit tabs->tabCloseRequested(tabs->indexOf(page));
