@@ -207,7 +207,17 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 
     const QString sessionId =
         cookieValue(req.header("Cookie"), SessionCookieName);
-    const Fault fault = takeFault(req.method).value_or(Fault{});
+    Fault fault = takeFault(req.method).value_or(Fault{});
+    // A connection marked by DropNextOnConnection loses this request's reply.
+    static const char *const dropMark = "corvenaSimDropNext";
+    if (socket->property(dropMark).toBool()) {
+        socket->setProperty(dropMark, false);
+        fault.status = 0;
+        fault.body = Fault::Body::Drop;
+    } else if (fault.body == Fault::Body::DropNextOnConnection) {
+        socket->setProperty(dropMark, true);
+        fault.body = Fault::Body::Normal;
+    }
     Response resp;
     if (fault.status > 0) {
         resp.status = fault.status;
@@ -217,9 +227,10 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         resp = dispatch(req, sessionId);
     }
 
-    if (fault.delayMs > 0) {
+    const int delay = fault.delayMs + m_latencyMs;
+    if (delay > 0) {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(fault.delayMs, this, [this, guard, resp, fault] {
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, guard, resp, fault] {
             if (guard)
                 send(guard, resp, fault.body);
         });

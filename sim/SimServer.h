@@ -25,6 +25,11 @@ struct Fault {
         Oversized, // 200 with a valid reply of ~12 MiB
         Drop,      // the connection is closed without a reply
         Hang,      // no reply at all, the connection stays open
+        // The real reply on a connection kept alive, but the next request
+        // that comes on that connection is carried out and then the
+        // connection is closed without its reply, as when a server or a
+        // proxy on the way loses a kept-alive connection.
+        DropNextOnConnection,
     };
     int delayMs = 0;  // wait before answering
     int status = 0;   // answer with this HTTP status and an error page
@@ -90,6 +95,11 @@ public:
     QList<LoggedRequest> requestsFor(const QString &method) const;
     void clearRequests() { m_log.clear(); }
 
+    // Every reply goes out this many milliseconds late, as from a service
+    // that far away; other connections are served meanwhile.
+    void setLatencyMs(int ms) { m_latencyMs = qMax(0, ms); }
+    int latencyMs() const { return m_latencyMs; }
+
     // The first line(s) "/check.txt" answers; "OK" by default.
     void setCheckText(const QByteArray &text) { m_checkText = text; }
 
@@ -144,6 +154,7 @@ private:
     QByteArray m_checkText = "OK\r\n";
     quint16 m_port = 0;
     int m_smsDelayMs = DefaultSmsDelayMs;
+    int m_latencyMs = 0;
     std::function<qint64()> m_clock;
     QList<std::function<void(Call &)>> m_beforeCall;
 };

@@ -23,6 +23,10 @@ int main(int argc, char **argv)
                                 QStringLiteral("Milliseconds until an SMS arrives on a rented number."),
                                 QStringLiteral("MS"),
                                 QString::number(sim::SimServer::DefaultSmsDelayMs));
+    QCommandLineOption latencyOpt(QStringLiteral("latency"),
+                                  QStringLiteral("Milliseconds every reply is held back, as from a distant service."),
+                                  QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOption(latencyOpt);
     parser.addOption(portOpt);
     parser.addOption(dataOpt);
     parser.addOption(delayOpt);
@@ -41,8 +45,15 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const int latency = parser.value(latencyOpt).toInt(&ok);
+    if (!ok || latency < 0) {
+        QTextStream(stderr) << "corvena-sim: bad --latency\n";
+        return 2;
+    }
+
     sim::SimServer server(dataDir);
     server.setSmsDelayMs(smsDelay);
+    server.setLatencyMs(latency);
     if (server.start(quint16(port)) == 0) {
         QTextStream(stderr) << "corvena-sim: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
@@ -55,6 +66,8 @@ int main(int argc, char **argv)
         << "  card merchant: " << sim::SimDb::MerchantUser << " / " << sim::SimDb::MerchantPassword
         << "\n"
         << "  SMS arrive " << smsDelay << " ms after a number is rented\n";
+    if (latency > 0)
+        out << "  every reply held back " << latency << " ms\n";
     out.flush();
     return app.exec();
 }

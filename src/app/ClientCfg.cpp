@@ -81,3 +81,15 @@ bool SavePara(const QString &cfgFile, const tUserInfo &user, const TSysInfo &sys
     ini.writeInteger(s, QStringLiteral("codetype"), sys.CodeType);
     return ini.endUpdate();
 }
+
+NetSettings LoadNetSettings(const QString &cfgFile)
+{
+    IniFile ini(cfgFile);
+    const QString &s = ClientCfgSection;
+    NetSettings net;
+    net.hostConnections =
+        std::clamp(ini.readInteger(s, QStringLiteral("hostconns"), net.hostConnections), 1, 256);
+    net.requestTimeoutSec =
+        std::clamp(ini.readInteger(s, QStringLiteral("reqtimeout"), net.requestTimeoutSec), 5, 600);
+    return net;
+}

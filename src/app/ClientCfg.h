@@ -26,3 +26,12 @@ LoadResult LoadPara(const QString &cfgFile, tUserInfo &user, TSysInfo &sys,
 // Writes the settings; the password is remembered (protected) only when
 // user.rePwd. False when the file could not be written.
 bool SavePara(const QString &cfgFile, const tUserInfo &user, const TSysInfo &sys);
+
+// Network settings an administrator may put in the file by hand; the client
+// never writes them. Missing or unreadable values give the defaults, values
+// out of range are brought into it.
+struct NetSettings {
+    int hostConnections = 64; // "hostconns": connections to the service at once, 1..256
+    int requestTimeoutSec = 30; // "reqtimeout": a background request's time limit, 5..600 s
+};
+NetSettings LoadNetSettings(const QString &cfgFile);

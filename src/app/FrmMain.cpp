@@ -7,6 +7,7 @@
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
 #include "service/CodeUntil.h"
+#include "service/HttpTransport.h"
 #include "service/fmwait.h"
 #include "tasks/framecode.h"
 #include "tasks/frmpara.h"
@@ -269,6 +270,9 @@ void TfmMain::FormCreate(const QString &hosts)
     SysInfo = new TSysInfo();
     const QString appName = MyExeAppName;
     LoadPara(cfgFile(), UserInfo, *SysInfo, [appName] { CreateDesktopLink(appName); });
+    const NetSettings net = LoadNetSettings(cfgFile());
+    HttpTransport::instance()->setMaxPerHost(net.hostConnections);
+    HttpTransport::instance()->setTransferTimeoutMs(net.requestTimeoutSec * 1000);
     applyWinTop();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

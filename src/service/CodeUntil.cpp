@@ -1,6 +1,7 @@
 #include "CodeUntil.h"
 
 #include "HttpSupport.h"
+#include "HttpTransport.h"
 #include "JsonRead.h"
 
 #include <QDateTime>
@@ -8,11 +9,11 @@
 #include <QHash>
 #include <QLocale>
 #include <QMetaEnum>
-#include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QUrl>
 
 const QString UserSuffix = QStringLiteral("@1");
 const QString DefaultErrText = QStringLiteral("网络连接超时或服务器忙，请重新再试！");
@@ -23,17 +24,40 @@ tUserInfo UserInfo;
 namespace {
 
 constexpr const char *CmdNames[CodeCmdCount] = {
-    "AddPubAdj", "AddToCost", "Add_MyProject", "Add_Pro", "Add_Project", "BlackList",
-    "ChangeInfo", "ChangePwd", "CheckLogin", "CheckName", "CheckPwd", "ClearZero", "CollePro",
-    "DelAdjRecord", "DelCookie", "DelMyAdj", "DelMyPro", "DelSendRecord", "DelSmsRecord",
-    "DisposeNum", "EditMoney", "GetAdjPros", "GetAdjProsL", "GetMobileNum", "GetMsg",
-    "GetMsgRecord", "GetMyAdj", "GetMyPer", "GetPros_User", "GetProsList", "GetSendRecord",
-    "GetSendSmsStat", "GetUserInfo", "GetUserTel", "GetVip", "MySpend", "MySpend_A",
-    "SearchProject", "SendEmail", "SendSms", "SetEmail", "StopPro", "SumCount", "SumPay",
-    "UserRegiste", "GetProvince", "GetCity", "EditAdj", "Recharge", "GetPayInfo", "Deposit",
-    "Add_AdjPro", "EditAdjPro", "Add_WithDraw", "Changesp", "CarPer", "WithDraw", "PayToUsers",
+    "AddPubAdj",     "AddToCost",      "Add_MyProject", "Add_Pro",      "Add_Project",
+    "BlackList",     "ChangeInfo",     "ChangePwd",     "CheckLogin",   "CheckName",
+    "CheckPwd",      "ClearZero",      "CollePro",      "DelAdjRecord", "DelCookie",
+    "DelMyAdj",      "DelMyPro",       "DelSendRecord", "DelSmsRecord", "DisposeNum",
+    "EditMoney",     "GetAdjPros",     "GetAdjProsL",   "GetMobileNum", "GetMsg",
+    "GetMsgRecord",  "GetMyAdj",       "GetMyPer",      "GetPros_User", "GetProsList",
+    "GetSendRecord", "GetSendSmsStat", "GetUserInfo",   "GetUserTel",   "GetVip",
+    "MySpend",       "MySpend_A",      "SearchProject", "SendEmail",    "SendSms",
+    "SetEmail",      "StopPro",        "SumCount",      "SumPay",       "UserRegiste",
+    "GetProvince",   "GetCity",        "EditAdj",       "Recharge",     "GetPayInfo",
+    "Deposit",       "Add_AdjPro",     "EditAdjPro",    "Add_WithDraw", "Changesp",
+    "CarPer",        "WithDraw",       "PayToUsers",
 };
 static_assert(std::size(CmdNames) == CodeCmdCount);
+
+// Methods that only read; see CodeCmdResendSafe.
+const QSet<QString> &resendSafeMethods() {
+    static const QSet<QString> names = {
+        QStringLiteral("CheckName"),      QStringLiteral("GetAdjPros"),
+        QStringLiteral("GetAdjProsL"),    QStringLiteral("GetMsg"),
+        QStringLiteral("GetMsgRecord"),   QStringLiteral("GetMyAdj"),
+        QStringLiteral("GetMyPer"),       QStringLiteral("GetPros_User"),
+        QStringLiteral("GetProsList"),    QStringLiteral("GetSendRecord"),
+        QStringLiteral("GetSendSmsStat"), QStringLiteral("GetUserInfo"),
+        QStringLiteral("GetUserTel"),     QStringLiteral("GetVip"),
+        QStringLiteral("MySpend"),        QStringLiteral("MySpend_A"),
+        QStringLiteral("SearchProject"),  QStringLiteral("SumCount"),
+        QStringLiteral("SumPay"),         QStringLiteral("GetProvince"),
+        QStringLiteral("GetCity"),        QStringLiteral("GetPayInfo"),
+        QStringLiteral("CarPer"),         QStringLiteral("WithDraw"),
+        QStringLiteral("Deposit"),
+    };
+    return names;
+}
 
 // The wait of a client without windows: a local event loop.
 class EventLoopWait : public TWaitUi {
@@ -44,8 +68,7 @@ public:
 
 private:
     // An end asked for before the loop runs is kept, not lost.
-    void end(int result)
-    {
+    void end(int result) {
         if (loop.isRunning())
             loop.exit(result);
         else if (!preset)
@@ -55,8 +78,7 @@ private:
     int preset = 0;
 };
 
-TCode::WaitUiFactory &waitUiFactory()
-{
+TCode::WaitUiFactory &waitUiFactory() {
     static TCode::WaitUiFactory factory;
     return factory;
 }
@@ -66,55 +88,65 @@ constexpr qint64 MaxImageBytes = 2 * 1024 * 1024;
 
 } // namespace
 
-QString CodeCmdName(CodeCmdType cmd)
-{
+QString CodeCmdName(CodeCmdType cmd) {
     const int i = int(cmd);
     return i >= 0 && i < CodeCmdCount ? QString::fromLatin1(CmdNames[i]) : QString();
 }
 
-TCode::TCode(QObject *aform) : QObject(aform)
-{
+bool CodeCmdResendSafe(const QString &methodName) {
+    return resendSafeMethods().contains(methodName);
+}
+
+TCode::TCode(QObject *aform) : QObject(aform) {
     m_provinceList = std::make_unique<QList<TAreaRecord>>();
     AreaList = m_provinceList.get();
-    Myhttp = new QNetworkAccessManager(this);
-    Myhttp->setCookieJar(new QNetworkCookieJar(Myhttp));
-    Myhttp->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    cookieJar = new QNetworkCookieJar(this);
     GetBuf = new QBuffer(this);
     GetBuf->open(QIODevice::ReadWrite);
 }
 
-TCode::~TCode()
-{
-    if (m_pending)
-        m_pending->abort();
+TCode::~TCode() {
+    dropPending();
     if (CodeClient == this)
         CodeClient = nullptr;
 }
 
-void TCode::setWaitUiFactory(WaitUiFactory factory) { waitUiFactory() = std::move(factory); }
+void TCode::setWaitUiFactory(WaitUiFactory factory) {
+    waitUiFactory() = std::move(factory);
+}
 
-void TCode::cancelWait()
-{
+void TCode::cancelWait() {
     if (m_waiting && m_waitUi)
         m_waitUi->cancelWait();
 }
 
-bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData)
-{
+bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
+    // A second blocking request from inside the wait of the first (a timer,
+    // a handler run by the wait's event loop) would take the first one's
+    // place and leave its wait without an end.
+    if (m_busy)
+        return false;
+    m_busy = true;
     Post(pGetCmd, pSendData);
-    return WaitReply() == WaitCompleted;
+    const bool done = WaitReply() == WaitCompleted;
+    m_busy = false;
+    return done;
 }
 
-QBuffer *TCode::Get(const QString &url)
-{
+QBuffer *TCode::Get(const QString &url) {
+    if (m_busy)
+        return nullptr;
+    m_busy = true;
     _Get(url);
-    return WaitReply() == WaitCompleted ? GetBuf : nullptr;
+    const bool done = WaitReply() == WaitCompleted;
+    m_busy = false;
+    return done ? GetBuf : nullptr;
 }
 
-QBuffer *TCode::GetVaildCode()
-{
+QBuffer *TCode::GetVaildCode() {
     m_lastTicket = int(QRandomGenerator::global()->bounded(1, 1000));
-    const QString url = fHost + QStringLiteral("ashx/imgChar.ashx?t=") + QString::number(m_lastTicket);
+    const QString url =
+        fHost + QStringLiteral("ashx/imgChar.ashx?t=") + QString::number(m_lastTicket);
     QBuffer *buf = Get(url);
     if (!buf || buf->data().isEmpty())
         return nullptr;
@@ -122,64 +154,78 @@ QBuffer *TCode::GetVaildCode()
     return buf;
 }
 
-void TCode::Post(CodeCmdType cmd, const QString &data)
-{
+void TCode::Post(CodeCmdType cmd, const QString &data) {
     recvBuf.clear();
     PostUrl = fHost + QStringLiteral("webservice.asmx/") + CodeCmdName(cmd);
-    QNetworkRequest req{QUrl(PostUrl)};
-    req.setHeader(QNetworkRequest::ContentTypeHeader,
-                  QByteArrayLiteral("application/json;charset=utf-8"));
-    startExchange(Myhttp->post(req, data.toUtf8()), false);
+    HttpRequest req;
+    req.url = QUrl(PostUrl).toEncoded();
+    req.post = true;
+    req.body = data.toUtf8();
+    req.contentType = QByteArrayLiteral("application/json;charset=utf-8");
+    req.sendOnce = !CodeCmdResendSafe(CodeCmdName(cmd));
+    req.maxBytes = HttpSupport::MaxReplyBytes;
+    startExchange(std::move(req), false);
 }
 
-void TCode::_Get(const QString &url)
-{
-    startExchange(Myhttp->get(QNetworkRequest{QUrl(url)}), true);
+void TCode::_Get(const QString &url) {
+    HttpRequest req;
+    req.url = QUrl(url).toEncoded();
+    req.maxBytes = MaxImageBytes;
+    startExchange(std::move(req), true);
 }
 
-void TCode::startExchange(QNetworkReply *reply, bool isGet)
-{
+void TCode::startExchange(HttpRequest request, bool isGet) {
     // Only one blocking exchange is current; an earlier one that is still
     // running was cancelled and must not end this wait.
-    if (m_pending) {
-        m_pending->disconnect(this);
-        m_pending->abort();
-        m_pending->deleteLater();
-    }
-    m_pending = reply;
+    dropPending();
     m_completed = false;
-    HttpSupport::armConnectTimeout(reply);
-    HttpSupport::limitReplySize(reply, isGet ? MaxImageBytes : HttpSupport::MaxReplyBytes);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, isGet] { completeExchange(reply, isGet); });
+    const QUrl url = QUrl::fromEncoded(request.url);
+    QByteArray cookie;
+    for (const QNetworkCookie &c : cookieJar->cookiesForUrl(url)) {
+        if (!cookie.isEmpty())
+            cookie += "; ";
+        cookie += c.toRawForm(QNetworkCookie::NameAndValueOnly);
+    }
+    request.cookie = cookie;
+    request.connectTimeoutMs = HttpSupport::ConnectTimeoutMs;
+    // The user ends a slow exchange with the wait's cancel; none is cut short.
+    request.transferTimeoutMs = 0;
+    m_pending = HttpTransport::instance()->start(
+        request, this, [this, url, isGet](const HttpResult &reply) {
+            m_pending = 0;
+            QList<QNetworkCookie> received;
+            for (const QByteArray &line : reply.setCookies)
+                received += QNetworkCookie::parseCookies(line);
+            if (!received.isEmpty())
+                cookieJar->setCookiesFromUrl(received, url);
+            completeExchange(reply, isGet);
+        });
 }
 
-void TCode::completeExchange(QNetworkReply *reply, bool isGet)
-{
-    reply->deleteLater();
-    if (reply != m_pending)
-        return;
-    m_pending = nullptr;
+void TCode::dropPending() {
+    if (m_pending) {
+        HttpTransport::instance()->cancel(m_pending);
+        m_pending = 0;
+    }
+}
+
+void TCode::completeExchange(const HttpResult &reply, bool isGet) {
     if (isGet) {
         // A new image replaces the old one whole; a failed fetch keeps the
         // earlier image.
-        const bool ok = reply->error() == QNetworkReply::NoError &&
-                        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 300;
-        if (ok) {
-            GetBuf->buffer() = reply->readAll();
-        }
+        if (reply.status == HttpResult::Status::Ok && reply.httpStatus < 300)
+            GetBuf->buffer() = reply.body;
         GetBuf->seek(0);
     } else {
-        recvBuf = HttpSupport::replyText(reply);
-        lastSetCookie = HttpSupport::firstSetCookie(reply);
+        recvBuf = reply.text();
+        lastSetCookie = reply.firstSetCookie();
     }
     m_completed = true;
     if (m_waiting && m_waitUi)
         m_waitUi->finishWait();
 }
 
-int TCode::WaitReply()
-{
+int TCode::WaitReply() {
     if (m_completed)
         return WaitCompleted;
     auto &factory = waitUiFactory();
@@ -197,34 +243,34 @@ int TCode::WaitReply()
     if (result != WaitCompleted) {
         result = WaitCancelled;
         // Cancelled: the exchange is given up and its reply never read.
-        if (m_pending) {
-            QNetworkReply *r = m_pending;
-            m_pending = nullptr;
-            r->disconnect(this);
-            r->abort();
-            r->deleteLater();
-        }
+        dropPending();
     }
     return result;
 }
 
 // ---- operations ------------------------------------------------------------
 
-QString GetUserText(int kind, qint64 value)
-{
+QString GetUserText(int kind, qint64 value) {
     if (kind == 0) {
         switch (value) {
-        case 0: return QStringLiteral("用户");
-        case 1: return QStringLiteral("卡商");
-        default: return {};
+        case 0:
+            return QStringLiteral("用户");
+        case 1:
+            return QStringLiteral("卡商");
+        default:
+            return {};
         }
     }
     if (kind == 1) {
         switch (value) {
-        case 0: return QStringLiteral("冻结");
-        case 1: return QStringLiteral("正常使用");
-        case 2: return QStringLiteral("余额不足");
-        default: return {};
+        case 0:
+            return QStringLiteral("冻结");
+        case 1:
+            return QStringLiteral("正常使用");
+        case 2:
+            return QStringLiteral("余额不足");
+        default:
+            return {};
         }
     }
     return {};
@@ -247,8 +293,7 @@ struct StatusRow {
 // initial text.
 bool postForStatus(TCode &client, CodeCmdType cmd, const QString &body, StatusAs how,
                    std::initializer_list<StatusRow> table, const char *otherText = nullptr,
-                   const QString &initialText = DefaultErrText)
-{
+                   const QString &initialText = DefaultErrText) {
     client.CodeErrMsg = initialText;
     if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
         return false;
@@ -272,8 +317,7 @@ bool postForStatus(TCode &client, CodeCmdType cmd, const QString &body, StatusAs
 
 // Posts and reads "d" as a text holding a JSON object; empty when no reply
 // came or "d" is not such a text (the not-logged-in "0" included).
-std::optional<QJsonObject> postForObject(TCode &client, CodeCmdType cmd, const QString &body)
-{
+std::optional<QJsonObject> postForObject(TCode &client, CodeCmdType cmd, const QString &body) {
     if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
         return std::nullopt;
     const auto d = JsonRead::replyD(client.recvBuf);
@@ -286,8 +330,7 @@ std::optional<QJsonObject> postForObject(TCode &client, CodeCmdType cmd, const Q
 // request, so a failed request leaves no rows of an earlier one behind.
 template <class R>
 tListRecord<R> postForList(TCode &client, CodeCmdType cmd, const QString &body, QList<R> &list,
-                           ListShape shape = ListShape::TotalAndData)
-{
+                           ListShape shape = ListShape::TotalAndData) {
     list.clear();
     client.CodeErrMsg = DefaultErrText;
     if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
@@ -296,8 +339,7 @@ tListRecord<R> postForList(TCode &client, CodeCmdType cmd, const QString &body, 
 }
 
 // Removes leading and trailing blanks and control characters.
-QString trimControls(const QString &s)
-{
+QString trimControls(const QString &s) {
     auto isTrimmed = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; };
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -310,8 +352,7 @@ QString trimControls(const QString &s)
 
 // The locale's long time format without its time-zone designator: the time
 // shown was never converted from or to a zone, so naming one would mislead.
-QString longTimeFormatWithoutZone(const QLocale &locale)
-{
+QString longTimeFormatWithoutZone(const QLocale &locale) {
     const QString format = locale.timeFormat(QLocale::LongFormat);
     QString out;
     bool quoted = false;
@@ -327,8 +368,7 @@ QString longTimeFormatWithoutZone(const QLocale &locale)
 
 // Seconds since 1970 as a date-time without any zone conversion, in the
 // system's short date and long time format.
-QString paidTimeText(qint64 secs)
-{
+QString paidTimeText(qint64 secs) {
     const QDateTime when = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
     const QLocale locale = QLocale::system();
     return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -337,10 +377,9 @@ QString paidTimeText(qint64 secs)
 
 } // namespace
 
-bool TCode::Login(const QString &Uname, const QString &pwd)
-{
-    const QString body = MembersBody(
-        {{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
+bool TCode::Login(const QString &Uname, const QString &pwd) {
+    const QString body =
+        MembersBody({{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
     const bool ok = postForStatus(*this, CodeCmdType::CheckLogin, body, StatusAs::Integer,
                                   {{"1", nullptr}}, nullptr, QStringLiteral("用户登陆失败！"));
     if (ok)
@@ -350,22 +389,18 @@ bool TCode::Login(const QString &Uname, const QString &pwd)
     return ok;
 }
 
-bool TCode::CheckNames(const QString &aName)
-{
+bool TCode::CheckNames(const QString &aName) {
     return postForStatus(*this, CodeCmdType::CheckName,
                          MembersBody({{"username", aName + UserSuffix}}), StatusAs::Integer,
                          {{"1", nullptr}}, nullptr, QStringLiteral("用户已存在！"));
 }
 
-bool TCode::RegUser(const tRegInfo &pinfo)
-{
+bool TCode::RegUser(const tRegInfo &pinfo) {
     return postForStatus(*this, CodeCmdType::UserRegiste, RecordToJson(pinfo), StatusAs::Text,
-                         {{"1", nullptr}, {"-4", "验证码错误！"}},
-                         "注册信息错误，请检查并更正！");
+                         {{"1", nullptr}, {"-4", "验证码错误！"}}, "注册信息错误，请检查并更正！");
 }
 
-bool TCode::ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pwdtype)
-{
+bool TCode::ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pwdtype) {
     CodeErrMsg = DefaultErrText;
     if (pwdtype != 0 && pwdtype != 1)
         return false;
@@ -373,13 +408,12 @@ bool TCode::ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pw
     const QString oldPwd = trimControls(aOldPwd);
     const QString body = pwdtype == 0 ? MembersBody({{"NewPwd", newPwd}, {"OldPwd", oldPwd}})
                                       : MembersBody({{"NP", newPwd}, {"OP", oldPwd}});
-    return postForStatus(*this, pwdtype == 0 ? CodeCmdType::ChangePwd : CodeCmdType::Changesp,
-                         body, StatusAs::Text, {{"true", nullptr}, {"-1", "旧密码错误！"}},
+    return postForStatus(*this, pwdtype == 0 ? CodeCmdType::ChangePwd : CodeCmdType::Changesp, body,
+                         StatusAs::Text, {{"true", nullptr}, {"-1", "旧密码错误！"}},
                          "修改密码失败！");
 }
 
-bool TCode::ChangeUserInfo(const tChangeInfo &aInfo)
-{
+bool TCode::ChangeUserInfo(const tChangeInfo &aInfo) {
     return postForStatus(*this, CodeCmdType::ChangeInfo, RecordToJson(aInfo), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "修改失败！"},
@@ -387,8 +421,7 @@ bool TCode::ChangeUserInfo(const tChangeInfo &aInfo)
                           {"-4", "验证码不正确！"}});
 }
 
-tUserInfo TCode::GetUserInfos()
-{
+tUserInfo TCode::GetUserInfos() {
     tUserInfo info;
     CodeErrMsg = QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！");
     if (!Get(CodeCmdType::GetUserInfo, QString()) || recvBuf.isEmpty())
@@ -414,8 +447,7 @@ tUserInfo TCode::GetUserInfos()
     return info;
 }
 
-tPayInfo TCode::GetPays(const QString &stype)
-{
+tPayInfo TCode::GetPays(const QString &stype) {
     tPayInfo info;
     CodeErrMsg = DefaultErrText;
     const auto o = postForObject(*this, CodeCmdType::GetPayInfo, MembersBody({{"stype", stype}}));
@@ -427,8 +459,7 @@ tPayInfo TCode::GetPays(const QString &stype)
     return info;
 }
 
-bool TCode::OnLinePay(const tPayParam &aParam)
-{
+bool TCode::OnLinePay(const tPayParam &aParam) {
     CodeErrMsg = DefaultErrText;
     const auto o = postForObject(*this, CodeCmdType::Recharge, RecordToJson(aParam));
     if (!o)
@@ -452,8 +483,7 @@ bool TCode::OnLinePay(const tPayParam &aParam)
     }
 }
 
-bool TCode::PayToUser(const tPayUserParam &aParam)
-{
+bool TCode::PayToUser(const tPayUserParam &aParam) {
     return postForStatus(*this, CodeCmdType::PayToUsers, RecordToJson(aParam), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-2", "未登录"},
@@ -467,10 +497,8 @@ bool TCode::PayToUser(const tPayUserParam &aParam)
                           {"-10", "余额不足"}});
 }
 
-bool TCode::GetMyMoney(const tGetMoneyInfo &aParam)
-{
-    return postForStatus(*this, CodeCmdType::Add_WithDraw, RecordToJson(aParam),
-                         StatusAs::Integer,
+bool TCode::GetMyMoney(const tGetMoneyInfo &aParam) {
+    return postForStatus(*this, CodeCmdType::Add_WithDraw, RecordToJson(aParam), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "提交失败！"},
                           {"-2", "提交失败!非卡商...."},
@@ -481,8 +509,7 @@ bool TCode::GetMyMoney(const tGetMoneyInfo &aParam)
                           {"-100", "您今天已经申请过一次提现了.."}});
 }
 
-bool TCode::fMoneytoCost(const QString &fMoney)
-{
+bool TCode::fMoneytoCost(const QString &fMoney) {
     CodeErrMsg = DefaultErrText;
     if (fMoney.isEmpty())
         return false;
@@ -495,13 +522,11 @@ bool TCode::fMoneytoCost(const QString &fMoney)
                           {"-4", "最低50起才能提现！"}});
 }
 
-tListRecord<TMoneyRecord> TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam)
-{
+tListRecord<TMoneyRecord> TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam) {
     return postForList(*this, aCmd, RecordToJson(aParam), MoneyList);
 }
 
-tUserInfo TCode::GetMobNum(const tGetMobParam &aParam)
-{
+tUserInfo TCode::GetMobNum(const tGetMobParam &aParam) {
     tUserInfo info;
     info.RetMob = QStringLiteral("-1");
     CodeErrMsg = DefaultErrText;
@@ -530,8 +555,7 @@ tUserInfo TCode::GetMobNum(const tGetMobParam &aParam)
     return info;
 }
 
-tUserInfo TCode::RelaseMob(const QString &aMobil)
-{
+tUserInfo TCode::RelaseMob(const QString &aMobil) {
     tUserInfo info;
     CodeErrMsg = DefaultErrText;
     const auto o = postForObject(*this, CodeCmdType::DisposeNum, MembersBody({{"mobile", aMobil}}));
@@ -547,18 +571,14 @@ tUserInfo TCode::RelaseMob(const QString &aMobil)
     return info;
 }
 
-bool TCode::AddBlack(const QString &pid, const QString &MobNum)
-{
+bool TCode::AddBlack(const QString &pid, const QString &MobNum) {
     return postForStatus(*this, CodeCmdType::BlackList,
                          MembersBody({{"PID", pid}, {"Num", MobNum}}), StatusAs::Integer,
-                         {{"1", nullptr},
-                          {"0", "用户权限不够！"},
-                          {"2", "该号码已经加入黑名单！"}},
+                         {{"1", nullptr}, {"0", "用户权限不够！"}, {"2", "该号码已经加入黑名单！"}},
                          "拉黑失败！");
 }
 
-tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype)
-{
+tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype) {
     QList<TAreaRecord> *target = AreaList;
     if (itype == 0) {
         // The current list becomes the province list; when that is the list
@@ -577,13 +597,11 @@ tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype)
                        MembersBody({{"Pno", aPno}}), *target, ListShape::BareArray);
 }
 
-tListRecord<tProRecord> TCode::GetFavList(const tFavParam &pparam)
-{
+tListRecord<tProRecord> TCode::GetFavList(const tFavParam &pparam) {
     return postForList(*this, CodeCmdType::GetPros_User, RecordToJson(pparam), publist);
 }
 
-bool TCode::FavPro(const QString &pid)
-{
+bool TCode::FavPro(const QString &pid) {
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
@@ -591,8 +609,7 @@ bool TCode::FavPro(const QString &pid)
                          StatusAs::Integer, {{"1", nullptr}}, "收藏项目失败！");
 }
 
-bool TCode::DelPro(const QString &pid)
-{
+bool TCode::DelPro(const QString &pid) {
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
@@ -600,30 +617,24 @@ bool TCode::DelPro(const QString &pid)
                          StatusAs::Integer, {{"1", nullptr}}, "取消收藏失败！");
 }
 
-bool TCode::AddPJ(const TAddProParam &ProParam)
-{
-    return postForStatus(*this, CodeCmdType::Add_Project, RecordToJson(ProParam),
-                         StatusAs::Integer,
+bool TCode::AddPJ(const TAddProParam &ProParam) {
+    return postForStatus(*this, CodeCmdType::Add_Project, RecordToJson(ProParam), StatusAs::Integer,
                          {{"1", nullptr}, {"-3", "项目已存在，可在项目管理里面搜索项目并收藏!"}},
                          "申请失败！");
 }
 
-bool TCode::AddMyPj(const TAddMyProParam &proParam)
-{
+bool TCode::AddMyPj(const TAddMyProParam &proParam) {
     return postForStatus(*this, CodeCmdType::Add_AdjPro, RecordToJson(proParam), StatusAs::Text,
                          {{"1", nullptr}, {"-1", "项目ID不存在！"}, {"-3", "参数错误！"}},
                          "申请失败！");
 }
 
-bool TCode::AddAdj(const QString &pid)
-{
+bool TCode::AddAdj(const QString &pid) {
     return postForStatus(*this, CodeCmdType::AddPubAdj, MembersBody({{"selid", pid}}),
-                         StatusAs::Integer,
-                         {{"1", nullptr}, {"-1", "不能加入自己创建的链接！"}});
+                         StatusAs::Integer, {{"1", nullptr}, {"-1", "不能加入自己创建的链接！"}});
 }
 
-bool TCode::DelAdj(const QString &pid)
-{
+bool TCode::DelAdj(const QString &pid) {
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
@@ -631,8 +642,7 @@ bool TCode::DelAdj(const QString &pid)
                          StatusAs::Integer, {{"1", nullptr}}, "删除对接失败！");
 }
 
-bool TCode::EditMyAdj(const tEditParam &aParam)
-{
+bool TCode::EditMyAdj(const tEditParam &aParam) {
     return postForStatus(*this, CodeCmdType::EditAdjPro, RecordToJson(aParam), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "用户对接KEY已被占用"},
@@ -640,8 +650,7 @@ bool TCode::EditMyAdj(const tEditParam &aParam)
                           {"-3", "卡商对接KEY或卡商对接KEY已被占用"}});
 }
 
-bool TCode::ExitMyAdj(const QString &pid)
-{
+bool TCode::ExitMyAdj(const QString &pid) {
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
@@ -649,12 +658,10 @@ bool TCode::ExitMyAdj(const QString &pid)
                          StatusAs::Integer, {{"1", nullptr}}, "退出对接失败！");
 }
 
-tListRecord<TAdjRecord> TCode::GetAdjList(const TGetAdjParam &aParam)
-{
+tListRecord<TAdjRecord> TCode::GetAdjList(const TGetAdjParam &aParam) {
     return postForList(*this, CodeCmdType::GetAdjPros, RecordToJson(aParam), AdjList);
 }
 
-tListRecord<TAdjRecord> TCode::GetMyAdjList(const TGetAdjParam &aParam)
-{
+tListRecord<TAdjRecord> TCode::GetMyAdjList(const TGetAdjParam &aParam) {
     return postForList(*this, CodeCmdType::GetMyAdj, RecordToJson(aParam), AdjList);
 }

@@ -10,8 +10,9 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QNetworkCookieJar;
+struct HttpRequest;
+struct HttpResult;
 
 // Every method of the web service, in the service's own order; a value's
 // name is the method name in the URL.
@@ -29,6 +30,11 @@ constexpr int CodeCmdCount = 58;
 
 // The method name of a command, as it stands in the URL.
 QString CodeCmdName(CodeCmdType cmd);
+
+// True for the methods that only read (lists, figures, SMS polls): sending
+// one twice does no harm. Every other method rents, releases, sends or
+// changes something and must reach the service at most once.
+bool CodeCmdResendSafe(const QString &methodName);
 
 // Appended to the user's own account name in every request that names it.
 extern const QString UserSuffix;
@@ -96,7 +102,9 @@ public:
     void setMHost(const QString &host) { fHost = host; }
 
     // The blocking POST: true when the exchange completed (the reply, empty
-    // on failure, is then in recvBuf).
+    // on failure, is then in recvBuf). One blocking request at a time: one
+    // asked for while another waits is refused (false) and the waiting one
+    // goes on.
     bool Get(CodeCmdType pGetCmd, const QString &pSendData);
     // The blocking GET: the body buffer on completion, else nullptr.
     QBuffer *Get(const QString &url);
@@ -110,9 +118,6 @@ public:
     // Ends the wait in progress as the user's cancel does (no-op when idle).
     void cancelWait();
     bool isWaiting() const { return m_waiting; }
-
-    // Seam for tests: the network manager every exchange goes through.
-    QNetworkAccessManager *network() const { return Myhttp; }
 
     // The "t" of the last captcha request (1..999).
     int lastCaptchaTicket() const { return m_lastTicket; }
@@ -174,7 +179,8 @@ public:
     tListRecord<TAdjRecord> GetAdjList(const TGetAdjParam &aParam);
     tListRecord<TAdjRecord> GetMyAdjList(const TGetAdjParam &aParam);
 
-    QNetworkAccessManager *Myhttp = nullptr;
+    // The session's cookies: kept from every reply, sent with every request.
+    QNetworkCookieJar *cookieJar = nullptr;
     QString PostUrl;
     QString CodeErrMsg;
     QString recvBuf;
@@ -199,15 +205,17 @@ private:
     void Post(CodeCmdType cmd, const QString &data);
     void _Get(const QString &url);
     int WaitReply();
-    void startExchange(QNetworkReply *reply, bool isGet);
-    void completeExchange(QNetworkReply *reply, bool isGet);
+    void startExchange(HttpRequest request, bool isGet);
+    void completeExchange(const HttpResult &reply, bool isGet);
+    void dropPending();
 
     QString fHost;
     // Storage behind AreaList: the list last filled with provinces and the
     // list of the last city query.
     std::unique_ptr<QList<TAreaRecord>> m_provinceList;
     std::unique_ptr<QList<TAreaRecord>> m_cityList;
-    QPointer<QNetworkReply> m_pending; // the exchange whose completion ends the wait
+    quint64 m_pending = 0; // the exchange whose completion ends the wait, 0 when none
+    bool m_busy = false;   // a blocking request runs; another one is refused
     bool m_completed = false;
     bool m_waiting = false;
     TWaitUi *m_waitUi = nullptr;

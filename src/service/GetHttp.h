@@ -6,8 +6,7 @@
 #include <QString>
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+struct HttpResult;
 
 // What a background request needs to know of the session.
 struct TPostInfo {
@@ -24,6 +23,10 @@ struct TPostInfo {
 // Modes: 0 or less GET `surl`; 1 POST `surl` as the JSON body to
 // mHost + "WebService.asmx/" + cmd; 2 the same, logging in first when no
 // cookie was given.
+//
+// Workers send exactly the cookies they were given (the transport keeps
+// none), and a request that has not ended within the transport's transfer
+// time limit ends as a failed one.
 class TGetHttp : public QObject {
     Q_OBJECT
 public:
@@ -37,12 +40,6 @@ public:
     // The owner no longer wants the completion (it is going away).
     void detach();
 
-    // Seam for tests and the benchmark: the manager the workers use. Workers
-    // share one manager with its cookie handling off, so every worker sends
-    // exactly the cookies it was given and nothing leaks between them.
-    static void setNetworkManager(QNetworkAccessManager *manager);
-    static QNetworkAccessManager *networkManager();
-
     QString sRtn;    // reply text; empty when the request failed
     QString Cookies; // Set-Cookie of the worker's own re-login (mode 2)
     QString APICMD;  // the service method this worker calls
@@ -50,9 +47,11 @@ public:
 private:
     TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep,
              int isPost, QObject *owner, Handler handler);
+    ~TGetHttp() override;
     void run();
     void postMethod(const QByteArray &cookieHeader);
-    QNetworkReply *send(const QString &url, const QByteArray &body, const QByteArray &cookie);
+    void send(const QString &url, const QByteArray &body, const QByteArray &cookie, bool sendOnce,
+              std::function<void(const HttpResult &)> done);
     void finish();
 
     QString _surl;
@@ -63,4 +62,5 @@ private:
     bool m_hadOwner = false;
     Handler m_handler;
     bool m_finished = false;
+    quint64 m_request = 0; // the exchange under way, 0 when none
 };

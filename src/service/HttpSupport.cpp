@@ -1,38 +1,9 @@
 #include "HttpSupport.h"
 
 #include <QNetworkCookie>
-#include <QNetworkReply>
 #include <QStringDecoder>
-#include <QTimer>
 
 namespace HttpSupport {
-
-void armConnectTimeout(QNetworkReply *reply, int ms)
-{
-    auto *timer = new QTimer(reply);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setSingleShot(true);
-    timer->setInterval(ms);
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, timer,
-                     qOverload<>(&QTimer::start));
-    QObject::connect(reply, &QNetworkReply::requestSent, timer, &QTimer::stop);
-    QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-}
-
-void limitReplySize(QNetworkReply *reply, qint64 limit)
-{
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit] {
-        bool ok = false;
-        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok && declared > limit)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, limit](qint64 received, qint64) {
-                         if (received > limit)
-                             reply->abort();
-                     });
-}
 
 QString decodeBody(const QByteArray &body, const QByteArray &contentType)
 {
@@ -51,23 +22,6 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
             return decoder.decode(body);
     }
     return QString::fromUtf8(body);
-}
-
-QString replyText(QNetworkReply *reply)
-{
-    // Redirects are not followed, so a 3xx is as much a failure as a 4xx.
-    if (reply->error() != QNetworkReply::NoError ||
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 300)
-        return {};
-    const QByteArray body = reply->readAll();
-    return decodeBody(body, reply->rawHeader("Content-Type"));
-}
-
-QString firstSetCookie(QNetworkReply *reply)
-{
-    // Qt joins repeated Set-Cookie headers with line breaks.
-    const QByteArray all = reply->rawHeader("Set-Cookie");
-    return QString::fromUtf8(all.split('\n').value(0)).trimmed();
 }
 
 QByteArray cookiePairs(const QString &setCookie)

@@ -1,16 +1,11 @@
 #include "CheckHost.h"
 
-#include "service/HttpSupport.h"
+#include "service/HttpTransport.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
-#include <QTimer>
+#include <QUrl>
 
-TCheckHost::TCheckHost(const QString &hostList, QObject *parent) : QObject(parent)
-{
-    http = new QNetworkAccessManager(this);
-    http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+TCheckHost::TCheckHost(const QString &hostList, QObject *parent) : QObject(parent) {
     // Empty entries ("a||b", a trailing "|") name no host and are left out.
     SLHost = hostList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (QString &h : SLHost)
@@ -25,8 +20,7 @@ TCheckHost::TCheckHost(const QString &hostList, QObject *parent) : QObject(paren
         Qt::QueuedConnection);
 }
 
-void TCheckHost::tryHost(int index)
-{
+void TCheckHost::tryHost(int index) {
     if (index >= m_count) {
         m_finished = true;
         emit finished();
@@ -34,20 +28,14 @@ void TCheckHost::tryHost(int index)
     }
     SLData.clear();
     UseHost = SLHost.at(index);
-    QNetworkReply *reply =
-        http->get(QNetworkRequest(QUrl(QStringLiteral("http://") + UseHost + QStringLiteral("/check.txt"))));
-    HttpSupport::armConnectTimeout(reply);
-    HttpSupport::limitReplySize(reply, 64 * 1024);
+    HttpRequest req;
+    req.url = QUrl(QStringLiteral("http://") + UseHost + QStringLiteral("/check.txt")).toEncoded();
+    req.maxBytes = 64 * 1024;
     // A host that accepts the connection and then never answers must not hold
     // the start-up forever.
-    auto *attempt = new QTimer(reply);
-    attempt->setSingleShot(true);
-    attempt->setTimerType(Qt::PreciseTimer);
-    connect(attempt, &QTimer::timeout, reply, &QNetworkReply::abort);
-    attempt->start(m_attemptMs);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, index] {
-        reply->deleteLater();
-        const QString body = HttpSupport::replyText(reply);
+    req.transferTimeoutMs = m_attemptMs;
+    HttpTransport::instance()->start(req, this, [this, index](const HttpResult &reply) {
+        const QString body = reply.text();
         if (!body.isEmpty()) {
             static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
             SLData = body.split(lineBreak);

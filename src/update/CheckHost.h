@@ -3,10 +3,6 @@
 #include <QObject>
 #include <QStringList>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
-
 // Picks the server host at start-up: the hosts are tried one after the other
 // and the first whose "/check.txt" starts with the line "OK" is taken. When
 // none answers, the last host of the list is used.
@@ -34,7 +30,6 @@ signals:
 private:
     void tryHost(int index);
 
-    QNetworkAccessManager *http = nullptr;
     int m_count = 0;
     int m_attemptMs = DefaultAttemptMs;
     bool m_finished = false;

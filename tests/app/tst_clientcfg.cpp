@@ -29,6 +29,8 @@ private slots:
     void hostileFiles_data();
     void hostileFiles();
     void unwritableLocation();
+    void netSettings_data();
+    void netSettings();
 
 private:
     QString cfg() const { return m_dir->filePath(ClientCfgFileName); }
@@ -380,6 +382,30 @@ void TestClientCfg::unwritableLocation()
     QCOMPARE(calls, 1);
     verifyDefaults(user, sys);
     QVERIFY(!SavePara(missing, user, sys));
+}
+
+void TestClientCfg::netSettings_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("timeoutSec");
+    QTest::newRow("absent") << QByteArray() << 64 << 30;
+    QTest::newRow("given") << QByteArray("hostconns=16\r\nreqtimeout=90\r\n") << 16 << 90;
+    QTest::newRow("not numbers") << QByteArray("hostconns=many\r\nreqtimeout=\r\n") << 64 << 30;
+    QTest::newRow("too small") << QByteArray("hostconns=0\r\nreqtimeout=-4\r\n") << 1 << 5;
+    QTest::newRow("too big") << QByteArray("hostconns=100000\r\nreqtimeout=99999999999\r\n")
+                             << 256 << 30;
+}
+
+void TestClientCfg::netSettings()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, connections);
+    QFETCH(int, timeoutSec);
+    put("[config]\r\nuser=demo\r\n" + lines);
+    const NetSettings net = LoadNetSettings(cfg());
+    QCOMPARE(net.hostConnections, connections);
+    QCOMPARE(net.requestTimeoutSec, timeoutSec);
 }
 
 QTEST_GUILESS_MAIN(TestClientCfg)

@@ -201,7 +201,7 @@ void TestAccountOps::regUser()
     // The captcha belongs to the session of the image fetch.
     QVERIFY(client->GetVaildCode());
     QString sid;
-    for (const QNetworkCookie &c : client->Myhttp->cookieJar()->cookiesForUrl(QUrl(server->baseUrl())))
+    for (const QNetworkCookie &c : client->cookieJar->cookiesForUrl(QUrl(server->baseUrl())))
         if (c.name() == sim::SimServer::SessionCookieName)
             sid = QString::fromLatin1(c.value());
     QVERIFY(!sid.isEmpty());

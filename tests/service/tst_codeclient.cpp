@@ -24,6 +24,7 @@ private slots:
     void badReplies();
     void noHostChosen();
     void cancelThenSecondOperation();
+    void nestedRequestRefused();
     void captchaTicket();
     void captchaStaleBuffer();
     void connectTimeout();
@@ -142,6 +143,33 @@ void TestCodeClient::noHostChosen()
     QVERIFY(client->Get(CodeCmdType::GetUserInfo, QString()));
     QVERIFY(client->recvBuf.isEmpty());
     QVERIFY(t.elapsed() < 2000);
+}
+
+void TestCodeClient::nestedRequestRefused()
+{
+    // Something run by the wait's event loop (a timer, a click) asks for a
+    // second blocking request while the first one waits.
+    Fault slow;
+    slow.delayMs = 300;
+    server->setFault("GetUserInfo", slow);
+    bool nestedResult = true;
+    int nestedCalls = 0;
+    QString nestedMsg;
+    QTimer::singleShot(50, client.get(), [&] {
+        ++nestedCalls;
+        nestedResult = client->FavPro(QStringLiteral("1001"));
+        nestedMsg = client->CodeErrMsg;
+    });
+    const tUserInfo info = client->GetUserInfos();
+    QCOMPARE(nestedCalls, 1);
+    QVERIFY(!nestedResult);
+    QCOMPARE(nestedMsg, DefaultErrText);
+    QVERIFY(server->requestsFor("CollePro").isEmpty());
+    // The outer request still ends with its own reply.
+    QCOMPARE(server->requestsFor("GetUserInfo").size(), 1);
+    QVERIFY(!client->isWaiting());
+    QVERIFY(!client->recvBuf.isEmpty());
+    Q_UNUSED(info);
 }
 
 void TestCodeClient::cancelThenSecondOperation()

@@ -17,6 +17,7 @@ private slots:
     void cleanup();
     void getMobNum_data();
     void getMobNum();
+    void rentalOnLostKeptAliveConnection();
     void relaseMob_data();
     void relaseMob();
     void addBlack_data();
@@ -195,6 +196,23 @@ void TestNumberOps::getMobNum()
     QCOMPARE(got.LockMoney, QString::number(price * numbers, 'f', 2));
     QCOMPARE(activeRentals(user), numbers);
     QCOMPARE(lastBody("GetMobileNum").value("size").toString(), size);
+}
+
+void TestNumberOps::rentalOnLostKeptAliveConnection()
+{
+    loginAs("demo");
+    // The account query leaves a kept-alive connection that the service
+    // loses right after carrying out the next request on it.
+    server->setFault("GetUserInfo", sim::Fault{0, 0, sim::Fault::Body::DropNextOnConnection, 1});
+    QVERIFY(!client->GetUserInfos().Money.isEmpty());
+
+    const tUserInfo got = rent("1001", "1");
+    QCOMPARE(server->requestsFor("GetMobileNum").size(), 1);
+    QCOMPARE(activeRentals("demo"), got.RetMob == "-1" ? 0 : 1);
+    if (got.RetMob == "-1")
+        QCOMPARE(client->CodeErrMsg, DefaultErrText);
+    else
+        QCOMPARE(got.RetMob.split(';').size(), 1);
 }
 
 void TestNumberOps::relaseMob_data()

@@ -2,6 +2,7 @@
 #include "app/FrmMain.h"
 #include "app/MsgBox.h"
 #include "service/CodeUntil.h"
+#include "service/HttpTransport.h"
 #include "tasks/frmmobtask.h"
 #include "tasks/structutil.h"
 
@@ -55,6 +56,8 @@ private slots:
     void destroyedWithRequestInFlight();
     void layoutByType_data();
     void layoutByType();
+    void hungPollsDoNotHoldOthers();
+    void hungPollEndsAsFailed();
 
 private:
     Tframemob *newFrame(bool multi = false);
@@ -486,6 +489,48 @@ void TestFrmMobTask::layoutByType()
     QCOMPARE(f.trmget->isActive(), receiveVisible);
     QCOMPARE(f.cborecv->count(), 3);
     QCOMPARE(f.cborecv->currentText(), QStringLiteral("1"));
+}
+
+void TestFrmMobTask::hungPollsDoNotHoldOthers()
+{
+    // Six frames whose polls never get an answer...
+    server->setFault("GetMsg", sim::Fault{0, 0, sim::Fault::Body::Hang, 6});
+    std::vector<std::unique_ptr<Tframemob>> stuck;
+    for (int i = 0; i < 6; ++i) {
+        stuck.push_back(std::make_unique<Tframemob>());
+        stuck.back()->HideSend(2);
+        stuck.back()->setNumber(QStringLiteral("1380000000%1").arg(i));
+        stuck.back()->sPid = "1001";
+        stuck.back()->show();
+    }
+    QTRY_COMPARE(server->requestsFor("GetMsg").size(), 6);
+
+    // ...and a seventh that gets its SMS and code on time.
+    getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 246810。")};
+    newFrame();
+    QTRY_COMPARE_WITH_TIMEOUT(frame->codeLabels().size(), 1, 3000);
+    QCOMPARE(frame->codeLabels()[0]->text(), QStringLiteral("246810  "));
+    for (const auto &f : stuck)
+        QVERIFY(f->requestInFlight());
+}
+
+void TestFrmMobTask::hungPollEndsAsFailed()
+{
+    HttpTransport *transport = HttpTransport::instance();
+    const int limit = transport->transferTimeoutMs();
+    transport->setTransferTimeoutMs(300);
+    server->setFault("GetMsg", sim::Fault{0, 0, sim::Fault::Body::Hang, 1});
+    newFrame();
+    QTRY_COMPARE(server->requestsFor("GetMsg").size(), 1);
+    QVERIFY(frame->requestInFlight());
+    // As for any failed poll: polling stops until the user clicks.
+    QTRY_VERIFY_WITH_TIMEOUT(!frame->requestInFlight(), 3000);
+    transport->setTransferTimeoutMs(limit);
+    QVERIFY(!frame->trmget->isActive());
+    QCOMPARE(server->requestsFor("GetMsg").size(), 1);
+    QTest::mouseClick(frame->lblget, Qt::LeftButton);
+    QVERIFY(waitPolls(2));
+    QVERIFY(frame->trmget->isActive());
 }
 
 QTEST_MAIN(TestFrmMobTask)

@@ -1,0 +1,312 @@
+#include "HttpTransport.h"
+
+#include "HttpSupport.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThreadStorage>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <vector>
+
+namespace {
+
+CURLM *multiOf(void *m) {
+    return static_cast<CURLM *>(m);
+}
+
+bool startsWithNoCase(const char *data, size_t len, const char *prefix) {
+    const size_t n = strlen(prefix);
+    return len >= n && qstrnicmp(data, prefix, n) == 0;
+}
+
+QByteArray headerValue(const char *data, size_t len, size_t nameLen) {
+    return QByteArray(data + nameLen, qsizetype(len - nameLen)).trimmed();
+}
+
+HttpResult::Status statusOf(CURLcode code, bool tooLarge) {
+    if (tooLarge)
+        return HttpResult::Status::TooLarge;
+    switch (code) {
+    case CURLE_OK:
+        return HttpResult::Status::Ok;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpResult::Status::ConnectFailed;
+    case CURLE_FILESIZE_EXCEEDED:
+        return HttpResult::Status::TooLarge;
+    default:
+        return HttpResult::Status::NetworkError;
+    }
+}
+
+} // namespace
+
+QString HttpResult::text() const {
+    if (!succeeded())
+        return {};
+    return HttpSupport::decodeBody(body, contentType);
+}
+
+struct HttpTransport::Socket {
+    QSocketNotifier *read = nullptr;
+    QSocketNotifier *write = nullptr;
+};
+
+struct HttpTransport::Transfer {
+    Id id = 0;
+    CURL *easy = nullptr;
+    curl_slist *headers = nullptr;
+    QByteArray body; // must outlive the exchange: curl reads it in place
+    QPointer<QObject> context;
+    bool hadContext = false;
+    Callback done;
+    qint64 maxBytes = 0;
+    bool tooLarge = false;
+    bool connected = false;
+    HttpResult result;
+};
+
+HttpTransport *HttpTransport::instance() {
+    // One per thread that asks; in practice the main thread only.
+    static QThreadStorage<QPointer<HttpTransport>> perThread;
+    QPointer<HttpTransport> &slot = perThread.localData();
+    if (!slot) {
+        slot = new HttpTransport;
+        if (auto *app = QCoreApplication::instance(); app && app->thread() == slot->thread())
+            slot->setParent(app);
+    }
+    return slot;
+}
+
+HttpTransport::HttpTransport(QObject *parent) : QObject(parent) {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Q_UNUSED(initialised);
+    m_multi = curl_multi_init();
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &HttpTransport::onTimeout);
+    curl_multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETFUNCTION, &HttpTransport::socketCallback);
+    curl_multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multiOf(m_multi), CURLMOPT_TIMERFUNCTION, &HttpTransport::timerCallback);
+    curl_multi_setopt(multiOf(m_multi), CURLMOPT_TIMERDATA, this);
+    setMaxPerHost(DefaultMaxPerHost);
+}
+
+HttpTransport::~HttpTransport() {
+    const auto all = m_transfers.values();
+    for (Transfer *t : all)
+        release(t);
+    for (void *easy : std::as_const(m_idleEasy))
+        curl_easy_cleanup(easy);
+    // Closes the cached connections; their sockets' notifiers go with them.
+    curl_multi_cleanup(multiOf(m_multi));
+}
+
+void HttpTransport::setMaxPerHost(int connections) {
+    m_maxPerHost = qMax(1, connections);
+    curl_multi_setopt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxPerHost));
+    // Keep as many idle connections as may be open, so they are reused
+    // instead of being closed and opened again at every burst.
+    curl_multi_setopt(multiOf(m_multi), CURLMOPT_MAXCONNECTS, long(m_maxPerHost + 8));
+}
+
+HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *context,
+                                       Callback done) {
+    auto *t = new Transfer;
+    t->id = m_nextId++;
+    t->context = context;
+    t->hadContext = context != nullptr;
+    t->done = std::move(done);
+    t->maxBytes = request.maxBytes;
+    t->body = request.body;
+    if (!m_idleEasy.isEmpty()) {
+        t->easy = m_idleEasy.takeLast();
+        curl_easy_reset(t->easy);
+    } else {
+        t->easy = curl_easy_init();
+    }
+    CURL *e = t->easy;
+    const QByteArray url = request.url;
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    const int limit =
+        request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
+    if (limit > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(limit));
+    if (request.maxBytes > 0)
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransport::writeCallback);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransport::headerCallback);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, nullptr);
+    if (request.followRedirects) {
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+    if (request.sendOnce)
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    if (request.post) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.constData());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
+        // No "Expect: 100-continue": it would cost a round trip on larger bodies.
+        t->headers = curl_slist_append(t->headers, "Expect:");
+        if (!request.contentType.isEmpty())
+            t->headers =
+                curl_slist_append(t->headers, ("Content-Type: " + request.contentType).constData());
+    }
+    if (!request.cookie.isEmpty())
+        t->headers = curl_slist_append(t->headers, ("Cookie: " + request.cookie).constData());
+    if (t->headers)
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    m_transfers.insert(t->id, t);
+    curl_multi_add_handle(multiOf(m_multi), e);
+    return t->id;
+}
+
+void HttpTransport::cancel(Id id) {
+    if (Transfer *t = m_transfers.value(id))
+        release(t);
+}
+
+void HttpTransport::release(Transfer *t) {
+    m_transfers.remove(t->id);
+    curl_multi_remove_handle(multiOf(m_multi), t->easy);
+    curl_slist_free_all(t->headers);
+    // A handle is kept for the next exchange; a few are enough for bursts.
+    if (m_idleEasy.size() < 256)
+        m_idleEasy.append(t->easy);
+    else
+        curl_easy_cleanup(t->easy);
+    delete t;
+}
+
+size_t HttpTransport::writeCallback(char *data, size_t size, size_t count, void *transfer) {
+    auto *t = static_cast<Transfer *>(transfer);
+    const size_t len = size * count;
+    if (t->maxBytes > 0 && t->result.body.size() + qint64(len) > t->maxBytes) {
+        t->tooLarge = true;
+        return 0; // ends the exchange with a write error
+    }
+    t->result.body.append(data, qsizetype(len));
+    return len;
+}
+
+size_t HttpTransport::headerCallback(char *data, size_t size, size_t count, void *transfer) {
+    auto *t = static_cast<Transfer *>(transfer);
+    const size_t len = size * count;
+    if (startsWithNoCase(data, len, "HTTP/")) {
+        // A new status line (after a redirect or an interim 1xx) starts the
+        // headers anew.
+        t->result.setCookies.clear();
+        t->result.contentType.clear();
+    } else if (startsWithNoCase(data, len, "set-cookie:")) {
+        t->result.setCookies.append(headerValue(data, len, 11));
+    } else if (startsWithNoCase(data, len, "content-type:")) {
+        t->result.contentType = headerValue(data, len, 13);
+    }
+    return len;
+}
+
+int HttpTransport::socketCallback(void *, int fd, int what, void *self, void *socketData) {
+    auto *transport = static_cast<HttpTransport *>(self);
+    auto *s = static_cast<Socket *>(socketData);
+    if (what == CURL_POLL_REMOVE) {
+        if (s) {
+            // curl may call this from inside a notifier's own signal.
+            for (QSocketNotifier *n : {s->read, s->write}) {
+                n->setEnabled(false);
+                n->deleteLater();
+            }
+            delete s;
+            curl_multi_assign(multiOf(transport->m_multi), fd, nullptr);
+        }
+        return 0;
+    }
+    if (!s) {
+        s = new Socket;
+        s->read = new QSocketNotifier(fd, QSocketNotifier::Read, transport);
+        s->write = new QSocketNotifier(fd, QSocketNotifier::Write, transport);
+        connect(s->read, &QSocketNotifier::activated, transport,
+                [transport, fd] { transport->onSocketActivity(fd, CURL_CSELECT_IN); });
+        connect(s->write, &QSocketNotifier::activated, transport,
+                [transport, fd] { transport->onSocketActivity(fd, CURL_CSELECT_OUT); });
+        curl_multi_assign(multiOf(transport->m_multi), fd, s);
+    }
+    s->read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    s->write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    return 0;
+}
+
+int HttpTransport::timerCallback(void *, long timeoutMs, void *self) {
+    auto *transport = static_cast<HttpTransport *>(self);
+    if (timeoutMs < 0)
+        transport->m_timer->stop();
+    else
+        transport->m_timer->start(int(qMin<long>(timeoutMs, 24L * 3600 * 1000)));
+    return 0;
+}
+
+void HttpTransport::onSocketActivity(int fd, int event) {
+    int running = 0;
+    curl_multi_socket_action(multiOf(m_multi), fd, event, &running);
+    collectFinished();
+}
+
+void HttpTransport::onTimeout() {
+    int running = 0;
+    curl_multi_socket_action(multiOf(m_multi), CURL_SOCKET_TIMEOUT, 0, &running);
+    collectFinished();
+}
+
+void HttpTransport::collectFinished() {
+    struct Done {
+        Callback done;
+        QPointer<QObject> context;
+        bool hadContext;
+        HttpResult result;
+    };
+    std::vector<Done> finished;
+    int left = 0;
+    while (CURLMsg *msg = curl_multi_info_read(multiOf(m_multi), &left)) {
+        if (msg->msg != CURLMSG_DONE)
+            continue;
+        Transfer *t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+        if (!t)
+            continue;
+        const CURLcode code = msg->data.result;
+        long httpStatus = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &httpStatus);
+        HttpResult &r = t->result;
+        r.httpStatus = int(httpStatus);
+        r.status = statusOf(code, t->tooLarge);
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            // Before the connection stood, the connect timeout struck.
+            curl_off_t connectUs = 0;
+            curl_easy_getinfo(t->easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+            r.status =
+                connectUs == 0 ? HttpResult::Status::ConnectTimeout : HttpResult::Status::TimedOut;
+        }
+        if (code != CURLE_OK)
+            r.errorText = QString::fromUtf8(curl_easy_strerror(code));
+        finished.push_back({std::move(t->done), t->context, t->hadContext, std::move(r)});
+        release(t);
+    }
+    // Handlers run after curl is done with its bookkeeping: they may start or
+    // cancel exchanges, or even run a nested event loop.
+    for (Done &d : finished) {
+        if (d.done && (!d.hadContext || d.context))
+            d.done(d.result);
+    }
+}

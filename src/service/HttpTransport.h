@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+// One HTTP exchange as the client asks for it.
+struct HttpRequest {
+    QByteArray url;
+    bool post = false;
+    QByteArray body;        // POST body, sent as it is
+    QByteArray contentType; // of the POST body; none when empty
+    QByteArray cookie;      // sent as the "Cookie" header; none when empty
+    // Methods that rent, release, send or move money must never reach the
+    // service twice. HTTP clients resend a request whose reused keep-alive
+    // connection died before the reply; such a request therefore goes out on
+    // a connection of its own, which is never resent.
+    bool sendOnce = false;
+    bool followRedirects = false; // http and https targets only
+    qint64 maxBytes = 8 * 1024 * 1024;
+    int connectTimeoutMs = 5000;
+    // Whole exchange, queueing included; 0: no limit; -1: the transport's default.
+    int transferTimeoutMs = -1;
+};
+
+// How an exchange ended.
+struct HttpResult {
+    enum class Status {
+        Ok,             // a whole reply arrived (any HTTP status)
+        ConnectFailed,  // refused, unreachable, name not resolved
+        ConnectTimeout, // no connection within the connect timeout
+        TimedOut,       // the transfer time limit ran out
+        TooLarge,       // the body grew past the request's limit
+        NetworkError,   // the connection broke, a malformed reply...
+    };
+    Status status = Status::NetworkError;
+    int httpStatus = 0;
+    QByteArray body;
+    QByteArray contentType;
+    QList<QByteArray> setCookies; // every "Set-Cookie" value, in order
+    QString errorText;            // for logs; never shown as the service's text
+
+    // A whole reply with a 2xx status (redirects not followed count as failures).
+    bool succeeded() const { return status == Status::Ok && httpStatus >= 200 && httpStatus < 300; }
+    // The body as text in its declared charset; empty unless succeeded().
+    QString text() const;
+    // The first Set-Cookie value, attributes included; empty when none.
+    QString firstSetCookie() const {
+        return setCookies.isEmpty() ? QString() : QString::fromUtf8(setCookies.first());
+    }
+};
+
+// Every HTTP exchange of the client goes through this one transport: libcurl's
+// multi interface driven by the Qt event loop of the thread that owns it (the
+// main thread), so completions run there without any thread hand-over and
+// requests to one host share a pool of keep-alive connections.
+//
+// Unlike QNetworkAccessManager (at most six connections per host in Qt 6.4),
+// each request goes out when it is started, up to `maxPerHost()` connections
+// to one host; only requests beyond that wait, and no request waits for ever
+// (transfer time limit).
+class HttpTransport : public QObject {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const HttpResult &)>;
+    using Id = quint64;
+
+    // The process-wide transport, created on first use in the calling thread.
+    static HttpTransport *instance();
+
+    explicit HttpTransport(QObject *parent = nullptr);
+    ~HttpTransport() override;
+
+    // Starts `request`. `done` runs once, from the event loop, when it has
+    // ended, unless `context` is gone by then or the exchange was cancelled.
+    Id start(const HttpRequest &request, QObject *context, Callback done);
+    // Drops an exchange: its callback never runs. Unknown ids are ignored.
+    void cancel(Id id);
+    int runningCount() const { return int(m_transfers.size()); }
+
+    static constexpr int DefaultMaxPerHost = 64;
+    static constexpr int DefaultTransferTimeoutMs = 30000;
+    void setMaxPerHost(int connections);
+    int maxPerHost() const { return m_maxPerHost; }
+    void setTransferTimeoutMs(int ms) { m_transferTimeoutMs = ms; }
+    int transferTimeoutMs() const { return m_transferTimeoutMs; }
+
+private:
+    struct Transfer;
+    struct Socket;
+    static int socketCallback(void *easy, int fd, int what, void *self, void *socketData);
+    static int timerCallback(void *multi, long timeoutMs, void *self);
+    static size_t writeCallback(char *data, size_t size, size_t count, void *transfer);
+    static size_t headerCallback(char *data, size_t size, size_t count, void *transfer);
+    void onSocketActivity(int fd, int event);
+    void onTimeout();
+    void collectFinished();
+    void release(Transfer *t);
+
+    void *m_multi = nullptr;
+    QTimer *m_timer = nullptr;
+    QHash<Id, Transfer *> m_transfers;
+    QList<void *> m_idleEasy; // easy handles kept for reuse
+    Id m_nextId = 1;
+    int m_maxPerHost = DefaultMaxPerHost;
+    int m_transferTimeoutMs = DefaultTransferTimeoutMs;
+};
