@@ -30,6 +30,10 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -168,12 +172,13 @@ public:
     ~SimProcess() { stop(); }
 
     // Starts it on a free loopback port; returns "127.0.0.1:port" or "".
-    QString start(const QString &exe) {
+    QString start(const QString &exe, int latencyMs) {
         if (!m_dir.isValid())
             return {};
         m_proc.setProgram(exe);
         m_proc.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                             QStringLiteral("--data"), m_dir.path()});
+                             QStringLiteral("--data"), m_dir.path(), QStringLiteral("--latency"),
+                             QString::number(latencyMs)});
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.start();
         if (!m_proc.waitForStarted(10000))
@@ -231,6 +236,7 @@ bool isLoopbackHost(const QString &hostPort) {
 // ---- one measured run ------------------------------------------------------
 
 struct Settings {
+    int latencyMs = 0; // the service's reply delay in this run
     int seconds = 20;
     int intervalMs = 1000;
     int lagPeriodMs = 5;
@@ -241,6 +247,7 @@ struct Settings {
 
 struct Result {
     int frames = 0;
+    int latencyMs = 0;
     double createMs = 0, polishMs = 0;
     qint64 rssBeforeKb = 0, rssFramesKb = 0, peakKb = 0;
     qint64 polls = 0; // GetMsg replies handled inside the window
@@ -260,6 +267,9 @@ struct Result {
     qint64 bareCpuUs = 0;
     qint64 bareSimCpuUs = -1;
     std::vector<qint64> bareLagUs;
+    // wrk, the same request from a C load generator
+    qint64 wrkRequests = 0;
+    qint64 wrkCpuUs = -1;
 };
 
 // CPU of a window less what the process spends with nothing but the lag probe.
@@ -478,6 +488,48 @@ void measureBare(int n, double perSec, const Settings &s, Result &r) {
     nam.reset();
 }
 
+// wrk posting the same GetMsg request (same URL, headers and Cookie) over
+// kept-alive connections: the CPU a lean C load generator spends per request.
+void measureWrk(int seconds, Result &r) {
+    const QString wrk = QStandardPaths::findExecutable(QStringLiteral("wrk"));
+    if (wrk.isEmpty())
+        return;
+    QTemporaryFile script(QDir::tempPath() + QStringLiteral("/bench_taskpoll_XXXXXX.lua"));
+    if (!script.open())
+        return;
+    const QByteArray lua = "wrk.method = \"POST\"\n"
+                           "wrk.body = [[" +
+                           getMsgBody(benchNumber(0)) +
+                           "]]\n"
+                           "wrk.headers[\"Content-Type\"] = \"application/json;charset=utf-8\"\n"
+                           "wrk.headers[\"Cookie\"] = [[" +
+                           SessionCookie.toUtf8() + "]]\n";
+    script.write(lua);
+    script.flush();
+
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    QProcess proc;
+    proc.setProgram(wrk);
+    proc.setArguments({QStringLiteral("-t1"), QStringLiteral("-c32"),
+                       QStringLiteral("-d%1s").arg(seconds), QStringLiteral("-s"),
+                       script.fileName(), HostUrl + QStringLiteral("WebService.asmx/GetMsg")});
+    proc.start();
+    if (!proc.waitForFinished((seconds + 30) * 1000)) {
+        proc.kill();
+        proc.waitForFinished(3000);
+        return;
+    }
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto us = [](const timeval &t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
+    r.wrkCpuUs = us(after.ru_utime) + us(after.ru_stime) - us(before.ru_utime) -
+                 us(before.ru_stime);
+    const QByteArray out = proc.readAllStandardOutput();
+    static const QRegularExpression done(QStringLiteral("(\\d+) requests in"));
+    const auto m = done.match(QString::fromUtf8(out));
+    r.wrkRequests = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
 // One GetMsg through the bare path, to show what the frames are answered.
 QString probeReply() {
     QNetworkAccessManager nam;
@@ -529,10 +581,10 @@ void printHeader(const Settings &s, const QString &host, bool ownSim) {
 }
 
 void printTable(const std::vector<Result> &results) {
-    std::printf("%6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n", "frames",
+    std::printf("%7s | %6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n", "latency", "frames",
                 "polls/s (wanted)", "on time", "lag ms p50/p99/max", "CPU us", "RSS MB", "peak MB",
                 "bare r/s", "bare us", "ratio");
-    std::printf("%6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n", "", "", "", "",
+    std::printf("%7s | %6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n", "ms", "", "", "", "",
                 "per poll", "frames", "", "", "per req", "");
     for (const Result &r : results) {
         const double cpuPerPoll = r.polls ? double(r.cpuUs) / double(r.polls) : 0;
@@ -543,8 +595,8 @@ void printTable(const std::vector<Result> &results) {
                       ms(percentile(r.lagUs, 0.99)), ms(r.lagUs.empty() ? 0 : r.lagUs.back()));
         char polls[64];
         std::snprintf(polls, sizeof polls, "%.1f (%.0f)", r.pollsPerSec, r.targetPerSec);
-        std::printf("%6d | %17s | %6.1f%% | %21s | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %5.2f\n",
-                    r.frames, polls, onTime, lag, cpuPerPoll, double(r.rssFramesKb) / 1024.0,
+        std::printf("%7d | %6d | %17s | %6.1f%% | %21s | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %5.2f\n",
+                    r.latencyMs, r.frames, polls, onTime, lag, cpuPerPoll, double(r.rssFramesKb) / 1024.0,
                     double(r.peakKb) / 1024.0, r.barePerSec, barePerReq,
                     barePerReq > 0 ? cpuPerPoll / barePerReq : 0.0);
     }
@@ -596,6 +648,36 @@ void printTable(const std::vector<Result> &results) {
     std::fflush(stdout);
 }
 
+// Against what a user can get at all: a frame polls once per interval plus
+// round trip, so N frames can make at most N / (interval + RTT) polls a second.
+void printTargets(const std::vector<Result> &results, int intervalMs) {
+    std::printf("\nagainst the targets (achievable = N / (interval + latency); wrk: -t1 -c32, "
+                "same request)\n");
+    std::printf("%7s | %6s | %9s | %10s | %11s | %12s | %8s | %8s | %8s | %10s\n", "latency",
+                "frames", "polls/s", "achievable", "% of it", "lag p99 ms", "CPU us", "wrk us",
+                "ratio", "bare ratio");
+    std::printf("%7s | %6s | %9s | %10s | %11s | %12s | %8s | %8s | %8s | %10s\n", "ms", "", "",
+                "", "(target)", "(<= 16)", "per poll", "per req", "(<= 8)", "");
+    for (const Result &r : results) {
+        const double achievable = double(r.frames) * 1000.0 / double(intervalMs + r.latencyMs);
+        const double share = achievable > 0 ? 100.0 * r.pollsPerSec / achievable : 0;
+        const bool targeted = (r.frames == 100 && r.latencyMs == 200) ||
+                              (r.frames == 1000 && r.latencyMs == 50);
+        char shareText[32];
+        std::snprintf(shareText, sizeof shareText, targeted ? "%.1f%% (95)" : "%.1f%%", share);
+        const double cpuPerPoll = r.polls ? double(r.cpuUs) / double(r.polls) : 0;
+        const double wrkPerReq =
+            r.wrkRequests > 0 && r.wrkCpuUs >= 0 ? double(r.wrkCpuUs) / double(r.wrkRequests) : 0;
+        const double barePerReq = r.bareDone ? double(r.bareCpuUs) / double(r.bareDone) : 0;
+        std::printf("%7d | %6d | %9.1f | %10.1f | %11s | %12.2f | %8.1f | %8.1f | %8.2f | %10.2f\n",
+                    r.latencyMs, r.frames, r.pollsPerSec, achievable, shareText,
+                    ms(percentile(r.lagUs, 0.99)), cpuPerPoll, wrkPerReq,
+                    wrkPerReq > 0 ? cpuPerPoll / wrkPerReq : 0.0,
+                    barePerReq > 0 ? cpuPerPoll / barePerReq : 0.0);
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -634,8 +716,13 @@ int main(int argc, char **argv) {
     QCommandLineOption framesOnlyOpt(
         QStringLiteral("frames-only"),
         QStringLiteral("Skip the bare HTTP loop (for profiling the frames alone)."));
-    parser.addOptions(
-        {framesOpt, secondsOpt, intervalOpt, hostOpt, simOpt, pollTimerOpt, framesOnlyOpt});
+    QCommandLineOption latencyOpt(
+        QStringLiteral("latency"),
+        QStringLiteral("Reply delays of the started stand-in in ms, comma-separated (default 0); "
+                       "each starts a stand-in of its own."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({framesOpt, secondsOpt, intervalOpt, hostOpt, simOpt, pollTimerOpt,
+                       framesOnlyOpt, latencyOpt});
     parser.process(app);
 
     Settings s;
@@ -682,71 +769,101 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bench_taskpoll: no frame count given\n");
         return 2;
     }
-
-    SimProcess sim;
-    QString host;
-    if (parser.isSet(hostOpt)) {
-        host = parser.value(hostOpt);
-        if (!isLoopbackHost(host)) {
-            std::fprintf(stderr, "bench_taskpoll: --host must be on this machine (loopback)\n");
+    std::vector<int> latencies;
+    for (const QString &part :
+         parser.value(latencyOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int l = part.trimmed().toInt(&ok);
+        if (!ok || l < 0 || l > 5000) {
+            std::fprintf(stderr, "bench_taskpoll: --latency wants delays from 0 to 5000 ms\n");
             return 2;
         }
-    } else {
-        host = sim.start(parser.value(simOpt));
-        if (host.isEmpty()) {
-            std::fprintf(stderr, "bench_taskpoll: could not start %s\n",
-                         qPrintable(parser.value(simOpt)));
-            return 1;
-        }
-        s.simPid = sim.pid();
+        latencies.push_back(l);
+    }
+    if (latencies.empty())
+        latencies.push_back(0);
+    if (parser.isSet(hostOpt) && (latencies.size() > 1 || latencies.front() != 0)) {
+        std::fprintf(stderr, "bench_taskpoll: --latency needs the stand-in this run starts\n");
+        return 2;
     }
 
     // Every phase is bounded; this only fires if something hangs.
-    const int budgetS = int(counts.size()) * (2 * s.seconds + s.intervalMs / 1000 + 60) + 60;
+    const int budgetS = int(latencies.size() * counts.size()) *
+                            (2 * s.seconds + s.intervalMs / 1000 + 80) +
+                        60;
+    std::unique_ptr<SimProcess> sim;
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
         std::fprintf(stderr, "bench_taskpoll: gave up after %d s\n", budgetS);
-        sim.stop();
+        if (sim)
+            sim->stop();
         std::_Exit(3);
     });
     watchdog.start(budgetS * 1000);
 
-    HostUrl = QStringLiteral("http://") + host + QLatin1Char('/');
-    CodeClient = new TCode();
-    CodeClient->setMHost(HostUrl);
     SysInfo = new TSysInfo();
     SysInfo->setGetCodeTime(1);
     SysInfo->AutoGetCode = true;
     Tframemob::setIntervalScale(s.intervalMs / 1000.0);
-
     s.idleCpuUsPerS = measureIdle(s, 3);
-    printHeader(s, host, s.simPid != 0);
 
     std::vector<Result> results;
-    for (int n : counts) {
-        if (!CodeClient->Login(QStringLiteral("demo"), QStringLiteral("demo123"))) {
-            std::fprintf(stderr, "bench_taskpoll: login failed: %s\n",
-                         qPrintable(CodeClient->CodeErrMsg));
-            return 1;
+    for (int latency : latencies) {
+        QString host;
+        s.latencyMs = latency;
+        if (parser.isSet(hostOpt)) {
+            host = parser.value(hostOpt);
+            if (!isLoopbackHost(host)) {
+                std::fprintf(stderr, "bench_taskpoll: --host must be on this machine (loopback)\n");
+                return 2;
+            }
+        } else {
+            sim = std::make_unique<SimProcess>();
+            host = sim->start(parser.value(simOpt), latency);
+            if (host.isEmpty()) {
+                std::fprintf(stderr, "bench_taskpoll: could not start %s\n",
+                             qPrintable(parser.value(simOpt)));
+                return 1;
+            }
+            s.simPid = sim->pid();
         }
-        SessionCookie = CodeClient->aCookie;
+        HostUrl = QStringLiteral("http://") + host + QLatin1Char('/');
+        delete CodeClient;
+        CodeClient = new TCode();
+        CodeClient->setMHost(HostUrl);
         if (results.empty())
-            std::printf("probe: GetMsg %s -> %s\n\n", qPrintable(benchNumber(0)),
-                        qPrintable(probeReply()));
-        std::fflush(stdout);
-        std::fprintf(stderr, "bench_taskpoll: %d frames...\n", n);
-        Result r;
-        r.frames = n;
-        measureFrames(n, s, r);
-        if (!parser.isSet(framesOnlyOpt))
-            measureBare(n, r.pollsPerSec, s, r);
-        results.push_back(std::move(r));
+            printHeader(s, host, s.simPid != 0);
+        std::printf("latency %d ms\n", latency);
+
+        for (int n : counts) {
+            if (!CodeClient->Login(QStringLiteral("demo"), QStringLiteral("demo123"))) {
+                std::fprintf(stderr, "bench_taskpoll: login failed: %s\n",
+                             qPrintable(CodeClient->CodeErrMsg));
+                return 1;
+            }
+            SessionCookie = CodeClient->aCookie;
+            if (results.empty())
+                std::printf("probe: GetMsg %s -> %s\n\n", qPrintable(benchNumber(0)),
+                            qPrintable(probeReply()));
+            std::fflush(stdout);
+            std::fprintf(stderr, "bench_taskpoll: %d ms, %d frames...\n", latency, n);
+            Result r;
+            r.frames = n;
+            r.latencyMs = latency;
+            measureFrames(n, s, r);
+            if (!parser.isSet(framesOnlyOpt)) {
+                measureBare(n, r.pollsPerSec, s, r);
+                measureWrk(std::min(s.seconds, 10), r);
+            }
+            results.push_back(std::move(r));
+        }
+        if (sim)
+            sim->stop();
     }
     printTable(results);
+    printTargets(results, s.intervalMs);
 
     delete CodeClient;
     CodeClient = nullptr;
-    sim.stop();
     return 0;
 }

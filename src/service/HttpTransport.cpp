@@ -90,6 +90,7 @@ HttpTransport::HttpTransport(QObject *parent) : QObject(parent) {
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &HttpTransport::onTimeout);
+    m_clock.start();
     curl_multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETFUNCTION, &HttpTransport::socketCallback);
     curl_multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multiOf(m_multi), CURLMOPT_TIMERFUNCTION, &HttpTransport::timerCallback);
@@ -103,8 +104,9 @@ HttpTransport::~HttpTransport() {
         release(t);
     for (void *easy : std::as_const(m_idleEasy))
         curl_easy_cleanup(easy);
-    // Closes the cached connections; their sockets' notifiers go with them.
+    // Closes the cached connections; their notifiers go with this object.
     curl_multi_cleanup(multiOf(m_multi));
+    qDeleteAll(m_sockets);
 }
 
 void HttpTransport::setMaxPerHost(int connections) {
@@ -218,43 +220,61 @@ size_t HttpTransport::headerCallback(char *data, size_t size, size_t count, void
     return len;
 }
 
-int HttpTransport::socketCallback(void *, int fd, int what, void *self, void *socketData) {
+int HttpTransport::socketCallback(void *, int fd, int what, void *self, void *) {
     auto *transport = static_cast<HttpTransport *>(self);
-    auto *s = static_cast<Socket *>(socketData);
-    if (what == CURL_POLL_REMOVE) {
-        if (s) {
-            // curl may call this from inside a notifier's own signal.
-            for (QSocketNotifier *n : {s->read, s->write}) {
-                n->setEnabled(false);
-                n->deleteLater();
-            }
-            delete s;
-            curl_multi_assign(multiOf(transport->m_multi), fd, nullptr);
-        }
-        return 0;
-    }
+    // A kept-alive connection leaves the watch while idle and comes back when
+    // reused; its notifiers are kept for it (and for whatever socket gets the
+    // same number later) instead of being made anew for every exchange.
+    Socket *&s = transport->m_sockets[fd];
     if (!s) {
+        if (what == CURL_POLL_REMOVE)
+            return 0;
         s = new Socket;
         s->read = new QSocketNotifier(fd, QSocketNotifier::Read, transport);
         s->write = new QSocketNotifier(fd, QSocketNotifier::Write, transport);
+        s->read->setEnabled(false);
+        s->write->setEnabled(false);
         connect(s->read, &QSocketNotifier::activated, transport,
                 [transport, fd] { transport->onSocketActivity(fd, CURL_CSELECT_IN); });
         connect(s->write, &QSocketNotifier::activated, transport,
                 [transport, fd] { transport->onSocketActivity(fd, CURL_CSELECT_OUT); });
-        curl_multi_assign(multiOf(transport->m_multi), fd, s);
     }
-    s->read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-    s->write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+    const bool read = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+    const bool write = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    if (s->read->isEnabled() != read)
+        s->read->setEnabled(read);
+    if (s->write->isEnabled() != write)
+        s->write->setEnabled(write);
     return 0;
 }
 
 int HttpTransport::timerCallback(void *, long timeoutMs, void *self) {
     auto *transport = static_cast<HttpTransport *>(self);
-    if (timeoutMs < 0)
+    if (timeoutMs < 0) {
         transport->m_timer->stop();
-    else
-        transport->m_timer->start(int(qMin<long>(timeoutMs, 24L * 3600 * 1000)));
+        return 0;
+    }
+    if (timeoutMs == 0) {
+        // "At once" comes for every new exchange: one queued call serves them
+        // all, cheaper than re-arming a timer among the many of the frames.
+        // curl names its next deadline afterwards.
+        if (!transport->m_kickQueued) {
+            transport->m_kickQueued = true;
+            QMetaObject::invokeMethod(transport, &HttpTransport::onKick, Qt::QueuedConnection);
+        }
+        return 0;
+    }
+    const qint64 due = transport->m_clock.elapsed() + timeoutMs;
+    if (transport->m_timer->isActive() && qAbs(due - transport->m_timerDue) <= 1)
+        return 0;
+    transport->m_timerDue = due;
+    transport->m_timer->start(int(qMin<long>(timeoutMs, 24L * 3600 * 1000)));
     return 0;
+}
+
+void HttpTransport::onKick() {
+    m_kickQueued = false;
+    onTimeout();
 }
 
 void HttpTransport::onSocketActivity(int fd, int event) {

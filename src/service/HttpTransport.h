@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -101,11 +102,16 @@ private:
     static size_t headerCallback(char *data, size_t size, size_t count, void *transfer);
     void onSocketActivity(int fd, int event);
     void onTimeout();
+    void onKick();
     void collectFinished();
     void release(Transfer *t);
 
     void *m_multi = nullptr;
     QTimer *m_timer = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_timerDue = 0; // m_clock time the timer is set for
+    bool m_kickQueued = false;
+    QHash<int, Socket *> m_sockets; // by descriptor
     QHash<Id, Transfer *> m_transfers;
     QList<void *> m_idleEasy; // easy handles kept for reuse
     Id m_nextId = 1;
