@@ -60,6 +60,8 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent)
 
     lbTip = new QLabel;
     lbTip->setObjectName(QStringLiteral("lbTip"));
+    // It may show the service's refusal of the name: never markup.
+    lbTip->setTextFormat(Qt::PlainText);
     lbTip->setStyleSheet(QStringLiteral("color: red;"));
     lbTip->setWordWrap(true);
     lbTip->setMinimumHeight(40);

@@ -148,7 +148,10 @@ void Tfmlogin::fillFrom(const tUserInfo &info)
 
 void Tfmlogin::ShowMe()
 {
-    show();
+    // Brings the window back on top; it never shows a window that has been
+    // hidden (after a login).
+    if (!isVisible())
+        return;
     raise();
     activateWindow();
 }
@@ -198,7 +201,7 @@ void Tfmlogin::btnloginClick()
     UserInfo.rePwd = chkpwd->isChecked();
     if (fmMain) {
         fmMain->SavePara();
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+        if (TfmMain::trayAvailable())
             fmMain->TrayIcon1->show();
         fmMain->bclose = false;
     }

@@ -33,7 +33,10 @@ LoadResult LoadPara(const QString &cfgFile, tUserInfo &user, TSysInfo &sys,
     user.rePwd = ini.readBool(s, QStringLiteral("repwd"), false);
     user.autoLogin = ini.readBool(s, QStringLiteral("autologin"), false);
     sys.WinTop = ini.readBool(s, QStringLiteral("wintop"), false);
-    sys.setGetCodeTime(ini.readInteger(s, QStringLiteral("codetime"), 3));
+    // Kept to what the settings page offers: a hand-edited file cannot ask
+    // for an interval that no timer can hold.
+    sys.setGetCodeTime(std::clamp(ini.readInteger(s, QStringLiteral("codetime"), 3),
+                                  TSysInfo::MinCodeTime, TSysInfo::MaxCodeTime));
     // Clamped rather than cut to 8 bits, so a non-zero value stays non-zero.
     sys.CodeType = static_cast<qint8>(std::clamp(ini.readInteger(s, QStringLiteral("codetype"), 0),
                                                  int(std::numeric_limits<qint8>::min()),

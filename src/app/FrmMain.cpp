@@ -42,8 +42,11 @@ namespace {
 
 QLabel *panelLabel(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *l = new QLabel(caption, parent);
+    auto *l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
+    // The panel shows the account as the service sends it: never markup.
+    l->setTextFormat(Qt::PlainText);
+    l->setText(caption);
     return l;
 }
 
@@ -108,6 +111,18 @@ TfmMain::~TfmMain()
 }
 
 QString TfmMain::cfgFile() { return GetAppPath() + QStringLiteral("client.cfg"); }
+
+namespace {
+std::optional<bool> forcedTray;
+}
+
+bool TfmMain::trayAvailable() {
+    return forcedTray ? *forcedTray : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TfmMain::forceTrayAvailable(std::optional<bool> available) {
+    forcedTray = available;
+}
 
 QPixmap TfmMain::markPixmap(bool valid)
 {
@@ -467,16 +482,17 @@ void TfmMain::RzPageControl1Close(int index)
 
 void TfmMain::closeEvent(QCloseEvent *e)
 {
+    // Without a tray a hidden window could never be brought back, so closing
+    // it asks the tray menu's exit question instead of hiding it.
+    if (!bclose && !trayAvailable() && confirmExit())
+        bclose = true;
     if (bclose) {
         e->accept();
         emit programEnding();
         return;
     }
     e->ignore();
-    // Without a tray the window would be lost once hidden: minimise instead.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        showMinimized();
-    else
+    if (trayAvailable())
         hide();
 }
 
@@ -487,7 +503,9 @@ void TfmMain::ShowMainWin()
         showNormal();
     raise();
     activateWindow();
-    if (fmlogin)
+    // The login window is hidden, not gone, once the user has logged in; it
+    // is only brought forward while it is still on screen.
+    if (fmlogin && fmlogin->isVisible())
         fmlogin->ShowMe();
 }
 
@@ -497,9 +515,14 @@ void TfmMain::HideMainWin()
     TrayIcon1->hide();
 }
 
+bool TfmMain::confirmExit() {
+    return ShowMsg(QStringLiteral("确定要退出") + MyExeAppName + QStringLiteral("吗？"),
+                   QStringLiteral("提示"), 4) != 2;
+}
+
 void TfmMain::N10Click()
 {
-    if (ShowMsg(QStringLiteral("确定要退出") + MyExeAppName + QStringLiteral("吗？"), QStringLiteral("提示"), 4) == 2)
+    if (!confirmExit())
         return;
     bclose = true;
     close();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -86,6 +87,11 @@ public:
     // Where client.cfg lives.
     static QString cfgFile();
 
+    // Whether the desktop has a system tray to hide the window in. Tests
+    // force an answer; std::nullopt asks the platform again.
+    static bool trayAvailable();
+    static void forceTrayAvailable(std::optional<bool> available);
+
 public slots:
     void btnLogoutClick();
     void RzGroup2Items0Click() { OpenPage(PageKind::GetCode); }
@@ -120,6 +126,8 @@ private:
                             void (TfmMain::*handler)());
     void RzPageControl1Close(int index);
     void applyWinTop();
+    // The exit question of the tray menu; true when the user wants to quit.
+    bool confirmExit();
     // Runs `fn` once no blocking request is waiting (at once when none is).
     void whenChannelIdle(std::function<void()> fn);
 

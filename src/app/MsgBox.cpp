@@ -16,6 +16,8 @@ int autoAnswer = 0;
 int runBox(QMessageBox::Icon icon, const QString &text, const QString &caption,
            QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, caption, text, buttons);
+    // Much of what the boxes show comes from the service: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setAttribute(Qt::WA_QuitOnClose, false);
     if (buttons & QMessageBox::Cancel)

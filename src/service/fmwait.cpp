@@ -1,5 +1,6 @@
 #include "fmwait.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -99,6 +100,21 @@ void Tfmwait::Label1Click()
     // click then must not cancel the next request before it even starts.
     if (m_modal)
         cancelWait();
+}
+
+void Tfmwait::reject() {
+    // A rejected modal loop would end the wait as a cancel.
+    if (!m_modal)
+        QDialog::reject();
+}
+
+void Tfmwait::closeEvent(QCloseEvent *e) {
+    // While a request waits the window stays: closing it is no cancel.
+    if (m_modal) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
 }
 
 void Tfmwait::showEvent(QShowEvent *e)

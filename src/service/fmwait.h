@@ -34,7 +34,10 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *obj, QEvent *e) override;
+    // Escape lands here; only the "[取消]" link cancels a request.
+    void reject() override;
 
 private:
     void centreOnDesktop();

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -265,13 +266,32 @@ void tfrmcode::firstLoad(const QString &maxMobNum)
 {
     bool ok = false;
     const int max = maxMobNum.trimmed().toInt(&ok);
+    // A limit that is no number, or none at all, allows no rental rather
+    // than the page's own maximum.
+    if (!ok)
+        m_limitRefusal = QStringLiteral("帐户的最大号码数无效，无法获取号码！");
+    else if (max < 1)
+        m_limitRefusal = QStringLiteral("帐户的最大号码数为%1，无法获取号码！").arg(max);
+    else
+        m_limitRefusal.clear();
     upnum->setMaximum(ok && max >= 1 && max <= MaxCount ? max : MaxCount);
+    if (!m_limitRefusal.isEmpty())
+        ShowMsg(m_limitRefusal, QStringLiteral("提示"), 1);
     GetFavProlist(0, QString());
     GetArea(1, 0);
     ShowWeb();
 }
 
-int tfrmcode::countLimit() const { return upnum->maximum(); }
+int tfrmcode::countLimit() const {
+    return m_limitRefusal.isEmpty() ? upnum->maximum() : 0;
+}
+
+bool tfrmcode::rentalAllowed() {
+    if (m_limitRefusal.isEmpty())
+        return true;
+    ShowTip(m_limitRefusal, true, 1000);
+    return false;
+}
 
 QList<Tframemob *> tfrmcode::frames() const
 {
@@ -304,10 +324,11 @@ void tfrmcode::GetFavProlist(int, const QString &keystr)
     } else {
         cbopro->addItem(QStringLiteral("暂无记录"));
         cbopro->setCurrentIndex(0);
-        if (!edtkey->text().trimmed().isEmpty() &&
-            ShowMsg(QStringLiteral("没有相关的项目，是否立即添加一个项目？"), QStringLiteral("提示"), 4) == 1 &&
-            fmMain)
-            fmMain->RzGroup2Items2Click();
+        // Once the add-project page is built, the question comes back here:
+        // "没有相关的项目，是否立即添加一个项目？" (ShowMsg kind 4), and on OK
+        // fmMain->RzGroup2Items2Click(). Until then only the finding is told.
+        if (!edtkey->text().trimmed().isEmpty())
+            ShowMsg(QStringLiteral("没有相关的项目"), QStringLiteral("提示"), 1);
     }
     cboproChange();
 }
@@ -332,7 +353,10 @@ void tfrmcode::cboproChange()
                      QStringLiteral("项目说明 :") + cuProinfo.Info + sep);
     linklbl->setVisible(true);
     imglink->setVisible(true);
-    linklbl->setToolTip(cuProinfo.PUrl);
+    // A tool tip that looks like markup is rendered as such: the address is
+    // handed over as rich text that shows it literally.
+    linklbl->setToolTip(cuProinfo.PUrl.isEmpty() ? QString()
+                                                 : Qt::convertFromPlainText(cuProinfo.PUrl));
 }
 
 void tfrmcode::linklblClick() { OpenWebAddress(cuProinfo.PUrl); }
@@ -382,7 +406,10 @@ bool tfrmcode::projectRowValid(bool tell)
     return true;
 }
 
-void tfrmcode::btngetClick() { GetNumbers(QString()); }
+void tfrmcode::btngetClick() {
+    if (rentalAllowed())
+        GetNumbers(QString());
+}
 
 void tfrmcode::GetNumbers(const QString &given)
 {
@@ -518,7 +545,7 @@ void tfrmcode::btnfreeClick()
 
 void tfrmcode::btngetoneClick()
 {
-    if (!projectRowValid(true))
+    if (!rentalAllowed() || !projectRowValid(true))
         return;
     if (!FrmGetOne)
         FrmGetOne = new TFrmGetOne(this);

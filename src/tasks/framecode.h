@@ -59,7 +59,8 @@ public:
 
     // The task frames, top to bottom.
     QList<Tframemob *> frames() const;
-    // The largest count the user may ask for.
+    // The largest count the user may ask for; 0 when the account's number
+    // limit allows no rental.
     int countLimit() const;
 
     QWidget *t = nullptr;
@@ -102,11 +103,16 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
 
 private:
+    // False, after saying why, when the account's number limit allows no
+    // rental.
+    bool rentalAllowed();
     void GetNumbers(const QString &given);
     Tframemob *AddTaskFrame(const QString &number, bool multi);
     void StopAllTasks();
     void afterFrameRemoved();
 
+    // Why no number may be rented (the account's limit), or empty.
+    QString m_limitRefusal;
     QWidget *m_taskHost = nullptr;
     QVBoxLayout *m_taskLayout = nullptr;
     // Projects and provinces are copied: the client's own lists are refilled

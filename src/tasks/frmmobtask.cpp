@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 
 Tframemob::Clock &clockSlot()
@@ -34,6 +36,17 @@ double &scaleSlot()
 {
     static double scale = 1.0;
     return scale;
+}
+
+// A scaled interval as a timer takes it: at least 1 ms, at most what an
+// int holds (some 24 days).
+int timerInterval(qint64 ms, double scale) {
+    const double scaled = double(ms) * scale;
+    if (!(scaled >= 1))
+        return 1;
+    if (scaled >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(scaled);
 }
 
 qint64 monotonicMs()
@@ -140,7 +153,13 @@ TaskReply ReadTaskReply(const QString &reply)
     if (!obj)
         return r;
     r.ok = true;
-    r.code = JsonRead::integer(*obj, QStringLiteral("code"));
+    // A missing code must not read as 0, which means "SMS here" or "sent".
+    const QJsonValue code = obj->value(QStringLiteral("code"));
+    bool numericText = false;
+    if (code.isString())
+        code.toString().trimmed().toDouble(&numericText);
+    r.hasCode = code.isDouble() || code.isBool() || numericText;
+    r.code = r.hasCode ? JsonRead::integer(code) : 0;
     const QString data = JsonRead::text(*obj, QStringLiteral("data"));
     r.data = decoded ? data : PercentDecode(data);
     return r;
@@ -274,11 +293,12 @@ Tframemob::~Tframemob()
     ClearCodeLabels();
 }
 
-int Tframemob::codeTimeMs() const { return (SysInfo ? SysInfo->GetCodeTime() : 3) * 1000; }
+qint64 Tframemob::codeTimeMs() const {
+    return qint64(SysInfo ? SysInfo->GetCodeTime() : 3) * 1000;
+}
 
-void Tframemob::armTimer(QTimer *t, int ms)
-{
-    t->start(qMax(1, int(ms * scaleSlot())));
+void Tframemob::armTimer(QTimer *t, qint64 ms) {
+    t->start(timerInterval(ms, scaleSlot()));
 }
 
 void Tframemob::HideSend(int itype)
@@ -393,14 +413,15 @@ void Tframemob::PollMsg()
 void Tframemob::HandleMsgReply(const QString &reply)
 {
     trmget->stop();
-    trmget->setInterval(qMax(1, int(codeTimeMs() * scaleSlot())));
+    trmget->setInterval(timerInterval(codeTimeMs(), scaleSlot()));
     // No reply: automatic polling stops until the user asks again.
     if (reply.isEmpty())
         return;
     const TaskReply r = ReadTaskReply(reply);
-    // "No SMS yet" — and a reply that cannot be read is treated alike, so a
-    // stray error page from a proxy does not stop the task.
-    if (!r.ok || r.code != 0) {
+    // "No SMS yet" — and a reply that cannot be read, or one without a code,
+    // is treated alike, so a stray error page from a proxy does not stop the
+    // task.
+    if (!r.ok || !r.hasCode || r.code != 0) {
         if (!closing)
             armTimer(trmget, codeTimeMs());
         return;
@@ -509,8 +530,10 @@ void Tframemob::HandleSendReply(const QString &reply)
     const TaskReply r = ReadTaskReply(reply);
     if (!r.ok)
         return;
+    // Without a code nothing says the SMS went out: it counts as failed.
+    const qint64 code = r.hasCode ? r.code : -1;
     QString msg;
-    switch (r.code) {
+    switch (code) {
     case 0: msg = QStringLiteral("短信提交成功,正在检测发送状态！"); break;
     case -2: msg = QStringLiteral("接收号码不存在于项目指定的号码列表中！"); break;
     case -3: msg = QStringLiteral("任务不存在或已超时,请重新获取号码！"); break;
@@ -519,7 +542,7 @@ void Tframemob::HandleSendReply(const QString &reply)
     default: msg = QStringLiteral("短信发送失败！"); break;
     }
     ShowTip(msg, true, 1500);
-    if (r.code == 0)
+    if (code == 0)
         armTimer(tmrsend, codeTimeMs());
     else
         tmrsend->stop();
@@ -532,11 +555,12 @@ void Tframemob::HandleSendStatReply(const QString &reply)
     const TaskReply r = ReadTaskReply(reply);
     if (!r.ok)
         return;
-    if (r.code == 1) {
+    if (r.hasCode && r.code == 1) {
         tmrsend->stop();
         btnsend->setText(QStringLiteral("发送成功"));
         btnsend->setEnabled(false);
-    } else if (r.code == 2) {
+    } else if (!r.hasCode || r.code == 2) {
+        // A state without a code counts as a failed delivery.
         tmrsend->stop();
         btnsend->setText(QStringLiteral("发送失败！"));
     } else {

@@ -107,8 +107,9 @@ private:
     void AddCodeLabel(const QString &code);
     void ClearCodeLabels();
     void CodeLabelClick(QLabel *label);
-    void armTimer(QTimer *t, int ms);
-    int codeTimeMs() const;
+    void armTimer(QTimer *t, qint64 ms);
+    // In 64 bits: any number of seconds fits once it is milliseconds.
+    qint64 codeTimeMs() const;
 
     qint64 iStartTick = 0;
     QPointer<TGetHttp> objhttp;
@@ -121,8 +122,9 @@ private:
 // Reads the reply envelope of the background methods: {"d":"{\"code\":..}"}.
 // `data` receives the text of member "data" with its percent-encoding undone.
 struct TaskReply {
-    bool ok = false; // the envelope could be read
-    qint64 code = 0;
+    bool ok = false;      // the envelope could be read
+    bool hasCode = false; // it carries a "code" that reads as a number
+    qint64 code = 0;      // 0 without one
     QString data;
 };
 TaskReply ReadTaskReply(const QString &reply);

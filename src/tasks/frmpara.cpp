@@ -48,7 +48,7 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent)
     r1->addWidget(new QLabel(QStringLiteral("自动获取验证码间隔时间：")));
     UpDown1 = new IntervalSpinBox;
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    UpDown1->setRange(1, 99);
+    UpDown1->setRange(TSysInfo::MinCodeTime, TSysInfo::MaxCodeTime);
     UpDown1->setValue(1);
     edttime = UpDown1->findChild<QLineEdit *>();
     edttime->setObjectName(QStringLiteral("edttime"));

@@ -20,6 +20,10 @@ public:
     // Polling interval of the task frames, in seconds; never below 1.
     int GetCodeTime() const { return _GetCodeTime; }
     void setGetCodeTime(int value);
+    // The intervals the settings page offers, and so the ones the settings
+    // file may hold.
+    static constexpr int MinCodeTime = 1;
+    static constexpr int MaxCodeTime = 99;
 
     // The keyword list, in the order the user typed it.
     const QStringList &keys() const { return SLKey; }

@@ -270,6 +270,12 @@ void TestClientCfg::codeTime_data()
     QTest::newRow("negative") << QByteArray("-10") << 1;
     QTest::newRow("not a number") << QByteArray("fast") << 3;
     QTest::newRow("empty") << QByteArray("") << 3;
+    // Beyond what the settings page offers: its largest value, so no value
+    // in the file can make the polling interval overflow.
+    QTest::newRow("99") << QByteArray("99") << 99;
+    QTest::newRow("100") << QByteArray("100") << 99;
+    QTest::newRow("2147484") << QByteArray("2147484") << 99;
+    QTest::newRow("largest int") << QByteArray("2147483647") << 99;
 }
 
 void TestClientCfg::codeTime()

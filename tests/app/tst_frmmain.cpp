@@ -1,10 +1,13 @@
 #include "../account/LoginFixture.h"
+#include "ShownText.h"
 #include "account/frmlogin.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -19,15 +22,25 @@ private slots:
     void onePagePerKind();
     void balanceColour_data();
     void balanceColour();
-    void closeHidesAndQuitAsks();
+    void closeRequest_data();
+    void closeRequest();
+    void quitFromTrayAsks();
+    void restoreKeepsLoginHidden_data();
+    void restoreKeepsLoginHidden();
     void logoutAndShowAgain();
+    void userPanelShowsServerTextLiterally_data();
+    void userPanelShowsServerTextLiterally();
 
 private:
     void logIn();
     LoginFixture fx;
 };
 
-void TestFrmMain::cleanup() { fx.stop(); }
+void TestFrmMain::cleanup() {
+    fx.stop();
+    TfmMain::forceTrayAvailable(std::nullopt);
+    MsgBoxHook::clearAnswers();
+}
 
 void TestFrmMain::logIn() { QVERIFY(fx.logInAsDemo()); }
 
@@ -120,17 +133,40 @@ void TestFrmMain::balanceColour()
     QCOMPARE(fx.main->lbMoney->text(), QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"));
 }
 
-void TestFrmMain::closeHidesAndQuitAsks()
-{
+void TestFrmMain::closeRequest_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<int>("answer"); // to the exit question; 0: none expected
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("tray: hidden to it") << true << 0 << false;
+    // Without a tray a hidden window could never come back: ask instead.
+    QTest::newRow("no tray, Cancel") << false << 2 << false;
+    QTest::newRow("no tray, OK") << false << 1 << true;
+}
+
+void TestFrmMain::closeRequest() {
+    QFETCH(bool, tray);
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    TfmMain::forceTrayAvailable(tray);
     QVERIFY(fx.start());
     logIn();
     QVERIFY(!fx.main->bclose);
+    QSignalSpy ending(fx.main.get(), &TfmMain::programEnding);
+    if (answer)
+        MsgBoxHook::answerNext(answer);
     fx.main->close();
-    // Offscreen there is no tray: the window is minimised, never lost.
-    QVERIFY(fx.main->isVisible());
-    QVERIFY(fx.main->isMinimized());
+    const QStringList asked{"提示|确定要退出tst_frmmain吗？"};
+    QCOMPARE(MsgBoxHook::seen(), answer ? asked : QStringList{});
+    QCOMPARE(MsgBoxHook::pendingAnswers(), 0);
+    QCOMPARE(ending.size(), ends ? 1 : 0);
+    // Hidden to the tray, gone with the program, or still there as it was.
+    QCOMPARE(fx.main->isVisible(), !tray && !ends);
+    QVERIFY(!fx.main->isMinimized());
+}
 
-    MsgBoxHook::clearSeen();
+void TestFrmMain::quitFromTrayAsks() {
+    QVERIFY(fx.start());
+    logIn();
     MsgBoxHook::answerNext(2); // Cancel
     fx.main->N10Click();
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|确定要退出tst_frmmain吗？"});
@@ -140,6 +176,36 @@ void TestFrmMain::closeHidesAndQuitAsks()
     fx.main->N10Click();
     QVERIFY(!fx.main->isVisible());
     QCOMPARE(ending.size(), 1);
+}
+
+void TestFrmMain::restoreKeepsLoginHidden_data() {
+    QTest::addColumn<bool>("byMenu"); // "显示主界面", else a double-click on the icon
+    QTest::newRow("显示主界面") << true;
+    QTest::newRow("double-click") << false;
+}
+
+void TestFrmMain::restoreKeepsLoginHidden() {
+    QFETCH(bool, byMenu);
+    TfmMain::forceTrayAvailable(true);
+    QVERIFY(fx.start());
+    logIn();
+    QVERIFY(fx.main->fmlogin); // hidden, not gone
+    QVERIFY(!fx.main->fmlogin->isVisible());
+    fx.main->close();
+    QVERIFY(!fx.main->isVisible());
+
+    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    if (byMenu) {
+        QAction *n8 = fx.main->PopupMenu1->findChild<QAction *>("N8");
+        QVERIFY(n8);
+        n8->trigger();
+    } else {
+        emit fx.main->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+    }
+    QVERIFY(fx.main->isVisible());
+    QVERIFY(filled.wait(3000));
+    QVERIFY2(!fx.main->fmlogin->isVisible(), "the login window came back with the main window");
+    QVERIFY(!fx.main->bclose);
 }
 
 void TestFrmMain::logoutAndShowAgain()
@@ -162,6 +228,31 @@ void TestFrmMain::logoutAndShowAgain()
     fx.main->ShowMainWin();
     QVERIFY(filled.wait(3000));
     QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), before + 1);
+}
+
+void TestFrmMain::userPanelShowsServerTextLiterally_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bold") << "<b>x</b>";
+    QTest::newRow("image") << "<img src=\"http://127.0.0.1:9/x.png\">";
+    QTest::newRow("entity") << "&lt;1&gt;";
+}
+
+void TestFrmMain::userPanelShowsServerTextLiterally() {
+    QFETCH(QString, text);
+    QVERIFY(fx.start());
+    // Each figure of the account record comes from the service.
+    UserInfo.UserName = text;
+    UserInfo.VipLevel = text;
+    UserInfo.VipJiFeng = text;
+    UserInfo.Money = text;
+    UserInfo.LockMoney = text;
+    UserInfo.MaxMobNum = text;
+    fx.main->FreshUser();
+    const QList<QLabel *> labels{fx.main->lbUser,  fx.main->lbVip,       fx.main->lbJf,
+                                 fx.main->lbMoney, fx.main->lblockmoney, fx.main->lbNum};
+    for (const QLabel *l : labels)
+        QVERIFY2(shownText(l).contains(text),
+                 qPrintable(l->objectName() + " shows \"" + shownText(l) + "\""));
 }
 
 QTEST_MAIN(TestFrmMain)

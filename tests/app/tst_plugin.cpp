@@ -1,6 +1,7 @@
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
 
+#include "ShownText.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -60,11 +61,14 @@ private slots:
     void showMsgKinds();
     void showMsgRealBox_data();
     void showMsgRealBox();
+    void boxShowsTextLiterally_data();
+    void boxShowsTextLiterally();
 
     void noticePlacement_data();
     void noticePlacement();
     void noticeFadesAwayAndIsReplaced();
     void noticeIgnoresEmptyText();
+    void noticeShowsTextLiterally();
 
     void guidePointsAtControl();
 
@@ -240,6 +244,40 @@ void TestPlugin::showMsgRealBox() {
     QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("标题|正文")});
 }
 
+void TestPlugin::boxShowsTextLiterally_data() {
+    QTest::addColumn<int>("kind"); // of ShowMsg; -1 the application box, -2 the yes/no question
+    QTest::addColumn<QString>("text");
+    const QString bold = QStringLiteral("用户<b>x</b>");
+    const QString image = QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\">余额不足");
+    QTest::newRow("information, bold") << 1 << bold;
+    QTest::newRow("question, image") << 4 << image;
+    QTest::newRow("application box, bold") << -1 << bold;
+    QTest::newRow("application box, entity") << -1 << QStringLiteral("&lt;b&gt;");
+    QTest::newRow("yes/no question, image") << -2 << image;
+}
+
+void TestPlugin::boxShowsTextLiterally() {
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    // Server text reaches the boxes as it is: it must be read, not rendered.
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        auto box = [] { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); };
+        if (!QTest::qWaitFor([&] { return box() != nullptr; }, 5000))
+            return;
+        if (auto *label = box()->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            shown = shownText(label);
+        QTest::keyClick(box(), Qt::Key_Escape);
+    });
+    if (kind == -1)
+        AppMessageBox(text);
+    else if (kind == -2)
+        AskYesNo(text, QStringLiteral("邮箱验证成功"));
+    else
+        ShowMsg(text, QStringLiteral("提示"), kind);
+    QCOMPARE(shown, text);
+}
+
 void TestPlugin::noticePlacement_data() {
     QTest::addColumn<bool>("center");
     QTest::addColumn<bool>("ownerShown");
@@ -297,6 +335,18 @@ void TestPlugin::noticeIgnoresEmptyText() {
     p.FShowdlgInfo(QString(), 1000, true);
     QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_INFO_NAME)).isEmpty());
     QVERIFY(MsgBoxHook::seen() == QStringList{QStringLiteral("提示|")});
+}
+
+void TestPlugin::noticeShowsTextLiterally() {
+    TPlugin p(0, realDir);
+    const QString text = QStringLiteral("<b>x</b> 号码已复制");
+    p.FShowdlgInfo(text, 10, true);
+    QWidget *n = notice();
+    QVERIFY(n);
+    auto *label = n->findChild<QLabel *>(QStringLiteral("text"));
+    QVERIFY(label);
+    QCOMPARE(shownText(label), text);
+    n->close();
 }
 
 void TestPlugin::guidePointsAtControl() {

@@ -1,4 +1,5 @@
 #include "../account/LoginFixture.h"
+#include "ShownText.h"
 #include "account/frmlogin.h"
 #include "app/WebOpen.h"
 #include "tasks/framecode.h"
@@ -108,6 +109,9 @@ private slots:
     void releaseOneFrame();
     void countLimits_data();
     void countLimits();
+    void noRentalWithUnusableLimit_data();
+    void noRentalWithUnusableLimit();
+    void projectTextShownLiterally();
     void search_data();
     void search();
     void frameFollowsProjectType_data();
@@ -237,7 +241,7 @@ void TestFrameCode::firstLoad()
                                         p.value("info").toString() + sep);
     QVERIFY(!page->linklbl->isHidden());
     QVERIFY(!page->imglink->isHidden());
-    QCOMPARE(page->linklbl->toolTip(), p.value("url").toString());
+    QCOMPARE(shownToolTip(page->linklbl), p.value("url").toString());
     QTest::mouseClick(page->linklbl, Qt::LeftButton);
     QCOMPARE(openedUrls, QList<QUrl>{QUrl(p.value("url").toString())});
     // Back on the header row the details go.
@@ -669,8 +673,7 @@ void TestFrameCode::countLimits_data()
     QTest::newRow("letters dropped") << "20" << true << "a7b" << 10 << "7";
     QTest::newRow("limit 10") << "10" << true << "10" << 10 << "10";
     QTest::newRow("limit 25") << "25" << true << "25" << 10 << "10";
-    QTest::newRow("limit not a number") << "abc" << false << "7" << 10 << "7";
-    QTest::newRow("limit 0") << "0" << false << "4" << 10 << "4";
+    QTest::newRow("limit with blanks") << " 4 " << false << "9" << 4 << "4";
 }
 
 void TestFrameCode::countLimits()
@@ -717,36 +720,104 @@ void TestFrameCode::countLimits()
     QCOMPARE(page->frames().size(), settled.toInt());
 }
 
+void TestFrameCode::noRentalWithUnusableLimit_data() {
+    QTest::addColumn<QString>("maxMobNum");
+    QTest::addColumn<bool>("fromService"); // else put into the account record after the login
+    QTest::addColumn<QString>("message");
+    const QString invalid = QStringLiteral("帐户的最大号码数无效，无法获取号码！");
+    QTest::newRow("0 from the service")
+        << "0" << true << QStringLiteral("帐户的最大号码数为0，无法获取号码！");
+    QTest::newRow("negative") << "-3" << false
+                              << QStringLiteral("帐户的最大号码数为-3，无法获取号码！");
+    QTest::newRow("not a number") << "abc" << false << invalid;
+    QTest::newRow("decimal") << "5.5" << false << invalid;
+    // The account figures could not be fetched.
+    QTest::newRow("empty") << "" << false << invalid;
+}
+
+void TestFrameCode::noRentalWithUnusableLimit() {
+    QFETCH(QString, maxMobNum);
+    QFETCH(bool, fromService);
+    QFETCH(QString, message);
+    QVERIFY(fx.start());
+    if (fromService)
+        fx.server->db().exec("UPDATE users SET phonenum = ? WHERE name = ?",
+                             {maxMobNum.toInt(), DemoUser});
+    QVERIFY(fx.logInAsDemo());
+    if (!fromService)
+        UserInfo.MaxMobNum = maxMobNum;
+    QCOMPARE(UserInfo.MaxMobNum, maxMobNum);
+
+    // Opening the page says what is wrong; the projects are still listed.
+    MsgBoxHook::clearSeen();
+    page = qobject_cast<tfrmcode *>(fx.main->OpenPage(PageKind::GetCode));
+    QVERIFY(page);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    QCOMPARE(page->countLimit(), 0);
+    QCOMPARE(page->cbopro->itemText(0), QStringLiteral("共有4个项目"));
+
+    // Neither way of renting sends anything; each says why.
+    chooseProject("1001");
+    for (QPushButton *button : {page->btnget, page->btngetone}) {
+        MsgBoxHook::clearSeen();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    }
+    QVERIFY(!page->FrmGetOne); // the given-number dialog never opened
+    QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
+    QVERIFY(page->frames().isEmpty());
+}
+
+void TestFrameCode::projectTextShownLiterally() {
+    logIn();
+    const QString name = QStringLiteral("<b>淘宝</b>");
+    const QString info = QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\">说明");
+    const QString url = QStringLiteral("http://127.0.0.1:9/reg?<b>a</b>");
+    fx.server->addMethod("GetPros_User", [=](sim::Call &) -> QJsonValue {
+        const QJsonObject a{{"PID", 1001},    {"PName", name}, {"Protype", "0"},
+                            {"Cost", "1.00"}, {"Info", info},  {"PUrl", url}};
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"total", 1}, {"data", QJsonArray{a}}}).toJson());
+    });
+    QVERIFY(openPage());
+    page->cbopro->setCurrentIndex(1);
+    QCOMPARE(page->cbopro->itemText(1), name);
+    const QString sep = QStringLiteral("\n");
+    QCOMPARE(shownText(page->lblinfo), "项目ID：1001" + sep + "项目名称 :" + name + sep +
+                                           "项目单价 :1.00" + sep + "项目说明 :" + info + sep);
+    // The project's address in the link's tool tip.
+    QCOMPARE(shownToolTip(page->linklbl), url);
+}
+
 void TestFrameCode::search_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("byEnter");
-    QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<bool>("addPageOpens");
-    const QString ask = QStringLiteral("提示|没有相关的项目，是否立即添加一个项目？");
-    QTest::newRow("match") << " 京东 " << false << 0 << QStringList{"共有1个项目", "京东商城"}
-                           << QStringList{} << false;
-    QTest::newRow("match by Enter") << "支付" << true << 0 << QStringList{"共有1个项目", "支付宝实名"}
-                                    << QStringList{} << false;
+    // No question about adding a project while there is no page to add one.
+    const QString notFound = QStringLiteral("提示|没有相关的项目");
+    QTest::newRow("match") << " 京东 " << false << QStringList{"共有1个项目", "京东商城"}
+                           << QStringList{};
+    QTest::newRow("match by Enter")
+        << "支付" << true << QStringList{"共有1个项目", "支付宝实名"} << QStringList{};
     QTest::newRow("blank lists all")
-        << "   " << false << 0 << QStringList{"共有4个项目", "淘宝网", "京东商城", "陌陌交友", "支付宝实名"}
-        << QStringList{} << false;
-    QTest::newRow("no match, cancel") << "不存在" << false << 2 << QStringList{"暂无记录"}
-                                      << QStringList{ask} << false;
-    QTest::newRow("no match, ok") << "不存在" << true << 1 << QStringList{"暂无记录"} << QStringList{ask}
-                                  << true;
+        << "   " << false
+        << QStringList{"共有4个项目", "淘宝网", "京东商城", "陌陌交友", "支付宝实名"}
+        << QStringList{};
+    // Every box is answered with OK here: a question would open the page.
+    QTest::newRow("no match") << "不存在" << false << QStringList{"暂无记录"}
+                              << QStringList{notFound};
+    QTest::newRow("no match by Enter")
+        << "不存在" << true << QStringList{"暂无记录"} << QStringList{notFound};
 }
 
 void TestFrameCode::search()
 {
     QFETCH(QString, key);
     QFETCH(bool, byEnter);
-    QFETCH(int, answer);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, messages);
-    QFETCH(bool, addPageOpens);
     logIn();
     int addPages = 0;
     fx.main->registerPage(PageKind::AddProject, {[&] {
@@ -759,8 +830,6 @@ void TestFrameCode::search()
     QVERIFY(openPage());
     page->cbopro->setCurrentIndex(1);
     page->edtkey->setText(key);
-    if (answer)
-        MsgBoxHook::answerNext(answer);
     if (byEnter)
         QTest::keyClick(page->edtkey, Qt::Key_Return);
     else
@@ -773,9 +842,8 @@ void TestFrameCode::search()
     QCOMPARE(page->cbopro->currentIndex(), 0);
     QVERIFY(page->lblinfo->text().isEmpty());
     QCOMPARE(MsgBoxHook::seen(), messages);
-    QCOMPARE(MsgBoxHook::pendingAnswers(), 0);
-    QCOMPARE(addPages, addPageOpens ? 1 : 0);
-    QCOMPARE(fx.main->RzPageControl1->count(), addPageOpens ? 2 : 1);
+    QCOMPARE(addPages, 0);
+    QCOMPARE(fx.main->RzPageControl1->count(), 1);
 
     // Nothing can be rented from the "暂无记录" row.
     QTest::mouseClick(page->btnget, Qt::LeftButton);

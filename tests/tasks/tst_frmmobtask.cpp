@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <deque>
+#include <limits>
 
 // Scripted answers of the background methods, one per request.
 struct Script {
@@ -58,6 +59,12 @@ private slots:
     void layoutByType();
     void hungPollsDoNotHoldOthers();
     void hungPollEndsAsFailed();
+    void longIntervalsDoNotOverflow_data();
+    void longIntervalsDoNotOverflow();
+    void pollReplyWithoutCode_data();
+    void pollReplyWithoutCode();
+    void sendRepliesWithoutCode_data();
+    void sendRepliesWithoutCode();
 
 private:
     Tframemob *newFrame(bool multi = false);
@@ -531,6 +538,93 @@ void TestFrmMobTask::hungPollEndsAsFailed()
     QTest::mouseClick(frame->lblget, Qt::LeftButton);
     QVERIFY(waitPolls(2));
     QVERIFY(frame->trmget->isActive());
+void TestFrmMobTask::longIntervalsDoNotOverflow_data() {
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("interval"); // in ms, at the tests' scale of 0.01
+    QTest::newRow("99 s") << 99 << 990;
+    // seconds * 1000 no longer fits in 32 bits.
+    QTest::newRow("2147484 s") << 2147484 << 21474840;
+    // Even scaled it does not fit: the longest interval a timer can hold.
+    QTest::newRow("largest int") << std::numeric_limits<int>::max()
+                                 << std::numeric_limits<int>::max();
+}
+
+void TestFrmMobTask::longIntervalsDoNotOverflow() {
+    QFETCH(int, seconds);
+    QFETCH(int, interval);
+    SysInfo->setGetCodeTime(seconds);
+    newFrame();
+    QCOMPARE(frame->trmget->interval(), interval);
+    // The interval set again after a reply ("no SMS yet").
+    QTest::mouseClick(frame->lblget, Qt::LeftButton);
+    QVERIFY(waitPolls(1));
+    QVERIFY(frame->trmget->isActive());
+    QCOMPARE(frame->trmget->interval(), interval);
+    // The send-status timer.
+    frame->edtsms->setText("hello");
+    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
+    QVERIFY(frame->tmrsend->isActive());
+    QCOMPARE(frame->tmrsend->interval(), interval);
+}
+
+void TestFrmMobTask::pollReplyWithoutCode_data() {
+    QTest::addColumn<QJsonValue>("d");
+    QTest::newRow("no code, empty sms") << QJsonValue(R"({"data":""})");
+    QTest::newRow("no code, an sms") << QJsonValue(R"({"data":"验证码 123456"})");
+    QTest::newRow("empty object") << QJsonValue("{}");
+    QTest::newRow("code null") << QJsonValue(R"({"code":null,"data":"验证码 123456"})");
+    QTest::newRow("code not a number") << QJsonValue(R"({"code":"ok","data":"验证码 123456"})");
+}
+
+void TestFrmMobTask::pollReplyWithoutCode() {
+    QFETCH(QJsonValue, d);
+    getMsg.replies = {d};
+    newFrame();
+    // Read as "no SMS yet": polling goes on and the next poll is made.
+    QVERIFY(waitPolls(2));
+    QVERIFY(frame->lblget->isEnabled());
+    QVERIFY(frame->lblget->text() != QStringLiteral("已获取"));
+    QVERIFY(frame->Memo1->toPlainText().isEmpty());
+    QCOMPARE(frame->smsShown, 0);
+    QVERIFY(frame->codeLabels().isEmpty());
+}
+
+void TestFrmMobTask::sendRepliesWithoutCode_data() {
+    QTest::addColumn<bool>("statusReply"); // else the reply to the submission
+    QTest::addColumn<QStringList>("tips");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("submission") << false << QStringList{"提示|短信发送失败！"} << "发送中...";
+    QTest::newRow("status") << true << QStringList{"提示|短信提交成功,正在检测发送状态！"}
+                            << "发送失败！";
+}
+
+void TestFrmMobTask::sendRepliesWithoutCode() {
+    QFETCH(bool, statusReply);
+    QFETCH(QStringList, tips);
+    QFETCH(QString, caption);
+    // Slower ticks, so the reply comes back before the first status tick.
+    Tframemob::setIntervalScale(0.2);
+    auto restore = qScopeGuard([] { Tframemob::setIntervalScale(0.01); });
+    const QJsonValue noCode(R"({"data":""})");
+    if (statusReply) {
+        sendSms.replies = {Script::envelope(0)};
+        sendStat.replies = {noCode};
+    } else {
+        sendSms.replies = {noCode};
+    }
+    newFrame();
+    frame->trmget->stop();
+    frame->edtsms->setText("hello");
+    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
+    const char *last = statusReply ? "GetSendSmsStat" : "SendSms";
+    QVERIFY(QTest::qWaitFor(
+        [&] { return server->requestsFor(last).size() >= 1 && !frame->requestInFlight(); }, 5000));
+    QTest::qWait(800); // longer than a status tick (3 s scaled)
+    // Counted as failed: no success, and no further status request.
+    QCOMPARE(MsgBoxHook::seen(), tips);
+    QCOMPARE(frame->btnsend->text(), caption);
+    QVERIFY(!frame->tmrsend->isActive());
+    QCOMPARE(server->requestsFor("GetSendSmsStat").size(), statusReply ? 1 : 0);
 }
 
 QTEST_MAIN(TestFrmMobTask)

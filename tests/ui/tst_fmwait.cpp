@@ -2,6 +2,8 @@
 #include "service/CodeUntil.h"
 #include "service/fmwait.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QtTest>
@@ -14,6 +16,8 @@ private slots:
     void looks();
     void completionGives77();
     void cancelLinkGives11();
+    void escapeAndCloseDoNotCancel_data();
+    void escapeAndCloseDoNotCancel();
     void indicatorCancelIsIgnored();
     void recreatedAfterDestroy();
 
@@ -80,6 +84,41 @@ void TestFmWait::cancelLinkGives11()
     QVERIFY(t.elapsed() < 1500);
     QCOMPARE(WaitForm->result(), WaitCancelled);
     QVERIFY(client.recvBuf.isEmpty());
+}
+
+void TestFmWait::escapeAndCloseDoNotCancel_data() {
+    QTest::addColumn<bool>("escape"); // else the window is closed
+    QTest::newRow("Escape") << true;
+    QTest::newRow("close") << false;
+}
+
+void TestFmWait::escapeAndCloseDoNotCancel() {
+    QFETCH(bool, escape);
+    TCode client;
+    client.setMHost(server->baseUrl());
+    sim::Fault slow;
+    slow.delayMs = 600;
+    slow.times = 1;
+    server->setFault("GetUserInfo", slow);
+    bool stillWaiting = false;
+    connect(&client, &TCode::waitStarted, this, [&] {
+        QTimer::singleShot(100, this, [&] {
+            if (escape) {
+                QTest::keyClick(WaitForm, Qt::Key_Escape);
+            } else {
+                // As the window manager asks: a close event to the window.
+                QCloseEvent close;
+                QApplication::sendEvent(WaitForm, &close);
+                WaitForm->close();
+            }
+            stillWaiting = WaitForm->isVisible() && client.isWaiting();
+        });
+    });
+    // Only the "[取消]" link cancels: the request runs to its reply.
+    QVERIFY(client.Get(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(stillWaiting);
+    QCOMPARE(WaitForm->result(), WaitCompleted);
+    QCOMPARE(client.recvBuf, QStringLiteral(R"({"d":"0"})"));
 }
 
 void TestFmWait::indicatorCancelIsIgnored()
