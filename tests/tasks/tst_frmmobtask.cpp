@@ -538,6 +538,8 @@ void TestFrmMobTask::hungPollEndsAsFailed()
     QTest::mouseClick(frame->lblget, Qt::LeftButton);
     QVERIFY(waitPolls(2));
     QVERIFY(frame->trmget->isActive());
+}
+
 void TestFrmMobTask::longIntervalsDoNotOverflow_data() {
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("interval"); // in ms, at the tests' scale of 0.01
