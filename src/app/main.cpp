@@ -1,16 +1,21 @@
 // Corvena desktop client: entry point.
 #include "account/frmforget.h"
+#include "account/frmlogin.h"
 #include "app/FrmMain.h"
 #include "app/Global.h"
+#include "app/StartupMark.h"
 #include "service/fmwait.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 
-int main(int argc, char **argv)
-{
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+int main(int argc, char **argv) {
+    // No Qt::AA_ShareOpenGLContexts: it makes QApplication create a GL
+    // context before the first window, loading the GL driver (and with a
+    // software one, LLVM) into every start. The web module renders without
+    // GL instead (plugin/MsgDlgWeb.cpp); the engine's warning on the first
+    // page that the attribute is missing is expected.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvena"));
     QApplication::setApplicationVersion(QStringLiteral(CORVENA_VERSION));
@@ -22,12 +27,14 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("短信验证码客户端"));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption hostsOpt(QStringLiteral("hosts"),
-                                QStringLiteral("Server hosts to try, separated by '|' (host or host:port)."),
-                                QStringLiteral("LIST"));
-    QCommandLineOption appdirOpt(QStringLiteral("appdir"),
-                                 QStringLiteral("Directory for the files the client keeps (settings, plug-in)."),
-                                 QStringLiteral("DIR"));
+    QCommandLineOption hostsOpt(
+        QStringLiteral("hosts"),
+        QStringLiteral("Server hosts to try, separated by '|' (host or host:port)."),
+        QStringLiteral("LIST"));
+    QCommandLineOption appdirOpt(
+        QStringLiteral("appdir"),
+        QStringLiteral("Directory for the files the client keeps (settings, plug-in)."),
+        QStringLiteral("DIR"));
     parser.addOption(hostsOpt);
     parser.addOption(appdirOpt);
     parser.process(app);
@@ -49,6 +56,7 @@ int main(int argc, char **argv)
     installWaitForm();
     TfmMain mainWindow(hosts);
     frmforget = new Tfrmforget(&mainWindow);
+    markStartupWhenShown(mainWindow.fmlogin);
     QObject::connect(&mainWindow, &TfmMain::programEnding, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     return app.exec();

@@ -2,13 +2,17 @@
 #include "app/Plugin.h"
 
 #include "ShownText.h"
+#include "SimServer.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QOpenGLContext>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +42,17 @@ QWidget *notice() {
 QString noticeText(QWidget *w) {
     auto *label = w ? w->findChild<QLabel *>(QStringLiteral("text")) : nullptr;
     return label ? label->text() : QString();
+}
+
+// Distinct colours of a widget's picture, every other pixel: a blank, white
+// or black area has one or two, a page with text many.
+int coloursOf(QWidget *w) {
+    const QImage img = w->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            colours.insert(img.pixel(x, y));
+    return int(colours.size());
 }
 
 QVariant partial(const char *key) {
@@ -73,6 +88,7 @@ private slots:
     void guidePointsAtControl();
 
     void webPageLoadsEngineOnFirstUse();
+    void webPageDrawnWithoutSharedGl();
 
 private:
     QString realDir = QStringLiteral(MSGDLG_DIR);
@@ -473,9 +489,34 @@ void TestPlugin::webPageLoadsEngineOnFirstUse() {
     QVERIFY(!findView());
 }
 
+void TestPlugin::webPageDrawnWithoutSharedGl() {
+    // Like the client, this application never made a shared GL context:
+    // one would cost every start a GL driver.
+    QVERIFY2(!QOpenGLContext::globalShareContext(), "the test must run without shared GL");
+    sim::SimServer server;
+    QVERIFY(server.start());
+    QWidget owner;
+    owner.resize(500, 300);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    TPlugin p(0, realDir);
+
+    p.FShowWebUrl(owner.winId(), server.baseUrl() + QStringLiteral("info/info.html"));
+    QWidget *view = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(MSGDLG_WEB_NAME))
+            view = w;
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    // The page's text is drawn, not a blank or black area.
+    QTRY_VERIFY_WITH_TIMEOUT(coloursOf(view) >= 16, 30000);
+    QVERIFY2(!QOpenGLContext::globalShareContext(), "the engine was given a GL context");
+    p.FDelWebUrl();
+}
+
 int main(int argc, char **argv) {
-    // Qt WebEngine wants shared GL contexts before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts, as in the client: the plug-in's pages
+    // must be drawn without it.
     QApplication app(argc, argv);
     TestPlugin t;
     return QTest::qExec(&t, argc, argv);

@@ -1,10 +1,13 @@
 // The whole road of a user, driven through the real windows: log in with the
 // demo account, open "获取验证码", rent a number of a receive-SMS project,
 // wait for the SMS and its code, and save a screenshot. Exits 0 only when the
-// code label shows the code of the SMS the service sent.
+// notice page of the get-code page has been drawn (saved beside FILE as
+// NAME-notice.png) and the code label shows the code of the SMS the service
+// sent.
 //
 //   corvena-demorun --screenshot FILE [--sms-delay MS] [--keep SECONDS]
 
+#include "MsgDlg.h"
 #include "SimServer.h"
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
@@ -20,12 +23,16 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,40 +42,77 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString &why)
-{
+[[noreturn]] void fail(const QString &why) {
     std::fprintf(stderr, "demo run FAILED: %s\n", qPrintable(why));
     std::fflush(stderr);
     ::_exit(1);
 }
 
-void step(const QString &what)
-{
+void step(const QString &what) {
     std::printf("demo run: %s\n", qPrintable(what));
     std::fflush(stdout);
 }
 
-template <class Pred> void waitFor(Pred pred, int ms, const QString &what)
-{
+template <class Pred> void waitFor(Pred pred, int ms, const QString &what) {
     if (!QTest::qWaitFor(pred, ms))
         fail(QStringLiteral("timed out waiting for ") + what);
 }
 
+// The web view of the message plug-in, a window of its own.
+QWidget *noticeView() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(MSGDLG_WEB_NAME) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// A page that was drawn shows text; a blank, white or black area is one or
+// two colours.
+bool drawn(QWidget *w) {
+    const QImage img = w->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            colours.insert(img.pixel(x, y));
+    return colours.size() >= 16;
+}
+
+// The screen on a display; offscreen, the main window with the plug-in's
+// web view laid over it where it stands.
+QPixmap screenshot(QWidget &mainWindow) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return QGuiApplication::primaryScreen()->grabWindow(0);
+    QPixmap shot = mainWindow.grab();
+    if (QWidget *view = noticeView()) {
+        QPainter painter(&shot);
+        painter.drawPixmap(view->geometry().topLeft() - mainWindow.geometry().topLeft(),
+                           view->grab());
+    }
+    return shot;
+}
+
+void save(const QPixmap &shot, const QString &file) {
+    if (!shot.save(file, "PNG"))
+        fail(QStringLiteral("cannot save ") + file);
+    step(QStringLiteral("screenshot saved to ") + QDir(file).absolutePath());
+}
+
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
-    QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("PNG to save."), QStringLiteral("FILE"));
-    QCommandLineOption delayOpt(QStringLiteral("sms-delay"), QStringLiteral("SMS delay of the service (ms)."),
+    QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("PNG to save."),
+                               QStringLiteral("FILE"));
+    QCommandLineOption delayOpt(QStringLiteral("sms-delay"),
+                                QStringLiteral("SMS delay of the service (ms)."),
                                 QStringLiteral("MS"), QStringLiteral("4000"));
-    QCommandLineOption keepOpt(QStringLiteral("keep"), QStringLiteral("Seconds to stay open afterwards."),
+    QCommandLineOption keepOpt(QStringLiteral("keep"),
+                               QStringLiteral("Seconds to stay open afterwards."),
                                QStringLiteral("SECONDS"), QStringLiteral("0"));
     parser.addHelpOption();
     parser.addOption(shotOpt);
@@ -81,13 +125,15 @@ int main(int argc, char **argv)
     // Nothing may hang a scripted run: a box nobody answers ends it.
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { fail(QStringLiteral("the run took longer than 120 s")); });
+    QObject::connect(&watchdog, &QTimer::timeout,
+                     [] { fail(QStringLiteral("the run took longer than 120 s")); });
     watchdog.start(120000);
 
     // A private application directory with the message plug-in beside the settings.
     QTemporaryDir appDir;
     for (const char *lib : {"libMsgDlg.so", "libMsgDlgWeb.so"})
-        QFile::copy(QStringLiteral(MSGDLG_DIR "/") + QLatin1String(lib), appDir.filePath(QLatin1String(lib)));
+        QFile::copy(QStringLiteral(MSGDLG_DIR "/") + QLatin1String(lib),
+                    appDir.filePath(QLatin1String(lib)));
     {
         QFile cfg(appDir.filePath(QStringLiteral("client.cfg")));
         if (!cfg.open(QIODevice::WriteOnly))
@@ -117,7 +163,8 @@ int main(int argc, char **argv)
     bool filled = false;
     QObject::connect(&mainWindow, &TfmMain::userPanelFilled, [&] { filled = true; });
     QTest::mouseClick(login->btnlogin, Qt::LeftButton);
-    waitFor([&] { return mainWindow.isVisible() && filled; }, 15000, QStringLiteral("the main window"));
+    waitFor([&] { return mainWindow.isVisible() && filled; }, 15000,
+            QStringLiteral("the main window"));
 
     step(QStringLiteral("opening 获取验证码"));
     auto *nav = mainWindow.findChild<QToolButton *>(QStringLiteral("RzGroup2Items0"));
@@ -132,38 +179,43 @@ int main(int argc, char **argv)
         fail(QStringLiteral("the demo account has no 淘宝网 project"));
     page->cbopro->setCurrentIndex(row);
 
+    // Until a task is added the task area shows the service's notice page.
+    waitFor([] { return noticeView() && drawn(noticeView()); }, 30000,
+            QStringLiteral("the notice page of the get-code page to be drawn"));
+    QTest::qWait(200);
+    const QString file = parser.value(shotOpt);
+    const QFileInfo fileInfo(file);
+    save(screenshot(mainWindow),
+         fileInfo.dir().filePath(fileInfo.completeBaseName() + QStringLiteral("-notice.png")));
+
     step(QStringLiteral("renting a number"));
     QTest::mouseClick(page->btnget, Qt::LeftButton);
     waitFor([&] { return page->frames().size() == 1; }, 15000, QStringLiteral("the task frame"));
     Tframemob *frame = page->frames().first();
     step(QStringLiteral("rented ") + frame->number() + QStringLiteral(", waiting for the SMS"));
-    waitFor([&] { return !frame->codeLabels().isEmpty(); }, 60000, QStringLiteral("the code label"));
+    waitFor([&] { return !frame->codeLabels().isEmpty(); }, 60000,
+            QStringLiteral("the code label"));
     QTest::qWait(300); // let the new label be painted
 
     // What the service sent, read from its own records.
-    const QString sms = server.db()
-                            .value(QStringLiteral("SELECT text FROM sms_records WHERE mob = ? ORDER BY id LIMIT 1"),
-                                   {frame->number()})
-                            .toString();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("验证码(\\d{4,8})")).match(sms);
+    const QString sms =
+        server.db()
+            .value(QStringLiteral("SELECT text FROM sms_records WHERE mob = ? ORDER BY id LIMIT 1"),
+                   {frame->number()})
+            .toString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("验证码(\\d{4,8})")).match(sms);
     if (!m.hasMatch())
         fail(QStringLiteral("the service has no SMS with a code for ") + frame->number());
     const QString expected = m.captured(1);
     const QString shown = frame->codeLabels().first()->text().trimmed();
 
-    QPixmap shot;
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    else
-        shot = mainWindow.grab();
-    const QString file = parser.value(shotOpt);
-    if (!shot.save(file, "PNG"))
-        fail(QStringLiteral("cannot save ") + file);
-    step(QStringLiteral("screenshot saved to ") + QDir(file).absolutePath());
+    save(screenshot(mainWindow), file);
     step(QStringLiteral("SMS: ") + frame->Memo1->toPlainText());
 
     if (shown != expected)
-        fail(QStringLiteral("the code label shows \"%1\", the SMS carries \"%2\"").arg(shown, expected));
+        fail(QStringLiteral("the code label shows \"%1\", the SMS carries \"%2\"")
+                 .arg(shown, expected));
     step(QStringLiteral("code %1 shown — OK").arg(shown));
 
     const int keep = parser.value(keepOpt).toInt();
