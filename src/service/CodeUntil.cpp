@@ -544,13 +544,16 @@ tUserInfo TCode::GetMobNum(const tGetMobParam &aParam) {
         {-8, QStringLiteral("当前余额不足，是否马上充值？")},
         {-9, QStringLiteral("当前号码已被占用，请稍后再试！")},
     };
-    const qint64 code = JsonRead::integer(*o, QStringLiteral("code"));
-    if (code == 0) {
+    // Without a code nothing says numbers were rented.
+    const auto code = JsonRead::integerIf(*o, QStringLiteral("code"));
+    if (!code)
+        return info;
+    if (*code == 0) {
         info.RetMob = JsonRead::text(*o, QStringLiteral("data"));
         info.Money = JsonRead::text(*o, QStringLiteral("money"));
         info.LockMoney = JsonRead::text(*o, QStringLiteral("lockmoney"));
     } else {
-        CodeErrMsg = messages.value(code, CodeErrMsg);
+        CodeErrMsg = messages.value(*code, CodeErrMsg);
     }
     return info;
 }
@@ -561,7 +564,8 @@ tUserInfo TCode::RelaseMob(const QString &aMobil) {
     const auto o = postForObject(*this, CodeCmdType::DisposeNum, MembersBody({{"mobile", aMobil}}));
     if (!o)
         return info;
-    if (JsonRead::integer(*o, QStringLiteral("code")) != 0) {
+    // Without a code nothing says the number was released.
+    if (JsonRead::integerIf(*o, QStringLiteral("code")).value_or(-1) != 0) {
         CodeErrMsg = QStringLiteral("释放号码失败！");
         return info;
     }

@@ -7,8 +7,7 @@
 
 namespace JsonRead {
 
-QString text(const QJsonValue &v)
-{
+QString text(const QJsonValue &v) {
     switch (v.type()) {
     case QJsonValue::String:
         return v.toString();
@@ -30,10 +29,11 @@ QString text(const QJsonValue &v)
     }
 }
 
-QString text(const QJsonObject &o, const QString &key) { return text(o.value(key)); }
+QString text(const QJsonObject &o, const QString &key) {
+    return text(o.value(key));
+}
 
-static qint64 clampToInt64(double d)
-{
+static qint64 clampToInt64(double d) {
     if (std::isnan(d))
         return 0;
     if (d >= 9.2e18)
@@ -43,8 +43,7 @@ static qint64 clampToInt64(double d)
     return static_cast<qint64>(d);
 }
 
-qint64 integer(const QJsonValue &v)
-{
+qint64 integer(const QJsonValue &v) {
     switch (v.type()) {
     case QJsonValue::Double: {
         constexpr qint64 none = std::numeric_limits<qint64>::min();
@@ -67,10 +66,24 @@ qint64 integer(const QJsonValue &v)
     }
 }
 
-qint64 integer(const QJsonObject &o, const QString &key) { return integer(o.value(key)); }
+qint64 integer(const QJsonObject &o, const QString &key) {
+    return integer(o.value(key));
+}
 
-std::optional<QJsonValue> parse(const QString &text)
-{
+std::optional<qint64> integerIf(const QJsonValue &v) {
+    bool numeric = v.isDouble() || v.isBool();
+    if (v.isString())
+        v.toString().trimmed().toDouble(&numeric);
+    if (!numeric)
+        return std::nullopt;
+    return integer(v);
+}
+
+std::optional<qint64> integerIf(const QJsonObject &o, const QString &key) {
+    return integerIf(o.value(key));
+}
+
+std::optional<QJsonValue> parse(const QString &text) {
     QString t = text.trimmed();
     if (t.startsWith(QChar(0xFEFF)))
         t = t.mid(1).trimmed();
@@ -85,24 +98,21 @@ std::optional<QJsonValue> parse(const QString &text)
     return doc.array().at(0);
 }
 
-std::optional<QJsonObject> parseObject(const QString &text)
-{
+std::optional<QJsonObject> parseObject(const QString &text) {
     const auto v = parse(text);
     if (!v || !v->isObject())
         return std::nullopt;
     return v->toObject();
 }
 
-std::optional<QJsonArray> parseArray(const QString &text)
-{
+std::optional<QJsonArray> parseArray(const QString &text) {
     const auto v = parse(text);
     if (!v || !v->isArray())
         return std::nullopt;
     return v->toArray();
 }
 
-std::optional<QJsonValue> replyD(const QString &reply)
-{
+std::optional<QJsonValue> replyD(const QString &reply) {
     const auto o = parseObject(reply);
     if (!o)
         return std::nullopt;

@@ -20,6 +20,11 @@ QString text(const QJsonObject &o, const QString &key);
 qint64 integer(const QJsonValue &v);
 qint64 integer(const QJsonObject &o, const QString &key);
 
+// The same, but empty when the value is missing, null or not a number at all:
+// for status members where a missing value must not read as 0 ("success").
+std::optional<qint64> integerIf(const QJsonValue &v);
+std::optional<qint64> integerIf(const QJsonObject &o, const QString &key);
+
 // Parses a reply or a nested JSON text. Surrounding blanks and a UTF-8
 // byte-order mark are ignored. Empty when the text is not JSON.
 std::optional<QJsonValue> parse(const QString &text);

@@ -154,12 +154,9 @@ TaskReply ReadTaskReply(const QString &reply)
         return r;
     r.ok = true;
     // A missing code must not read as 0, which means "SMS here" or "sent".
-    const QJsonValue code = obj->value(QStringLiteral("code"));
-    bool numericText = false;
-    if (code.isString())
-        code.toString().trimmed().toDouble(&numericText);
-    r.hasCode = code.isDouble() || code.isBool() || numericText;
-    r.code = r.hasCode ? JsonRead::integer(code) : 0;
+    const auto code = JsonRead::integerIf(*obj, QStringLiteral("code"));
+    r.hasCode = code.has_value();
+    r.code = code.value_or(0);
     const QString data = JsonRead::text(*obj, QStringLiteral("data"));
     r.data = decoded ? data : PercentDecode(data);
     return r;

@@ -20,6 +20,8 @@ private slots:
     void rentalOnLostKeptAliveConnection();
     void relaseMob_data();
     void relaseMob();
+    void rentOrReleaseWithoutCode_data();
+    void rentOrReleaseWithoutCode();
     void addBlack_data();
     void addBlack();
     void provinceListSurvivesCityQueries();
@@ -213,6 +215,35 @@ void TestNumberOps::rentalOnLostKeptAliveConnection()
         QCOMPARE(client->CodeErrMsg, DefaultErrText);
     else
         QCOMPARE(got.RetMob.split(';').size(), 1);
+}
+
+void TestNumberOps::rentOrReleaseWithoutCode_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("d");
+    QTest::newRow("rental, no code") << "GetMobileNum" << R"({"data":"13800001111","money":"9"})";
+    QTest::newRow("rental, code null") << "GetMobileNum" << R"({"code":null,"data":"13800001111"})";
+    QTest::newRow("rental, code a word") << "GetMobileNum" << R"({"code":"ok","data":"13800001111"})";
+    QTest::newRow("release, no code") << "DisposeNum" << R"({"money":"9","lockmoney":"0"})";
+    QTest::newRow("release, code empty") << "DisposeNum" << R"({"code":"","money":"9"})";
+}
+
+void TestNumberOps::rentOrReleaseWithoutCode()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, d);
+    // Nothing in such a reply says the numbers were rented or released.
+    server->addMethod(method, [d](sim::Call &) -> QJsonValue { return d; });
+    if (method == "GetMobileNum") {
+        const tUserInfo got = rent("1001", "1");
+        QCOMPARE(got.RetMob, QStringLiteral("-1"));
+        QCOMPARE(client->CodeErrMsg, DefaultErrText);
+    } else {
+        const tUserInfo got = client->RelaseMob("13800001111");
+        QVERIFY(!got.IsDispoe);
+        QVERIFY(got.Money.isEmpty());
+        QCOMPARE(client->CodeErrMsg, QStringLiteral("释放号码失败！"));
+    }
 }
 
 void TestNumberOps::relaseMob_data()
