@@ -575,6 +575,7 @@ void Tframemob::Label3Click()
     ShowTip(QStringLiteral("释放号码成功！"), true, 1000);
     UserInfo.Money = r.Money;
     UserInfo.LockMoney = r.LockMoney;
+    emit accountFiguresChanged();
     if (fmMain)
         fmMain->FreshUser();
     if (m_delFrame)

@@ -91,6 +91,8 @@ public slots:
 signals:
     // A reply has been handled (tests and the benchmark follow the frame).
     void replyHandled(const QString &method);
+    // The account's balance or locked amount in UserInfo has changed.
+    void accountFiguresChanged();
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
