@@ -1,6 +1,6 @@
 #include "frmReg.h"
 
-#include "app/FrmMain.h"
+#include "app/FieldMark.h"
 #include "app/MsgBox.h"
 #include "service/CodeUntil.h"
 
@@ -46,14 +46,14 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent)
     addField(edtEmail, "edtEmail", QStringLiteral("E-Mail:"), false);
 
     // The account type and the registration-code row are not offered.
-    CbbType = new QComboBox(this);
-    CbbType->setObjectName(QStringLiteral("CbbType"));
-    CbbType->addItems({QStringLiteral("普通用户"), QStringLiteral("码        商")});
-    CbbType->setCurrentIndex(0);
-    CbbType->hide();
-    imgCode = new QLabel(this);
-    imgCode->setObjectName(QStringLiteral("imgCode"));
-    imgCode->hide();
+    userTypeBox = new QComboBox(this);
+    userTypeBox->setObjectName(QStringLiteral("CbbType"));
+    userTypeBox->addItems({QStringLiteral("普通用户"), QStringLiteral("码        商")});
+    userTypeBox->setCurrentIndex(0);
+    userTypeBox->hide();
+    codeImage = new QLabel(this);
+    codeImage->setObjectName(QStringLiteral("imgCode"));
+    codeImage->hide();
     edtCode = new QLineEdit(this);
     edtCode->setObjectName(QStringLiteral("edtCode"));
     edtCode->hide();
@@ -69,7 +69,15 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent)
     btnOk = new QPushButton(QStringLiteral("提交注册"));
     btnOk->setObjectName(QStringLiteral("btnOk"));
     grid->addWidget(btnOk, row++, 0, 1, 3, Qt::AlignHCenter);
-    connect(btnOk, &QPushButton::clicked, this, &TfmReg::btnOkClick);
+    connect(btnOk, &QPushButton::clicked, this, &TfmReg::submit);
+}
+
+QString TfmReg::userName() const {
+    return edtuser->text();
+}
+
+QString TfmReg::password() const {
+    return edtPwd->text();
 }
 
 bool TfmReg::eventFilter(QObject *obj, QEvent *e)
@@ -80,19 +88,19 @@ bool TfmReg::eventFilter(QObject *obj, QEvent *e)
         const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
         if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) {
             if (obj == edtuser)
-                edtuserExit();
+                checkUserName();
             else if (obj == edtPwd || obj == edtSePwd)
-                edtPwdExit(static_cast<QLineEdit *>(obj));
+                checkPassword(static_cast<QLineEdit *>(obj));
             else if (obj == edtrePwd)
-                edtrePwdExit();
+                checkPasswordRepeat();
             else if (obj == edtreSePwd)
-                edtreSePwdExit();
+                checkSafePasswordRepeat();
             else if (obj == edtQQnum)
-                edtQQnumExit();
+                checkQQNumber();
             else if (obj == edtMob)
-                edtMobExit();
+                checkMobile();
             else if (obj == edtEmail)
-                edtEmailExit();
+                checkEmail();
         }
     }
     return QDialog::eventFilter(obj, e);
@@ -104,11 +112,10 @@ void TfmReg::MarkField(QLineEdit *field, bool valid)
 {
     m_tags[field] = valid ? 1 : 0;
     if (QLabel *mark = m_marks.value(field))
-        mark->setPixmap(TfmMain::markPixmap(valid));
+        mark->setPixmap(markPixmap(valid));
 }
 
-void TfmReg::edtuserExit()
-{
+void TfmReg::checkUserName() {
     bool valid = false;
     if (edtuser->text().trimmed().size() < 6) {
         complain(QStringLiteral("用户名长度最少为6位"));
@@ -120,8 +127,7 @@ void TfmReg::edtuserExit()
     MarkField(edtuser, valid);
 }
 
-void TfmReg::edtPwdExit(QLineEdit *field)
-{
+void TfmReg::checkPassword(QLineEdit *field) {
     const qsizetype n = field->text().trimmed().size();
     const bool valid = n >= 6 && n <= 12;
     if (!valid)
@@ -129,24 +135,21 @@ void TfmReg::edtPwdExit(QLineEdit *field)
     MarkField(field, valid);
 }
 
-void TfmReg::edtrePwdExit()
-{
+void TfmReg::checkPasswordRepeat() {
     const bool valid = edtrePwd->text() == edtPwd->text();
     if (!valid)
         complain(QStringLiteral("两次密码不一致"));
     MarkField(edtrePwd, valid);
 }
 
-void TfmReg::edtreSePwdExit()
-{
+void TfmReg::checkSafePasswordRepeat() {
     const bool valid = edtreSePwd->text() == edtSePwd->text();
     if (!valid)
         complain(QStringLiteral("两次密码不一致"));
     MarkField(edtreSePwd, valid);
 }
 
-void TfmReg::edtQQnumExit()
-{
+void TfmReg::checkQQNumber() {
     const qsizetype n = edtQQnum->text().trimmed().size();
     const bool valid = n >= 5 && n <= 11;
     if (!valid)
@@ -154,24 +157,21 @@ void TfmReg::edtQQnumExit()
     MarkField(edtQQnum, valid);
 }
 
-void TfmReg::edtMobExit()
-{
+void TfmReg::checkMobile() {
     const bool valid = edtMob->text().trimmed().size() == 11;
     if (!valid)
         complain(QStringLiteral("手机号码不正确"));
     MarkField(edtMob, valid);
 }
 
-void TfmReg::edtEmailExit()
-{
+void TfmReg::checkEmail() {
     const bool valid = edtEmail->text().indexOf(QLatin1Char('@')) >= 1;
     if (!valid)
         complain(QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式"));
     MarkField(edtEmail, valid);
 }
 
-void TfmReg::btnOkClick()
-{
+void TfmReg::submit() {
     const std::pair<QLineEdit *, const char16_t *> order[] = {
         {edtuser, u"用户名格式错误"},     {edtPwd, u"密码格式错误"},
         {edtrePwd, u"二次密码不正确"},     {edtSePwd, u"安全密码格式错误"},
@@ -185,7 +185,7 @@ void TfmReg::btnOkClick()
         }
     }
     tRegInfo reg;
-    reg.usertype = CbbType->currentIndex();
+    reg.usertype = userTypeBox->currentIndex();
     reg.username = edtuser->text() + UserSuffix;
     reg.pwd = edtPwd->text();
     reg.safepwd = edtSePwd->text();

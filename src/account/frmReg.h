@@ -17,26 +17,24 @@ public:
 
     explicit TfmReg(QWidget *parent = nullptr);
 
-    QLineEdit *edtuser = nullptr, *edtPwd = nullptr, *edtrePwd = nullptr, *edtSePwd = nullptr,
-              *edtreSePwd = nullptr, *edtQQnum = nullptr, *edtMob = nullptr, *edtEmail = nullptr,
-              *edtCode = nullptr;
-    QComboBox *CbbType = nullptr;
-    QLabel *imgCode = nullptr;
-    QLabel *lbTip = nullptr;
-    QPushButton *btnOk = nullptr;
+    // The new account's name and password, as typed.
+    QString userName() const;
+    QString password() const;
 
     // The field's validity mark: 1 valid, anything else not.
     int tagOf(QLineEdit *field) const { return m_tags.value(field, 0); }
 
 public slots:
-    void edtuserExit();
-    void edtPwdExit(QLineEdit *field);
-    void edtrePwdExit();
-    void edtreSePwdExit();
-    void edtQQnumExit();
-    void edtMobExit();
-    void edtEmailExit();
-    void btnOkClick();
+    // The checks run when a field loses the focus.
+    void checkUserName();
+    void checkPassword(QLineEdit *field); // the password or the safe password
+    void checkPasswordRepeat();
+    void checkSafePasswordRepeat();
+    void checkQQNumber();
+    void checkMobile();
+    void checkEmail();
+    // "提交注册".
+    void submit();
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
@@ -45,6 +43,13 @@ private:
     void MarkField(QLineEdit *field, bool valid);
     void complain(const QString &tip);
 
+    QLineEdit *edtuser = nullptr, *edtPwd = nullptr, *edtrePwd = nullptr, *edtSePwd = nullptr,
+              *edtreSePwd = nullptr, *edtQQnum = nullptr, *edtMob = nullptr, *edtEmail = nullptr,
+              *edtCode = nullptr;
+    QComboBox *userTypeBox = nullptr; // "CbbType"
+    QLabel *codeImage = nullptr;      // "imgCode"
+    QLabel *lbTip = nullptr;
+    QPushButton *btnOk = nullptr;
     QMap<QLineEdit *, int> m_tags;
     QMap<QLineEdit *, QLabel *> m_marks;
 };

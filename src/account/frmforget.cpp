@@ -15,18 +15,18 @@ Tfrmforget::Tfrmforget(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     auto *form = new QFormLayout(this);
-    rzdt1 = new QLineEdit;
-    rzdt1->setObjectName(QStringLiteral("rzdt1"));
-    rzdt2 = new QLineEdit;
-    rzdt2->setObjectName(QStringLiteral("rzdt2"));
-    rzbtn1 = new QPushButton(QStringLiteral("确定"));
-    rzbtn1->setObjectName(QStringLiteral("rzbtn1"));
-    rzbtn1->setDefault(true);
-    form->addRow(QStringLiteral("用户名："), rzdt1);
-    form->addRow(QStringLiteral("邮    箱："), rzdt2);
-    form->addRow(rzbtn1);
+    userEdit = new QLineEdit;
+    userEdit->setObjectName(QStringLiteral("rzdt1"));
+    mailEdit = new QLineEdit;
+    mailEdit->setObjectName(QStringLiteral("rzdt2"));
+    okButton = new QPushButton(QStringLiteral("确定"));
+    okButton->setObjectName(QStringLiteral("rzbtn1"));
+    okButton->setDefault(true);
+    form->addRow(QStringLiteral("用户名："), userEdit);
+    form->addRow(QStringLiteral("邮    箱："), mailEdit);
+    form->addRow(okButton);
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
-    connect(rzbtn1, &QPushButton::clicked, this, &Tfrmforget::rzbtn1Click);
+    connect(okButton, &QPushButton::clicked, this, &Tfrmforget::checkAndAccept);
 }
 
 Tfrmforget::~Tfrmforget()
@@ -35,16 +35,27 @@ Tfrmforget::~Tfrmforget()
         frmforget = nullptr;
 }
 
-void Tfrmforget::rzbtn1Click()
-{
-    if (rzdt1->text().trimmed().size() < 6) {
+void Tfrmforget::setUserName(const QString &name) {
+    userEdit->setText(name);
+}
+
+QString Tfrmforget::userName() const {
+    return userEdit->text();
+}
+
+QString Tfrmforget::mailAddress() const {
+    return mailEdit->text();
+}
+
+void Tfrmforget::checkAndAccept() {
+    if (userEdit->text().trimmed().size() < 6) {
         AppMessageBox(QStringLiteral("用户名不能为空或格式不正确！"));
-        rzdt1->setFocus();
+        userEdit->setFocus();
         return;
     }
-    if (!rzdt2->text().contains(QLatin1Char('@'))) {
+    if (!mailEdit->text().contains(QLatin1Char('@'))) {
         AppMessageBox(QStringLiteral("邮箱地址不正确或为空！"));
-        rzdt2->setFocus();
+        mailEdit->setFocus();
         return;
     }
     done(Accepted);

@@ -14,12 +14,20 @@ public:
     explicit Tfrmforget(QWidget *parent = nullptr);
     ~Tfrmforget() override;
 
-    QLineEdit *rzdt1 = nullptr; // user name
-    QLineEdit *rzdt2 = nullptr; // e-mail
-    QPushButton *rzbtn1 = nullptr;
+    void setUserName(const QString &name);
+    // Both as typed.
+    QString userName() const;
+    QString mailAddress() const;
 
 public slots:
-    void rzbtn1Click();
+    // "确定": closes with Accepted when both fields can be right, else says
+    // which is not.
+    void checkAndAccept();
+
+private:
+    QLineEdit *userEdit = nullptr;   // "rzdt1"
+    QLineEdit *mailEdit = nullptr;   // "rzdt2"
+    QPushButton *okButton = nullptr; // "rzbtn1"
 };
 
 // The dialog the program creates at start and reuses.

@@ -2,7 +2,6 @@
 
 #include "account/frmReg.h"
 #include "account/frmforget.h"
-#include "app/FrmMain.h"
 #include "app/MsgBox.h"
 #include "app/WebOpen.h"
 #include "service/CodeRecords.h"
@@ -19,9 +18,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 // ---- TGetRecord -------------------------------------------------------------
 
@@ -76,11 +75,11 @@ Tfmlogin::Tfmlogin(QWidget *owner) : QDialog(owner)
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(60, 56, 60, 24);
     grid->setVerticalSpacing(10);
-    auto *Label1 = new QLabel(QStringLiteral("用户名："));
-    Label1->setObjectName(QStringLiteral("Label1"));
-    auto *Label2 = new QLabel(QStringLiteral("密   码："));
-    Label2->setObjectName(QStringLiteral("Label2"));
-    for (QLabel *l : {Label1, Label2})
+    auto *userLabel = new QLabel(QStringLiteral("用户名："));
+    userLabel->setObjectName(QStringLiteral("Label1"));
+    auto *passwordLabel = new QLabel(QStringLiteral("密   码："));
+    passwordLabel->setObjectName(QStringLiteral("Label2"));
+    for (QLabel *l : {userLabel, passwordLabel})
         l->setStyleSheet(QStringLiteral("color: white;"));
     edtusers = new QLineEdit;
     edtusers->setObjectName(QStringLiteral("edtusers"));
@@ -103,9 +102,9 @@ Tfmlogin::Tfmlogin(QWidget *owner) : QDialog(owner)
     btnFindPwd->setObjectName(QStringLiteral("btnFindPwd"));
     btnFindPwd->setStyleSheet(QStringLiteral("color: red;"));
 
-    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(userLabel, 0, 0);
     grid->addWidget(edtusers, 0, 1, 1, 2);
-    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(passwordLabel, 1, 0);
     grid->addWidget(edtpwd, 1, 1, 1, 2);
     grid->addWidget(chkpwd, 2, 1);
     grid->addWidget(chkauto, 2, 2);
@@ -115,12 +114,12 @@ Tfmlogin::Tfmlogin(QWidget *owner) : QDialog(owner)
     buttons->addWidget(btnFindPwd);
     grid->addLayout(buttons, 3, 0, 1, 3);
 
-    connect(btnlogin, &QPushButton::clicked, this, &Tfmlogin::btnloginClick);
-    connect(btnreg, &QPushButton::clicked, this, &Tfmlogin::btnregClick);
-    connect(btnFindPwd, &QPushButton::clicked, this, &Tfmlogin::btnFindPwdClick);
+    connect(btnlogin, &QPushButton::clicked, this, &Tfmlogin::logIn);
+    connect(btnreg, &QPushButton::clicked, this, &Tfmlogin::registerAccount);
+    connect(btnFindPwd, &QPushButton::clicked, this, &Tfmlogin::recoverPassword);
     // Programmatic changes go through the coupling as well.
-    connect(chkpwd, &QCheckBox::toggled, this, &Tfmlogin::chkpwdClick);
-    connect(chkauto, &QCheckBox::toggled, this, &Tfmlogin::chkautoClick);
+    connect(chkpwd, &QCheckBox::toggled, this, &Tfmlogin::onRememberPasswordToggled);
+    connect(chkauto, &QCheckBox::toggled, this, &Tfmlogin::onAutoLoginToggled);
 }
 
 void Tfmlogin::paintEvent(QPaintEvent *)
@@ -156,14 +155,20 @@ void Tfmlogin::ShowMe()
     activateWindow();
 }
 
-void Tfmlogin::chkpwdClick()
-{
+void Tfmlogin::setHostKnown(bool known) {
+    m_hostKnown = known;
+}
+
+bool Tfmlogin::takeWaitingLogin() {
+    return std::exchange(m_loginWaitsForHost, false);
+}
+
+void Tfmlogin::onRememberPasswordToggled() {
     if (!chkpwd->isChecked())
         chkauto->setChecked(false);
 }
 
-void Tfmlogin::chkautoClick()
-{
+void Tfmlogin::onAutoLoginToggled() {
     if (chkauto->isChecked())
         chkpwd->setChecked(true);
 }
@@ -171,26 +176,27 @@ void Tfmlogin::chkautoClick()
 bool Tfmlogin::CheckInput()
 {
     if (edtusers->text().isEmpty()) {
-        ShowMsg(QStringLiteral("用户名不能为空！"), QStringLiteral("提示"), 1);
+        ShowMsg(QStringLiteral("用户名不能为空！"), QStringLiteral("提示"), MsgKind::Information);
         edtusers->setFocus();
         return false;
     }
     if (edtpwd->text().isEmpty()) {
-        ShowMsg(QStringLiteral("用户密码不能为空！"), QStringLiteral("提示"), 1);
+        ShowMsg(QStringLiteral("用户密码不能为空！"), QStringLiteral("提示"), MsgKind::Information);
         edtpwd->setFocus();
         return false;
     }
     return true;
 }
 
-void Tfmlogin::btnloginClick()
-{
+void Tfmlogin::logIn() {
     if (!CheckInput())
         return;
     // Until a server is chosen there is nowhere to log in: the main window
     // presses the button again when the host check ends.
-    if (fmMain && fmMain->deferLoginUntilHostKnown())
+    if (!m_hostKnown) {
+        m_loginWaitsForHost = true;
         return;
+    }
     if (!CodeClient->Login(edtusers->text(), edtpwd->text())) {
         AppMessageBox(QStringLiteral("用户名或密码错误！"));
         return;
@@ -199,43 +205,34 @@ void Tfmlogin::btnloginClick()
     UserInfo.PassWord = edtpwd->text();
     UserInfo.autoLogin = chkauto->isChecked();
     UserInfo.rePwd = chkpwd->isChecked();
-    if (fmMain) {
-        fmMain->SavePara();
-        if (TfmMain::trayAvailable())
-            fmMain->TrayIcon1->show();
-        fmMain->bclose = false;
-    }
     hide();
-    if (fmMain)
-        fmMain->show();
+    emit loggedIn();
 }
 
-void Tfmlogin::btnregClick()
-{
+void Tfmlogin::registerAccount() {
     TfmReg reg(this);
     if (reg.exec() != TfmReg::Registered)
         return;
-    const QString name = reg.edtuser->text();
-    const QString pwd = reg.edtPwd->text();
+    const QString name = reg.userName();
+    const QString pwd = reg.password();
     // A short pause before logging in with the new account; the window
     // stays responsive meanwhile.
     QTimer::singleShot(1000, this, [this, name, pwd] {
         edtusers->setText(name);
         edtpwd->setText(pwd);
-        btnloginClick();
+        logIn();
     });
 }
 
-void Tfmlogin::btnFindPwdClick()
-{
+void Tfmlogin::recoverPassword() {
     Tfrmforget *dlg = frmforget;
     if (!dlg)
         dlg = frmforget = new Tfrmforget(this);
-    dlg->rzdt1->setText(edtusers->text());
+    dlg->setUserName(edtusers->text());
     if (dlg->exec() != Tfrmforget::Accepted)
         return;
     const QString body =
-        MembersBody({{"UName", dlg->rzdt1->text() + UserSuffix}, {"EMail", dlg->rzdt2->text()}});
+        MembersBody({{"UName", dlg->userName() + UserSuffix}, {"EMail", dlg->mailAddress()}});
     TPostInfo info;
     info.mHost = HostUrl;
     TGetHttp::Create(QStringLiteral("SendEmail"), body, &info, 0, 1, this,
@@ -266,10 +263,5 @@ void Tfmlogin::closeEvent(QCloseEvent *e)
 {
     e->accept();
     setAttribute(Qt::WA_DeleteOnClose);
-    // While the main window is hidden this ends the program.
-    if (fmMain)
-        QTimer::singleShot(0, fmMain, [] {
-            if (fmMain)
-                fmMain->close();
-        });
+    emit closed();
 }

@@ -24,7 +24,9 @@ private:
     static QString CleanValue(const QString &text);
 };
 
-// The login window.
+// The login window. It logs in and says so; what follows (saving the
+// settings, the tray icon, showing the main window) is up to whoever
+// connects to loggedIn().
 class Tfmlogin : public QDialog {
     Q_OBJECT
 public:
@@ -34,25 +36,29 @@ public:
     void fillFrom(const tUserInfo &info);
     void ShowMe();
 
-    QLineEdit *edtusers = nullptr;
-    QLineEdit *edtpwd = nullptr;
-    QCheckBox *chkpwd = nullptr;
-    QCheckBox *chkauto = nullptr;
-    QPushButton *btnlogin = nullptr;
-    QPushButton *btnreg = nullptr;
-    QPushButton *btnFindPwd = nullptr;
+    // Until a server has been chosen there is nowhere to log in: a login
+    // pressed meanwhile waits. Known by default.
+    void setHostKnown(bool known);
+    // Whether a login was pressed while no host was known; forgets it.
+    bool takeWaitingLogin();
 
     // The webmail address offered after a successful recovery.
     QString EmailAddr;
 
 public slots:
-    void btnloginClick();
-    void btnregClick();
-    void btnFindPwdClick();
-    void chkpwdClick();
-    void chkautoClick();
+    // "登陆": logs in with the typed name and password.
+    void logIn();
+    // "注册": registration; logs in with the new account when it succeeds.
+    void registerAccount();
+    // "忘记密码": the recovery dialog, then the recovery request.
+    void recoverPassword();
 
 signals:
+    // A login succeeded: UserInfo holds the account and the login options,
+    // and this window has hidden itself.
+    void loggedIn();
+    // The user closed the window (it goes with it).
+    void closed();
     // A recovery request has been answered and its outcome shown.
     void recoveryDone(bool ok);
 
@@ -65,4 +71,18 @@ protected:
 private:
     bool CheckInput();
     void SendEmailDone(const QString &reply);
+    // Keep the two check boxes consistent: automatic login needs the
+    // remembered password.
+    void onRememberPasswordToggled();
+    void onAutoLoginToggled();
+
+    QLineEdit *edtusers = nullptr;
+    QLineEdit *edtpwd = nullptr;
+    QCheckBox *chkpwd = nullptr;  // 记住密码
+    QCheckBox *chkauto = nullptr; // 自动登陆
+    QPushButton *btnlogin = nullptr;
+    QPushButton *btnreg = nullptr;
+    QPushButton *btnFindPwd = nullptr;
+    bool m_hostKnown = true;
+    bool m_loginWaitsForHost = false;
 };

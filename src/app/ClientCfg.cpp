@@ -1,6 +1,7 @@
 #include "ClientCfg.h"
 
 #include "DesUtil.h"
+#include "Global.h"
 #include "IniFile.h"
 
 #include <algorithm>
@@ -12,10 +13,14 @@ const QString DefaultGetKey = QStringLiteral("验证码,校检码,激活码");
 
 } // namespace
 
+QString ClientCfgPath() {
+    return GetAppPath() + ClientCfgFileName;
+}
+
 LoadResult LoadPara(const QString &cfgFile, tUserInfo &user, TSysInfo &sys,
                     const std::function<void()> &createDesktopLink)
 {
-    LoadResult result{false, false};
+    LoadResult result;
     IniFile ini(cfgFile);
     const QString &s = ClientCfgSection;
 
@@ -52,7 +57,7 @@ LoadResult LoadPara(const QString &cfgFile, tUserInfo &user, TSysInfo &sys,
                 createDesktopLink();
         } catch (...) {
         }
-        ini.writeBool(s, QStringLiteral("first"), true);
+        result.firstFlagUnsaved = !ini.writeBool(s, QStringLiteral("first"), true);
     }
     return result;
 }

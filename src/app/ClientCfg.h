@@ -11,15 +11,20 @@ inline const QString ClientCfgFileName = QStringLiteral("client.cfg");
 // Its one section.
 inline const QString ClientCfgSection = QStringLiteral("config");
 
+// Where the settings file lives: client.cfg in the application directory.
+QString ClientCfgPath();
+
 struct LoadResult {
-    bool firstRun;        // "first" was not set: the desktop link was asked for
-    bool pwdDecodeFailed; // the remembered password could not be read back
+    bool firstRun = false;         // "first" was not set: the desktop link was asked for
+    bool pwdDecodeFailed = false;  // the remembered password could not be read back
+    bool firstFlagUnsaved = false; // the first-run flag could not be written
 };
 
 // Reads the settings into user and sys; a missing file or key gives the
 // defaults. A remembered password that cannot be decoded leaves PassWord
 // empty. On the first run (no "first" flag) calls createDesktopLink, then
-// sets the flag in the file at once. Never throws.
+// sets the flag in the file at once. Never throws; what went wrong is in the
+// result for the caller to report.
 LoadResult LoadPara(const QString &cfgFile, tUserInfo &user, TSysInfo &sys,
                     const std::function<void()> &createDesktopLink);
 

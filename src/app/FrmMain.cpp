@@ -3,6 +3,7 @@
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
 #include "app/ClientCfg.h"
+#include "app/FieldMark.h"
 #include "app/Global.h"
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
@@ -16,13 +17,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -34,8 +35,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QString HostUrl;
-QString SessionCookie;
 TfmMain *fmMain = nullptr;
 
 namespace {
@@ -87,15 +86,22 @@ TfmMain::TfmMain(const QString &hosts, QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("fmMain"));
     buildUi();
     registerBuiltInPages();
-    FormCreate(hosts);
+    startUp(hosts);
 }
 
 void TfmMain::registerBuiltInPages()
 {
-    registerPage(PageKind::GetCode, {[] { return new tfrmcode; },
-                                     [](QWidget *page) {
-                                         static_cast<tfrmcode *>(page)->firstLoad(UserInfo.MaxMobNum);
-                                     }});
+    // Each page reports what the shell must do; the connections are made here,
+    // where the page is made.
+    registerPage(
+        PageKind::GetCode,
+        {[this] {
+             auto *page = new tfrmcode;
+             connect(page, &tfrmcode::accountFiguresChanged, this, &TfmMain::FreshUser);
+             connect(page, &tfrmcode::pageRequested, this, &TfmMain::OpenPage);
+             return page;
+         },
+         [](QWidget *page) { static_cast<tfrmcode *>(page)->firstLoad(UserInfo.MaxMobNum); }});
     registerPage(PageKind::Settings, {[] { return new Tfmpara; }, {}});
 }
 
@@ -110,8 +116,6 @@ TfmMain::~TfmMain()
         fmMain = nullptr;
 }
 
-QString TfmMain::cfgFile() { return GetAppPath() + QStringLiteral("client.cfg"); }
-
 namespace {
 std::optional<bool> forcedTray;
 }
@@ -124,28 +128,10 @@ void TfmMain::forceTrayAvailable(std::optional<bool> available) {
     forcedTray = available;
 }
 
-QPixmap TfmMain::markPixmap(bool valid)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(valid ? QColor(30, 150, 60) : QColor(210, 40, 40), 2.5, Qt::SolidLine, Qt::RoundCap));
-    if (valid) {
-        p.drawLine(QPointF(3, 8.5), QPointF(6.5, 12));
-        p.drawLine(QPointF(6.5, 12), QPointF(13, 4));
-    } else {
-        p.drawLine(QPointF(4, 4), QPointF(12, 12));
-        p.drawLine(QPointF(12, 4), QPointF(4, 12));
-    }
-    return pm;
-}
-
-QToolButton *TfmMain::addNavItem(QVBoxLayout *group, const QString &name, const QString &caption,
-                                 void (TfmMain::*handler)())
-{
+QToolButton *TfmMain::addNavItem(QVBoxLayout *group, const char *name, const QString &caption,
+                                 PageKind kind) {
     auto *item = new QToolButton;
-    item->setObjectName(name);
+    item->setObjectName(QLatin1String(name));
     item->setText(caption);
     item->setAutoRaise(true);
     item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -153,8 +139,9 @@ QToolButton *TfmMain::addNavItem(QVBoxLayout *group, const QString &name, const 
                                        "QToolButton:disabled { color: #a0a0a0; }"));
     // Usable once its page is built into the program.
     item->setEnabled(false);
-    connect(item, &QToolButton::clicked, this, handler);
+    connect(item, &QToolButton::clicked, this, [this, kind] { OpenPage(kind); });
     group->addWidget(item);
+    m_navItems[kind] = item;
     return item;
 }
 
@@ -166,59 +153,59 @@ void TfmMain::buildUi()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    RzGroupBar1 = new QWidget;
-    RzGroupBar1->setObjectName(QStringLiteral("RzGroupBar1"));
-    RzGroupBar1->setFixedWidth(185);
-    RzGroupBar1->setStyleSheet(QStringLiteral("#RzGroupBar1 { background: #eef3fa; }"));
-    auto *bar = new QVBoxLayout(RzGroupBar1);
+    navBar = new QWidget;
+    navBar->setObjectName(QStringLiteral("RzGroupBar1"));
+    navBar->setFixedWidth(185);
+    navBar->setStyleSheet(QStringLiteral("#RzGroupBar1 { background: #eef3fa; }"));
+    auto *bar = new QVBoxLayout(navBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
 
     // "用户信息": the user panel; this group cannot be closed.
     QVBoxLayout *userGroup = addNavGroup(bar, QStringLiteral("用户信息"), false);
-    panJf = new QWidget;
-    panJf->setObjectName(QStringLiteral("panJf"));
-    auto *pl = new QVBoxLayout(panJf);
+    userPanel = new QWidget;
+    userPanel->setObjectName(QStringLiteral("panJf"));
+    auto *pl = new QVBoxLayout(userPanel);
     pl->setContentsMargins(0, 0, 0, 0);
     auto *userRow = new QHBoxLayout;
-    lbUser = panelLabel(panJf, "lbUser", QStringLiteral("用户名:"));
-    btnLogout = new QPushButton(QStringLiteral("注销"), panJf);
+    lbUser = panelLabel(userPanel, "lbUser", QStringLiteral("用户名:"));
+    btnLogout = new QPushButton(QStringLiteral("注销"), userPanel);
     btnLogout->setObjectName(QStringLiteral("btnLogout"));
     btnLogout->setFixedWidth(44);
     btnLogout->hide();
-    connect(btnLogout, &QPushButton::clicked, this, &TfmMain::btnLogoutClick);
+    connect(btnLogout, &QPushButton::clicked, this, &TfmMain::logOut);
     userRow->addWidget(lbUser);
     userRow->addWidget(btnLogout);
     userRow->addStretch();
     pl->addLayout(userRow);
-    lbVip = panelLabel(panJf, "lbVip", QStringLiteral("会员等级:"));
-    lbJf = panelLabel(panJf, "lbJf", QStringLiteral("积        分:"));
-    lbMoney = panelLabel(panJf, "lbMoney", QStringLiteral("帐户余额："));
-    lblockmoney = panelLabel(panJf, "lblockmoney", QStringLiteral("冻结金额："));
-    lbNum = panelLabel(panJf, "lbNum", QStringLiteral("号码可用数:"));
+    lbVip = panelLabel(userPanel, "lbVip", QStringLiteral("会员等级:"));
+    lbJf = panelLabel(userPanel, "lbJf", QStringLiteral("积        分:"));
+    lbMoney = panelLabel(userPanel, "lbMoney", QStringLiteral("帐户余额："));
+    lblockmoney = panelLabel(userPanel, "lblockmoney", QStringLiteral("冻结金额："));
+    lbNum = panelLabel(userPanel, "lbNum", QStringLiteral("号码可用数:"));
     for (QLabel *l : {lbVip, lbJf, lbMoney, lblockmoney, lbNum})
         pl->addWidget(l);
-    userGroup->addWidget(panJf);
+    userGroup->addWidget(userPanel);
 
     QVBoxLayout *g2 = addNavGroup(bar, QStringLiteral("功能列表"), true);
-    m_navItems[PageKind::GetCode] = addNavItem(g2, "RzGroup2Items0", QStringLiteral("获取验证码"), &TfmMain::RzGroup2Items0Click);
-    m_navItems[PageKind::ProjectList] = addNavItem(g2, "RzGroup2Items1", QStringLiteral("项目管理"), &TfmMain::RzGroup2Items1Click);
-    m_navItems[PageKind::AddProject] = addNavItem(g2, "RzGroup2Items2", QStringLiteral("添加项目"), &TfmMain::RzGroup2Items2Click);
-    m_navItems[PageKind::Integrations] = addNavItem(g2, "RzGroup2Items3", QStringLiteral("专属对接"), &TfmMain::RzGroup2Items3Click);
+    addNavItem(g2, "RzGroup2Items0", QStringLiteral("获取验证码"), PageKind::GetCode);
+    addNavItem(g2, "RzGroup2Items1", QStringLiteral("项目管理"), PageKind::ProjectList);
+    addNavItem(g2, "RzGroup2Items2", QStringLiteral("添加项目"), PageKind::AddProject);
+    addNavItem(g2, "RzGroup2Items3", QStringLiteral("专属对接"), PageKind::Integrations);
     QVBoxLayout *g4 = addNavGroup(bar, QStringLiteral("记录查询"), true);
-    m_navItems[PageKind::MoneyRecords] = addNavItem(g4, "RzGroup4Items0", QStringLiteral("资金记录"), &TfmMain::RzGroup4Items0Click);
-    m_navItems[PageKind::SmsRecords] = addNavItem(g4, "RzGroup4Items2", QStringLiteral("短信记录"), &TfmMain::RzGroup4Items2Click);
+    addNavItem(g4, "RzGroup4Items0", QStringLiteral("资金记录"), PageKind::MoneyRecords);
+    addNavItem(g4, "RzGroup4Items2", QStringLiteral("短信记录"), PageKind::SmsRecords);
     QVBoxLayout *g3 = addNavGroup(bar, QStringLiteral("系统设置"), true);
-    m_navItems[PageKind::Settings] = addNavItem(g3, "RzGroup3Items0", QStringLiteral("参数设置"), &TfmMain::RzGroup3Items0Click);
-    m_navItems[PageKind::Recharge] = addNavItem(g3, "RzGroup3Items1", QStringLiteral("在线充值"), &TfmMain::RzGroup3Items1Click);
-    m_navItems[PageKind::UserManagement] = addNavItem(g3, "RzGroup3Items4", QStringLiteral("用户管理"), &TfmMain::RzGroup3Items4Click);
+    addNavItem(g3, "RzGroup3Items0", QStringLiteral("参数设置"), PageKind::Settings);
+    addNavItem(g3, "RzGroup3Items1", QStringLiteral("在线充值"), PageKind::Recharge);
+    addNavItem(g3, "RzGroup3Items4", QStringLiteral("用户管理"), PageKind::UserManagement);
     bar->addStretch();
 
-    RzPageControl1 = new QTabWidget;
-    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
-    RzPageControl1->setMinimumWidth(836);
-    RzPageControl1->setTabsClosable(true);
-    RzPageControl1->setDocumentMode(true);
+    pageTabs = new QTabWidget;
+    pageTabs->setObjectName(QStringLiteral("RzPageControl1"));
+    pageTabs->setMinimumWidth(836);
+    pageTabs->setTabsClosable(true);
+    pageTabs->setDocumentMode(true);
     // The tab menu button: every open page, to jump to.
     auto *tabMenuButton = new QToolButton;
     tabMenuButton->setObjectName(QStringLiteral("tabMenuButton"));
@@ -228,32 +215,34 @@ void TfmMain::buildUi()
     tabMenuButton->setMenu(tabMenu);
     connect(tabMenu, &QMenu::aboutToShow, this, [this, tabMenu] {
         tabMenu->clear();
-        for (int i = 0; i < RzPageControl1->count(); ++i)
-            tabMenu->addAction(RzPageControl1->tabText(i), this,
-                               [this, i] { RzPageControl1->setCurrentIndex(i); });
+        for (int i = 0; i < pageTabs->count(); ++i)
+            tabMenu->addAction(pageTabs->tabText(i), this,
+                               [this, i] { pageTabs->setCurrentIndex(i); });
     });
-    RzPageControl1->setCornerWidget(tabMenuButton, Qt::TopRightCorner);
-    connect(RzPageControl1, &QTabWidget::tabCloseRequested, this, &TfmMain::RzPageControl1Close);
+    pageTabs->setCornerWidget(tabMenuButton, Qt::TopRightCorner);
+    connect(pageTabs, &QTabWidget::tabCloseRequested, this, &TfmMain::closePageTab);
 
-    row->addWidget(RzGroupBar1);
-    row->addWidget(RzPageControl1, 1);
+    row->addWidget(navBar);
+    row->addWidget(pageTabs, 1);
     setCentralWidget(central);
 
-    TrayIcon1 = new QSystemTrayIcon(this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setIcon(QApplication::windowIcon().isNull() ? QIcon(markPixmap(true)) : QApplication::windowIcon());
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction *n8 = PopupMenu1->addAction(QStringLiteral("显示主界面"), this, &TfmMain::ShowMainWin);
-    n8->setObjectName(QStringLiteral("N8"));
-    PopupMenu1->addSeparator();
-    QAction *n10 = PopupMenu1->addAction(QStringLiteral("退出"), this, &TfmMain::N10Click);
-    n10->setObjectName(QStringLiteral("N10"));
-    TrayIcon1->setContextMenu(PopupMenu1);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
-            ShowMainWin();
-    });
+    trayIcon = new QSystemTrayIcon(this);
+    trayIcon->setObjectName(QStringLiteral("TrayIcon1"));
+    trayIcon->setIcon(QApplication::windowIcon().isNull() ? QIcon(markPixmap(true))
+                                                          : QApplication::windowIcon());
+    trayMenu = new QMenu(this);
+    trayMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    showAction = trayMenu->addAction(QStringLiteral("显示主界面"), this, &TfmMain::ShowMainWin);
+    showAction->setObjectName(QStringLiteral("N8"));
+    trayMenu->addSeparator();
+    exitAction = trayMenu->addAction(QStringLiteral("退出"), this, &TfmMain::onExitClicked);
+    exitAction->setObjectName(QStringLiteral("N10"));
+    trayIcon->setContextMenu(trayMenu);
+    connect(trayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
+                    ShowMainWin();
+            });
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
         bclose = true;
@@ -261,13 +250,12 @@ void TfmMain::buildUi()
     });
 }
 
-void TfmMain::FormCreate(const QString &hosts)
-{
+void TfmMain::startUp(const QString &hosts) {
     HostUrl.clear();
     if (!CodeClient)
         CodeClient = new TCode();
     objCheckHost = new TCheckHost(hosts, this);
-    connect(objCheckHost, &TCheckHost::finished, this, &TfmMain::CheckHostTerminate);
+    connect(objCheckHost, &TCheckHost::finished, this, &TfmMain::onHostCheckFinished);
     bclose = true;
     // The plug-in is installed beside the executable; an application directory
     // of its own (--appdir) may carry another one.
@@ -281,17 +269,35 @@ void TfmMain::FormCreate(const QString &hosts)
     const QString caption = MyExeAppName + QStringLiteral(" V") + QStringLiteral(CORVENA_VERSION);
     setWindowTitle(caption);
     QGuiApplication::setApplicationDisplayName(caption);
-    TrayIcon1->setToolTip(caption);
+    trayIcon->setToolTip(caption);
     SysInfo = new TSysInfo();
     const QString appName = MyExeAppName;
-    LoadPara(cfgFile(), UserInfo, *SysInfo, [appName] { CreateDesktopLink(appName); });
-    const NetSettings net = LoadNetSettings(cfgFile());
+    const LoadResult loaded = LoadPara(ClientCfgPath(), UserInfo, *SysInfo, [appName] {
+        if (!CreateDesktopLink(appName))
+            qWarning("Corvena: the desktop entry for %s could not be written", qPrintable(appName));
+    });
+    reportLoadProblems(loaded);
+    const NetSettings net = LoadNetSettings(ClientCfgPath());
     HttpTransport::instance()->setMaxPerHost(net.hostConnections);
     HttpTransport::instance()->setTransferTimeoutMs(net.requestTimeoutSec * 1000);
     applyWinTop();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     ShowLogin();
+}
+
+void TfmMain::reportLoadProblems(const LoadResult &r) {
+    // Neither stops the start: the login window comes up all the same. The
+    // stored value itself is never written out.
+    const QString file = QDir::toNativeSeparators(ClientCfgPath());
+    if (r.pwdDecodeFailed)
+        qWarning("Corvena: the remembered password in %s could not be read back; the password "
+                 "box starts empty",
+                 qPrintable(file));
+    if (r.firstFlagUnsaved)
+        qWarning("Corvena: %s could not be written; the desktop entry will be made again at the "
+                 "next start",
+                 qPrintable(file));
 }
 
 void TfmMain::applyWinTop()
@@ -301,9 +307,15 @@ void TfmMain::applyWinTop()
 
 void TfmMain::ShowLogin()
 {
-    if (!fmlogin)
+    if (!fmlogin) {
         fmlogin = new Tfmlogin(this);
+        connect(fmlogin, &Tfmlogin::loggedIn, this, &TfmMain::onLoggedIn);
+        // Closing the login window while this one is hidden ends the program.
+        connect(fmlogin, &Tfmlogin::closed, this,
+                [this] { QTimer::singleShot(0, this, [this] { close(); }); });
+    }
     fmlogin->setWindowTitle(MyExeAppName + QStringLiteral(" 用户登录"));
+    fmlogin->setHostKnown(!objCheckHost);
     fmlogin->fillFrom(UserInfo);
     fmlogin->show();
     fmlogin->ShowMe();
@@ -311,16 +323,17 @@ void TfmMain::ShowLogin()
     if (!objCheckHost) {
         LockWin(true);
         if (UserInfo.autoLogin)
-            fmlogin->btnloginClick();
+            fmlogin->logIn();
     }
 }
 
-bool TfmMain::deferLoginUntilHostKnown()
-{
-    if (m_hostKnown)
-        return false;
-    m_loginWaitsForHost = true;
-    return true;
+void TfmMain::onLoggedIn() {
+    // A file that cannot be written does not undo the login; SavePara logs it.
+    SavePara();
+    if (trayAvailable())
+        trayIcon->show();
+    bclose = false;
+    show();
 }
 
 void TfmMain::whenChannelIdle(std::function<void()> fn)
@@ -332,34 +345,30 @@ void TfmMain::whenChannelIdle(std::function<void()> fn)
     fn();
 }
 
-void TfmMain::CheckHostTerminate()
-{
+void TfmMain::onHostCheckFinished() {
     const QString host = objCheckHost ? objCheckHost->UseHost : QString();
     if (objCheckHost)
         objCheckHost->deleteLater();
     objCheckHost = nullptr;
     HostUrl = QStringLiteral("http://") + host + QStringLiteral("/");
     CodeClient->setMHost(HostUrl);
-    m_hostKnown = true;
     if (fmlogin) {
         LockWin(true);
-        const bool press = UserInfo.autoLogin || m_loginWaitsForHost;
-        m_loginWaitsForHost = false;
+        fmlogin->setHostKnown(true);
+        const bool waited = fmlogin->takeWaitingLogin();
         // A blocking request may be waiting (the registration's name check):
         // the login starts only after it.
-        if (press)
+        if (UserInfo.autoLogin || waited)
             whenChannelIdle([this] {
                 if (fmlogin && fmlogin->isVisible())
-                    fmlogin->btnloginClick();
+                    fmlogin->logIn();
             });
     }
     if (auto *page = qobject_cast<tfrmcode *>(pageOf(PageKind::GetCode)))
         page->ShowWeb();
 }
 
-void TfmMain::LockWin(bool b)
-{
-    m_locked = !b;
+void TfmMain::LockWin(bool b) {
     Tfmwait *w = ensureWaitForm();
     if (b) {
         w->hideIndicator();
@@ -370,10 +379,14 @@ void TfmMain::LockWin(bool b)
     w->showIndicator();
 }
 
-void TfmMain::SavePara()
-{
-    if (SysInfo)
-        ::SavePara(cfgFile(), UserInfo, *SysInfo);
+bool TfmMain::SavePara() {
+    if (!SysInfo)
+        return false;
+    if (::SavePara(ClientCfgPath(), UserInfo, *SysInfo))
+        return true;
+    qWarning("Corvena: the settings could not be written to %s",
+             qPrintable(QDir::toNativeSeparators(ClientCfgPath())));
+    return false;
 }
 
 void TfmMain::showEvent(QShowEvent *e)
@@ -385,11 +398,10 @@ void TfmMain::showEvent(QShowEvent *e)
     SessionCookie = CodeClient->aCookie;
     // The account request blocks in its own wait; it runs once the window
     // is on screen rather than inside the show itself.
-    QTimer::singleShot(0, this, &TfmMain::afterShow);
+    QTimer::singleShot(0, this, &TfmMain::fillUserPanel);
 }
 
-void TfmMain::afterShow()
-{
+void TfmMain::fillUserPanel() {
     const tUserInfo info = CodeClient->GetUserInfos();
     UserInfo.VipLevel = info.VipLevel;
     UserInfo.VipJiFeng = info.VipJiFeng;
@@ -446,7 +458,7 @@ QWidget *TfmMain::pageOf(PageKind kind) const
 QWidget *TfmMain::OpenPage(PageKind kind)
 {
     if (QWidget *open = pageOf(kind)) {
-        RzPageControl1->setCurrentWidget(open);
+        pageTabs->setCurrentWidget(open);
         return open;
     }
     auto f = m_factories.find(kind);
@@ -456,12 +468,11 @@ QWidget *TfmMain::OpenPage(PageKind kind)
     if (!page)
         return nullptr;
     page->setAttribute(Qt::WA_DeleteOnClose);
-    RzPageControl1->addTab(page, page->windowTitle());
-    connect(page, &QWidget::windowTitleChanged, this, [this, page](const QString &t) {
-        RzPageControl1->setTabText(RzPageControl1->indexOf(page), t);
-    });
+    pageTabs->addTab(page, page->windowTitle());
+    connect(page, &QWidget::windowTitleChanged, this,
+            [this, page](const QString &t) { pageTabs->setTabText(pageTabs->indexOf(page), t); });
     page->setVisible(true);
-    RzPageControl1->setCurrentIndex(RzPageControl1->count() - 1);
+    pageTabs->setCurrentIndex(pageTabs->count() - 1);
     if (kind != PageKind::AddProject)
         m_pages[kind] = page;
     if (f->second.firstLoad)
@@ -469,15 +480,14 @@ QWidget *TfmMain::OpenPage(PageKind kind)
     return page;
 }
 
-void TfmMain::RzPageControl1Close(int index)
-{
-    QWidget *page = RzPageControl1->widget(index);
+void TfmMain::closePageTab(int index) {
+    QWidget *page = pageTabs->widget(index);
     if (!page)
         return;
-    RzPageControl1->removeTab(index);
+    pageTabs->removeTab(index);
     page->deleteLater();
-    if (RzPageControl1->count() > 0)
-        RzPageControl1->setCurrentIndex(qMax(0, index - 1));
+    if (pageTabs->count() > 0)
+        pageTabs->setCurrentIndex(qMax(0, index - 1));
 }
 
 void TfmMain::closeEvent(QCloseEvent *e)
@@ -512,25 +522,28 @@ void TfmMain::ShowMainWin()
 void TfmMain::HideMainWin()
 {
     hide();
-    TrayIcon1->hide();
+    trayIcon->hide();
 }
 
 bool TfmMain::confirmExit() {
     return ShowMsg(QStringLiteral("确定要退出") + MyExeAppName + QStringLiteral("吗？"),
-                   QStringLiteral("提示"), 4) != 2;
+                   QStringLiteral("提示"), MsgKind::Question) != MsgAnswer::Cancel;
 }
 
-void TfmMain::N10Click()
-{
+void TfmMain::onExitClicked() {
     if (!confirmExit())
         return;
     bclose = true;
     close();
 }
 
-void TfmMain::btnLogoutClick()
-{
+void TfmMain::logOut() {
     UserInfo.autoLogin = false;
     HideMainWin();
     ShowLogin();
+}
+
+bool CheckProSelected() {
+    auto *page = fmMain ? qobject_cast<tfrmcode *>(fmMain->pageOf(PageKind::GetCode)) : nullptr;
+    return !page || page->projectRowValid(true);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/PageKind.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
 #include <map>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -15,27 +18,11 @@ class QToolButton;
 class QVBoxLayout;
 class TCheckHost;
 class Tfmlogin;
-
-// The process-wide base URL ("http://host/") and the login cookie copy that
-// the background requests send.
-extern QString HostUrl;
-extern QString SessionCookie;
-
-// Page kinds; the numbers are the pages' own tags.
-enum class PageKind {
-    AddProject = 0,
-    GetCode = 1,
-    ProjectList = 2,
-    Settings = 3,
-    Recharge = 4,
-    SmsRecords = 5,
-    UserManagement = 6,
-    Integrations = 8,
-    MoneyRecords = 9,
-};
+struct LoadResult;
 
 // The main window: navigation bar, tabbed pages, user panel and tray icon.
 // It owns the process-wide objects and drives start-up, login and logout.
+// Pages never reach into it: it connects their signals where it creates them.
 class TfmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -59,33 +46,16 @@ public:
 
     void FreshUser();
     void LockWin(bool b);
-    void SavePara();
+    // Writes client.cfg; false (and a warning in the log) when it could not.
+    bool SavePara();
     void ShowLogin();
     void ShowMainWin();
     void HideMainWin();
 
-    // The small valid/invalid marks drawn beside form fields.
-    static QPixmap markPixmap(bool valid);
-
     QString MyExeAppName;
     bool bclose = true;
     TCheckHost *objCheckHost = nullptr;
-    QSystemTrayIcon *TrayIcon1 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    QTabWidget *RzPageControl1 = nullptr;
-    QWidget *RzGroupBar1 = nullptr;
-    QWidget *panJf = nullptr;
-    QLabel *lbUser = nullptr, *lbVip = nullptr, *lbJf = nullptr, *lbMoney = nullptr,
-           *lblockmoney = nullptr, *lbNum = nullptr;
-    QPushButton *btnLogout = nullptr;
     QPointer<Tfmlogin> fmlogin;
-
-    // A login pressed before a host is known waits for the host check;
-    // returns true when it was put off that way.
-    bool deferLoginUntilHostKnown();
-
-    // Where client.cfg lives.
-    static QString cfgFile();
 
     // Whether the desktop has a system tray to hide the window in. Tests
     // force an answer; std::nullopt asks the platform again.
@@ -93,17 +63,10 @@ public:
     static void forceTrayAvailable(std::optional<bool> available);
 
 public slots:
-    void btnLogoutClick();
-    void RzGroup2Items0Click() { OpenPage(PageKind::GetCode); }
-    void RzGroup2Items1Click() { OpenPage(PageKind::ProjectList); }
-    void RzGroup2Items2Click() { OpenPage(PageKind::AddProject); }
-    void RzGroup2Items3Click() { OpenPage(PageKind::Integrations); }
-    void RzGroup4Items0Click() { OpenPage(PageKind::MoneyRecords); }
-    void RzGroup4Items2Click() { OpenPage(PageKind::SmsRecords); }
-    void RzGroup3Items0Click() { OpenPage(PageKind::Settings); }
-    void RzGroup3Items1Click() { OpenPage(PageKind::Recharge); }
-    void RzGroup3Items4Click() { OpenPage(PageKind::UserManagement); }
-    void N10Click(); // "退出"
+    // The "注销" button: back to the login window.
+    void logOut();
+    // "退出" of the tray menu: asks, then ends the program.
+    void onExitClicked();
 
 signals:
     // The account figures have been fetched and shown after the window appeared.
@@ -117,26 +80,42 @@ protected:
     void hideEvent(QHideEvent *e) override;
 
 private:
-    void FormCreate(const QString &hosts);
-    void CheckHostTerminate();
-    void afterShow();
+    void startUp(const QString &hosts);
+    void reportLoadProblems(const LoadResult &r);
+    void onHostCheckFinished();
+    void onLoggedIn();
+    void fillUserPanel();
     void buildUi();
     void registerBuiltInPages();
-    QToolButton *addNavItem(QVBoxLayout *group, const QString &name, const QString &caption,
-                            void (TfmMain::*handler)());
-    void RzPageControl1Close(int index);
+    QToolButton *addNavItem(QVBoxLayout *group, const char *name, const QString &caption,
+                            PageKind kind);
+    void closePageTab(int index);
     void applyWinTop();
     // The exit question of the tray menu; true when the user wants to quit.
     bool confirmExit();
     // Runs `fn` once no blocking request is waiting (at once when none is).
     void whenChannelIdle(std::function<void()> fn);
 
+    QSystemTrayIcon *trayIcon = nullptr; // "TrayIcon1"
+    QMenu *trayMenu = nullptr;           // "PopupMenu1"
+    QAction *showAction = nullptr;       // "N8": 显示主界面
+    QAction *exitAction = nullptr;       // "N10": 退出
+    QTabWidget *pageTabs = nullptr;      // "RzPageControl1"
+    QWidget *navBar = nullptr;           // "RzGroupBar1"
+    QWidget *userPanel = nullptr;        // "panJf"
+    QLabel *lbUser = nullptr, *lbVip = nullptr, *lbJf = nullptr, *lbMoney = nullptr,
+           *lblockmoney = nullptr, *lbNum = nullptr;
+    QPushButton *btnLogout = nullptr;
+
     std::map<PageKind, PageFactory> m_factories;
     std::map<PageKind, QPointer<QWidget>> m_pages;
     std::map<PageKind, QToolButton *> m_navItems;
-    bool m_locked = false;
-    bool m_hostKnown = false;
-    bool m_loginWaitsForHost = false;
 };
 
+// The main window of the process, for the shell's own helpers below (and the
+// task frame's account refresh until that frame reports by its signal).
 extern TfmMain *fmMain;
+
+// True when the get-code page is not open, or when a project is chosen on it;
+// otherwise it has told the user what is wrong.
+bool CheckProSelected();

@@ -258,11 +258,11 @@ bool CreateLink(const QString &target, const QString &args, const QString &linkF
     return true;
 }
 
-void CreateDesktopLink(const QString &appName) {
+bool CreateDesktopLink(const QString &appName) {
     QString folder = GetShellFolder(QStringLiteral("Desktop"));
     if (folder.size() > 3)
         folder = AddSlash(folder);
-    CreateLink(exePath(), QString(), folder + appName + QStringLiteral(".desktop"), appName);
+    return CreateLink(exePath(), QString(), folder + appName + QStringLiteral(".desktop"), appName);
 }
 
 QString ProTypeName(const QString &code) {

@@ -49,8 +49,8 @@ QString GetShellFolder(const QString &valueName);
 bool CreateLink(const QString &target, const QString &args, const QString &linkFile,
                 const QString &description);
 // A desktop entry for the running executable named appName on the user's
-// desktop.
-void CreateDesktopLink(const QString &appName);
+// desktop; false when it could not be written.
+bool CreateDesktopLink(const QString &appName);
 
 // The name of a project type code: "0" 收短信, "1" 发短信, "2" 收发短信;
 // empty for any other code.

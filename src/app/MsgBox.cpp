@@ -7,9 +7,9 @@
 
 namespace {
 
-QQueue<int> answers;
+QQueue<MsgAnswer> answers;
 QStringList seenBoxes;
-int autoAnswer = 0;
+MsgAnswer autoAnswer = MsgAnswer::None;
 
 // A box with no owner, above every window; closing it must not end the
 // application even when it is the only window left.
@@ -27,7 +27,7 @@ int runBox(QMessageBox::Icon icon, const QString &text, const QString &caption,
 
 } // namespace
 
-void MsgBoxHook::answerNext(int result) {
+void MsgBoxHook::answerNext(MsgAnswer result) {
     answers.enqueue(result);
 }
 
@@ -51,13 +51,13 @@ void MsgBoxHook::record(const QString &caption, const QString &text) {
     seenBoxes.append(caption + u'|' + text);
 }
 
-void MsgBoxHook::setAutoAnswer(int result) {
+void MsgBoxHook::setAutoAnswer(MsgAnswer result) {
     autoAnswer = result;
 }
 
-bool MsgBoxHook::takeAnswer(int *result) {
+bool MsgBoxHook::takeAnswer(MsgAnswer *result) {
     if (answers.isEmpty()) {
-        if (autoAnswer == 0)
+        if (autoAnswer == MsgAnswer::None)
             return false;
         *result = autoAnswer;
         return true;
@@ -66,58 +66,58 @@ bool MsgBoxHook::takeAnswer(int *result) {
     return true;
 }
 
-int ShowMsg(const QString &text, const QString &caption, int kind) {
+MsgAnswer ShowMsg(const QString &text, const QString &caption, MsgKind kind) {
     QMessageBox::Icon icon;
     switch (kind) {
-    case 1:
+    case MsgKind::Information:
         icon = QMessageBox::Information;
         break;
-    case 2:
+    case MsgKind::Warning:
         icon = QMessageBox::Warning;
         break;
-    case 3:
+    case MsgKind::Error:
         icon = QMessageBox::Critical;
         break;
-    case 4:
+    case MsgKind::Question:
         icon = QMessageBox::Question;
         break;
     default:
-        return 0;
+        return MsgAnswer::None;
     }
     MsgBoxHook::record(caption, text);
-    int answer = 0;
-    if (kind != 4) {
+    MsgAnswer answer = MsgAnswer::None;
+    if (kind != MsgKind::Question) {
         if (!MsgBoxHook::takeAnswer(&answer))
             runBox(icon, text, caption, QMessageBox::Ok);
-        return 0;
+        return MsgAnswer::None;
     }
     if (MsgBoxHook::takeAnswer(&answer))
         return answer;
     return runBox(icon, text, caption, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
-               ? 1
-               : 2;
+               ? MsgAnswer::Ok
+               : MsgAnswer::Cancel;
 }
 
 void ShowTip(const QString &text, bool centred, int displayTime) {
     if (Plugin)
         Plugin->FShowdlgInfo(text, displayTime, centred);
     else
-        ShowMsg(text, QStringLiteral("提示"), 1);
+        ShowMsg(text, QStringLiteral("提示"), MsgKind::Information);
 }
 
-int AppMessageBox(const QString &text, const QString &caption) {
+MsgAnswer AppMessageBox(const QString &text, const QString &caption) {
     MsgBoxHook::record(caption, text);
-    int answer = 0;
+    MsgAnswer answer = MsgAnswer::None;
     if (!MsgBoxHook::takeAnswer(&answer))
         runBox(QMessageBox::Information, text, caption, QMessageBox::Ok);
-    return 1;
+    return MsgAnswer::Ok;
 }
 
 bool AskYesNo(const QString &text, const QString &caption) {
     MsgBoxHook::record(caption, text);
-    int answer = 0;
+    MsgAnswer answer = MsgAnswer::None;
     if (MsgBoxHook::takeAnswer(&answer))
-        return answer == 1;
+        return answer == MsgAnswer::Ok;
     return runBox(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }

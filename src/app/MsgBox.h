@@ -6,16 +6,31 @@
 // Message boxes of the application shell. Each has no owner window and
 // stays on top of every other window.
 
-// kind 1 information, 2 warning, 3 error: OK only, returns 0.
-// kind 4 question: OK and Cancel, returns 1 for OK and 2 for Cancel (closing
-// the box counts as Cancel). Any other kind shows nothing and returns 0.
-int ShowMsg(const QString &text, const QString &caption, int kind);
+// The kinds of ShowMsg, by the numbers the rest of the system knows them by.
+enum class MsgKind {
+    Information = 1, // information icon, OK
+    Warning = 2,     // warning icon, OK
+    Error = 3,       // error icon, OK
+    Question = 4,    // question icon, OK and Cancel
+};
+
+// What a box returns: the button pressed, with the same numbers.
+enum class MsgAnswer {
+    None = 0,   // a box with OK only, or nothing shown
+    Ok = 1,     // OK (Yes, for a yes/no question)
+    Cancel = 2, // Cancel, or the box closed (No, for a yes/no question)
+};
+
+// Information, warning and error: OK only, return MsgAnswer::None.
+// Question: OK and Cancel, returns Ok or Cancel (closing the box counts as
+// Cancel). Any other kind shows nothing and returns None.
+MsgAnswer ShowMsg(const QString &text, const QString &caption, MsgKind kind);
 // A short notice through the message plug-in (see TPlugin::FShowdlgInfo);
 // without a plug-in wrapper, an information box captioned "提示".
 void ShowTip(const QString &text, bool centred, int displayTime);
 // The plain application message box used for most results and errors:
-// information icon, OK. Returns 1 (OK).
-int AppMessageBox(const QString &text, const QString &caption = QStringLiteral("提示"));
+// information icon, OK. Returns MsgAnswer::Ok.
+MsgAnswer AppMessageBox(const QString &text, const QString &caption = QStringLiteral("提示"));
 // A question with Yes and No buttons; true for Yes.
 bool AskYesNo(const QString &text, const QString &caption);
 
@@ -24,9 +39,11 @@ bool AskYesNo(const QString &text, const QString &caption);
 class MsgBoxHook {
 public:
     // Queues an answer: the next box that would be shown is not shown and
-    // returns this value instead when it asks a question (kind 4); boxes with
-    // a single button return what that button would.
-    static void answerNext(int result);
+    // returns this value instead when it asks a question; boxes with a single
+    // button return what that button would. A yes/no question takes Ok as Yes.
+    static void answerNext(MsgAnswer result);
+    // The same by number (1 OK, 2 Cancel).
+    static void answerNext(int result) { answerNext(MsgAnswer(result)); }
     // Answers still queued, and dropping them.
     static int pendingAnswers();
     static void clearAnswers();
@@ -36,9 +53,10 @@ public:
     static void clearSeen();
     // Called by everything that shows a box or a notice.
     static void record(const QString &caption, const QString &text);
-    // Answers every box with `result` once the queue is empty (0: off), so
-    // a test driving a whole flow never blocks on a box it did not expect.
-    static void setAutoAnswer(int result);
+    // Answers every box with `result` once the queue is empty (None: off),
+    // so a test driving a whole flow never blocks on a box it did not expect.
+    static void setAutoAnswer(MsgAnswer result);
+    static void setAutoAnswer(int result) { setAutoAnswer(MsgAnswer(result)); }
     // Takes the next queued answer, if any.
-    static bool takeAnswer(int *result);
+    static bool takeAnswer(MsgAnswer *result);
 };

@@ -43,7 +43,7 @@ TPlugin::~TPlugin() {
 
 void TPlugin::FShowdlgInfo(const QString &sinfo, int itime, bool Center) {
     if (!ShowdlgInfo) {
-        ShowMsg(sinfo, QStringLiteral("提示"), 1);
+        ShowMsg(sinfo, QStringLiteral("提示"), MsgKind::Information);
         return;
     }
     MsgBoxHook::record(QStringLiteral("提示"), sinfo);

@@ -20,6 +20,8 @@ const QString DefaultErrText = QStringLiteral("网络连接超时或服务器忙
 
 TCode *CodeClient = nullptr;
 tUserInfo UserInfo;
+QString HostUrl;
+QString SessionCookie;
 
 namespace {
 
@@ -526,13 +528,13 @@ tListRecord<TMoneyRecord> TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjPara
     return postForList(*this, aCmd, RecordToJson(aParam), MoneyList);
 }
 
-tUserInfo TCode::GetMobNum(const tGetMobParam &aParam) {
-    tUserInfo info;
-    info.RetMob = QStringLiteral("-1");
+tRentResult TCode::GetMobNum(const tGetMobParam &aParam) {
+    tRentResult result;
     CodeErrMsg = DefaultErrText;
+    result.error = CodeErrMsg;
     const auto o = postForObject(*this, CodeCmdType::GetMobileNum, RecordToJson(aParam));
     if (!o)
-        return info;
+        return result;
     static const QHash<qint64, QString> messages = {
         {-1, QStringLiteral("获取失败！")},
         {-2, QStringLiteral("已经达到号码上限，请先释放所有号码再获取!")},
@@ -547,15 +549,25 @@ tUserInfo TCode::GetMobNum(const tGetMobParam &aParam) {
     // Without a code nothing says numbers were rented.
     const auto code = JsonRead::integerIf(*o, QStringLiteral("code"));
     if (!code)
-        return info;
-    if (*code == 0) {
-        info.RetMob = JsonRead::text(*o, QStringLiteral("data"));
-        info.Money = JsonRead::text(*o, QStringLiteral("money"));
-        info.LockMoney = JsonRead::text(*o, QStringLiteral("lockmoney"));
-    } else {
+        return result;
+    if (*code != 0) {
         CodeErrMsg = messages.value(*code, CodeErrMsg);
+        result.error = CodeErrMsg;
+        result.status = *code == -8 ? RentStatus::LowBalance : RentStatus::Refused;
+        return result;
     }
-    return info;
+    // A stray ";" in the list must not make a number of nothing.
+    for (const QString &n : JsonRead::text(*o, QStringLiteral("data")).split(QLatin1Char(';')))
+        if (!n.trimmed().isEmpty())
+            result.numbers.append(n.trimmed());
+    if (result.numbers.isEmpty()) {
+        result.status = RentStatus::NoNumbers;
+        return result;
+    }
+    result.status = RentStatus::Rented;
+    result.money = JsonRead::text(*o, QStringLiteral("money"));
+    result.lockMoney = JsonRead::text(*o, QStringLiteral("lockmoney"));
+    return result;
 }
 
 tUserInfo TCode::RelaseMob(const QString &aMobil) {

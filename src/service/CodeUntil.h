@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -67,6 +68,30 @@ struct tUserInfo {
 
 // The process-wide account state of the logged-in user.
 extern tUserInfo UserInfo;
+
+// The process-wide base URL of the chosen service ("http://host/"), empty
+// until the host check has ended, and the copy of the login cookie that the
+// background requests send. The main window sets both.
+extern QString HostUrl;
+extern QString SessionCookie;
+
+// What a rental request came to.
+enum class RentStatus {
+    Rented,     // the service handed out numbers
+    LowBalance, // refused: the balance does not cover the rental (code -8)
+    Refused,    // refused for another reason (a code other than 0 and -8)
+    NoNumbers,  // the service said yes but named no number
+    NoReply,    // no usable reply: network failure, empty or malformed, no code
+};
+
+struct tRentResult {
+    RentStatus status = RentStatus::NoReply;
+    QStringList numbers; // the rented numbers in order, each trimmed; blanks dropped
+    QString money;       // the balance after the rental ("money")
+    QString lockMoney;   // the frozen amount after the rental ("lockmoney")
+    QString error;       // what to tell the user when nothing was rented
+    bool rented() const { return status == RentStatus::Rented; }
+};
 
 // Account type (kind 0: 0 "用户", 1 "卡商") or account state (kind 1:
 // 0 "冻结", 1 "正常使用", 2 "余额不足") as shown to the user; "" otherwise.
@@ -151,9 +176,9 @@ public:
 
     // ---- numbers and projects -------------------------------------------
 
-    // Rents numbers: RetMob holds them joined by ";" (or "-1" on failure),
-    // with Money and LockMoney.
-    tUserInfo GetMobNum(const tGetMobParam &aParam);
+    // Rents numbers. Whatever the outcome, CodeErrMsg holds the same text as
+    // the result's error (the default error text after a rental).
+    tRentResult GetMobNum(const tGetMobParam &aParam);
     // Releases one number, or all of the user's numbers for "". IsDispoe
     // tells success; Money and LockMoney are then filled.
     tUserInfo RelaseMob(const QString &aMobil);

@@ -59,23 +59,23 @@ Tfmwait::Tfmwait(QWidget *parent) : QDialog(parent)
     setWindowOpacity(180.0 / 255.0);
     setFixedSize(321, 130);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 321, 130);
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setAutoFillBackground(true);
+    panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setGeometry(0, 0, 321, 130);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
 
-    Image1 = new BusyWheel(Panel1);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(112, 16, 97, 71);
+    busyWheel = new BusyWheel(panel);
+    busyWheel->setObjectName(QStringLiteral("Image1"));
+    busyWheel->setGeometry(112, 16, 97, 71);
 
-    Label1 = new QLabel(QStringLiteral("[取消]"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    Label1->move(144, 93);
-    Label1->adjustSize();
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->installEventFilter(this);
+    cancelLink = new QLabel(QStringLiteral("[取消]"), panel);
+    cancelLink->setObjectName(QStringLiteral("Label1"));
+    cancelLink->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    cancelLink->move(144, 93);
+    cancelLink->adjustSize();
+    cancelLink->setCursor(Qt::PointingHandCursor);
+    cancelLink->installEventFilter(this);
 }
 
 Tfmwait::~Tfmwait()
@@ -86,16 +86,15 @@ Tfmwait::~Tfmwait()
 
 bool Tfmwait::eventFilter(QObject *obj, QEvent *e)
 {
-    if (obj == Label1 && e->type() == QEvent::MouseButtonRelease &&
+    if (obj == cancelLink && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-        Label1Click();
+        onCancelClicked();
         return true;
     }
     return QDialog::eventFilter(obj, e);
 }
 
-void Tfmwait::Label1Click()
-{
+void Tfmwait::onCancelClicked() {
     // Shown only as the start-up indicator there is no request to cancel; a
     // click then must not cancel the next request before it even starts.
     if (m_modal)
@@ -120,7 +119,7 @@ void Tfmwait::closeEvent(QCloseEvent *e) {
 void Tfmwait::showEvent(QShowEvent *e)
 {
     // The caption is kept for assistive tools; it is not drawn.
-    Panel1->setAccessibleName(QStringLiteral("正在处理，请稍后..."));
+    panel->setAccessibleName(QStringLiteral("正在处理，请稍后..."));
     QDialog::showEvent(e);
 }
 

@@ -25,12 +25,9 @@ public:
     void showIndicator();
     void hideIndicator();
 
-    QFrame *Panel1 = nullptr;
-    QWidget *Image1 = nullptr;
-    QLabel *Label1 = nullptr;
-
 public slots:
-    void Label1Click();
+    // The "[取消]" link: cancels the request that waits, if one does.
+    void onCancelClicked();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -41,6 +38,10 @@ protected:
 
 private:
     void centreOnDesktop();
+
+    QFrame *panel = nullptr;      // "Panel1"
+    QWidget *busyWheel = nullptr; // "Image1"
+    QLabel *cancelLink = nullptr; // "Label1": [取消]
     int m_preset = 0;
     bool m_modal = false;
     bool m_indicator = false;

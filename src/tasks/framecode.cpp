@@ -1,6 +1,5 @@
 #include "framecode.h"
 
-#include "app/FrmMain.h"
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
 #include "app/WebOpen.h"
@@ -66,12 +65,15 @@ TFrmGetOne::TFrmGetOne(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("获取指定号码"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     auto *v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(QStringLiteral("请输入指定的手机号码：")));
-    EdtNum = new QLineEdit;
-    EdtNum->setObjectName(QStringLiteral("EdtNum"));
-    EdtNum->setMaxLength(11);
-    EdtNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtNum));
-    v->addWidget(EdtNum);
+    auto *prompt = new QLabel(QStringLiteral("请输入指定的手机号码："));
+    prompt->setObjectName(QStringLiteral("Label1"));
+    v->addWidget(prompt);
+    numberEdit = new QLineEdit;
+    numberEdit->setObjectName(QStringLiteral("EdtNum"));
+    numberEdit->setMaxLength(11);
+    numberEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), numberEdit));
+    v->addWidget(numberEdit);
     auto *row = new QHBoxLayout;
     btnOK = new QPushButton(QStringLiteral("确  定"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -82,25 +84,28 @@ TFrmGetOne::TFrmGetOne(QWidget *parent) : QDialog(parent)
     row->addWidget(btnOK);
     row->addWidget(btnCancel);
     v->addLayout(row);
-    connect(btnOK, &QPushButton::clicked, this, &TFrmGetOne::btnOKClick);
+    connect(btnOK, &QPushButton::clicked, this, &TFrmGetOne::checkNumber);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TFrmGetOne::number() const {
+    return numberEdit->text();
 }
 
 void TFrmGetOne::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    EdtNum->setFocus();
-    EdtNum->selectAll();
+    numberEdit->setFocus();
+    numberEdit->selectAll();
 }
 
-void TFrmGetOne::btnOKClick()
-{
-    if (EdtNum->text().trimmed().size() == 11)
+void TFrmGetOne::checkNumber() {
+    if (numberEdit->text().trimmed().size() == 11)
         accept();
     else
         ShowTip(QStringLiteral("号码不正确!"), true, 1000);
-    EdtNum->setFocus();
-    EdtNum->selectAll();
+    numberEdit->setFocus();
+    numberEdit->selectAll();
 }
 
 // ---- tfrmcode ---------------------------------------------------------------
@@ -115,10 +120,10 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    t = new QWidget;
-    t->setObjectName(QStringLiteral("t"));
-    t->setFixedHeight(105);
-    auto *grid = new QGridLayout(t);
+    topPanel = new QWidget;
+    topPanel->setObjectName(QStringLiteral("t"));
+    topPanel->setFixedHeight(105);
+    auto *grid = new QGridLayout(topPanel);
     grid->setContentsMargins(8, 6, 8, 6);
 
     cbopro = new QComboBox;
@@ -141,15 +146,15 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     imglink->setPixmap(style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(16, 16));
     imglink->hide();
 
-    cbb1 = new QComboBox;
-    cbb1->setObjectName(QStringLiteral("cbb1"));
-    cbb1->addItem(QStringLiteral("不限"));
-    cbb2 = new QComboBox;
-    cbb2->setObjectName(QStringLiteral("cbb2"));
-    cbb2->addItem(QStringLiteral("不限"));
-    cbb3 = new QComboBox;
-    cbb3->setObjectName(QStringLiteral("cbb3"));
-    cbb3->addItems({QStringLiteral("指定选定的地区"), QStringLiteral("排除选定的地区")});
+    provinceBox = new QComboBox;
+    provinceBox->setObjectName(QStringLiteral("cbb1"));
+    provinceBox->addItem(QStringLiteral("不限"));
+    cityBox = new QComboBox;
+    cityBox->setObjectName(QStringLiteral("cbb2"));
+    cityBox->addItem(QStringLiteral("不限"));
+    areaModeBox = new QComboBox;
+    areaModeBox->setObjectName(QStringLiteral("cbb3"));
+    areaModeBox->addItems({QStringLiteral("指定选定的地区"), QStringLiteral("排除选定的地区")});
     chklock = new QCheckBox(QStringLiteral("同一项目同一号码接收多条短信"));
     chklock->setObjectName(QStringLiteral("chklock"));
 
@@ -160,10 +165,10 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     edtnum = upnum->findChild<QLineEdit *>();
     edtnum->setObjectName(QStringLiteral("edtnum"));
     edtnum->setPlaceholderText(QStringLiteral("数量"));
-    cbocr = new QComboBox;
-    cbocr->setObjectName(QStringLiteral("cbocr"));
-    cbocr->addItems({QStringLiteral("不限"), QStringLiteral("电信"), QStringLiteral("移动"),
-                     QStringLiteral("联通"), QStringLiteral("170虚拟运营商")});
+    operatorBox = new QComboBox;
+    operatorBox->setObjectName(QStringLiteral("cbocr"));
+    operatorBox->addItems({QStringLiteral("不限"), QStringLiteral("电信"), QStringLiteral("移动"),
+                           QStringLiteral("联通"), QStringLiteral("170虚拟运营商")});
     btnget = new QPushButton(QStringLiteral("获取号码"));
     btnget->setObjectName(QStringLiteral("btnget"));
     btnfree = new QPushButton(QStringLiteral("释放所有"));
@@ -171,8 +176,13 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     btngetone = new QPushButton(QStringLiteral("指定号码"));
     btngetone->setObjectName(QStringLiteral("btngetone"));
 
+    auto label = [](const char *name, const QString &text) {
+        auto *l = new QLabel(text);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
     auto *row0 = new QHBoxLayout;
-    row0->addWidget(new QLabel(QStringLiteral("项目：")));
+    row0->addWidget(label("Label1", QStringLiteral("项目：")));
     row0->addWidget(cbopro, 2);
     row0->addWidget(edtkey, 1);
     row0->addWidget(btnsearch);
@@ -180,17 +190,17 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     row0->addWidget(linklbl);
     row0->addStretch();
     auto *row1 = new QHBoxLayout;
-    row1->addWidget(new QLabel(QStringLiteral("选定地区：")));
-    row1->addWidget(cbb1);
-    row1->addWidget(cbb2);
-    row1->addWidget(cbb3);
+    row1->addWidget(label("lbl1", QStringLiteral("选定地区：")));
+    row1->addWidget(provinceBox);
+    row1->addWidget(cityBox);
+    row1->addWidget(areaModeBox);
     row1->addWidget(chklock);
     row1->addStretch();
     auto *row2 = new QHBoxLayout;
-    row2->addWidget(new QLabel(QStringLiteral("获取数量：")));
+    row2->addWidget(label("Label2", QStringLiteral("获取数量：")));
     row2->addWidget(upnum);
-    row2->addWidget(new QLabel(QStringLiteral("运营商：")));
-    row2->addWidget(cbocr);
+    row2->addWidget(label("Label3", QStringLiteral("运营商：")));
+    row2->addWidget(operatorBox);
     row2->addSpacing(12);
     row2->addWidget(btnget);
     row2->addWidget(btnfree);
@@ -199,16 +209,16 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     grid->addLayout(row0, 0, 0);
     grid->addLayout(row1, 1, 0);
     grid->addLayout(row2, 2, 0);
-    outer->addWidget(t);
+    outer->addWidget(topPanel);
 
-    auto *pnltask = new QWidget;
-    pnltask->setObjectName(QStringLiteral("pnltask"));
-    auto *taskRow = new QHBoxLayout(pnltask);
+    auto *taskPanel = new QWidget;
+    taskPanel->setObjectName(QStringLiteral("pnltask"));
+    auto *taskRow = new QHBoxLayout(taskPanel);
     taskRow->setContentsMargins(0, 0, 0, 0);
-    sbbox = new QScrollArea;
-    sbbox->setObjectName(QStringLiteral("sbbox"));
-    sbbox->setFrameShape(QFrame::NoFrame);
-    sbbox->setWidgetResizable(true);
+    taskArea = new QScrollArea;
+    taskArea->setObjectName(QStringLiteral("sbbox"));
+    taskArea->setFrameShape(QFrame::NoFrame);
+    taskArea->setWidgetResizable(true);
     m_taskHost = new QWidget;
     m_taskHost->setObjectName(QStringLiteral("taskHost"));
     m_taskHost->setAutoFillBackground(true);
@@ -219,16 +229,16 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     m_taskLayout->setContentsMargins(2, 2, 2, 2);
     m_taskLayout->setSpacing(2);
     m_taskLayout->addStretch();
-    sbbox->setWidget(m_taskHost);
-    taskRow->addWidget(sbbox, 1);
+    taskArea->setWidget(m_taskHost);
+    taskRow->addWidget(taskArea, 1);
 
-    auto *Panel1 = new QWidget;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedWidth(185);
-    auto *pv = new QVBoxLayout(Panel1);
-    GroupBox1 = new QGroupBox(QStringLiteral("项目提示"));
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto *gv = new QVBoxLayout(GroupBox1);
+    auto *infoPanel = new QWidget;
+    infoPanel->setObjectName(QStringLiteral("Panel1"));
+    infoPanel->setFixedWidth(185);
+    auto *pv = new QVBoxLayout(infoPanel);
+    projectInfoBox = new QGroupBox(QStringLiteral("项目提示"));
+    projectInfoBox->setObjectName(QStringLiteral("GroupBox1"));
+    auto *gv = new QVBoxLayout(projectInfoBox);
     lblinfo = new QLabel;
     lblinfo->setObjectName(QStringLiteral("lblinfo"));
     lblinfo->setTextFormat(Qt::PlainText);
@@ -236,19 +246,19 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     lblinfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     gv->addWidget(lblinfo);
     gv->addStretch();
-    pv->addWidget(GroupBox1);
-    taskRow->addWidget(Panel1);
-    outer->addWidget(pnltask, 1);
+    pv->addWidget(projectInfoBox);
+    taskRow->addWidget(infoPanel);
+    outer->addWidget(taskPanel, 1);
 
-    connect(btnget, &QPushButton::clicked, this, &tfrmcode::btngetClick);
-    connect(btnfree, &QPushButton::clicked, this, &tfrmcode::btnfreeClick);
-    connect(btngetone, &QPushButton::clicked, this, &tfrmcode::btngetoneClick);
-    connect(btnsearch, &QPushButton::clicked, this, &tfrmcode::btnsearchClick);
-    connect(edtkey, &QLineEdit::returnPressed, this, &tfrmcode::btnsearchClick);
-    connect(cbopro, &QComboBox::currentIndexChanged, this, &tfrmcode::cboproChange);
-    connect(cbb1, &QComboBox::activated, this, &tfrmcode::cbb1Change);
-    connect(linklbl, &QPushButton::clicked, this, &tfrmcode::linklblClick);
-    connect(upnum, &QSpinBox::editingFinished, this, &tfrmcode::edtnumExit);
+    connect(btnget, &QPushButton::clicked, this, &tfrmcode::rentNumbers);
+    connect(btnfree, &QPushButton::clicked, this, &tfrmcode::releaseAll);
+    connect(btngetone, &QPushButton::clicked, this, &tfrmcode::rentGivenNumber);
+    connect(btnsearch, &QPushButton::clicked, this, &tfrmcode::searchProjects);
+    connect(edtkey, &QLineEdit::returnPressed, this, &tfrmcode::searchProjects);
+    connect(cbopro, &QComboBox::currentIndexChanged, this, &tfrmcode::showProjectDetails);
+    connect(provinceBox, &QComboBox::activated, this, &tfrmcode::loadCitiesOfProvince);
+    connect(linklbl, &QPushButton::clicked, this, &tfrmcode::openProjectAddress);
+    connect(upnum, &QSpinBox::editingFinished, this, &tfrmcode::showSettledCount);
 
     // The wheel anywhere on the page scrolls the task area.
     for (QWidget *w : findChildren<QWidget *>())
@@ -276,7 +286,7 @@ void tfrmcode::firstLoad(const QString &maxMobNum)
         m_limitRefusal.clear();
     upnum->setMaximum(ok && max >= 1 && max <= MaxCount ? max : MaxCount);
     if (!m_limitRefusal.isEmpty())
-        ShowMsg(m_limitRefusal, QStringLiteral("提示"), 1);
+        ShowMsg(m_limitRefusal, QStringLiteral("提示"), MsgKind::Information);
     GetFavProlist(0, QString());
     GetArea(1, 0);
     ShowWeb();
@@ -301,7 +311,8 @@ QList<Tframemob *> tfrmcode::frames() const
 void tfrmcode::ShowWeb()
 {
     if (Plugin && !HostUrl.isEmpty())
-        Plugin->FShowWebUrl(sbbox->viewport()->winId(), HostUrl + QStringLiteral("info/info.html"));
+        Plugin->FShowWebUrl(taskArea->viewport()->winId(),
+                            HostUrl + QStringLiteral("info/info.html"));
 }
 
 void tfrmcode::GetFavProlist(int, const QString &keystr)
@@ -325,18 +336,20 @@ void tfrmcode::GetFavProlist(int, const QString &keystr)
         cbopro->addItem(QStringLiteral("暂无记录"));
         cbopro->setCurrentIndex(0);
         // Once the add-project page is built, the question comes back here:
-        // "没有相关的项目，是否立即添加一个项目？" (ShowMsg kind 4), and on OK
-        // fmMain->RzGroup2Items2Click(). Until then only the finding is told.
+        // "没有相关的项目，是否立即添加一个项目？" (a question), and on OK
+        // pageRequested(PageKind::AddProject). Until then only the finding is
+        // told.
         if (!edtkey->text().trimmed().isEmpty())
-            ShowMsg(QStringLiteral("没有相关的项目"), QStringLiteral("提示"), 1);
+            ShowMsg(QStringLiteral("没有相关的项目"), QStringLiteral("提示"), MsgKind::Information);
     }
-    cboproChange();
+    showProjectDetails();
 }
 
-void tfrmcode::btnsearchClick() { GetFavProlist(0, edtkey->text().trimmed()); }
+void tfrmcode::searchProjects() {
+    GetFavProlist(0, edtkey->text().trimmed());
+}
 
-void tfrmcode::cboproChange()
-{
+void tfrmcode::showProjectDetails() {
     const int i = cbopro->currentIndex() - 1;
     if (i < 0 || i >= m_projects.size()) {
         lblinfo->clear();
@@ -359,12 +372,14 @@ void tfrmcode::cboproChange()
                                                  : Qt::convertFromPlainText(cuProinfo.PUrl));
 }
 
-void tfrmcode::linklblClick() { OpenWebAddress(cuProinfo.PUrl); }
+void tfrmcode::openProjectAddress() {
+    OpenWebAddress(cuProinfo.PUrl);
+}
 
 void tfrmcode::GetArea(int apno, int atype)
 {
     const tListRecord<TAreaRecord> r = CodeClient->GetArea(QString::number(apno), atype);
-    QComboBox *box = atype == 0 ? cbb1 : cbb2;
+    QComboBox *box = atype == 0 ? provinceBox : cityBox;
     QList<TAreaRecord> &rows = atype == 0 ? m_provinces : m_cities;
     rows = r.Data && r.Count >= 0 ? *r.Data : QList<TAreaRecord>();
     if (atype == 0)
@@ -377,15 +392,13 @@ void tfrmcode::GetArea(int apno, int atype)
     box->setCurrentIndex(0);
 }
 
-void tfrmcode::cbb1Change()
-{
-    const int k = cbb1->currentIndex();
+void tfrmcode::loadCitiesOfProvince() {
+    const int k = provinceBox->currentIndex();
     if (k >= 1 && k - 1 < m_provinces.size())
         GetArea(m_provinces.at(k - 1).ID.toInt(), 1);
 }
 
-void tfrmcode::edtnumExit()
-{
+void tfrmcode::showSettledCount() {
     // The spin box has clamped the value; show the number it settled on.
     edtnum->setText(QString::number(upnum->value()));
 }
@@ -406,7 +419,7 @@ bool tfrmcode::projectRowValid(bool tell)
     return true;
 }
 
-void tfrmcode::btngetClick() {
+void tfrmcode::rentNumbers() {
     if (rentalAllowed())
         GetNumbers(QString());
 }
@@ -417,9 +430,9 @@ void tfrmcode::GetNumbers(const QString &given)
     if (!projectRowValid(true))
         return;
     const tProRecord project = m_projects.at(cbopro->currentIndex() - 1);
-    const int p = cbb1->currentIndex();
+    const int p = provinceBox->currentIndex();
     const QString province = p >= 1 && p - 1 < m_provinces.size() ? m_provinces.at(p - 1).ID : QStringLiteral("0");
-    const int c = cbb2->currentIndex();
+    const int c = cityBox->currentIndex();
     const QString city = c >= 1 && c - 1 < m_cities.size() ? m_cities.at(c - 1).ID : QStringLiteral("0");
     int count = edtnum->text().toInt();
     if (count < 1)
@@ -432,35 +445,25 @@ void tfrmcode::GetNumbers(const QString &given)
     param.pid = project.PID;
     param.block = block;
     param.mobienum = given;
-    param.cr = QString::number(cbocr->currentIndex());
+    param.cr = QString::number(operatorBox->currentIndex());
     param.pr = province;
     param.cy = city;
-    param.way = QString::number(cbb3->currentIndex());
+    param.way = QString::number(areaModeBox->currentIndex());
     param.size = QString::number(count);
-    const tUserInfo r = CodeClient->GetMobNum(param);
-    if (r.RetMob == QLatin1String("-1")) {
-        const QString err = CodeClient->CodeErrMsg;
-        ShowMsg(err, QStringLiteral("提示"), 1);
-        if (err.contains(QStringLiteral("充值")) && fmMain)
-            fmMain->RzGroup3Items1Click();
+    const tRentResult r = CodeClient->GetMobNum(param);
+    if (!r.rented()) {
+        ShowMsg(r.error, QStringLiteral("提示"), MsgKind::Information);
+        // Only once the message has been read.
+        if (r.status == RentStatus::LowBalance)
+            emit pageRequested(PageKind::Recharge);
         return;
     }
     cuProinfo = project;
-    // A stray ";" in the reply must not make a task without a number.
-    QStringList numbers;
-    for (const QString &n : r.RetMob.split(QLatin1Char(';')))
-        if (!n.trimmed().isEmpty())
-            numbers.append(n.trimmed());
-    if (numbers.isEmpty()) {
-        ShowMsg(DefaultErrText, QStringLiteral("提示"), 1);
-        return;
-    }
-    for (const QString &n : numbers)
+    for (const QString &n : r.numbers)
         AddTaskFrame(n, chklock->isChecked());
-    UserInfo.Money = r.Money;
-    UserInfo.LockMoney = r.LockMoney;
-    if (fmMain)
-        fmMain->FreshUser();
+    UserInfo.Money = r.money;
+    UserInfo.LockMoney = r.lockMoney;
+    emit accountFiguresChanged();
 }
 
 Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi)
@@ -482,6 +485,7 @@ Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi)
     frame->block = multi;
     frame->setObjectName(QStringLiteral("task") + QString::number(iMaxID));
     frame->setDelFrame([this](const QString &name) { DelFrame(name); });
+    connect(frame, &Tframemob::accountFiguresChanged, this, &tfrmcode::accountFiguresChanged);
     m_taskLayout->insertWidget(m_taskLayout->count() - 1, frame);
     for (QWidget *w : frame->findChildren<QWidget *>())
         w->installEventFilter(this);
@@ -526,31 +530,29 @@ void tfrmcode::StopAllTasks()
     afterFrameRemoved();
 }
 
-void tfrmcode::btnfreeClick()
-{
-    if (ShowMsg(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"), QStringLiteral("提示"), 4) == 2)
+void tfrmcode::releaseAll() {
+    if (ShowMsg(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"),
+                QStringLiteral("提示"), MsgKind::Question) == MsgAnswer::Cancel)
         return;
     StopAllTasks();
     const tUserInfo r = CodeClient->RelaseMob(QString());
     if (!r.IsDispoe) {
-        ShowMsg(CodeClient->CodeErrMsg, QStringLiteral("提示"), 1);
+        ShowMsg(CodeClient->CodeErrMsg, QStringLiteral("提示"), MsgKind::Information);
         return;
     }
-    ShowMsg(QStringLiteral("释放号码成功！"), QStringLiteral("提示"), 1);
+    ShowMsg(QStringLiteral("释放号码成功！"), QStringLiteral("提示"), MsgKind::Information);
     UserInfo.Money = r.Money;
     UserInfo.LockMoney = r.LockMoney;
-    if (fmMain)
-        fmMain->FreshUser();
+    emit accountFiguresChanged();
 }
 
-void tfrmcode::btngetoneClick()
-{
+void tfrmcode::rentGivenNumber() {
     if (!rentalAllowed() || !projectRowValid(true))
         return;
-    if (!FrmGetOne)
-        FrmGetOne = new TFrmGetOne(this);
-    if (FrmGetOne->exec() == QDialog::Accepted)
-        GetNumbers(FrmGetOne->EdtNum->text());
+    if (!givenNumberDialog)
+        givenNumberDialog = new TFrmGetOne(this);
+    if (givenNumberDialog->exec() == QDialog::Accepted)
+        GetNumbers(givenNumberDialog->number());
 }
 
 bool tfrmcode::eventFilter(QObject *obj, QEvent *e)
@@ -564,14 +566,8 @@ bool tfrmcode::eventFilter(QObject *obj, QEvent *e)
 
 void tfrmcode::wheelEvent(QWheelEvent *e)
 {
-    QScrollBar *bar = sbbox->verticalScrollBar();
+    QScrollBar *bar = taskArea->verticalScrollBar();
     bar->triggerAction(e->angleDelta().y() < 0 ? QAbstractSlider::SliderSingleStepAdd
                                                : QAbstractSlider::SliderSingleStepSub);
     e->accept();
-}
-
-bool CheckProSelected()
-{
-    auto *page = fmMain ? qobject_cast<tfrmcode *>(fmMain->pageOf(PageKind::GetCode)) : nullptr;
-    return !page || page->projectRowValid(true);
 }

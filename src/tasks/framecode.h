@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PageKind.h"
 #include "service/CodeRecords.h"
 
 #include <QDialog>
@@ -22,19 +23,27 @@ class TFrmGetOne : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmGetOne(QWidget *parent = nullptr);
-    QLineEdit *EdtNum = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
+    // The typed number.
+    QString number() const;
 
 public slots:
-    void btnOKClick();
+    // "确  定": closes with OK when the number has 11 digits, else says it
+    // is wrong; the number stays selected either way.
+    void checkNumber();
 
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    QLineEdit *numberEdit = nullptr; // "EdtNum"
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
 };
 
 // The get-code page: choose a project, area, operator and count, rent
-// numbers, and follow each number in a task frame.
+// numbers, and follow each number in a task frame. What the shell has to do
+// in answer (refresh the account figures, open another page) it asks for by
+// its signals.
 class tfrmcode : public QWidget {
     Q_OBJECT
 public:
@@ -63,40 +72,30 @@ public:
     // limit allows no rental.
     int countLimit() const;
 
-    QWidget *t = nullptr;
-    QComboBox *cbopro = nullptr;
-    QLineEdit *edtkey = nullptr;
-    QPushButton *btnsearch = nullptr;
-    QPushButton *linklbl = nullptr;
-    QLabel *imglink = nullptr;
-    QComboBox *cbb1 = nullptr, *cbb2 = nullptr, *cbb3 = nullptr, *cbocr = nullptr;
-    QCheckBox *chklock = nullptr;
-    QSpinBox *upnum = nullptr; // the count with its up-down, buddy of edtnum
-    QLineEdit *edtnum = nullptr;
-    QPushButton *btnget = nullptr, *btnfree = nullptr, *btngetone = nullptr;
-    QScrollArea *sbbox = nullptr;
-    QGroupBox *GroupBox1 = nullptr;
-    QLabel *lblinfo = nullptr;
-    QPointer<TFrmGetOne> FrmGetOne;
-
     tProRecord cuProinfo;
     int iMaxID = 0;
     tListRecord<tProRecord> pubData;
     tListRecord<TAreaRecord> AreaData;
 
 public slots:
-    void btngetClick();
-    void btnfreeClick();
-    void btngetoneClick();
-    void btnsearchClick();
-    void cboproChange();
-    void cbb1Change();
-    void linklblClick();
-    void edtnumExit();
+    // "获取号码".
+    void rentNumbers();
+    // "释放所有".
+    void releaseAll();
+    // "指定号码": asks for the number, then rents it.
+    void rentGivenNumber();
+    // "搜   索", or Enter in the search field.
+    void searchProjects();
 
 signals:
     // A task frame has been added (tests and the demo follow the page).
     void frameAdded(Tframemob *frame);
+    // The balance or the frozen amount in UserInfo has changed: after a
+    // rental, a release, or in one of the page's task frames.
+    void accountFiguresChanged();
+    // The user is to be taken to another page (the recharge page when the
+    // balance is too low).
+    void pageRequested(PageKind kind);
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
@@ -110,6 +109,31 @@ private:
     Tframemob *AddTaskFrame(const QString &number, bool multi);
     void StopAllTasks();
     void afterFrameRemoved();
+    // The chosen project's details in the info box and its link.
+    void showProjectDetails();
+    void loadCitiesOfProvince();
+    void openProjectAddress();
+    // Shows the count the field settled on when the user leaves it.
+    void showSettledCount();
+
+    QWidget *topPanel = nullptr; // "t"
+    QComboBox *cbopro = nullptr;
+    QLineEdit *edtkey = nullptr;
+    QPushButton *btnsearch = nullptr;
+    QPushButton *linklbl = nullptr;
+    QLabel *imglink = nullptr;
+    QComboBox *provinceBox = nullptr; // "cbb1"
+    QComboBox *cityBox = nullptr;     // "cbb2"
+    QComboBox *areaModeBox = nullptr; // "cbb3": include or exclude the area
+    QComboBox *operatorBox = nullptr; // "cbocr"
+    QCheckBox *chklock = nullptr;     // multi-SMS mode
+    QSpinBox *upnum = nullptr;        // the count with its up-down, buddy of edtnum
+    QLineEdit *edtnum = nullptr;
+    QPushButton *btnget = nullptr, *btnfree = nullptr, *btngetone = nullptr;
+    QScrollArea *taskArea = nullptr;     // "sbbox"
+    QGroupBox *projectInfoBox = nullptr; // "GroupBox1"
+    QLabel *lblinfo = nullptr;
+    QPointer<TFrmGetOne> givenNumberDialog; // "FrmGetOne", made on first use
 
     // Why no number may be rented (the account's limit), or empty.
     QString m_limitRefusal;
@@ -121,7 +145,3 @@ private:
     QList<TAreaRecord> m_provinces;
     QList<TAreaRecord> m_cities;
 };
-
-// True when the get-code page is not open, or when a project is chosen on it;
-// otherwise it has told the user what is wrong.
-bool CheckProSelected();

@@ -1,11 +1,12 @@
 #include "frmpara.h"
 
-#include "app/FrmMain.h"
+#include "app/ClientCfg.h"
 #include "app/MsgBox.h"
 #include "tasks/frmsmstest.h"
 #include "tasks/structutil.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,70 +43,77 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("参数设置"));
 
     auto *outer = new QVBoxLayout(this);
-    auto *box1 = new QGroupBox(QStringLiteral("参数设置"));
-    box1->setObjectName(QStringLiteral("GroupBox1"));
-    auto *r1 = new QHBoxLayout(box1);
-    r1->addWidget(new QLabel(QStringLiteral("自动获取验证码间隔时间：")));
-    UpDown1 = new IntervalSpinBox;
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    UpDown1->setRange(TSysInfo::MinCodeTime, TSysInfo::MaxCodeTime);
-    UpDown1->setValue(1);
-    edttime = UpDown1->findChild<QLineEdit *>();
-    edttime->setObjectName(QStringLiteral("edttime"));
-    edttime->setMaxLength(2);
-    r1->addWidget(UpDown1);
-    r1->addWidget(new QLabel(QStringLiteral("(秒)")));
+    auto *intervalGroup = new QGroupBox(QStringLiteral("参数设置"));
+    intervalGroup->setObjectName(QStringLiteral("GroupBox1"));
+    auto *r1 = new QHBoxLayout(intervalGroup);
+    auto *intervalLabel = new QLabel(QStringLiteral("自动获取验证码间隔时间："));
+    intervalLabel->setObjectName(QStringLiteral("Label1"));
+    r1->addWidget(intervalLabel);
+    intervalBox = new IntervalSpinBox;
+    intervalBox->setObjectName(QStringLiteral("UpDown1"));
+    intervalBox->setRange(TSysInfo::MinCodeTime, TSysInfo::MaxCodeTime);
+    intervalBox->setValue(1);
+    intervalEdit = intervalBox->findChild<QLineEdit *>();
+    intervalEdit->setObjectName(QStringLiteral("edttime"));
+    intervalEdit->setMaxLength(2);
+    r1->addWidget(intervalBox);
+    auto *secondsLabel = new QLabel(QStringLiteral("(秒)"));
+    secondsLabel->setObjectName(QStringLiteral("Label4"));
+    r1->addWidget(secondsLabel);
     r1->addStretch();
-    outer->addWidget(box1);
+    outer->addWidget(intervalGroup);
 
-    auto *box2 = new QGroupBox(QStringLiteral("提取验证码设置"));
-    box2->setObjectName(QStringLiteral("GroupBox2"));
-    auto *g = new QGridLayout(box2);
-    chkcode = new QCheckBox(QStringLiteral("自动提取验证码"));
-    chkcode->setObjectName(QStringLiteral("chkcode"));
-    g->addWidget(chkcode, 0, 0, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("验证码类型：")), 1, 0);
-    rbnum = new QRadioButton(QStringLiteral("仅数字"));
-    rbnum->setObjectName(QStringLiteral("rbnum"));
-    rbnum->setChecked(true);
-    rbnz = new QRadioButton(QStringLiteral("数字或字母"));
-    rbnz->setObjectName(QStringLiteral("rbnz"));
-    g->addWidget(rbnum, 1, 1);
-    g->addWidget(rbnz, 1, 2);
-    lbltitle = new QLabel(QStringLiteral("提取以下关键词附近的数字"));
-    lbltitle->setObjectName(QStringLiteral("lbltitle"));
-    g->addWidget(lbltitle, 2, 0, 1, 3);
+    auto *extractionGroup = new QGroupBox(QStringLiteral("提取验证码设置"));
+    extractionGroup->setObjectName(QStringLiteral("GroupBox2"));
+    auto *g = new QGridLayout(extractionGroup);
+    autoExtractCheck = new QCheckBox(QStringLiteral("自动提取验证码"));
+    autoExtractCheck->setObjectName(QStringLiteral("chkcode"));
+    g->addWidget(autoExtractCheck, 0, 0, 1, 3);
+    auto *typeLabel = new QLabel(QStringLiteral("验证码类型："));
+    typeLabel->setObjectName(QStringLiteral("Label2"));
+    g->addWidget(typeLabel, 1, 0);
+    digitsOnlyRadio = new QRadioButton(QStringLiteral("仅数字"));
+    digitsOnlyRadio->setObjectName(QStringLiteral("rbnum"));
+    digitsOnlyRadio->setChecked(true);
+    digitsOrLettersRadio = new QRadioButton(QStringLiteral("数字或字母"));
+    digitsOrLettersRadio->setObjectName(QStringLiteral("rbnz"));
+    g->addWidget(digitsOnlyRadio, 1, 1);
+    g->addWidget(digitsOrLettersRadio, 1, 2);
+    keywordTitle = new QLabel(QStringLiteral("提取以下关键词附近的数字"));
+    keywordTitle->setObjectName(QStringLiteral("lbltitle"));
+    g->addWidget(keywordTitle, 2, 0, 1, 3);
     auto *hint = new QLabel(QStringLiteral("提示：多个关键字之间用英文逗号“,”隔开"));
+    hint->setObjectName(QStringLiteral("Label3"));
     hint->setStyleSheet(QStringLiteral("color: blue;"));
     g->addWidget(hint, 3, 0, 1, 3);
-    edtselkey = new QLineEdit;
-    edtselkey->setObjectName(QStringLiteral("edtselkey"));
-    edtselkey->setPlaceholderText(QStringLiteral("请输入提取关键词"));
-    g->addWidget(edtselkey, 4, 0, 1, 3);
-    outer->addWidget(box2);
+    keywordEdit = new QLineEdit;
+    keywordEdit->setObjectName(QStringLiteral("edtselkey"));
+    keywordEdit->setPlaceholderText(QStringLiteral("请输入提取关键词"));
+    g->addWidget(keywordEdit, 4, 0, 1, 3);
+    outer->addWidget(extractionGroup);
 
     auto *buttons = new QHBoxLayout;
-    Button3 = new QPushButton(QStringLiteral("测试设置"));
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button1 = new QPushButton(QStringLiteral("保  存"));
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("关  闭"));
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setMinimumWidth(65);
-    buttons->addWidget(Button3);
+    testButton = new QPushButton(QStringLiteral("测试设置"));
+    testButton->setObjectName(QStringLiteral("Button3"));
+    saveButton = new QPushButton(QStringLiteral("保  存"));
+    saveButton->setObjectName(QStringLiteral("Button1"));
+    closeButton = new QPushButton(QStringLiteral("关  闭"));
+    closeButton->setObjectName(QStringLiteral("Button2"));
+    closeButton->setMinimumWidth(65);
+    buttons->addWidget(testButton);
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(closeButton);
     outer->addLayout(buttons);
     outer->addStretch();
 
-    connect(rbnum, &QRadioButton::toggled, this, [this](bool on) {
-        lbltitle->setText(on ? QStringLiteral("提取以下关键词附近的数字")
-                             : QStringLiteral("提取以下关键词附近的数字或字母"));
+    connect(digitsOnlyRadio, &QRadioButton::toggled, this, [this](bool on) {
+        keywordTitle->setText(on ? QStringLiteral("提取以下关键词附近的数字")
+                                 : QStringLiteral("提取以下关键词附近的数字或字母"));
     });
-    connect(Button1, &QPushButton::clicked, this, &Tfmpara::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QWidget::close);
-    connect(Button3, &QPushButton::clicked, this, &Tfmpara::Button3Click);
+    connect(saveButton, &QPushButton::clicked, this, &Tfmpara::save);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(testButton, &QPushButton::clicked, this, &Tfmpara::openExtractionTest);
     loadFromSysInfo();
 }
 
@@ -113,46 +121,51 @@ void Tfmpara::loadFromSysInfo()
 {
     if (!SysInfo)
         return;
-    UpDown1->setValue(SysInfo->GetCodeTime());
-    chkcode->setChecked(SysInfo->AutoGetCode);
-    (SysInfo->CodeType == 0 ? rbnum : rbnz)->setChecked(true);
-    edtselkey->setText(SysInfo->GetKey());
+    intervalBox->setValue(SysInfo->GetCodeTime());
+    autoExtractCheck->setChecked(SysInfo->AutoGetCode);
+    (SysInfo->CodeType == 0 ? digitsOnlyRadio : digitsOrLettersRadio)->setChecked(true);
+    keywordEdit->setText(SysInfo->GetKey());
 }
 
 bool Tfmpara::keywordsMissing()
 {
-    if (!edtselkey->text().trimmed().isEmpty())
+    if (!keywordEdit->text().trimmed().isEmpty())
         return false;
     ShowTip(QStringLiteral("关键词不能为空！"), true, 1000);
-    edtselkey->setFocus();
+    keywordEdit->setFocus();
     return true;
 }
 
-void Tfmpara::Button1Click()
-{
-    if (chkcode->isChecked() && keywordsMissing())
+void Tfmpara::save() {
+    if (autoExtractCheck->isChecked() && keywordsMissing())
         return;
-    if (SysInfo) {
-        SysInfo->setGetCodeTime(UpDown1->value());
-        SysInfo->AutoGetCode = chkcode->isChecked();
-        SysInfo->CodeType = rbnum->isChecked() ? 0 : 1;
-        // An empty keyword text (extraction off) keeps the keywords in force.
-        if (!edtselkey->text().trimmed().isEmpty())
-            SysInfo->setGetKey(edtselkey->text().trimmed());
+    TSysInfo next = SysInfo ? *SysInfo : TSysInfo();
+    next.setGetCodeTime(intervalBox->value());
+    next.AutoGetCode = autoExtractCheck->isChecked();
+    next.CodeType = digitsOnlyRadio->isChecked() ? 0 : 1;
+    // An empty keyword text (extraction off) keeps the keywords in force.
+    if (!keywordEdit->text().trimmed().isEmpty())
+        next.setGetKey(keywordEdit->text().trimmed());
+    // Applied only once they are in the file, so the tasks never run with
+    // settings the next start would not have.
+    if (!SavePara(ClientCfgPath(), UserInfo, next)) {
+        ShowMsg(QStringLiteral("参数保存失败，无法写入配置文件：") +
+                    QDir::toNativeSeparators(ClientCfgPath()),
+                QStringLiteral("提示"), MsgKind::Error);
+        return;
     }
-    if (fmMain)
-        fmMain->SavePara();
-    emit saved();
+    if (SysInfo)
+        *SysInfo = next;
+    emit settingsSaved();
     close();
 }
 
-void Tfmpara::Button3Click()
-{
+void Tfmpara::openExtractionTest() {
     if (keywordsMissing())
         return;
     auto *test = new Tfmsmstest(this);
     test->setAttribute(Qt::WA_DeleteOnClose);
-    test->KeyStr = edtselkey->text().trimmed();
-    test->KeyType = rbnum->isChecked() ? 0 : 1;
+    test->KeyStr = keywordEdit->text().trimmed();
+    test->KeyType = digitsOnlyRadio->isChecked() ? 0 : 1;
     test->show();
 }

@@ -11,7 +11,8 @@ class QSpinBox;
 
 // The settings page of the number tasks: polling interval, automatic
 // extraction, code type and keywords. It opens with the settings in force;
-// saving applies them and writes them to the settings file.
+// saving writes them to the settings file and, once that worked, applies
+// them.
 class Tfmpara : public QWidget {
     Q_OBJECT
 public:
@@ -21,25 +22,28 @@ public:
     // Shows the current settings.
     void loadFromSysInfo();
 
-    QSpinBox *UpDown1 = nullptr; // the interval, with its up-down
-    QLineEdit *edttime = nullptr;
-    QCheckBox *chkcode = nullptr;
-    QRadioButton *rbnum = nullptr;
-    QRadioButton *rbnz = nullptr;
-    QLabel *lbltitle = nullptr;
-    QLineEdit *edtselkey = nullptr;
-    QPushButton *Button1 = nullptr; // 保存
-    QPushButton *Button2 = nullptr; // 关闭
-    QPushButton *Button3 = nullptr; // 测试设置
-
 public slots:
-    void Button1Click();
-    void Button3Click();
+    // "保  存": checks, writes, applies and closes; a file that cannot be
+    // written is reported and the page stays open with nothing applied.
+    void save();
+    // "测试设置": a test window for the keywords and code type entered.
+    void openExtractionTest();
 
 signals:
-    // The settings were applied and written.
-    void saved();
+    // The settings were written and applied.
+    void settingsSaved();
 
 private:
     bool keywordsMissing();
+
+    QSpinBox *intervalBox = nullptr;              // "UpDown1", with its edit "edttime"
+    QLineEdit *intervalEdit = nullptr;            // "edttime"
+    QCheckBox *autoExtractCheck = nullptr;        // "chkcode"
+    QRadioButton *digitsOnlyRadio = nullptr;      // "rbnum"
+    QRadioButton *digitsOrLettersRadio = nullptr; // "rbnz"
+    QLabel *keywordTitle = nullptr;               // "lbltitle"
+    QLineEdit *keywordEdit = nullptr;             // "edtselkey"
+    QPushButton *saveButton = nullptr;            // "Button1"
+    QPushButton *closeButton = nullptr;           // "Button2"
+    QPushButton *testButton = nullptr;            // "Button3"
 };

@@ -16,11 +16,13 @@ public:
     QString KeyStr;  // keywords under test
     quint8 KeyType = 0; // 0 digits only, 1 digits or letters
 
-    QPlainTextEdit *Memo1 = nullptr;
-    QPushButton *btnok = nullptr;
-    QPushButton *btnexit = nullptr;
-    QLabel *Label2 = nullptr;
-
 public slots:
-    void btnokClick();
+    // "测试设置": extracts from the sample with the values under test.
+    void runTest();
+
+private:
+    QPlainTextEdit *smsEdit = nullptr;  // "Memo1": the sample SMS, editable
+    QPushButton *testButton = nullptr;  // "btnok"
+    QPushButton *closeButton = nullptr; // "btnexit", hidden
+    QLabel *resultLabel = nullptr;      // "Label2"
 };

@@ -30,9 +30,39 @@ template <class Dialog, class Fn> void onNextModal(Fn fn)
         fn(d);
     });
 }
+
+template <class T> T *control(const QWidget *form, const char *name) {
+    T *w = form ? form->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!w)
+        qWarning("no control %s", name);
+    return w;
+}
+
+// Fills the registration's name and both passwords (the same text for the
+// login and the safe password), leaving each field as the user does; and the
+// e-mail when one is given.
+void fillRegistration(TfmReg *reg, const QString &name, const QString &pwd, const QString &mail) {
+    auto field = [reg](const char *name) { return control<QLineEdit>(reg, name); };
+    field("edtuser")->setText(name);
+    reg->checkUserName();
+    for (QLineEdit *e : {field("edtPwd"), field("edtSePwd")}) {
+        e->setText(pwd);
+        reg->checkPassword(e);
+    }
+    field("edtrePwd")->setText(pwd);
+    reg->checkPasswordRepeat();
+    field("edtreSePwd")->setText(pwd);
+    reg->checkSafePasswordRepeat();
+    if (!mail.isEmpty()) {
+        field("edtEmail")->setText(mail);
+        reg->checkEmail();
+    }
+}
+
 } // namespace
 
-// The login window, registration and recovery, driven in the real forms.
+// The login window, registration and recovery, driven in the real forms: on
+// their own, and the login window as the main window uses it.
 class TestLogin : public QObject {
     Q_OBJECT
 private slots:
@@ -41,6 +71,8 @@ private slots:
     void emptyFields_data();
     void emptyFields();
     void failedLoginChangesNothing();
+    void loginFillsAccount();
+    void loginWaitsForHost();
     void loginShowsMainWindow();
     void autoLoginAfterHostCheck();
     void loginPressedBeforeHostIsKnown();
@@ -57,9 +89,23 @@ private slots:
     void recoveryReplyReading();
 
 private:
-    LoginFixture fx;
-    Tfmlogin *login() const { return fx.main->fmlogin; }
+    // A login window of its own against the stand-in.
+    bool startAlone(const QByteArray &cfg = "[config]\r\nfirst=1\r\n");
+    // Types name and password and presses "登陆"; true when it logged in.
     bool loginAs(const QString &user, const QString &pwd);
+    Tfmlogin *login() const { return shell.main ? shell.main->fmlogin.data() : alone.data(); }
+    QLineEdit *edtusers() const { return control<QLineEdit>(login(), "edtusers"); }
+    QLineEdit *edtpwd() const { return control<QLineEdit>(login(), "edtpwd"); }
+    QCheckBox *chkpwd() const { return control<QCheckBox>(login(), "chkpwd"); }
+    QCheckBox *chkauto() const { return control<QCheckBox>(login(), "chkauto"); }
+    QPushButton *btnlogin() const { return control<QPushButton>(login(), "btnlogin"); }
+    QPushButton *btnreg() const { return control<QPushButton>(login(), "btnreg"); }
+    QPushButton *btnFindPwd() const { return control<QPushButton>(login(), "btnFindPwd"); }
+
+    SessionFixture fx;
+    LoginFixture shell;
+    QPointer<Tfmlogin> alone;
+    std::unique_ptr<QSignalSpy> loggedIn;
 };
 
 void TestLogin::initTestCase()
@@ -70,16 +116,31 @@ void TestLogin::initTestCase()
 
 void TestLogin::cleanup()
 {
+    loggedIn.reset();
+    delete alone;
+    shell.stop();
     fx.stop();
     openedUrls.clear();
 }
 
+bool TestLogin::startAlone(const QByteArray &cfg) {
+    if (!fx.start(cfg))
+        return false;
+    alone = new Tfmlogin;
+    loggedIn = std::make_unique<QSignalSpy>(alone.data(), &Tfmlogin::loggedIn);
+    alone->fillFrom(UserInfo);
+    alone->show();
+    return true;
+}
+
 bool TestLogin::loginAs(const QString &user, const QString &pwd)
 {
-    login()->edtusers->setText(user);
-    login()->edtpwd->setText(pwd);
-    QTest::mouseClick(login()->btnlogin, Qt::LeftButton);
-    return QTest::qWaitFor([this] { return fx.main->isVisible(); }, 3000);
+    edtusers()->setText(user);
+    edtpwd()->setText(pwd);
+    QTest::mouseClick(btnlogin(), Qt::LeftButton);
+    if (shell.main)
+        return QTest::qWaitFor([this] { return shell.main->isVisible(); }, 3000);
+    return loggedIn->size() == 1;
 }
 
 void TestLogin::emptyFields_data()
@@ -96,18 +157,18 @@ void TestLogin::emptyFields()
     QFETCH(QString, user);
     QFETCH(QString, pwd);
     QFETCH(QString, message);
-    QVERIFY(fx.start());
+    QVERIFY(startAlone());
     MsgBoxHook::answerNext(1);
-    login()->edtusers->setText(user);
-    login()->edtpwd->setText(pwd);
-    QTest::mouseClick(login()->btnlogin, Qt::LeftButton);
+    QVERIFY(!loginAs(user, pwd));
     QCOMPARE(MsgBoxHook::seen(), QStringList{message});
     QCOMPARE(fx.server->requestsFor("CheckLogin").size(), 0);
+    QCOMPARE(loggedIn->size(), 0);
+    QVERIFY(login()->isVisible());
 }
 
 void TestLogin::failedLoginChangesNothing()
 {
-    QVERIFY(fx.start("[config]\r\nfirst=1\r\nuser=someone\r\n"));
+    QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=someone\r\n"));
     const QByteArray cfgBefore = fx.cfgBytes();
     MsgBoxHook::answerNext(1);
     QVERIFY(!loginAs("demo", "wrong"));
@@ -124,25 +185,54 @@ void TestLogin::failedLoginChangesNothing()
     MsgBoxHook::answerNext(1);
     QVERIFY(!loginAs("demo", "demo123"));
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|用户名或密码错误！"});
+    QCOMPARE(loggedIn->size(), 0);
+}
+
+void TestLogin::loginFillsAccount() {
+    QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=someone\r\n"));
+    chkauto()->setChecked(true);
+    QVERIFY(loginAs("demo", "demo123"));
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
+    QCOMPARE(UserInfo.PassWord, QStringLiteral("demo123"));
+    QVERIFY(UserInfo.autoLogin && UserInfo.rePwd);
+    QVERIFY(!login()->isVisible());
+    QVERIFY(CodeClient->aCookie.startsWith("ASP.NET_SessionId="));
+    // What follows is the main window's: the window itself writes nothing.
+    QVERIFY(fx.cfgBytes().contains("user=someone"));
+}
+
+void TestLogin::loginWaitsForHost() {
+    QVERIFY(startAlone());
+    login()->setHostKnown(false);
+    QVERIFY(!loginAs("demo", "demo123"));
+    QCOMPARE(fx.server->requestsFor("CheckLogin").size(), 0);
+    QVERIFY(login()->isVisible());
+    QVERIFY(login()->takeWaitingLogin());
+    QVERIFY(!login()->takeWaitingLogin()); // taken once
+    login()->setHostKnown(true);
+    QTest::mouseClick(btnlogin(), Qt::LeftButton);
+    QCOMPARE(loggedIn->size(), 1);
+    QVERIFY(!login()->takeWaitingLogin());
 }
 
 void TestLogin::loginShowsMainWindow()
 {
-    QVERIFY(fx.start());
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
-    login()->chkpwd->setChecked(true);
+    QVERIFY(shell.start());
+    QSignalSpy filled(shell.main.get(), &TfmMain::userPanelFilled);
+    chkpwd()->setChecked(true);
     QVERIFY(loginAs("demo", "demo123"));
     QVERIFY(!login()->isVisible());
     QVERIFY(filled.wait(3000));
     QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
     QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
-    QCOMPARE(fx.main->lbMoney->text(), QStringLiteral("帐户余额:  100.00 元"));
-    QCOMPARE(fx.main->lbUser->text(), QStringLiteral("用   户   名:  demo"));
-    QVERIFY(fx.main->btnLogout->isVisible());
-    QVERIFY(!fx.main->bclose);
+    QCOMPARE(shell.control<QLabel>("lbMoney")->text(), QStringLiteral("帐户余额:  100.00 元"));
+    QCOMPARE(shell.control<QLabel>("lbUser")->text(), QStringLiteral("用   户   名:  demo"));
+    QVERIFY(shell.control<QPushButton>("btnLogout")->isVisible());
+    QVERIFY(!shell.main->bclose);
     QVERIFY(SessionCookie.startsWith("ASP.NET_SessionId="));
     // The settings were written with the protected password.
-    const QByteArray cfg = fx.cfgBytes();
+    const QByteArray cfg = shell.cfgBytes();
     QVERIFY2(cfg.contains("user=demo"), cfg.constData());
     QVERIFY(cfg.contains("repwd=1"));
     QVERIFY(!cfg.contains("demo123"));
@@ -152,14 +242,15 @@ void TestLogin::loginShowsMainWindow()
 void TestLogin::autoLoginAfterHostCheck()
 {
     const QByteArray pwd = DesEncryptHex("demo123", PasswordKey()).toLatin1();
-    QVERIFY(fx.start("[config]\r\nfirst=1\r\nuser=demo\r\npwd=" + pwd + "\r\nrepwd=1\r\nautologin=1\r\n",
-                     false));
+    QVERIFY(shell.start("[config]\r\nfirst=1\r\nuser=demo\r\npwd=" + pwd +
+                            "\r\nrepwd=1\r\nautologin=1\r\n",
+                        false));
     // The remembered password box follows the automatic login.
-    QVERIFY(login()->chkauto->isChecked());
-    QVERIFY(login()->chkpwd->isChecked());
-    QCOMPARE(login()->edtpwd->text(), QStringLiteral("demo123"));
-    QVERIFY(QTest::qWaitFor([this] { return fx.main->isVisible(); }, 5000));
-    const auto log = fx.server->requests();
+    QVERIFY(chkauto()->isChecked());
+    QVERIFY(chkpwd()->isChecked());
+    QCOMPARE(edtpwd()->text(), QStringLiteral("demo123"));
+    QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 5000);
+    const auto log = shell.server->requests();
     QVERIFY(log.size() >= 2);
     QCOMPARE(log[0].method, QStringLiteral("check.txt"));
     QCOMPARE(log[1].method, QStringLiteral("CheckLogin"));
@@ -170,21 +261,21 @@ void TestLogin::loginPressedBeforeHostIsKnown()
     // The host answers late: a login pressed meanwhile goes out once it is known.
     sim::Fault slow;
     slow.delayMs = 400;
-    QVERIFY(fx.start("[config]\r\nfirst=1\r\n", false));
-    fx.server->setFault("check.txt", slow);
+    QVERIFY(shell.start("[config]\r\nfirst=1\r\n", false));
+    shell.server->setFault("check.txt", slow);
     // The check may already be under way; press at once either way.
-    login()->edtusers->setText("demo");
-    login()->edtpwd->setText("demo123");
-    QTest::mouseClick(login()->btnlogin, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([this] { return fx.main->isVisible(); }, 5000));
-    QCOMPARE(CodeClient->mHost(), fx.server->baseUrl());
+    edtusers()->setText("demo");
+    edtpwd()->setText("demo123");
+    QTest::mouseClick(btnlogin(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 5000);
+    QCOMPARE(CodeClient->mHost(), shell.server->baseUrl());
 }
 
 void TestLogin::checkBoxCoupling()
 {
-    QVERIFY(fx.start());
-    QCheckBox *pwd = login()->chkpwd;
-    QCheckBox *aut = login()->chkauto;
+    QVERIFY(startAlone());
+    QCheckBox *pwd = chkpwd();
+    QCheckBox *aut = chkauto();
     pwd->setChecked(false);
     aut->setChecked(false);
     QTest::mouseClick(aut, Qt::LeftButton);
@@ -228,10 +319,11 @@ void TestLogin::registrationFieldChecks()
     QFETCH(bool, valid);
     QFETCH(QString, tip);
     QVERIFY(fx.start());
-    TfmReg reg(login());
+    TfmReg reg;
     reg.show();
     auto *edit = reg.findChild<QLineEdit *>(field);
-    QVERIFY(edit);
+    auto *lbTip = control<QLabel>(&reg, "lbTip");
+    QVERIFY(edit && lbTip);
     fx.server->db().exec("INSERT INTO users (name, pwd) VALUES ('taken1@1', 'p')");
     edit->setText(text);
     // Leaving the field by Tab; a focus change to another window (the wait
@@ -239,62 +331,50 @@ void TestLogin::registrationFieldChecks()
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(edit, &away);
     QCOMPARE(reg.tagOf(edit), 0);
-    QVERIFY(reg.lbTip->text().isEmpty());
+    QVERIFY(lbTip->text().isEmpty());
     QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(edit, &tab);
     QCOMPARE(reg.tagOf(edit), valid ? 1 : 0);
-    QCOMPARE(reg.lbTip->text(), tip);
+    QCOMPARE(lbTip->text(), tip);
 }
 
 void TestLogin::registrationSubmitOrder()
 {
     QVERIFY(fx.start());
-    TfmReg reg(login());
+    TfmReg reg;
     reg.show();
+    auto *lbTip = control<QLabel>(&reg, "lbTip");
+    QVERIFY(lbTip);
     // Nothing filled: the first complaint is about the name.
-    reg.btnOkClick();
-    QCOMPARE(reg.lbTip->text(), QStringLiteral("用户名格式错误"));
+    QTest::mouseClick(control<QPushButton>(&reg, "btnOk"), Qt::LeftButton);
+    QCOMPARE(lbTip->text(), QStringLiteral("用户名格式错误"));
     QCOMPARE(fx.server->requestsFor("UserRegiste").size(), 0);
     // QQ and mobile are not needed for the submit; the e-mail is.
-    reg.edtuser->setText("newuser1");
-    reg.edtuserExit();
-    for (QLineEdit *e : {reg.edtPwd, reg.edtSePwd})
-        e->setText("secret1"), reg.edtPwdExit(e);
-    reg.edtrePwd->setText("secret1");
-    reg.edtrePwdExit();
-    reg.edtreSePwd->setText("secret1");
-    reg.edtreSePwdExit();
-    reg.btnOkClick();
-    QCOMPARE(reg.lbTip->text(), QStringLiteral("邮箱格式不正确"));
+    fillRegistration(&reg, "newuser1", "secret1", QString());
+    reg.submit();
+    QCOMPARE(lbTip->text(), QStringLiteral("邮箱格式不正确"));
     QCOMPARE(fx.server->requestsFor("UserRegiste").size(), 0);
 }
 
 void TestLogin::registrationLogsIn()
 {
-    QVERIFY(fx.start());
+    QVERIFY(startAlone());
     onNextModal<TfmReg>([](TfmReg *reg) {
-        reg->edtuser->setText("newuser2");
-        reg->edtuserExit();
-        for (QLineEdit *e : {reg->edtPwd, reg->edtSePwd})
-            e->setText("secret2"), reg->edtPwdExit(e);
-        reg->edtrePwd->setText("secret2");
-        reg->edtrePwdExit();
-        reg->edtreSePwd->setText("secret2");
-        reg->edtreSePwdExit();
-        reg->edtEmail->setText("n2@example.com");
-        reg->edtEmailExit();
-        reg->btnOkClick();
+        fillRegistration(reg, "newuser2", "secret2", "n2@example.com");
+        reg->submit();
     });
     QElapsedTimer t;
     t.start();
-    QTest::mouseClick(login()->btnreg, Qt::LeftButton);
+    QTest::mouseClick(btnreg(), Qt::LeftButton);
     QVERIFY(MsgBoxHook::seen().contains("提示|恭喜您，注册用户成功！"));
     const auto regs = fx.server->requestsFor("UserRegiste");
     QCOMPARE(regs.size(), 1);
     QVERIFY(regs[0].body.startsWith(R"({"usertype":"0","username":"newuser2@1","pwd":"secret2",)"));
-    QVERIFY(QTest::qWaitFor([this] { return fx.main->isVisible(); }, 5000));
+    QCOMPARE(loggedIn->size(), 0); // not yet: after the pause
+    QVERIFY(loggedIn->wait(5000));
     QVERIFY2(t.elapsed() >= 1000, "logs in after a one-second pause");
     QCOMPARE(UserInfo.UserName, QStringLiteral("newuser2"));
+    QCOMPARE(edtusers()->text(), QStringLiteral("newuser2"));
 }
 
 void TestLogin::recoveryInputChecks_data()
@@ -312,15 +392,24 @@ void TestLogin::recoveryInputChecks()
     QFETCH(QString, user);
     QFETCH(QString, mail);
     QFETCH(QString, message);
-    QVERIFY(fx.start());
+    MsgBoxHook::clearSeen();
     Tfrmforget dlg;
     dlg.show();
-    dlg.rzdt1->setText(user);
-    dlg.rzdt2->setText(mail);
+    control<QLineEdit>(&dlg, "rzdt1")->setText(user);
+    control<QLineEdit>(&dlg, "rzdt2")->setText(mail);
+    QSignalSpy finished(&dlg, &QDialog::finished);
     MsgBoxHook::answerNext(1);
-    QTest::mouseClick(dlg.rzbtn1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(&dlg, "rzbtn1"), Qt::LeftButton);
     QCOMPARE(MsgBoxHook::seen(), QStringList{message});
     QVERIFY(dlg.isVisible());
+    QCOMPARE(finished.size(), 0);
+
+    // Both right: the dialog closes with its own result.
+    control<QLineEdit>(&dlg, "rzdt1")->setText("demo12");
+    control<QLineEdit>(&dlg, "rzdt2")->setText("a@b.c");
+    QTest::mouseClick(control<QPushButton>(&dlg, "rzbtn1"), Qt::LeftButton);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(Tfrmforget::Accepted));
 }
 
 void TestLogin::recoveryAnswers_data()
@@ -347,16 +436,19 @@ void TestLogin::recoveryAnswers()
     QFETCH(int, answer);
     QFETCH(QString, message);
     QFETCH(QString, opened);
-    QVERIFY(fx.start());
+    QVERIFY(startAlone());
     fx.server->db().exec("INSERT INTO users (name, pwd, email) VALUES ('demo12@1', 'p', 'd12@example.com')");
     QSignalSpy done(login(), &Tfmlogin::recoveryDone);
     MsgBoxHook::answerNext(answer ? answer : 1);
-    onNextModal<Tfrmforget>([mail](Tfrmforget *d) {
-        d->rzdt2->setText(mail);
-        d->rzbtn1Click();
+    QString userShown;
+    onNextModal<Tfrmforget>([mail, &userShown](Tfrmforget *d) {
+        userShown = control<QLineEdit>(d, "rzdt1")->text();
+        control<QLineEdit>(d, "rzdt2")->setText(mail);
+        d->checkAndAccept();
     });
-    login()->edtusers->setText(user);
-    QTest::mouseClick(login()->btnFindPwd, Qt::LeftButton);
+    edtusers()->setText(user);
+    QTest::mouseClick(btnFindPwd(), Qt::LeftButton);
+    QCOMPARE(userShown, user); // the name typed in the login window
     QVERIFY(done.wait(5000));
     QCOMPARE(MsgBoxHook::seen(), QStringList{message});
     const auto sent = fx.server->requestsFor("SendEmail");

@@ -220,7 +220,9 @@ void TestClientCfg::firstRunOnce()
     {
         tUserInfo user;
         TSysInfo sys;
-        QVERIFY(load(user, sys, &calls).firstRun);
+        const LoadResult r = load(user, sys, &calls);
+        QVERIFY(r.firstRun);
+        QVERIFY(!r.firstFlagUnsaved);
     }
     QCOMPARE(calls, 1);
     QVERIFY(IniFile(cfg()).readBool(ClientCfgSection, "first", false));
@@ -385,6 +387,7 @@ void TestClientCfg::unwritableLocation()
     int calls = 0;
     const LoadResult r = LoadPara(missing, user, sys, [&calls] { ++calls; });
     QVERIFY(r.firstRun);
+    QVERIFY(r.firstFlagUnsaved); // reported, so the caller can say so
     QCOMPARE(calls, 1);
     verifyDefaults(user, sys);
     QVERIFY(!SavePara(missing, user, sys));

@@ -17,6 +17,8 @@ private slots:
     void notHex();
     void trailingNul();
     void keyForms();
+    void weakKeys_data();
+    void weakKeys();
     void wrongKeyIsUndetected();
     void buildKey();
 };
@@ -140,15 +142,25 @@ void TestDes::keyForms()
     for (char &c : flipped)
         c = static_cast<char>(c ^ 1);
     QCOMPARE(DesEncryptHex(plain, flipped), QStringLiteral("62AE973E3F0924C6"));
+}
+
+void TestDes::weakKeys_data() {
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("all zero") << QByteArray(8, '\0');
+    QTest::newRow("all one") << QByteArray(8, '\x01');
+}
+
+void TestDes::weakKeys() {
     // Weak and empty keys still work.
-    for (const QByteArray &weak : {QByteArray(), QByteArray(8, '\0'), QByteArray(8, '\x01')}) {
-        QString error;
-        const QString hex = DesEncryptHex(plain, weak, &error);
-        QVERIFY(error.isEmpty());
-        QCOMPARE(hex.size(), 16);
-        QVERIFY(hex != QStringLiteral("62AE973E3F0924C6"));
-        QCOMPARE(DesDecryptHex(hex, weak), plain);
-    }
+    QFETCH(QByteArray, key);
+    const QString plain = QStringLiteral("password");
+    QString error;
+    const QString hex = DesEncryptHex(plain, key, &error);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(hex.size(), 16);
+    QVERIFY(hex != QStringLiteral("62AE973E3F0924C6"));
+    QCOMPARE(DesDecryptHex(hex, key), plain);
 }
 
 void TestDes::wrongKeyIsUndetected()

@@ -3,6 +3,7 @@
 #include "account/frmlogin.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +11,27 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QToolButton>
+
+namespace {
+
+// Every message the client logs while it lives, for a look at what was said.
+class LogCapture {
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static QStringList &lines() {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &text) {
+        lines().append(text);
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+} // namespace
 
 // The main window: pages, user panel, closing, logout.
 class TestFrmMain : public QObject {
@@ -30,9 +52,19 @@ private slots:
     void logoutAndShowAgain();
     void userPanelShowsServerTextLiterally_data();
     void userPanelShowsServerTextLiterally();
+    void unreadablePasswordIsLogged();
+    void unwritableSettingsAreLogged();
 
 private:
     void logIn();
+    template <class T> T *control(const char *name) const {
+        T *w = fx.control<T>(name);
+        if (!w)
+            qWarning("the main window has no %s", name);
+        return w;
+    }
+    QTabWidget *tabs() const { return control<QTabWidget>("RzPageControl1"); }
+    QLabel *label(const char *name) const { return control<QLabel>(name); }
     LoginFixture fx;
 };
 
@@ -56,7 +88,7 @@ void TestFrmMain::captionAndStartState()
     QVERIFY(fx.main->bclose);
     QCOMPARE(HostUrl, fx.server->baseUrl());
     QCOMPARE(CodeClient->mHost(), HostUrl);
-    QVERIFY(!fx.main->btnLogout->isVisible());
+    QVERIFY(!control<QPushButton>("btnLogout")->isVisible());
 }
 
 void TestFrmMain::navigationItemsWaitForTheirPage()
@@ -69,7 +101,7 @@ void TestFrmMain::navigationItemsWaitForTheirPage()
     fx.main->registerPage(PageKind::Recharge, {[] { return new QLabel("recharge"); }, {}});
     QVERIFY(item->isEnabled());
     QTest::mouseClick(item, Qt::LeftButton);
-    QCOMPARE(fx.main->RzPageControl1->count(), 1);
+    QCOMPARE(tabs()->count(), 1);
 }
 
 void TestFrmMain::onePagePerKind()
@@ -85,7 +117,7 @@ void TestFrmMain::onePagePerKind()
     };
     fx.main->registerPage(PageKind::GetCode, {make("获取验证码"), [&](QWidget *) { ++loads; }});
     fx.main->registerPage(PageKind::AddProject, {make("添加项目"), {}});
-    QTabWidget *tabs = fx.main->RzPageControl1;
+    QTabWidget *tabs = this->tabs();
 
     QWidget *first = fx.main->OpenPage(PageKind::GetCode);
     fx.main->OpenPage(PageKind::AddProject);
@@ -129,8 +161,9 @@ void TestFrmMain::balanceColour()
     QVERIFY(fx.start());
     UserInfo.Money = money;
     fx.main->FreshUser();
-    QCOMPARE(fx.main->lbMoney->styleSheet().contains("red"), red);
-    QCOMPARE(fx.main->lbMoney->text(), QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"));
+    QCOMPARE(label("lbMoney")->styleSheet().contains("red"), red);
+    QCOMPARE(label("lbMoney")->text(),
+             QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"));
 }
 
 void TestFrmMain::closeRequest_data() {
@@ -167,13 +200,13 @@ void TestFrmMain::closeRequest() {
 void TestFrmMain::quitFromTrayAsks() {
     QVERIFY(fx.start());
     logIn();
-    MsgBoxHook::answerNext(2); // Cancel
-    fx.main->N10Click();
+    MsgBoxHook::answerNext(MsgAnswer::Cancel);
+    control<QAction>("N10")->trigger();
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|确定要退出tst_frmmain吗？"});
     QVERIFY(fx.main->isVisible());
     QSignalSpy ending(fx.main.get(), &TfmMain::programEnding);
-    MsgBoxHook::answerNext(1);
-    fx.main->N10Click();
+    MsgBoxHook::answerNext(MsgAnswer::Ok);
+    control<QAction>("N10")->trigger();
     QVERIFY(!fx.main->isVisible());
     QCOMPARE(ending.size(), 1);
 }
@@ -196,11 +229,12 @@ void TestFrmMain::restoreKeepsLoginHidden() {
 
     QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
     if (byMenu) {
-        QAction *n8 = fx.main->PopupMenu1->findChild<QAction *>("N8");
+        auto *menu = control<QMenu>("PopupMenu1");
+        QAction *n8 = menu ? menu->findChild<QAction *>("N8") : nullptr;
         QVERIFY(n8);
         n8->trigger();
     } else {
-        emit fx.main->TrayIcon1->activated(QSystemTrayIcon::DoubleClick);
+        emit control<QSystemTrayIcon>("TrayIcon1")->activated(QSystemTrayIcon::DoubleClick);
     }
     QVERIFY(fx.main->isVisible());
     QVERIFY(filled.wait(3000));
@@ -214,12 +248,12 @@ void TestFrmMain::logoutAndShowAgain()
     logIn();
     const QByteArray cfg = fx.cfgBytes();
     QVERIFY(UserInfo.autoLogin);
-    QTest::mouseClick(fx.main->btnLogout, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
     QVERIFY(!UserInfo.autoLogin);
     QVERIFY(!fx.main->isVisible());
     QVERIFY(fx.main->bclose);
     QVERIFY(fx.main->fmlogin->isVisible());
-    QVERIFY(!fx.main->fmlogin->chkauto->isChecked());
+    QVERIFY(!fx.loginControl<QCheckBox>("chkauto")->isChecked());
     QCOMPARE(fx.cfgBytes(), cfg); // the file keeps its value until the next login
 
     // Showing the window again runs the show sequence again.
@@ -248,11 +282,71 @@ void TestFrmMain::userPanelShowsServerTextLiterally() {
     UserInfo.LockMoney = text;
     UserInfo.MaxMobNum = text;
     fx.main->FreshUser();
-    const QList<QLabel *> labels{fx.main->lbUser,  fx.main->lbVip,       fx.main->lbJf,
-                                 fx.main->lbMoney, fx.main->lblockmoney, fx.main->lbNum};
+    const QList<QLabel *> labels{label("lbUser"),  label("lbVip"),       label("lbJf"),
+                                 label("lbMoney"), label("lblockmoney"), label("lbNum")};
     for (const QLabel *l : labels)
         QVERIFY2(shownText(l).contains(text),
                  qPrintable(l->objectName() + " shows \"" + shownText(l) + "\""));
+}
+
+void TestFrmMain::unreadablePasswordIsLogged() {
+    // A remembered password that is no hex text cannot be read back: the log
+    // says so, never with the stored value, and the login window comes up
+    // with the box empty.
+    LogCapture log;
+    LogCapture::lines().clear();
+    QVERIFY(fx.start("[config]\r\nfirst=1\r\nuser=demo\r\npwd=NOTHEXQQ\r\nrepwd=1\r\n"));
+    const QStringList lines = LogCapture::lines();
+    QVERIFY2(lines.filter("remembered password").size() == 1, qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter("NOTHEXQQ").isEmpty(), qPrintable(lines.join('\n')));
+    QVERIFY(fx.main->fmlogin->isVisible());
+    QCOMPARE(fx.loginControl<QLineEdit>("edtusers")->text(), QStringLiteral("demo"));
+    QVERIFY(fx.loginControl<QLineEdit>("edtpwd")->text().isEmpty());
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+}
+
+void TestFrmMain::unwritableSettingsAreLogged() {
+    // A folder where client.cfg should be: nothing can be written there.
+    // Start-up (its first-run flag) and the login each log it and go on.
+    QTemporaryDir home;
+    const QString desk = home.filePath("Desktop");
+    QVERIFY(QDir().mkpath(desk) && QDir().mkpath(home.filePath("config")));
+    QFile dirs(home.filePath("config/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"" + desk.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    auto restore = qScopeGuard([&] {
+        if (hadConfig)
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+
+    fx.server = std::make_unique<sim::SimServer>();
+    QVERIFY(fx.server->start());
+    QVERIFY(fixture::prepareAppDir(fx.appDir, QByteArray()));
+    QVERIFY(QFile::remove(fx.appDir.filePath("client.cfg")));
+    QVERIFY(QDir(fx.appDir.path()).mkdir("client.cfg"));
+    UserInfo = tUserInfo{};
+    LogCapture log;
+    LogCapture::lines().clear();
+    fx.main = std::make_unique<TfmMain>(fx.server->host());
+    QTRY_VERIFY_WITH_TIMEOUT(!fx.main->objCheckHost, 5000);
+    QVERIFY(fx.main->fmlogin->isVisible());
+    QVERIFY2(LogCapture::lines().filter("could not be written").size() == 1,
+             qPrintable(LogCapture::lines().join('\n')));
+    // The first run went on to its desktop entry.
+    QVERIFY(QFileInfo(desk + "/tst_frmmain.desktop").isFile());
+
+    logIn();
+    QVERIFY(fx.main->isVisible());
+    QVERIFY(!fx.main->bclose);
+    QVERIFY2(LogCapture::lines().filter("settings could not be written").size() == 1,
+             qPrintable(LogCapture::lines().join('\n')));
+    QVERIFY(LogCapture::lines().filter("demo123").isEmpty());
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -355,12 +355,13 @@ void TestGlobal::createDesktopLink() {
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.toUtf8());
     const QString folder = GetShellFolder(QStringLiteral("Desktop"));
-    CreateDesktopLink(QStringLiteral("a.b"));
+    const bool written = CreateDesktopLink(QStringLiteral("a.b"));
     if (hadConfig)
         qputenv("XDG_CONFIG_HOME", oldConfig);
     else
         qunsetenv("XDG_CONFIG_HOME");
     QCOMPARE(folder, desk);
+    QVERIFY(written);
 
     const QMap<QString, QString> keys = readEntry(desk + QStringLiteral("/a.b.desktop"));
     QCOMPARE(keys.value("Name"), QStringLiteral("a.b"));

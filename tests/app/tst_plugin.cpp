@@ -123,7 +123,7 @@ void TestPlugin::missingLibraryFallsBackToMessageBox() {
     QVERIFY(!p.ShowdlgInfo && !p.GuideInfo && !p.CloseGuide && !p.ShowWebUrl && !p.HideWebUrl &&
             !p.DelWebUrl);
 
-    MsgBoxHook::answerNext(0);
+    MsgBoxHook::answerNext(MsgAnswer::None);
     p.FShowdlgInfo(QStringLiteral("号码已复制"), 10, true);
     QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|号码已复制")});
     QCOMPARE(MsgBoxHook::pendingAnswers(), 0); // the box took the answer: it was a ShowMsg
@@ -185,7 +185,7 @@ void TestPlugin::showTipRoutes() {
 
     // Without the wrapper a tip is an information box.
     Plugin = nullptr;
-    MsgBoxHook::answerNext(0);
+    MsgBoxHook::answerNext(MsgAnswer::None);
     ShowTip(QStringLiteral("号码不正确!"), true, 1000);
     QCOMPARE(partial("calls").toInt(), 1);
     QCOMPARE(MsgBoxHook::seen(),
@@ -193,6 +193,7 @@ void TestPlugin::showTipRoutes() {
 }
 
 void TestPlugin::showMsgKinds_data() {
+    // Kinds and answers keep the numbers the rest of the system knows.
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("result");
@@ -211,8 +212,13 @@ void TestPlugin::showMsgKinds() {
     QFETCH(int, answer);
     QFETCH(int, result);
     QFETCH(bool, shown);
-    MsgBoxHook::answerNext(answer);
-    QCOMPARE(ShowMsg(QStringLiteral("确定要退出Corvena吗？"), QStringLiteral("提示"), kind),
+    static_assert(int(MsgKind::Information) == 1 && int(MsgKind::Warning) == 2 &&
+                  int(MsgKind::Error) == 3 && int(MsgKind::Question) == 4);
+    static_assert(int(MsgAnswer::None) == 0 && int(MsgAnswer::Ok) == 1 &&
+                  int(MsgAnswer::Cancel) == 2);
+    MsgBoxHook::answerNext(MsgAnswer(answer));
+    QCOMPARE(int(ShowMsg(QStringLiteral("确定要退出Corvena吗？"), QStringLiteral("提示"),
+                         MsgKind(kind))),
              result);
     QCOMPARE(MsgBoxHook::seen().size(), shown ? 1 : 0);
     QCOMPARE(MsgBoxHook::pendingAnswers(), shown ? 0 : 1);
@@ -253,10 +259,11 @@ void TestPlugin::showMsgRealBox() {
             box()->text() == QStringLiteral("正文") && box()->icon() == QMessageBox::Icon(icon);
         QTest::keyClick(box(), Qt::Key(key));
     });
-    const int got = kind < 0 ? AppMessageBox(QStringLiteral("正文"), QStringLiteral("标题"))
-                             : ShowMsg(QStringLiteral("正文"), QStringLiteral("标题"), kind);
+    const MsgAnswer got =
+        kind < 0 ? AppMessageBox(QStringLiteral("正文"), QStringLiteral("标题"))
+                 : ShowMsg(QStringLiteral("正文"), QStringLiteral("标题"), MsgKind(kind));
     QVERIFY2(looked, "the box has an owner, is not on top or shows the wrong text");
-    QCOMPARE(got, result);
+    QCOMPARE(int(got), result);
     QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("标题|正文")});
 }
 
@@ -290,7 +297,7 @@ void TestPlugin::boxShowsTextLiterally() {
     else if (kind == -2)
         AskYesNo(text, QStringLiteral("邮箱验证成功"));
     else
-        ShowMsg(text, QStringLiteral("提示"), kind);
+        ShowMsg(text, QStringLiteral("提示"), MsgKind(kind));
     QCOMPARE(shown, text);
 }
 

@@ -58,6 +58,14 @@ template <class Pred> void waitFor(Pred pred, int ms, const QString &what) {
         fail(QStringLiteral("timed out waiting for ") + what);
 }
 
+// A control of a window by its name; the run ends when it is missing.
+template <class T> T *control(QWidget *window, const char *name) {
+    T *w = window->findChild<T *>(QLatin1String(name));
+    if (!w)
+        fail(window->objectName() + QStringLiteral(" has no ") + QLatin1String(name));
+    return w;
+}
+
 // The web view of the message plug-in, a window of its own.
 QWidget *noticeView() {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -158,11 +166,11 @@ int main(int argc, char **argv) {
     if (!login)
         fail(QStringLiteral("no login window"));
     waitFor([&] { return login->isVisible(); }, 5000, QStringLiteral("the login window"));
-    QTest::keyClicks(login->edtusers, QStringLiteral("demo"));
-    QTest::keyClicks(login->edtpwd, QStringLiteral("demo123"));
+    QTest::keyClicks(control<QLineEdit>(login, "edtusers"), QStringLiteral("demo"));
+    QTest::keyClicks(control<QLineEdit>(login, "edtpwd"), QStringLiteral("demo123"));
     bool filled = false;
     QObject::connect(&mainWindow, &TfmMain::userPanelFilled, [&] { filled = true; });
-    QTest::mouseClick(login->btnlogin, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(login, "btnlogin"), Qt::LeftButton);
     waitFor([&] { return mainWindow.isVisible() && filled; }, 15000,
             QStringLiteral("the main window"));
 
@@ -174,10 +182,11 @@ int main(int argc, char **argv) {
     auto *page = qobject_cast<tfrmcode *>(mainWindow.pageOf(PageKind::GetCode));
     if (!page)
         fail(QStringLiteral("the get-code page did not open"));
-    const int row = page->cbopro->findText(QStringLiteral("淘宝网"));
+    auto *projects = control<QComboBox>(page, "cbopro");
+    const int row = projects->findText(QStringLiteral("淘宝网"));
     if (row < 1)
         fail(QStringLiteral("the demo account has no 淘宝网 project"));
-    page->cbopro->setCurrentIndex(row);
+    projects->setCurrentIndex(row);
 
     // Until a task is added the task area shows the service's notice page.
     waitFor([] { return noticeView() && drawn(noticeView()); }, 30000,
@@ -189,7 +198,7 @@ int main(int argc, char **argv) {
          fileInfo.dir().filePath(fileInfo.completeBaseName() + QStringLiteral("-notice.png")));
 
     step(QStringLiteral("renting a number"));
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(page, "btnget"), Qt::LeftButton);
     waitFor([&] { return page->frames().size() == 1; }, 15000, QStringLiteral("the task frame"));
     Tframemob *frame = page->frames().first();
     step(QStringLiteral("rented ") + frame->number() + QStringLiteral(", waiting for the SMS"));

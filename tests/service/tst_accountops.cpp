@@ -56,11 +56,16 @@ private:
     double column(const QString &user, const char *name) const;
     void rentFor(const QString &pid, int count, const QString &province = QStringLiteral("0"));
 
+    // The stand-in's clock runs this far ahead of the real one: a test moves
+    // time on instead of waiting for SMS to arrive.
+    qint64 clockAheadMs = 0;
 };
 
 void TestAccountOps::init()
 {
     QVERIFY(startService());
+    clockAheadMs = 0;
+    server->setClock([this] { return QDateTime::currentMSecsSinceEpoch() + clockAheadMs; });
 }
 
 void TestAccountOps::cleanup() { stopService(); }
@@ -81,8 +86,8 @@ double TestAccountOps::column(const QString &user, const char *name) const
 void TestAccountOps::rentFor(const QString &pid, int count, const QString &province)
 {
     tGetMobParam p{"0", pid, "0", "", "0", province, "0", "0", QString::number(count)};
-    const tUserInfo got = client->GetMobNum(p);
-    QVERIFY2(got.RetMob != QLatin1String("-1"), qPrintable(client->CodeErrMsg));
+    const tRentResult got = client->GetMobNum(p);
+    QVERIFY2(got.rented(), qPrintable(got.error));
 }
 
 // ---- login and registration --------------------------------------------------
@@ -666,7 +671,7 @@ void TestAccountOps::recordLists()
     QVERIFY(client->OnLinePay(tPayParam{"2015052800040011100430018085423", "1", "1"}));
     loginAs("xinren");
     rentFor("1001", 1, "3");
-    QTest::qWait(60);
+    clockAheadMs += 60; // its SMS has arrived
     QVERIFY(client->RelaseMob(QString()).IsDispoe);
     loginAs("kashang");
     QVERIFY(client->GetMyMoney(tGetMoneyInfo{"kashang@1", "100", "k@alipay.example", "666666", ""}));
@@ -716,10 +721,10 @@ void TestAccountOps::recordPagingAndFilters()
     loginAs("demo");
     // Three SMS on one number in multi-SMS mode, one on another.
     tGetMobParam multi{"0", "1001", "1", "", "0", "0", "0", "0", "1"};
-    QVERIFY(client->GetMobNum(multi).RetMob != "-1");
+    QVERIFY(client->GetMobNum(multi).rented());
     tGetMobParam single{"0", "1002", "0", "", "0", "0", "0", "0", "1"};
-    QVERIFY(client->GetMobNum(single).RetMob != "-1");
-    QTest::qWait(80);
+    QVERIFY(client->GetMobNum(single).rented());
+    clockAheadMs += 80; // all four SMS have arrived
 
     auto query = [&](const QString &pno, const QString &size, const QString &from,
                      const QString &to, const QString &keywords) {

@@ -22,6 +22,8 @@ private slots:
     void relaseMob();
     void rentOrReleaseWithoutCode_data();
     void rentOrReleaseWithoutCode();
+    void rentedNumberList_data();
+    void rentedNumberList();
     void addBlack_data();
     void addBlack();
     void provinceListSurvivesCityQueries();
@@ -45,9 +47,9 @@ private slots:
 
 private:
     void loginAs(const QString &who);
-    tUserInfo rent(const QString &pid, const QString &size, const QString &given = {},
-                   const QString &cr = "0", const QString &pr = "0", const QString &cy = "0",
-                   const QString &way = "0");
+    tRentResult rent(const QString &pid, const QString &size, const QString &given = {},
+                     const QString &cr = "0", const QString &pr = "0", const QString &cy = "0",
+                     const QString &way = "0");
     int activeRentals(const QString &user) const;
 
 };
@@ -64,10 +66,9 @@ void TestNumberOps::loginAs(const QString &who)
     QVERIFY2(logInAs(who, true), qPrintable(who));
 }
 
-tUserInfo TestNumberOps::rent(const QString &pid, const QString &size, const QString &given,
-                              const QString &cr, const QString &pr, const QString &cy,
-                              const QString &way)
-{
+tRentResult TestNumberOps::rent(const QString &pid, const QString &size, const QString &given,
+                                const QString &cr, const QString &pr, const QString &cy,
+                                const QString &way) {
     return client->GetMobNum(tGetMobParam{"0", pid, "0", given, cr, pr, cy, way, size});
 }
 
@@ -93,51 +94,63 @@ void TestNumberOps::getMobNum_data()
     QTest::addColumn<QString>("way");
     QTest::addColumn<int>("numbers"); // how many numbers come back; 0 on failure
     QTest::addColumn<QString>("msg");
+    QTest::addColumn<RentStatus>("status");
 
+    // clang-format off
     const QString def = DefaultErrText;
     QTest::newRow("0 one number") << "demo" << "" << "1001" << "1" << "" << "0" << "0" << "0"
-                                  << "0" << 1 << def;
+                                  << "0" << 1 << def << RentStatus::Rented;
     QTest::newRow("0 three numbers") << "demo" << "" << "1001" << "3" << "" << "0" << "0" << "0"
-                                     << "0" << 3 << def;
+                                     << "0" << 3 << def << RentStatus::Rented;
     QTest::newRow("0 city 深圳") << "demo" << "" << "1002" << "10" << "" << "0" << "3" << "302"
-                                 << "0" << 8 << def;
+                                 << "0" << 8 << def << RentStatus::Rented;
     QTest::newRow("0 170 numbers of 广东") << "demo" << "" << "1002" << "10" << "" << "4" << "3"
-                                           << "0" << "0" << 4 << def;
+                                           << "0" << "0" << 4 << def << RentStatus::Rented;
     QTest::newRow("0 outside 北京") << "demo" << "" << "1002" << "10" << "" << "2" << "1" << "0"
-                                    << "1" << 10 << def;
+                                    << "1" << 10 << def << RentStatus::Rented;
     QTest::newRow("0 given number") << "demo" << "" << "1001" << "5" << "13801010001" << "0"
-                                    << "0" << "0" << "0" << 1 << def;
+                                    << "0" << "0" << "0" << 1 << def << RentStatus::Rented;
     QTest::newRow("-1 bad project id") << "demo" << "" << "abc" << "1" << "" << "0" << "0" << "0"
-                                       << "0" << 0 << "获取失败！";
+                                       << "0" << 0 << "获取失败！" << RentStatus::Refused;
     QTest::newRow("-2 limit reached") << "xinren" << "xinren rents 5" << "1001" << "1" << "" << "0"
                                       << "0" << "0" << "0" << 0
-                                      << "已经达到号码上限，请先释放所有号码再获取!";
+                                      << "已经达到号码上限，请先释放所有号码再获取!"
+                                      << RentStatus::Refused;
     QTest::newRow("-3 under review") << "demo" << "" << "1008" << "1" << "" << "0" << "0" << "0"
-                                     << "0" << 0 << "此项目不存在或未审核!";
+                                     << "0" << 0 << "此项目不存在或未审核!"
+                                     << RentStatus::Refused;
     QTest::newRow("-3 stopped") << "demo" << "" << "1007" << "1" << "" << "0" << "0" << "0" << "0"
-                                << 0 << "此项目不存在或未审核!";
+                                << 0 << "此项目不存在或未审核!" << RentStatus::Refused;
     QTest::newRow("-3 no such project") << "demo" << "" << "9999" << "1" << "" << "0" << "0" << "0"
-                                        << "0" << 0 << "此项目不存在或未审核!";
+                                        << "0" << 0 << "此项目不存在或未审核!"
+                                        << RentStatus::Refused;
     QTest::newRow("-4 no 170 numbers in 北京") << "demo" << "" << "1001" << "1" << "" << "4" << "1"
                                                << "0" << "0" << 0
-                                               << "此项目系统暂时缺号，请稍后再试，系统不定时更新号码!";
+                                               << "此项目系统暂时缺号，请稍后再试，系统不定时更新号码!"
+                                               << RentStatus::Refused;
     QTest::newRow("-5 held by another user") << "demo" << "kashang rents 13801010001" << "1001"
                                              << "1" << "13801010001" << "0" << "0" << "0" << "0"
-                                             << 0 << "当前号码已被其他用户占用，请5分钟后再试！";
+                                             << 0 << "当前号码已被其他用户占用，请5分钟后再试！"
+                                             << RentStatus::Refused;
     QTest::newRow("-6 no such number") << "demo" << "" << "1001" << "1" << "13999999999" << "0"
                                        << "0" << "0" << "0" << 0
-                                       << "指定的号码不存在，可稍后再试，系统不定时更换号码！";
+                                       << "指定的号码不存在，可稍后再试，系统不定时更换号码！"
+                                       << RentStatus::Refused;
     QTest::newRow("-7 in an own task") << "demo" << "demo rents 13801010001" << "1002" << "1"
                                        << "13801010001" << "0" << "0" << "0" << "0" << 0
-                                       << "当前号码已被您的其他任务占用，请先释放号码后再获取！";
+                                       << "当前号码已被您的其他任务占用，请先释放号码后再获取！"
+                                       << RentStatus::Refused;
     QTest::newRow("-8 balance") << "kashang" << "" << "1006" << "11" << "" << "0" << "0" << "0"
-                                << "0" << 0 << "当前余额不足，是否马上充值？";
+                                << "0" << 0 << "当前余额不足，是否马上充值？"
+                                << RentStatus::LowBalance;
     QTest::newRow("-9 occupied") << "demo" << "" << "1001" << "1" << "13101010002" << "0" << "0"
-                                 << "0" << "0" << 0 << "当前号码已被占用，请稍后再试！";
+                                 << "0" << "0" << 0 << "当前号码已被占用，请稍后再试！"
+                                 << RentStatus::Refused;
     QTest::newRow("not logged in") << "" << "" << "1001" << "1" << "" << "0" << "0" << "0" << "0"
-                                   << 0 << def;
+                                   << 0 << def << RentStatus::NoReply;
     QTest::newRow("no reply") << "offline" << "" << "1001" << "1" << "" << "0" << "0" << "0" << "0"
-                              << 0 << def;
+                              << 0 << def << RentStatus::NoReply;
+    // clang-format on
 }
 
 void TestNumberOps::getMobNum()
@@ -153,31 +166,36 @@ void TestNumberOps::getMobNum()
     QFETCH(QString, way);
     QFETCH(int, numbers);
     QFETCH(QString, msg);
+    QFETCH(RentStatus, status);
 
     if (!setup.isEmpty()) {
         const QStringList words = setup.split(' ');
         loginAs(words[0]);
         const bool count = words[2].size() < 3;
-        const tUserInfo first = count ? rent("1001", words[2]) : rent("1001", "1", words[2]);
-        QVERIFY2(first.RetMob != "-1", qPrintable(client->CodeErrMsg));
+        const tRentResult first = count ? rent("1001", words[2]) : rent("1001", "1", words[2]);
+        QVERIFY2(first.rented(), qPrintable(first.error));
     }
     if (setup.isEmpty() || !setup.startsWith(user + ' '))
         loginAs(user);
     const double moneyBefore =
         server->db().value("SELECT money FROM users WHERE name = ?", {user + "@1"}).toDouble();
 
-    const tUserInfo got = rent(pid, size, given, cr, pr, cy, way);
+    const tRentResult got = rent(pid, size, given, cr, pr, cy, way);
+    QCOMPARE(got.status, status);
+    QCOMPARE(got.rented(), numbers > 0);
+    // The text stays where callers of the channel read it, too.
+    QCOMPARE(got.error, msg);
+    QCOMPARE(client->CodeErrMsg, msg);
     if (numbers == 0) {
-        QCOMPARE(got.RetMob, QStringLiteral("-1"));
-        QCOMPARE(client->CodeErrMsg, msg);
-        QVERIFY(got.Money.isEmpty() && got.LockMoney.isEmpty());
+        QVERIFY(got.numbers.isEmpty());
+        QVERIFY(got.money.isEmpty() && got.lockMoney.isEmpty());
         return;
     }
-    const QStringList mobs = got.RetMob.split(';');
+    const QStringList mobs = got.numbers;
     QCOMPARE(mobs.size(), numbers);
     QCOMPARE(QSet<QString>(mobs.begin(), mobs.end()).size(), numbers);
     for (const QString &m : mobs) {
-        QVERIFY2(m.size() == 11, qPrintable(got.RetMob));
+        QVERIFY2(m.size() == 11, qPrintable(mobs.join(';')));
         const QString city = m.mid(3, 4);
         if (cy != "0")
             QCOMPARE(city, QStringLiteral("%1").arg(cy, 4, '0'));
@@ -191,11 +209,11 @@ void TestNumberOps::getMobNum()
             QVERIFY(m.startsWith("138"));
     }
     if (!given.isEmpty())
-        QCOMPARE(got.RetMob, given);
+        QCOMPARE(got.numbers, QStringList{given});
     // The balance stays; each number freezes the project's price.
     const double price = server->db().value("SELECT cost FROM projects WHERE pid = ?", {pid}).toDouble();
-    QCOMPARE(got.Money, QString::number(moneyBefore, 'f', 2));
-    QCOMPARE(got.LockMoney, QString::number(price * numbers, 'f', 2));
+    QCOMPARE(got.money, QString::number(moneyBefore, 'f', 2));
+    QCOMPARE(got.lockMoney, QString::number(price * numbers, 'f', 2));
     QCOMPARE(activeRentals(user), numbers);
     QCOMPARE(lastBody("GetMobileNum").value("size").toString(), size);
 }
@@ -208,13 +226,15 @@ void TestNumberOps::rentalOnLostKeptAliveConnection()
     server->setFault("GetUserInfo", sim::Fault{0, 0, sim::Fault::Body::DropNextOnConnection, 1});
     QVERIFY(!client->GetUserInfos().Money.isEmpty());
 
-    const tUserInfo got = rent("1001", "1");
+    const tRentResult got = rent("1001", "1");
     QCOMPARE(server->requestsFor("GetMobileNum").size(), 1);
-    QCOMPARE(activeRentals("demo"), got.RetMob == "-1" ? 0 : 1);
-    if (got.RetMob == "-1")
+    QCOMPARE(activeRentals("demo"), got.rented() ? 1 : 0);
+    if (!got.rented()) {
+        QCOMPARE(got.status, RentStatus::NoReply);
         QCOMPARE(client->CodeErrMsg, DefaultErrText);
-    else
-        QCOMPARE(got.RetMob.split(';').size(), 1);
+    } else {
+        QCOMPARE(got.numbers.size(), 1);
+    }
 }
 
 void TestNumberOps::rentOrReleaseWithoutCode_data()
@@ -235,8 +255,10 @@ void TestNumberOps::rentOrReleaseWithoutCode()
     // Nothing in such a reply says the numbers were rented or released.
     server->addMethod(method, [d](sim::Call &) -> QJsonValue { return d; });
     if (method == "GetMobileNum") {
-        const tUserInfo got = rent("1001", "1");
-        QCOMPARE(got.RetMob, QStringLiteral("-1"));
+        const tRentResult got = rent("1001", "1");
+        QCOMPARE(got.status, RentStatus::NoReply);
+        QVERIFY(got.numbers.isEmpty());
+        QCOMPARE(got.error, DefaultErrText);
         QCOMPARE(client->CodeErrMsg, DefaultErrText);
     } else {
         const tUserInfo got = client->RelaseMob("13800001111");
@@ -244,6 +266,38 @@ void TestNumberOps::rentOrReleaseWithoutCode()
         QVERIFY(got.Money.isEmpty());
         QCOMPARE(client->CodeErrMsg, QStringLiteral("释放号码失败！"));
     }
+}
+
+void TestNumberOps::rentedNumberList_data() {
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("one") << "13800001111" << QStringList{"13800001111"};
+    QTest::newRow("two") << "13800001111;13800002222" << QStringList{"13800001111", "13800002222"};
+    QTest::newRow("trailing separator") << "13800001111;" << QStringList{"13800001111"};
+    QTest::newRow("blanks and an empty place")
+        << " 13800001111 ;; 13800002222" << QStringList{"13800001111", "13800002222"};
+    QTest::newRow("nothing") << "" << QStringList{};
+    QTest::newRow("only separators") << " ; ;" << QStringList{};
+}
+
+void TestNumberOps::rentedNumberList() {
+    // A yes from the service names its numbers; a yes that names none rents
+    // nothing and carries no figures to take over.
+    QFETCH(QString, data);
+    QFETCH(QStringList, numbers);
+    server->addMethod("GetMobileNum", [data](sim::Call &) -> QJsonValue {
+        return QString::fromUtf8(
+            QJsonDocument(
+                QJsonObject{{"code", 0}, {"data", data}, {"money", "99.00"}, {"lockmoney", "2.00"}})
+                .toJson(QJsonDocument::Compact));
+    });
+    const tRentResult got = rent("1001", "2");
+    QCOMPARE(got.numbers, numbers);
+    QCOMPARE(got.status, numbers.isEmpty() ? RentStatus::NoNumbers : RentStatus::Rented);
+    QCOMPARE(got.money, numbers.isEmpty() ? QString() : QStringLiteral("99.00"));
+    QCOMPARE(got.lockMoney, numbers.isEmpty() ? QString() : QStringLiteral("2.00"));
+    QCOMPARE(got.error, DefaultErrText);
+    QCOMPARE(client->CodeErrMsg, DefaultErrText);
 }
 
 void TestNumberOps::relaseMob_data()
@@ -270,10 +324,10 @@ void TestNumberOps::relaseMob()
     QFETCH(QString, msg);
 
     loginAs("demo");
-    const tUserInfo rented = rent("1001", "3");
-    QCOMPARE(rented.LockMoney, QStringLiteral("3.00"));
+    const tRentResult rented = rent("1001", "3");
+    QCOMPARE(rented.lockMoney, QStringLiteral("3.00"));
     if (number == "first")
-        number = rented.RetMob.section(';', 0, 0);
+        number = rented.numbers.value(0);
     if (user.isEmpty()) {
         client = std::make_unique<TCode>();
         client->setMHost(server->baseUrl());
@@ -322,7 +376,7 @@ void TestNumberOps::addBlack()
     QFETCH(QString, msg);
 
     loginAs("demo");
-    const QString rented = rent("1001", "1").RetMob;
+    const QString rented = rent("1001", "1").numbers.value(0);
     if (number == "rented")
         number = rented;
     if (user.isEmpty()) {
@@ -341,8 +395,8 @@ void TestNumberOps::addBlack()
         // handed to this user for this project again.
         QCOMPARE(activeRentals("demo"), 0);
         QCOMPARE(client->GetUserInfos().LockMoney, QStringLiteral("0.00"));
-        QCOMPARE(rent("1001", "1", number).RetMob, QStringLiteral("-1"));
-        QVERIFY(rent("1002", "1", number).RetMob == number);
+        QVERIFY(!rent("1001", "1", number).rented());
+        QCOMPARE(rent("1002", "1", number).numbers, QStringList{number});
     }
 }
 
@@ -594,7 +648,7 @@ void TestNumberOps::addPJ()
     fav.pname = name;
     QCOMPARE(client->GetFavList(fav).Count, 1);
     QCOMPARE(client->publist.first().State, QStringLiteral("审核中"));
-    QCOMPARE(rent(client->publist.first().PID, "1").RetMob, QStringLiteral("-1"));
+    QVERIFY(!rent(client->publist.first().PID, "1").rented());
     QCOMPARE(client->CodeErrMsg, QStringLiteral("此项目不存在或未审核!"));
 }
 

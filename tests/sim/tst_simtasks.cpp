@@ -110,11 +110,13 @@ void TestSimTasks::login(const char *user, const char *pwd)
 QString TestSimTasks::rent(const QString &pid, const QString &block, const QString &size,
                            const QString &province)
 {
-    const tUserInfo got =
+    const tRentResult got =
         client->GetMobNum(tGetMobParam{"0", pid, block, "", "0", province, "0", "0", size});
-    if (got.RetMob == "-1")
-        qWarning("renting failed: %s", qPrintable(client->CodeErrMsg));
-    return got.RetMob;
+    if (!got.rented()) {
+        qWarning("renting failed: %s", qPrintable(got.error));
+        return QStringLiteral("-1");
+    }
+    return got.numbers.join(QLatin1Char(';'));
 }
 
 QString TestSimTasks::frameCall(const QString &method, const QJsonObject &body)
@@ -382,11 +384,12 @@ void TestSimTasks::commissionAndUsedNumbers()
 
     // One registration per number and project: the number is used up for
     // 淘宝网, still good for 京东商城.
-    const tUserInfo again =
+    const tRentResult again =
         client->GetMobNum(tGetMobParam{"0", "1001", "0", mob, "0", "0", "0", "0", "1"});
-    QCOMPARE(again.RetMob, QStringLiteral("-1"));
-    QCOMPARE(client->GetMobNum(tGetMobParam{"0", "1002", "0", mob, "0", "0", "0", "0", "1"}).RetMob,
-             mob);
+    QVERIFY(!again.rented());
+    QCOMPARE(
+        client->GetMobNum(tGetMobParam{"0", "1002", "0", mob, "0", "0", "0", "0", "1"}).numbers,
+        QStringList{mob});
     const QString next = rent("1001", "0", "1", "3");
     QVERIFY(next != mob && next != "-1");
 }

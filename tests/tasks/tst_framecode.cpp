@@ -83,9 +83,18 @@ QStringList namesOf(const QList<Tframemob *> &frames)
 
 const QString DemoUser = QStringLiteral("demo@1");
 
+// The given-number dialog's controls, by name.
+QLineEdit *edtNumOf(TFrmGetOne *d) {
+    return d->findChild<QLineEdit *>("EdtNum");
+}
+QPushButton *buttonOf(TFrmGetOne *d, const char *name) {
+    return d->findChild<QPushButton *>(QLatin1String(name));
+}
+
 } // namespace
 
-// The get-code page, driven in the real main window against the stand-in.
+// The get-code page on its own against the stand-in, and once in the main
+// window.
 class TestFrameCode : public QObject {
     Q_OBJECT
 private slots:
@@ -119,18 +128,52 @@ private slots:
     void wheelScrollsTaskArea();
     void failedListsLeavePlaceholders();
     void closingPageEndsTasks();
+    void pageInTheMainWindow();
 
 private:
     void logIn();
-    tfrmcode *openPage();
+    // Opens the page as the main window does: shown, then its first load.
+    tfrmcode *openPage(bool clearSeen = true);
     int rowOf(const QString &pid) const;
     void chooseProject(const QString &pid);
     // Types the count and presses "获取号码", as the user does.
     void rentCount(const QString &count);
-    QList<QVariantMap> heldNumbers();
+    QList<QVariantMap> heldNumbers(sim::SimServer &server);
+    QList<QVariantMap> heldNumbers() { return heldNumbers(*fx.server); }
 
-    LoginFixture fx;
+    template <class T> T *control(const char *name) const {
+        T *w = page ? page->findChild<T *>(QLatin1String(name)) : nullptr;
+        if (!w)
+            qWarning("the get-code page has no %s", name);
+        return w;
+    }
+    QComboBox *cbopro() const { return control<QComboBox>("cbopro"); }
+    QLineEdit *edtkey() const { return control<QLineEdit>("edtkey"); }
+    QPushButton *btnsearch() const { return control<QPushButton>("btnsearch"); }
+    QPushButton *linklbl() const { return control<QPushButton>("linklbl"); }
+    QLabel *imglink() const { return control<QLabel>("imglink"); }
+    QComboBox *cbb1() const { return control<QComboBox>("cbb1"); }   // province
+    QComboBox *cbb2() const { return control<QComboBox>("cbb2"); }   // city
+    QComboBox *cbb3() const { return control<QComboBox>("cbb3"); }   // include or exclude
+    QComboBox *cbocr() const { return control<QComboBox>("cbocr"); } // operator
+    QCheckBox *chklock() const { return control<QCheckBox>("chklock"); }
+    QSpinBox *upnum() const { return control<QSpinBox>("upnum"); }
+    QLineEdit *edtnum() const { return control<QLineEdit>("edtnum"); }
+    QPushButton *btnget() const { return control<QPushButton>("btnget"); }
+    QPushButton *btnfree() const { return control<QPushButton>("btnfree"); }
+    QPushButton *btngetone() const { return control<QPushButton>("btngetone"); }
+    QScrollArea *sbbox() const { return control<QScrollArea>("sbbox"); }
+    QLabel *lblinfo() const { return control<QLabel>("lblinfo"); }
+    // The given-number dialog, once the page has made it.
+    TFrmGetOne *frmGetOne() const { return page ? page->findChild<TFrmGetOne *>() : nullptr; }
+
+    SessionFixture fx;
+    LoginFixture shell;
     QPointer<tfrmcode> page;
+    // What the page asked of the shell.
+    std::unique_ptr<QSignalSpy> figuresChanged;
+    QList<PageKind> pagesRequested;
+    QStringList seenWhenRequested;
 };
 
 void TestFrameCode::initTestCase()
@@ -144,6 +187,11 @@ void TestFrameCode::cleanup()
 {
     ++testGeneration;
     MsgBoxHook::clearAnswers();
+    figuresChanged.reset();
+    pagesRequested.clear();
+    seenWhenRequested.clear();
+    delete page;
+    shell.stop();
     fx.stop();
     openedUrls.clear();
 }
@@ -151,13 +199,21 @@ void TestFrameCode::cleanup()
 void TestFrameCode::logIn()
 {
     QVERIFY(fx.start());
-    QVERIFY(fx.logInAsDemo());
+    QVERIFY(fx.logIn());
 }
 
-tfrmcode *TestFrameCode::openPage()
-{
-    page = qobject_cast<tfrmcode *>(fx.main->OpenPage(PageKind::GetCode));
-    MsgBoxHook::clearSeen();
+tfrmcode *TestFrameCode::openPage(bool clearSeen) {
+    page = new tfrmcode;
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    figuresChanged = std::make_unique<QSignalSpy>(page.data(), &tfrmcode::accountFiguresChanged);
+    connect(page, &tfrmcode::pageRequested, this, [this](PageKind kind) {
+        pagesRequested << kind;
+        seenWhenRequested = MsgBoxHook::seen();
+    });
+    page->show();
+    page->firstLoad(UserInfo.MaxMobNum);
+    if (clearSeen)
+        MsgBoxHook::clearSeen();
     return page;
 }
 
@@ -175,40 +231,34 @@ void TestFrameCode::chooseProject(const QString &pid)
 {
     const int row = rowOf(pid);
     QVERIFY2(row > 0, qPrintable("project " + pid + " is not listed"));
-    page->cbopro->setCurrentIndex(row);
+    cbopro()->setCurrentIndex(row);
 }
 
 void TestFrameCode::rentCount(const QString &count)
 {
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, count);
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    upnum()->selectAll();
+    QTest::keyClicks(upnum(), count);
+    QTest::mouseClick(btnget(), Qt::LeftButton);
 }
 
 // The numbers the stand-in has handed to the demo account and not taken back.
-QList<QVariantMap> TestFrameCode::heldNumbers()
-{
-    return fx.server->db().rows(
+QList<QVariantMap> TestFrameCode::heldNumbers(sim::SimServer &server) {
+    return server.db().rows(
         "SELECT mob, pid, block FROM rentals WHERE user = ? AND state = 0 ORDER BY id", {DemoUser});
 }
 
 void TestFrameCode::firstLoad()
 {
     logIn();
-    // Through the navigation bar, as the user opens it.
-    auto *item = fx.main->findChild<QToolButton *>("RzGroup2Items0");
-    QVERIFY(item && item->isEnabled());
-    QTest::mouseClick(item, Qt::LeftButton);
-    page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
-    QVERIFY(page);
-    QCOMPARE(fx.main->RzPageControl1->currentWidget(), page.data());
-    QCOMPARE(fx.main->RzPageControl1->tabText(0), QStringLiteral("获取验证码"));
+    QVERIFY(openPage());
+    QCOMPARE(page->windowTitle(), QStringLiteral("获取验证码"));
+    QVERIFY(MsgBoxHook::seen().isEmpty());
 
-    QCOMPARE(itemsOf(page->cbopro),
+    QCOMPARE(itemsOf(cbopro()),
              (QStringList{"共有4个项目", "淘宝网", "京东商城", "陌陌交友", "支付宝实名"}));
-    QCOMPARE(page->cbopro->currentIndex(), 0);
-    QVERIFY(page->lblinfo->text().isEmpty());
-    QVERIFY(page->linklbl->isHidden());
+    QCOMPARE(cbopro()->currentIndex(), 0);
+    QVERIFY(lblinfo()->text().isEmpty());
+    QVERIFY(linklbl()->isHidden());
     const auto fav = fx.server->requestsFor("GetPros_User");
     QCOMPARE(fav.size(), 1);
     const QJsonObject favBody = bodyOf(fav[0]);
@@ -218,15 +268,15 @@ void TestFrameCode::firstLoad()
     QCOMPARE(favBody.value("type").toString(), QString());
     QCOMPARE(favBody.value("protype").toString(), QString());
 
-    QCOMPARE(itemsOf(page->cbb1),
+    QCOMPARE(itemsOf(cbb1()),
              (QStringList{"不限", "北京", "上海", "广东", "浙江", "江苏", "四川", "湖北", "山东"}));
-    QCOMPARE(page->cbb1->currentIndex(), 0);
-    QCOMPARE(itemsOf(page->cbb2), QStringList{"不限"});
+    QCOMPARE(cbb1()->currentIndex(), 0);
+    QCOMPARE(itemsOf(cbb2()), QStringList{"不限"});
     QCOMPARE(bodyOf(fx.server->requestsFor("GetProvince").value(0)).value("Pno").toString(),
              QStringLiteral("1"));
-    QCOMPARE(itemsOf(page->cbb3), (QStringList{"指定选定的地区", "排除选定的地区"}));
-    QCOMPARE(itemsOf(page->cbocr), (QStringList{"不限", "电信", "移动", "联通", "170虚拟运营商"}));
-    QCOMPARE(page->edtnum->text(), QStringLiteral("1"));
+    QCOMPARE(itemsOf(cbb3()), (QStringList{"指定选定的地区", "排除选定的地区"}));
+    QCOMPARE(itemsOf(cbocr()), (QStringList{"不限", "电信", "移动", "联通", "170虚拟运营商"}));
+    QCOMPARE(edtnum()->text(), QStringLiteral("1"));
     // The demo account may hold 20 numbers: one rental asks for at most 10.
     QCOMPARE(UserInfo.MaxMobNum, QStringLiteral("20"));
     QCOMPARE(page->countLimit(), 10);
@@ -234,25 +284,22 @@ void TestFrameCode::firstLoad()
 
     // Choosing a project shows its details and its address.
     const QVariantMap p = fx.server->db().row("SELECT * FROM projects WHERE pid = 1006");
-    page->cbopro->setCurrentIndex(4);
+    cbopro()->setCurrentIndex(4);
     const QString sep = QStringLiteral("\n");
-    QCOMPARE(page->lblinfo->text(), "项目ID：1006" + sep + "项目名称 :支付宝实名" + sep +
-                                        "项目单价 :2.00" + sep + "项目说明 :" +
-                                        p.value("info").toString() + sep);
-    QVERIFY(!page->linklbl->isHidden());
-    QVERIFY(!page->imglink->isHidden());
-    QCOMPARE(shownToolTip(page->linklbl), p.value("url").toString());
-    QTest::mouseClick(page->linklbl, Qt::LeftButton);
+    QCOMPARE(lblinfo()->text(), "项目ID：1006" + sep + "项目名称 :支付宝实名" + sep +
+                                    "项目单价 :2.00" + sep +
+                                    "项目说明 :" + p.value("info").toString() + sep);
+    QVERIFY(!linklbl()->isHidden());
+    QVERIFY(!imglink()->isHidden());
+    QCOMPARE(shownToolTip(linklbl()), p.value("url").toString());
+    QTest::mouseClick(linklbl(), Qt::LeftButton);
     QCOMPARE(openedUrls, QList<QUrl>{QUrl(p.value("url").toString())});
     // Back on the header row the details go.
-    page->cbopro->setCurrentIndex(0);
-    QVERIFY(page->lblinfo->text().isEmpty());
-    QVERIFY(page->linklbl->isHidden());
-
-    // The navigation item brings the same page back, loading nothing again.
-    QTest::mouseClick(item, Qt::LeftButton);
-    QCOMPARE(fx.main->RzPageControl1->count(), 1);
-    QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 1);
+    cbopro()->setCurrentIndex(0);
+    QVERIFY(lblinfo()->text().isEmpty());
+    QVERIFY(linklbl()->isHidden());
+    QCOMPARE(figuresChanged->size(), 0);
+    QVERIFY(pagesRequested.isEmpty());
 }
 
 void TestFrameCode::rentSeveralNumbers_data()
@@ -272,10 +319,10 @@ void TestFrameCode::rentSeveralNumbers()
     logIn();
     QVERIFY(openPage());
     chooseProject("1001"); // 淘宝网, 1.00 a number
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, count);
-    page->chklock->setChecked(multi);
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    upnum()->selectAll();
+    QTest::keyClicks(upnum(), count);
+    chklock()->setChecked(multi);
+    QTest::mouseClick(btnget(), Qt::LeftButton);
 
     const auto sent = fx.server->requestsFor("GetMobileNum");
     QCOMPARE(sent.size(), 1);
@@ -302,11 +349,12 @@ void TestFrameCode::rentSeveralNumbers()
     const QString locked = QString::number(n) + ".00";
     QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
     QCOMPARE(UserInfo.LockMoney, locked);
-    QCOMPARE(fx.main->lblockmoney->text(), "锁定金额： " + locked + " 元");
-    QCOMPARE(fx.main->lbMoney->text(), QStringLiteral("帐户余额:  100.00 元"));
+    QCOMPARE(figuresChanged->size(), 1); // the shell repaints the user panel
+    QVERIFY(pagesRequested.isEmpty());
 
     // A further rental goes on with the numbering.
     rentCount("1");
+    QCOMPARE(figuresChanged->size(), 2);
     QCOMPARE(page->frames().size(), n + 1);
     QCOMPARE(page->frames().last()->objectName(), QStringLiteral("task%1").arg(n + 1));
     QCOMPARE(page->iMaxID, n + 1);
@@ -318,8 +366,8 @@ void TestFrameCode::fewerNumbersThanAsked()
     QVERIFY(openPage());
     chooseProject("1001");
     // 北京 has two 移动 numbers.
-    choose(page->cbb1, 1);
-    page->cbocr->setCurrentIndex(2);
+    choose(cbb1(), 1);
+    cbocr()->setCurrentIndex(2);
     rentCount("5");
     QCOMPARE(bodyOf(fx.server->requestsFor("GetMobileNum").value(0)).value("size").toString(),
              QStringLiteral("5"));
@@ -351,11 +399,12 @@ void TestFrameCode::strayNumberSeparators()
     fx.server->addMethod("GetMobileNum", [data](sim::Call &) -> QJsonValue {
         return QStringLiteral("{\"code\":0,\"data\":\"%1\",\"money\":\"99.00\",\"lockmoney\":\"1.00\"}").arg(data);
     });
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QTest::mouseClick(btnget(), Qt::LeftButton);
     QStringList shown;
     for (Tframemob *f : page->frames())
         shown << f->number();
     QCOMPARE(shown, numbers);
+    QCOMPARE(figuresChanged->size(), numbers.isEmpty() ? 0 : 1);
     if (numbers.isEmpty())
         QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + DefaultErrText});
 }
@@ -365,26 +414,26 @@ void TestFrameCode::givenNumber()
     logIn();
     QVERIFY(openPage());
     chooseProject("1002");
-    page->upnum->selectAll();
-    QTest::keyClicks(page->upnum, "5"); // a given number ignores the count
+    upnum()->selectAll();
+    QTest::keyClicks(upnum(), "5"); // a given number ignores the count
 
     bool keptOpen = false;
     QStringList seenAfterShort;
     onGetOneDialog([&](TFrmGetOne *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("获取指定号码"));
-        QTest::keyClicks(d->EdtNum, "138x0101000"); // the letter is dropped: ten digits
-        QCOMPARE(d->EdtNum->text(), QStringLiteral("1380101000"));
-        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        QTest::keyClicks(edtNumOf(d), "138x0101000"); // the letter is dropped: ten digits
+        QCOMPARE(edtNumOf(d)->text(), QStringLiteral("1380101000"));
+        QTest::mouseClick(buttonOf(d, "btnOK"), Qt::LeftButton);
         seenAfterShort = MsgBoxHook::seen();
         keptOpen = d->isVisible();
-        QCOMPARE(d->EdtNum->selectedText(), d->EdtNum->text());
-        QTest::keyClicks(d->EdtNum, "13801010001"); // replaces the selected text
-        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        QCOMPARE(edtNumOf(d)->selectedText(), edtNumOf(d)->text());
+        QTest::keyClicks(edtNumOf(d), "13801010001"); // replaces the selected text
+        QTest::mouseClick(buttonOf(d, "btnOK"), Qt::LeftButton);
     });
-    QTest::mouseClick(page->btngetone, Qt::LeftButton);
+    QTest::mouseClick(btngetone(), Qt::LeftButton);
     QCOMPARE(seenAfterShort, QStringList{"提示|号码不正确!"});
     QVERIFY(keptOpen);
-    QVERIFY(page->FrmGetOne && !page->FrmGetOne->isVisible());
+    QVERIFY(frmGetOne() && !frmGetOne()->isVisible());
 
     const auto sent = fx.server->requestsFor("GetMobileNum");
     QCOMPARE(sent.size(), 1);
@@ -397,22 +446,23 @@ void TestFrameCode::givenNumber()
 
     // The same dialog comes back with the text kept and selected; asking for
     // the number again is refused by the service, Cancel sends nothing.
-    QPointer<TFrmGetOne> first = page->FrmGetOne;
+    QPointer<TFrmGetOne> first = frmGetOne();
     QString reopenedWith;
     onGetOneDialog([&](TFrmGetOne *d) {
-        reopenedWith = d->EdtNum->selectedText();
-        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        reopenedWith = edtNumOf(d)->selectedText();
+        QTest::mouseClick(buttonOf(d, "btnOK"), Qt::LeftButton);
     });
     MsgBoxHook::clearSeen();
-    QTest::mouseClick(page->btngetone, Qt::LeftButton);
-    QVERIFY(page->FrmGetOne == first);
+    QTest::mouseClick(btngetone(), Qt::LeftButton);
+    QVERIFY(frmGetOne() == first);
     QCOMPARE(reopenedWith, QStringLiteral("13801010001"));
     QCOMPARE(MsgBoxHook::seen(),
              QStringList{"提示|当前号码已被您的其他任务占用，请先释放号码后再获取！"});
     QCOMPARE(page->frames().size(), 1);
 
-    onGetOneDialog([](TFrmGetOne *d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
-    QTest::mouseClick(page->btngetone, Qt::LeftButton);
+    onGetOneDialog(
+        [](TFrmGetOne *d) { QTest::mouseClick(buttonOf(d, "btnCancel"), Qt::LeftButton); });
+    QTest::mouseClick(btngetone(), Qt::LeftButton);
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 2);
     QCOMPARE(page->frames().size(), 1);
 }
@@ -421,35 +471,21 @@ void TestFrameCode::rentalRefused_data()
 {
     QTest::addColumn<QString>("pid");
     QTest::addColumn<bool>("lowBalance");
-    QTest::addColumn<bool>("rechargePage");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("rechargeOpens");
+    QTest::addColumn<bool>("rechargeAsked");
     const QString low = QStringLiteral("当前余额不足，是否马上充值？");
     const QString none = QStringLiteral("此项目系统暂时缺号，请稍后再试，系统不定时更新号码!");
-    QTest::newRow("low balance") << "1006" << true << true << low << true;
-    QTest::newRow("low balance, no recharge page") << "1006" << true << false << low << false;
-    QTest::newRow("no numbers") << "1001" << false << true << none << false;
+    QTest::newRow("low balance") << "1006" << true << low << true;
+    QTest::newRow("no numbers") << "1001" << false << none << false;
 }
 
 void TestFrameCode::rentalRefused()
 {
     QFETCH(QString, pid);
     QFETCH(bool, lowBalance);
-    QFETCH(bool, rechargePage);
     QFETCH(QString, message);
-    QFETCH(bool, rechargeOpens);
+    QFETCH(bool, rechargeAsked);
     logIn();
-    QStringList seenWhenOpened;
-    bool opened = false;
-    if (rechargePage)
-        fx.main->registerPage(PageKind::Recharge, {[&] {
-                                  opened = true;
-                                  seenWhenOpened = MsgBoxHook::seen();
-                                  auto *w = new QWidget;
-                                  w->setWindowTitle("在线充值");
-                                  return w;
-                              },
-                                                   {}});
     QVERIFY(openPage());
     chooseProject(pid);
     if (lowBalance) {
@@ -457,20 +493,20 @@ void TestFrameCode::rentalRefused()
         fx.server->db().exec("UPDATE users SET money = 1 WHERE name = ?", {DemoUser});
     } else {
         // There are no 170 numbers in 北京.
-        choose(page->cbb1, 1);
-        page->cbocr->setCurrentIndex(4);
+        choose(cbb1(), 1);
+        cbocr()->setCurrentIndex(4);
     }
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QTest::mouseClick(btnget(), Qt::LeftButton);
 
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 1);
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
     QVERIFY(page->frames().isEmpty());
     QCOMPARE(UserInfo.LockMoney, QStringLiteral("0.00"));
-    QCOMPARE(opened, rechargeOpens);
-    QCOMPARE(fx.main->pageOf(PageKind::Recharge) != nullptr, rechargeOpens);
-    QCOMPARE(fx.main->RzPageControl1->count(), rechargeOpens ? 2 : 1);
-    if (rechargeOpens) // only once the box has been answered
-        QCOMPARE(seenWhenOpened, QStringList{"提示|" + message});
+    QCOMPARE(figuresChanged->size(), 0);
+    QCOMPARE(pagesRequested,
+             rechargeAsked ? QList<PageKind>{PageKind::Recharge} : QList<PageKind>{});
+    if (rechargeAsked) // only once the box has been answered
+        QCOMPARE(seenWhenRequested, QStringList{"提示|" + message});
 }
 
 void TestFrameCode::noRentalWithoutProject_data()
@@ -501,11 +537,11 @@ void TestFrameCode::noRentalWithoutProject()
         });
     }
     QVERIFY(openPage());
-    QCOMPARE(page->cbopro->itemText(0), QStringLiteral("共有%1个项目").arg(shortCount ? 1 : 4));
-    page->cbopro->setCurrentIndex(shortCount ? 2 : 0);
-    QTest::mouseClick(givenNumber ? page->btngetone : page->btnget, Qt::LeftButton);
+    QCOMPARE(cbopro()->itemText(0), QStringLiteral("共有%1个项目").arg(shortCount ? 1 : 4));
+    cbopro()->setCurrentIndex(shortCount ? 2 : 0);
+    QTest::mouseClick(givenNumber ? btngetone() : btnget(), Qt::LeftButton);
     QCOMPARE(MsgBoxHook::seen(), QStringList{tip});
-    QVERIFY(!page->FrmGetOne); // the dialog never opened
+    QVERIFY(!frmGetOne()); // the dialog never opened
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
     QVERIFY(page->frames().isEmpty());
 }
@@ -544,9 +580,11 @@ void TestFrameCode::areaAndOperatorSent()
     QVERIFY(openPage());
     chooseProject("1001");
 
-    choose(page->cbb1, provinceRow);
+    choose(cbb1(), provinceRow);
     const QString provinceId =
-        fx.server->db().value("SELECT id FROM provinces WHERE name = ?", {page->cbb1->currentText()}).toString();
+        fx.server->db()
+            .value("SELECT id FROM provinces WHERE name = ?", {cbb1()->currentText()})
+            .toString();
     QVERIFY(!provinceId.isEmpty());
     const auto cityQueries = fx.server->requestsFor("GetCity");
     QCOMPARE(cityQueries.size(), 1);
@@ -556,17 +594,17 @@ void TestFrameCode::areaAndOperatorSent()
     QStringList expected{"不限"};
     for (const QVariantMap &c : cities)
         expected << c.value("name").toString();
-    QCOMPARE(itemsOf(page->cbb2), expected);
-    QCOMPARE(page->cbb2->currentIndex(), 0);
+    QCOMPARE(itemsOf(cbb2()), expected);
+    QCOMPARE(cbb2()->currentIndex(), 0);
     if (backToAnyProvince) {
-        choose(page->cbb1, 0);
-        QCOMPARE(itemsOf(page->cbb2), expected);
+        choose(cbb1(), 0);
+        QCOMPARE(itemsOf(cbb2()), expected);
         QCOMPARE(fx.server->requestsFor("GetCity").size(), 1);
     }
-    choose(page->cbb2, cityRow);
-    page->cbb3->setCurrentIndex(wayRow);
-    page->cbocr->setCurrentIndex(operatorRow);
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    choose(cbb2(), cityRow);
+    cbb3()->setCurrentIndex(wayRow);
+    cbocr()->setCurrentIndex(operatorRow);
+    QTest::mouseClick(btnget(), Qt::LeftButton);
 
     const auto sent = fx.server->requestsFor("GetMobileNum");
     QCOMPARE(sent.size(), 1);
@@ -614,7 +652,7 @@ void TestFrameCode::releaseAll()
     if (serviceRefuses)
         fx.server->setFault("DisposeNum", sim::Fault{0, 500});
     MsgBoxHook::answerNext(answer);
-    QTest::mouseClick(page->btnfree, Qt::LeftButton);
+    QTest::mouseClick(btnfree(), Qt::LeftButton);
 
     QCOMPARE(MsgBoxHook::seen(), messages);
     QCOMPARE(page->frames().size(), framesLeft);
@@ -626,7 +664,8 @@ void TestFrameCode::releaseAll()
         QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"mobile", ""}}));
     QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
     QCOMPARE(UserInfo.LockMoney, lockMoney);
-    QCOMPARE(fx.main->lblockmoney->text(), "锁定金额： " + lockMoney + " 元");
+    // Once for the rental, once more for a release the service made.
+    QCOMPARE(figuresChanged->size(), releasesSent && !serviceRefuses ? 2 : 1);
     QCOMPARE(heldNumbers().size(), releasesSent && !serviceRefuses ? 0 : 2);
 }
 
@@ -648,7 +687,8 @@ void TestFrameCode::releaseOneFrame()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"mobile", number}}));
     QCOMPARE(UserInfo.LockMoney, QStringLiteral("2.00"));
-    QCOMPARE(fx.main->lblockmoney->text(), QStringLiteral("锁定金额： 2.00 元"));
+    // The frame's own report goes out as the page's.
+    QCOMPARE(figuresChanged->size(), 2);
     QCOMPARE(heldNumbers().size(), 2);
 
     // An unknown name removes nothing; a new number gets a name never used.
@@ -686,12 +726,7 @@ void TestFrameCode::countLimits()
     QVERIFY(fx.start());
     if (fromService)
         fx.server->db().exec("UPDATE users SET phonenum = ? WHERE name = ?", {maxMobNum.toInt(), DemoUser});
-    Tfmlogin *l = fx.main->fmlogin;
-    l->edtusers->setText("demo");
-    l->edtpwd->setText("demo123");
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
-    QTest::mouseClick(l->btnlogin, Qt::LeftButton);
-    QVERIFY(filled.wait(5000));
+    QVERIFY(fx.logIn());
     if (!fromService)
         UserInfo.MaxMobNum = maxMobNum;
     QCOMPARE(UserInfo.MaxMobNum, maxMobNum);
@@ -699,21 +734,21 @@ void TestFrameCode::countLimits()
     QCOMPARE(page->countLimit(), limit);
 
     // The up-down stops at the limit.
-    page->upnum->setValue(limit - 1);
-    QTest::keyClick(page->upnum, Qt::Key_Up);
-    QTest::keyClick(page->upnum, Qt::Key_Up);
-    QCOMPARE(page->edtnum->text(), QString::number(limit));
+    upnum()->setValue(limit - 1);
+    QTest::keyClick(upnum(), Qt::Key_Up);
+    QTest::keyClick(upnum(), Qt::Key_Up);
+    QCOMPARE(edtnum()->text(), QString::number(limit));
 
-    page->upnum->selectAll();
-    QTest::keyClick(page->upnum, Qt::Key_Backspace);
-    QTest::keyClicks(page->upnum, typed);
+    upnum()->selectAll();
+    QTest::keyClick(upnum(), Qt::Key_Backspace);
+    QTest::keyClicks(upnum(), typed);
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(page->upnum, &leave);
-    QCOMPARE(page->edtnum->text(), settled);
+    QApplication::sendEvent(upnum(), &leave);
+    QCOMPARE(edtnum()->text(), settled);
 
     // The count that goes out is the one the field settled on.
     chooseProject("1001");
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QTest::mouseClick(btnget(), Qt::LeftButton);
     const auto sent = fx.server->requestsFor("GetMobileNum");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(bodyOf(sent[0]).value("size").toString(), settled);
@@ -724,46 +759,48 @@ void TestFrameCode::noRentalWithUnusableLimit_data() {
     QTest::addColumn<QString>("maxMobNum");
     QTest::addColumn<bool>("fromService"); // else put into the account record after the login
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("givenNumber"); // "指定号码", else "获取号码"
     const QString invalid = QStringLiteral("帐户的最大号码数无效，无法获取号码！");
-    QTest::newRow("0 from the service")
-        << "0" << true << QStringLiteral("帐户的最大号码数为0，无法获取号码！");
-    QTest::newRow("negative") << "-3" << false
-                              << QStringLiteral("帐户的最大号码数为-3，无法获取号码！");
-    QTest::newRow("not a number") << "abc" << false << invalid;
-    QTest::newRow("decimal") << "5.5" << false << invalid;
-    // The account figures could not be fetched.
-    QTest::newRow("empty") << "" << false << invalid;
+    for (const bool given : {false, true}) {
+        const char *way = given ? ", given number" : "";
+        QTest::addRow("0 from the service%s", way)
+            << "0" << true << QStringLiteral("帐户的最大号码数为0，无法获取号码！") << given;
+        QTest::addRow("negative%s", way)
+            << "-3" << false << QStringLiteral("帐户的最大号码数为-3，无法获取号码！") << given;
+        QTest::addRow("not a number%s", way) << "abc" << false << invalid << given;
+        QTest::addRow("decimal%s", way) << "5.5" << false << invalid << given;
+        // The account figures could not be fetched.
+        QTest::addRow("empty%s", way) << "" << false << invalid << given;
+    }
 }
 
 void TestFrameCode::noRentalWithUnusableLimit() {
     QFETCH(QString, maxMobNum);
     QFETCH(bool, fromService);
     QFETCH(QString, message);
+    QFETCH(bool, givenNumber);
     QVERIFY(fx.start());
     if (fromService)
         fx.server->db().exec("UPDATE users SET phonenum = ? WHERE name = ?",
                              {maxMobNum.toInt(), DemoUser});
-    QVERIFY(fx.logInAsDemo());
+    QVERIFY(fx.logIn());
     if (!fromService)
         UserInfo.MaxMobNum = maxMobNum;
     QCOMPARE(UserInfo.MaxMobNum, maxMobNum);
 
     // Opening the page says what is wrong; the projects are still listed.
     MsgBoxHook::clearSeen();
-    page = qobject_cast<tfrmcode *>(fx.main->OpenPage(PageKind::GetCode));
-    QVERIFY(page);
+    QVERIFY(openPage(false));
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
     QCOMPARE(page->countLimit(), 0);
-    QCOMPARE(page->cbopro->itemText(0), QStringLiteral("共有4个项目"));
+    QCOMPARE(cbopro()->itemText(0), QStringLiteral("共有4个项目"));
 
     // Neither way of renting sends anything; each says why.
     chooseProject("1001");
-    for (QPushButton *button : {page->btnget, page->btngetone}) {
-        MsgBoxHook::clearSeen();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
-    }
-    QVERIFY(!page->FrmGetOne); // the given-number dialog never opened
+    MsgBoxHook::clearSeen();
+    QTest::mouseClick(givenNumber ? btngetone() : btnget(), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    QVERIFY(!frmGetOne()); // the given-number dialog never opened
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
     QVERIFY(page->frames().isEmpty());
 }
@@ -780,13 +817,13 @@ void TestFrameCode::projectTextShownLiterally() {
             QJsonDocument(QJsonObject{{"total", 1}, {"data", QJsonArray{a}}}).toJson());
     });
     QVERIFY(openPage());
-    page->cbopro->setCurrentIndex(1);
-    QCOMPARE(page->cbopro->itemText(1), name);
+    cbopro()->setCurrentIndex(1);
+    QCOMPARE(cbopro()->itemText(1), name);
     const QString sep = QStringLiteral("\n");
-    QCOMPARE(shownText(page->lblinfo), "项目ID：1001" + sep + "项目名称 :" + name + sep +
-                                           "项目单价 :1.00" + sep + "项目说明 :" + info + sep);
+    QCOMPARE(shownText(lblinfo()), "项目ID：1001" + sep + "项目名称 :" + name + sep +
+                                       "项目单价 :1.00" + sep + "项目说明 :" + info + sep);
     // The project's address in the link's tool tip.
-    QCOMPARE(shownToolTip(page->linklbl), url);
+    QCOMPARE(shownToolTip(linklbl()), url);
 }
 
 void TestFrameCode::search_data()
@@ -819,34 +856,25 @@ void TestFrameCode::search()
     QFETCH(QStringList, rows);
     QFETCH(QStringList, messages);
     logIn();
-    int addPages = 0;
-    fx.main->registerPage(PageKind::AddProject, {[&] {
-                              ++addPages;
-                              auto *w = new QWidget;
-                              w->setWindowTitle("添加项目");
-                              return w;
-                          },
-                                                 {}});
     QVERIFY(openPage());
-    page->cbopro->setCurrentIndex(1);
-    page->edtkey->setText(key);
+    cbopro()->setCurrentIndex(1);
+    edtkey()->setText(key);
     if (byEnter)
-        QTest::keyClick(page->edtkey, Qt::Key_Return);
+        QTest::keyClick(edtkey(), Qt::Key_Return);
     else
-        QTest::mouseClick(page->btnsearch, Qt::LeftButton);
+        QTest::mouseClick(btnsearch(), Qt::LeftButton);
 
     const auto fav = fx.server->requestsFor("GetPros_User");
     QCOMPARE(fav.size(), 2);
     QCOMPARE(bodyOf(fav[1]).value("pname").toString(), key.trimmed());
-    QCOMPARE(itemsOf(page->cbopro), rows);
-    QCOMPARE(page->cbopro->currentIndex(), 0);
-    QVERIFY(page->lblinfo->text().isEmpty());
+    QCOMPARE(itemsOf(cbopro()), rows);
+    QCOMPARE(cbopro()->currentIndex(), 0);
+    QVERIFY(lblinfo()->text().isEmpty());
     QCOMPARE(MsgBoxHook::seen(), messages);
-    QCOMPARE(addPages, 0);
-    QCOMPARE(fx.main->RzPageControl1->count(), 1);
+    QVERIFY(pagesRequested.isEmpty()); // no add-project page asked for
 
     // Nothing can be rented from the "暂无记录" row.
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QTest::mouseClick(btnget(), Qt::LeftButton);
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
 }
 
@@ -872,11 +900,11 @@ void TestFrameCode::frameFollowsProjectType()
     logIn();
     QVERIFY(openPage());
     chooseProject(pid);
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QTest::mouseClick(btnget(), Qt::LeftButton);
     QCOMPARE(page->frames().size(), 1);
     Tframemob *f = page->frames()[0];
     QCOMPARE(f->protype(), protype);
-    QCOMPARE(f->gb->title(), page->cbopro->currentText());
+    QCOMPARE(f->gb->title(), cbopro()->currentText());
     for (QWidget *w : {static_cast<QWidget *>(f->edtsms), static_cast<QWidget *>(f->btnsend),
                        static_cast<QWidget *>(f->cborecv)})
         QCOMPARE(w->isVisible(), sends);
@@ -894,24 +922,24 @@ void TestFrameCode::wheelScrollsTaskArea()
     chooseProject("1001");
     rentCount("10");
     QCOMPARE(page->frames().size(), 10);
-    QScrollBar *bar = page->sbbox->verticalScrollBar();
+    QScrollBar *bar = sbbox()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), 0);
 
     // A wheel turn over the project list scrolls the tasks, not the list.
-    const int row = page->cbopro->currentIndex();
+    const int row = cbopro()->currentIndex();
     auto turn = [&](QWidget *w, int delta) {
         const QPoint at = w->rect().center();
         QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
     };
-    turn(page->cbopro, -120);
+    turn(cbopro(), -120);
     QCOMPARE(bar->value(), bar->singleStep());
-    QCOMPARE(page->cbopro->currentIndex(), row);
+    QCOMPARE(cbopro()->currentIndex(), row);
     turn(page->frames()[3]->Memo1->viewport(), -120);
     QCOMPARE(bar->value(), 2 * bar->singleStep());
-    turn(page->lblinfo, 120);
+    turn(lblinfo(), 120);
     QCOMPARE(bar->value(), bar->singleStep());
 }
 
@@ -920,20 +948,20 @@ void TestFrameCode::failedListsLeavePlaceholders()
     logIn();
     fx.server->setFault("GetPros_User", sim::Fault{0, 500});
     fx.server->setFault("GetProvince", sim::Fault{0, 500});
-    QVERIFY(openPage());
-    QCOMPARE(itemsOf(page->cbopro), QStringList{"暂无记录"});
-    QCOMPARE(itemsOf(page->cbb1), QStringList{"不限"});
-    QCOMPARE(itemsOf(page->cbb2), QStringList{"不限"});
+    QVERIFY(openPage(false));
+    QCOMPARE(itemsOf(cbopro()), QStringList{"暂无记录"});
+    QCOMPARE(itemsOf(cbb1()), QStringList{"不限"});
+    QCOMPARE(itemsOf(cbb2()), QStringList{"不限"});
     // No search text: nothing is asked.
     QVERIFY(MsgBoxHook::seen().isEmpty());
-    QTest::mouseClick(page->btnget, Qt::LeftButton);
+    QTest::mouseClick(btnget(), Qt::LeftButton);
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|还没有选择项目，请选择项目后再继续操作！"});
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
 
     // Once the service answers again, a search lists the projects.
     fx.server->clearFaults();
-    QTest::mouseClick(page->btnsearch, Qt::LeftButton);
-    QCOMPARE(page->cbopro->count(), 5);
+    QTest::mouseClick(btnsearch(), Qt::LeftButton);
+    QCOMPARE(cbopro()->count(), 5);
 }
 
 void TestFrameCode::closingPageEndsTasks()
@@ -943,18 +971,76 @@ void TestFrameCode::closingPageEndsTasks()
     chooseProject("1001");
     rentCount("2");
     const QList<QPointer<Tframemob>> frames{page->frames()[0], page->frames()[1]};
-    QTabWidget *tabs = fx.main->RzPageControl1;
-    emit tabs->tabCloseRequested(tabs->indexOf(page));
+    page->close();
     QTRY_VERIFY(page.isNull());
     for (const auto &f : frames)
         QVERIFY(f.isNull());
-    QCOMPARE(fx.main->pageOf(PageKind::GetCode), nullptr);
     // Closing the page releases nothing; a new page starts its numbering afresh.
     QCOMPARE(heldNumbers().size(), 2);
     QCOMPARE(fx.server->requestsFor("DisposeNum").size(), 0);
     QVERIFY(openPage());
     QCOMPARE(page->iMaxID, 0);
     QVERIFY(page->frames().isEmpty());
+}
+
+void TestFrameCode::pageInTheMainWindow() {
+    // The main window opens the page from its navigation bar, once, and
+    // answers its signals: the user panel follows rentals and releases (of
+    // all numbers and in a frame), a low balance opens the recharge page.
+    QVERIFY(shell.start());
+    QVERIFY(shell.logInAsDemo());
+    auto *item = shell.control<QToolButton>("RzGroup2Items0");
+    auto *tabs = shell.control<QTabWidget>("RzPageControl1");
+    auto *lockLabel = shell.control<QLabel>("lblockmoney");
+    auto *moneyLabel = shell.control<QLabel>("lbMoney");
+    QVERIFY(item && item->isEnabled() && tabs && lockLabel && moneyLabel);
+    QTest::mouseClick(item, Qt::LeftButton);
+    page = qobject_cast<tfrmcode *>(shell.main->pageOf(PageKind::GetCode));
+    QVERIFY(page);
+    QCOMPARE(tabs->currentWidget(), page.data());
+    QCOMPARE(tabs->tabText(0), QStringLiteral("获取验证码"));
+    QCOMPARE(cbopro()->count(), 5); // the first load ran
+    QCOMPARE(page->countLimit(), 10);
+    // The navigation item brings the same page back, loading nothing again.
+    QTest::mouseClick(item, Qt::LeftButton);
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(shell.server->requestsFor("GetPros_User").size(), 1);
+
+    chooseProject("1001");
+    rentCount("3");
+    QCOMPARE(page->frames().size(), 3);
+    QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 3.00 元"));
+    QCOMPARE(moneyLabel->text(), QStringLiteral("帐户余额:  100.00 元"));
+    QTest::mouseClick(page->frames()[1]->Label3, Qt::LeftButton);
+    QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 2.00 元"));
+    MsgBoxHook::answerNext(1);
+    QTest::mouseClick(btnfree(), Qt::LeftButton);
+    QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 0.00 元"));
+    QCOMPARE(heldNumbers(*shell.server).size(), 0);
+
+    // 1.00 left: not enough for a number at 2.00. Without a recharge page
+    // nothing opens; with one, it opens once the message has been read.
+    shell.server->db().exec("UPDATE users SET money = 1 WHERE name = ?", {DemoUser});
+    chooseProject("1006");
+    const QStringList low{"提示|当前余额不足，是否马上充值？"};
+    MsgBoxHook::clearSeen();
+    QTest::mouseClick(btnget(), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), low);
+    QCOMPARE(tabs->count(), 1);
+    QStringList seenWhenOpened;
+    shell.main->registerPage(PageKind::Recharge, {[&] {
+                                                      seenWhenOpened = MsgBoxHook::seen();
+                                                      auto *w = new QWidget;
+                                                      w->setWindowTitle("在线充值");
+                                                      return w;
+                                                  },
+                                                  {}});
+    MsgBoxHook::clearSeen();
+    QTest::mouseClick(btnget(), Qt::LeftButton);
+    QCOMPARE(seenWhenOpened, low);
+    QCOMPARE(tabs->count(), 2);
+    QVERIFY(shell.main->pageOf(PageKind::Recharge));
+    QCOMPARE(shell.server->requestsFor("GetMobileNum").size(), 3);
 }
 
 QTEST_MAIN(TestFrameCode)

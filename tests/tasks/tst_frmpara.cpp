@@ -6,6 +6,7 @@
 #include "tasks/structutil.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,18 +65,22 @@ template <> char *toString(const Settings &s)
 }
 } // namespace QTest
 
-// The settings page of the number tasks and its extraction test window.
+// The settings page of the number tasks and its extraction test window, on
+// their own; one case in the main window.
 class TestFrmPara : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { MsgBoxHook::setAutoAnswer(1); }
-    void cleanup() { fx.stop(); }
+    void cleanup();
     void opensWithCurrentSettings_data();
     void opensWithCurrentSettings();
     void saveAppliesAndWrites();
     void saveChecksKeywords_data();
     void saveChecksKeywords();
+    void unwritableFileKeepsPageOpen();
     void closeKeepsSettings();
+    void pageInTheMainWindow_data();
+    void pageInTheMainWindow();
     void codeTypeTitle();
     void intervalDigitsOnly_data();
     void intervalDigitsOnly();
@@ -84,28 +89,47 @@ private slots:
     void testNeedsKeywords();
 
 private:
-    void logIn(const QByteArray &cfg = "[config]\r\nfirst=1\r\n");
+    void start(const QByteArray &cfg = "[config]\r\nfirst=1\r\nuser=demo\r\n");
     Tfmpara *openPage();
     QList<Tfmsmstest *> testWindows() const;
+    template <class T> T *control(const char *name) const {
+        T *w = page ? page->findChild<T *>(QLatin1String(name)) : nullptr;
+        if (!w)
+            qWarning("the settings page has no %s", name);
+        return w;
+    }
+    QSpinBox *upDown1() const { return control<QSpinBox>("UpDown1"); }
+    QLineEdit *edttime() const { return control<QLineEdit>("edttime"); }
+    QCheckBox *chkcode() const { return control<QCheckBox>("chkcode"); }
+    QRadioButton *rbnum() const { return control<QRadioButton>("rbnum"); }
+    QRadioButton *rbnz() const { return control<QRadioButton>("rbnz"); }
+    QLabel *lbltitle() const { return control<QLabel>("lbltitle"); }
+    QLineEdit *edtselkey() const { return control<QLineEdit>("edtselkey"); }
+    QPushButton *button1() const { return control<QPushButton>("Button1"); } // 保存
+    QPushButton *button2() const { return control<QPushButton>("Button2"); } // 关闭
+    QPushButton *button3() const { return control<QPushButton>("Button3"); } // 测试设置
 
-    LoginFixture fx;
+    SessionFixture fx;
+    LoginFixture shell;
     QPointer<Tfmpara> page;
 };
 
-void TestFrmPara::logIn(const QByteArray &cfg)
-{
-    QVERIFY(fx.start(cfg));
-    QVERIFY(fx.logInAsDemo());
+void TestFrmPara::cleanup() {
+    delete page;
+    shell.stop();
+    fx.stop();
 }
 
-// Through the navigation bar, as the user opens it.
+void TestFrmPara::start(const QByteArray &cfg) {
+    QVERIFY(fx.start(cfg));
+}
+
+// As the main window shows it: a page that goes when it closes.
 Tfmpara *TestFrmPara::openPage()
 {
-    auto *item = fx.main->findChild<QToolButton *>("RzGroup3Items0");
-    if (!item || !item->isEnabled())
-        return nullptr;
-    QTest::mouseClick(item, Qt::LeftButton);
-    page = qobject_cast<Tfmpara *>(fx.main->pageOf(PageKind::Settings));
+    page = new Tfmpara;
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->show();
     return page;
 }
 
@@ -139,32 +163,31 @@ void TestFrmPara::opensWithCurrentSettings()
     QFETCH(bool, autoGetCode);
     QFETCH(bool, digitsOnly);
     QFETCH(QString, keys);
-    logIn(cfg);
+    start(cfg);
     QVERIFY(openPage());
-    QCOMPARE(fx.main->RzPageControl1->tabText(fx.main->RzPageControl1->indexOf(page)),
-             QStringLiteral("参数设置"));
-    QCOMPARE(page->UpDown1->value(), codeTime);
-    QCOMPARE(page->edttime->text(), QString::number(codeTime));
-    QCOMPARE(page->chkcode->isChecked(), autoGetCode);
-    QCOMPARE(page->rbnum->isChecked(), digitsOnly);
-    QCOMPARE(page->rbnz->isChecked(), !digitsOnly);
-    QCOMPARE(page->lbltitle->text(), digitsOnly ? DigitsTitle : LettersTitle);
-    QCOMPARE(page->edtselkey->text(), keys);
+    QCOMPARE(page->windowTitle(), QStringLiteral("参数设置"));
+    QCOMPARE(upDown1()->value(), codeTime);
+    QCOMPARE(edttime()->text(), QString::number(codeTime));
+    QCOMPARE(chkcode()->isChecked(), autoGetCode);
+    QCOMPARE(rbnum()->isChecked(), digitsOnly);
+    QCOMPARE(rbnz()->isChecked(), !digitsOnly);
+    QCOMPARE(lbltitle()->text(), digitsOnly ? DigitsTitle : LettersTitle);
+    QCOMPARE(edtselkey()->text(), keys);
 }
 
 void TestFrmPara::saveAppliesAndWrites()
 {
-    logIn("[config]\r\nfirst=1\r\ncodetime=3\r\nautogetcode=0\r\ncodetype=0\r\n");
+    start("[config]\r\nfirst=1\r\nuser=demo\r\ncodetime=3\r\nautogetcode=0\r\ncodetype=0\r\n");
     QVERIFY(openPage());
-    QSignalSpy saved(page.data(), &Tfmpara::saved);
-    page->UpDown1->selectAll();
-    QTest::keyClicks(page->UpDown1, "15");
-    page->chkcode->click();
-    QVERIFY(page->chkcode->isChecked());
-    page->rbnz->click();
-    page->edtselkey->clear();
-    typeText(page->edtselkey, " 动态码，验证码 ");
-    QTest::mouseClick(page->Button1, Qt::LeftButton);
+    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    upDown1()->selectAll();
+    QTest::keyClicks(upDown1(), "15");
+    chkcode()->click();
+    QVERIFY(chkcode()->isChecked());
+    rbnz()->click();
+    edtselkey()->clear();
+    typeText(edtselkey(), " 动态码，验证码 ");
+    QTest::mouseClick(button1(), Qt::LeftButton);
 
     QCOMPARE(saved.size(), 1);
     QVERIFY(MsgBoxHook::seen().isEmpty());
@@ -173,13 +196,11 @@ void TestFrmPara::saveAppliesAndWrites()
     QCOMPARE(SysInfo->keys(), (QStringList{"动态码", "验证码"}));
     // The page closes.
     QTRY_VERIFY(page.isNull());
-    QCOMPARE(fx.main->pageOf(PageKind::Settings), nullptr);
-    QCOMPARE(fx.main->RzPageControl1->count(), 0);
 
     // The file holds them: read back into fresh objects.
     tUserInfo user;
     TSysInfo sys;
-    const LoadResult r = LoadPara(TfmMain::cfgFile(), user, sys, [] { QFAIL("not a first run"); });
+    const LoadResult r = LoadPara(ClientCfgPath(), user, sys, [] { QFAIL("not a first run"); });
     QVERIFY(!r.firstRun);
     QCOMPARE(Settings({sys.GetCodeTime(), sys.AutoGetCode, sys.CodeType, sys.GetKey()}), expected);
     QCOMPARE(sys.keys(), SysInfo->keys());
@@ -187,10 +208,10 @@ void TestFrmPara::saveAppliesAndWrites()
 
     // Opened again, the page shows what was saved.
     QVERIFY(openPage());
-    QCOMPARE(page->UpDown1->value(), 15);
-    QVERIFY(page->chkcode->isChecked());
-    QVERIFY(page->rbnz->isChecked());
-    QCOMPARE(page->edtselkey->text(), QStringLiteral("动态码，验证码"));
+    QCOMPARE(upDown1()->value(), 15);
+    QVERIFY(chkcode()->isChecked());
+    QVERIFY(rbnz()->isChecked());
+    QCOMPARE(edtselkey()->text(), QStringLiteral("动态码，验证码"));
 }
 
 void TestFrmPara::saveChecksKeywords_data()
@@ -209,64 +230,135 @@ void TestFrmPara::saveChecksKeywords()
     QFETCH(bool, ticked);
     QFETCH(QString, keys);
     QFETCH(bool, saves);
-    logIn();
+    start();
     const Settings before = current();
     const QByteArray fileBefore = fx.cfgBytes();
     QVERIFY(openPage());
-    page->UpDown1->setValue(9);
-    page->chkcode->setChecked(ticked);
-    page->edtselkey->setText(keys);
-    QTest::mouseClick(page->Button1, Qt::LeftButton);
+    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    upDown1()->setValue(9);
+    chkcode()->setChecked(ticked);
+    edtselkey()->setText(keys);
+    QTest::mouseClick(button1(), Qt::LeftButton);
 
     if (!saves) {
         QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
-        QVERIFY(page);
-        QCOMPARE(fx.main->pageOf(PageKind::Settings), page.data());
-        QCOMPARE(fx.main->focusWidget(), page->edtselkey);
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(page->focusWidget(), edtselkey());
         QCOMPARE(current(), before);
         QCOMPARE(fx.cfgBytes(), fileBefore);
         return;
     }
     QVERIFY(MsgBoxHook::seen().isEmpty());
+    QCOMPARE(saved.size(), 1);
     QTRY_VERIFY(page.isNull());
     // Extraction off; the keywords in force stay for when it is turned on again.
     const Settings expected{9, false, before.codeType, DefaultKeys};
     QCOMPARE(current(), expected);
     tUserInfo user;
     TSysInfo sys;
-    LoadPara(TfmMain::cfgFile(), user, sys, {});
+    LoadPara(ClientCfgPath(), user, sys, {});
     QCOMPARE(Settings({sys.GetCodeTime(), sys.AutoGetCode, sys.CodeType, sys.GetKey()}), expected);
+}
+
+void TestFrmPara::unwritableFileKeepsPageOpen() {
+    start();
+    const Settings before = current();
+    QVERIFY(openPage());
+    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    // A folder where the file should be: it cannot be written.
+    QVERIFY(QFile::remove(ClientCfgPath()));
+    QVERIFY(QDir().mkdir(ClientCfgPath()));
+    upDown1()->setValue(17);
+    edtselkey()->setText("动态码");
+    QTest::mouseClick(button1(), Qt::LeftButton);
+
+    // Said, not closed as if saved; nothing applied that the file lacks.
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|参数保存失败，无法写入配置文件：" +
+                                             QDir::toNativeSeparators(ClientCfgPath())});
+    QCOMPARE(saved.size(), 0);
+    QVERIFY(page && page->isVisible());
+    QCOMPARE(current(), before);
+    QCOMPARE(upDown1()->value(), 17); // what the user typed is still there
+
+    // Once the file can be written, the same click saves.
+    QVERIFY(QDir().rmdir(ClientCfgPath()));
+    MsgBoxHook::clearSeen();
+    QTest::mouseClick(button1(), Qt::LeftButton);
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(SysInfo->GetCodeTime(), 17);
+    QTRY_VERIFY(page.isNull());
 }
 
 void TestFrmPara::closeKeepsSettings()
 {
-    logIn();
+    start();
     const Settings before = current();
     const QByteArray fileBefore = fx.cfgBytes();
     QVERIFY(openPage());
-    page->UpDown1->setValue(20);
-    page->chkcode->setChecked(false);
-    page->rbnz->click();
-    page->edtselkey->setText("别的");
-    QTest::mouseClick(page->Button2, Qt::LeftButton);
+    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    upDown1()->setValue(20);
+    chkcode()->setChecked(false);
+    rbnz()->click();
+    edtselkey()->setText("别的");
+    QTest::mouseClick(button2(), Qt::LeftButton);
+    QCOMPARE(saved.size(), 0);
     QTRY_VERIFY(page.isNull());
-    QCOMPARE(fx.main->pageOf(PageKind::Settings), nullptr);
-    QCOMPARE(fx.main->RzPageControl1->count(), 0);
     QCOMPARE(current(), before);
     QCOMPARE(fx.cfgBytes(), fileBefore);
 }
 
+void TestFrmPara::pageInTheMainWindow_data() {
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("codeTime"); // in the file afterwards
+    QTest::newRow("保  存") << QByteArray("Button1") << 14;
+    QTest::newRow("关  闭") << QByteArray("Button2") << 12;
+}
+
+void TestFrmPara::pageInTheMainWindow() {
+    // Opened from the navigation bar, shown as a tab; closing itself (after a
+    // save or by "关  闭") ends the tab and its registration.
+    QFETCH(QByteArray, button);
+    QFETCH(int, codeTime);
+    QVERIFY(shell.start("[config]\r\nfirst=1\r\ncodetime=12\r\n"));
+    QVERIFY(shell.logInAsDemo());
+    auto *item = shell.control<QToolButton>("RzGroup3Items0");
+    auto *tabs = shell.control<QTabWidget>("RzPageControl1");
+    QVERIFY(item && item->isEnabled() && tabs);
+    QTest::mouseClick(item, Qt::LeftButton);
+    page = qobject_cast<Tfmpara *>(shell.main->pageOf(PageKind::Settings));
+    QVERIFY(page);
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->tabText(tabs->indexOf(page)), QStringLiteral("参数设置"));
+    QCOMPARE(upDown1()->value(), 12);
+    upDown1()->setValue(14);
+    QTest::mouseClick(control<QPushButton>(button.constData()), Qt::LeftButton);
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(shell.main->pageOf(PageKind::Settings), nullptr);
+    QCOMPARE(tabs->count(), 0);
+
+    // What was saved went to the file the main window reads, with the
+    // account the login put there.
+    tUserInfo user;
+    TSysInfo sys;
+    LoadPara(ClientCfgPath(), user, sys, {});
+    QCOMPARE(sys.GetCodeTime(), codeTime);
+    QCOMPARE(SysInfo->GetCodeTime(), codeTime);
+    QCOMPARE(user.UserName, QStringLiteral("demo"));
+}
+
 void TestFrmPara::codeTypeTitle()
 {
-    logIn();
+    start();
     QVERIFY(openPage());
-    QCOMPARE(page->lbltitle->text(), DigitsTitle);
-    page->rbnz->click();
-    QVERIFY(page->rbnz->isChecked() && !page->rbnum->isChecked());
-    QCOMPARE(page->lbltitle->text(), LettersTitle);
-    page->rbnum->click();
-    QVERIFY(page->rbnum->isChecked() && !page->rbnz->isChecked());
-    QCOMPARE(page->lbltitle->text(), DigitsTitle);
+    QCOMPARE(lbltitle()->text(), DigitsTitle);
+    rbnz()->click();
+    QVERIFY(rbnz()->isChecked() && !rbnum()->isChecked());
+    QCOMPARE(lbltitle()->text(), LettersTitle);
+    rbnum()->click();
+    QVERIFY(rbnum()->isChecked() && !rbnz()->isChecked());
+    QCOMPARE(lbltitle()->text(), DigitsTitle);
 }
 
 void TestFrmPara::intervalDigitsOnly_data()
@@ -286,13 +378,13 @@ void TestFrmPara::intervalDigitsOnly()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    logIn();
+    start();
     QVERIFY(openPage());
-    page->UpDown1->selectAll();
-    QTest::keyClick(page->UpDown1, Qt::Key_Backspace);
-    typeText(page->UpDown1, typed);
-    QCOMPARE(page->edttime->text(), shown);
-    QTest::mouseClick(page->Button1, Qt::LeftButton);
+    upDown1()->selectAll();
+    QTest::keyClick(upDown1(), Qt::Key_Backspace);
+    typeText(upDown1(), typed);
+    QCOMPARE(edttime()->text(), shown);
+    QTest::mouseClick(button1(), Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
     QCOMPARE(SysInfo->GetCodeTime(), shown.toInt());
 }
@@ -321,34 +413,39 @@ void TestFrmPara::extractionTest()
     QFETCH(QString, sms);
     QFETCH(QString, result);
     // The settings in force differ from the ones under test.
-    logIn("[config]\r\nfirst=1\r\ncodetype=1\r\ngetkey=口令\r\n");
+    start("[config]\r\nfirst=1\r\ncodetype=1\r\ngetkey=口令\r\n");
     const Settings before = current();
     QVERIFY(openPage());
-    (digitsOnly ? page->rbnum : page->rbnz)->click();
-    page->edtselkey->setText(" " + keys + " ");
-    QTest::mouseClick(page->Button3, Qt::LeftButton);
+    (digitsOnly ? rbnum() : rbnz())->click();
+    edtselkey()->setText(" " + keys + " ");
+    QTest::mouseClick(button3(), Qt::LeftButton);
     QCOMPARE(testWindows().size(), 1);
     Tfmsmstest *test = testWindows()[0];
+    auto *memo1 = test->findChild<QPlainTextEdit *>("Memo1");
+    auto *label2 = test->findChild<QLabel *>("Label2");
+    auto *btnok = test->findChild<QPushButton *>("btnok");
+    auto *btnexit = test->findChild<QPushButton *>("btnexit");
+    QVERIFY(memo1 && label2 && btnok && btnexit);
     QCOMPARE(test->windowTitle(), QStringLiteral("验证码提取测试"));
-    QCOMPARE(test->Memo1->toPlainText(), Sample);
-    QCOMPARE(test->Label2->text(), QStringLiteral("提取结果：未知"));
+    QCOMPARE(memo1->toPlainText(), Sample);
+    QCOMPARE(label2->text(), QStringLiteral("提取结果：未知"));
     QCOMPARE(test->KeyStr, keys);
     QCOMPARE(int(test->KeyType), digitsOnly ? 0 : 1);
-    QVERIFY(test->btnexit->isHidden());
+    QVERIFY(btnexit->isHidden());
     // The page stays usable meanwhile.
     QVERIFY(!test->isModal());
 
     if (!sms.isEmpty())
-        test->Memo1->setPlainText(sms);
-    QTest::mouseClick(test->btnok, Qt::LeftButton);
-    QCOMPARE(test->Label2->text(), result);
+        memo1->setPlainText(sms);
+    QTest::mouseClick(btnok, Qt::LeftButton);
+    QCOMPARE(label2->text(), result);
     QVERIFY(!test->KeyStr.contains(QStringLiteral("，")));
     // The running tasks keep extracting with the settings in force.
     QCOMPARE(current(), before);
     QCOMPARE(SysInfo->keys(), QStringList{"口令"});
 
     // A second click opens a second window; closing one changes nothing.
-    QTest::mouseClick(page->Button3, Qt::LeftButton);
+    QTest::mouseClick(button3(), Qt::LeftButton);
     QCOMPARE(testWindows().size(), 2);
     QPointer<Tfmsmstest> gone = test;
     QTest::keyClick(test, Qt::Key_Escape);
@@ -359,14 +456,14 @@ void TestFrmPara::extractionTest()
 
 void TestFrmPara::testNeedsKeywords()
 {
-    logIn();
+    start();
     QVERIFY(openPage());
-    page->chkcode->setChecked(false); // the test asks for keywords regardless
-    page->edtselkey->setText("  ");
-    QTest::mouseClick(page->Button3, Qt::LeftButton);
+    chkcode()->setChecked(false); // the test asks for keywords regardless
+    edtselkey()->setText("  ");
+    QTest::mouseClick(button3(), Qt::LeftButton);
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
     QVERIFY(testWindows().isEmpty());
-    QCOMPARE(fx.main->focusWidget(), page->edtselkey);
+    QCOMPARE(page->focusWidget(), edtselkey());
 }
 
 QTEST_MAIN(TestFrmPara)
