@@ -126,37 +126,30 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     t->done = std::move(done);
     t->maxBytes = request.maxBytes;
     t->body = request.body;
-    if (!m_idleEasy.isEmpty()) {
-        t->easy = m_idleEasy.takeLast();
-        curl_easy_reset(t->easy);
-    } else {
-        t->easy = curl_easy_init();
-    }
+    // A handle kept from an earlier exchange is not reset (that would free
+    // and rebuild all its settings): every option an exchange uses is set
+    // here, each time, to this request's value.
+    const bool reused = !m_idleEasy.isEmpty();
+    t->easy = reused ? m_idleEasy.takeLast() : curl_easy_init();
     CURL *e = t->easy;
-    const QByteArray url = request.url;
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
-    const int limit =
-        request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
-    if (limit > 0)
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(limit));
-    if (request.maxBytes > 0)
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransport::writeCallback);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransport::headerCallback);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, nullptr);
-    if (request.followRedirects) {
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    if (!reused) {
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransport::writeCallback);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransport::headerCallback);
     }
-    if (request.sendOnce)
-        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e, CURLOPT_URL, request.url.constData());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    const int limit = request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(qMax(0, limit)));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
     if (request.post) {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.constData());
@@ -166,11 +159,12 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
         if (!request.contentType.isEmpty())
             t->headers =
                 curl_slist_append(t->headers, ("Content-Type: " + request.contentType).constData());
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
     if (!request.cookie.isEmpty())
         t->headers = curl_slist_append(t->headers, ("Cookie: " + request.cookie).constData());
-    if (t->headers)
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     m_transfers.insert(t->id, t);
     curl_multi_add_handle(multiOf(m_multi), e);
     return t->id;
