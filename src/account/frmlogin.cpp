@@ -238,7 +238,7 @@ void Tfmlogin::btnFindPwdClick()
         MembersBody({{"UName", dlg->rzdt1->text() + UserSuffix}, {"EMail", dlg->rzdt2->text()}});
     TPostInfo info;
     info.mHost = HostUrl;
-    TGetHttp::Create(QStringLiteral("SendEmail"), body, &info, 0, 1, this,
+    TGetHttp::Create(QStringLiteral("SendEmail"), body, &info, 0, TGetHttp::Mode::Post, this,
                      [this](TGetHttp *w) { SendEmailDone(w->sRtn); });
 }
 

@@ -352,9 +352,8 @@ bool Tframemob::StartRequest(const QString &method, const QString &body)
     TPostInfo info;
     info.mHost = HostUrl;
     info.cookies = SessionCookie;
-    objhttp = TGetHttp::Create(method, body, &info, 0, 1, this, [this](TGetHttp *w) {
-        OnRequestDone(w->APICMD, w->sRtn);
-    });
+    objhttp = TGetHttp::Create(method, body, &info, 0, TGetHttp::Mode::Post, this,
+                               [this](TGetHttp *w) { OnRequestDone(w->APICMD, w->sRtn); });
     return true;
 }
 
