@@ -179,6 +179,12 @@ void NumberTask::setProtype(int type) {
         pollTimer->stop();
 }
 
+bool NumberTask::mayPollOn() const {
+    // A reply that comes after the end (its poll went out before) must not
+    // start the ticks again: the end is for good.
+    return !m_closing && !m_ended;
+}
+
 void NumberTask::setClosing() {
     pollTimer->stop();
     m_closing = true;
@@ -253,7 +259,7 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply) {
     // is treated alike, so a stray error page from a proxy does not stop the
     // task.
     if (!r.ok || !r.hasCode || r.code != 0) {
-        if (!m_closing)
+        if (mayPollOn())
             armTimer(pollTimer, codeTimeMs());
         return;
     }
@@ -265,7 +271,7 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply) {
         if (!code.isEmpty())
             emit codeFound(code);
     }
-    if (block && !m_closing)
+    if (block && mayPollOn())
         armTimer(pollTimer, codeTimeMs());
 }
 

@@ -104,6 +104,8 @@ private:
     void submitSend();
     void HandleSendReply(const TGetHttp &reply);
     void HandleSendStatReply(const TGetHttp &reply);
+    // Neither closing nor ended: a reply may arm the next poll.
+    bool mayPollOn() const;
     void armTimer(QTimer *timer, qint64 ms);
     // In 64 bits: any number of seconds fits once it is milliseconds.
     qint64 codeTimeMs() const;

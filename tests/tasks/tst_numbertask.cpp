@@ -90,6 +90,7 @@ private slots:
     void sessionAskedPerRequest();
     void taskEndsAfterFiveMinutes_data();
     void taskEndsAfterFiveMinutes();
+    void lateReplyAfterEndDoesNotRestart();
     void failedPollStopsUntilAsked_data();
     void failedPollStopsUntilAsked();
     void hungPollEndsAsFailed();
@@ -334,6 +335,28 @@ void TestNumberTask::taskEndsAfterFiveMinutes() {
     const int polls = int(server->requestsFor("GetMsg").size());
     QTest::qWait(150);
     QCOMPARE(server->requestsFor("GetMsg").size(), polls);
+}
+
+void TestNumberTask::lateReplyAfterEndDoesNotRestart() {
+    newTask();
+    QVERIFY(waitPolls(1));
+    // The next poll is answered only after its retry tick, which comes at
+    // five minutes and ends the task while the poll is still out.
+    sim::Fault slow;
+    slow.delayMs = 300;
+    slow.times = 1;
+    server->setFault("GetMsg", slow);
+    QTRY_VERIFY_WITH_TIMEOUT(task->requestInFlight(), 2000);
+    fakeNow += NumberTask::TaskLifetimeMs;
+    QTRY_VERIFY_WITH_TIMEOUT(task->hasEnded(), 2000);
+    QVERIFY(task->requestInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!task->requestInFlight(), 3000);
+    // "No SMS yet" after the end does not start polling again.
+    QVERIFY(!pollTimer()->isActive());
+    const int polls = int(server->requestsFor("GetMsg").size());
+    QTest::qWait(150);
+    QCOMPARE(server->requestsFor("GetMsg").size(), polls);
+    QCOMPARE(events.of("ended").size(), 1);
 }
 
 void TestNumberTask::failedPollStopsUntilAsked_data() {
