@@ -5,9 +5,11 @@
 // at once, so every frame keeps polling), lets them poll for a while and
 // prints what a user would feel: the polls achieved against the N per interval
 // wanted, how many polls went out on time, how late the main thread's timers
-// ran, and the client's CPU per poll and memory. A bare keep-alive HTTP loop
-// then sends the same requests at the same rate, so the frames' overhead can
-// be told apart from the cost of HTTP itself.
+// ran, and the client's CPU per poll and memory. The same N tasks then run
+// without any widget (NumberTask alone), so the cost of the frames can be told
+// apart from that of the task logic; and a bare keep-alive HTTP loop sends the
+// same requests at the same rate, so the tasks' overhead can be told apart
+// from the cost of HTTP itself.
 //
 // It only ever talks to a service on this machine (loopback), and every phase
 // is bounded in time; a watchdog ends the run should anything hang.
@@ -16,6 +18,7 @@
 #include "service/CodeRecords.h"
 #include "service/CodeUntil.h"
 #include "service/GetHttp.h"
+#include "tasks/NumberTask.h"
 #include "tasks/frmmobtask.h"
 #include "tasks/structutil.h"
 
@@ -39,6 +42,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -78,6 +82,12 @@ qint64 peakRssKb() {
     return ru.ru_maxrss; // kilobytes on Linux
 }
 
+// Bytes the process holds on the main heap. Unlike RSS it does not depend on
+// whether memory freed by an earlier run is reused.
+qint64 heapInUseBytes() {
+    return qint64(mallinfo2().uordblks);
+}
+
 qint64 currentRssKb() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
@@ -115,9 +125,13 @@ void runFor(int ms) {
     loop.exec();
 }
 
-// The measured window of the frames, a function of its own so that a profiler
-// can be told to collect inside it only (callgrind --toggle-collect).
+// The measured windows of the frames and of the bare tasks, functions of their
+// own so that a profiler can be told to collect inside one only
+// (callgrind --toggle-collect).
 __attribute__((noinline)) void framesWindow(int ms) {
+    runFor(ms);
+}
+__attribute__((noinline)) void tasksWindow(int ms) {
     runFor(ms);
 }
 
@@ -246,10 +260,12 @@ struct Settings {
 };
 
 struct Result {
-    int frames = 0;
+    int frames = 0;         // N: frames, or tasks without a frame
+    bool withFrames = true; // false: NumberTasks without any widget
     int latencyMs = 0;
     double createMs = 0, polishMs = 0;
     qint64 rssBeforeKb = 0, rssFramesKb = 0, peakKb = 0;
+    qint64 heapBeforeB = 0, heapTasksB = 0; // heap in use before and after creating them
     qint64 polls = 0; // GetMsg replies handled inside the window
     double pollsPerSec = 0, targetPerSec = 0;
     qint64 judged = 0, onTime = 0;   // polls that followed a reply of the same frame
@@ -302,7 +318,15 @@ QString benchNumber(int i) {
     return QStringLiteral("1389999%1").arg(i, 4, 10, QLatin1Char('0'));
 }
 
-void measureFrames(int n, const Settings &s, Result &r) {
+const char *kindName(const Result &r) {
+    return r.withFrames ? "frames" : "tasks";
+}
+
+// N tasks polling: each in a task frame (r.withFrames), as the get-code page
+// holds them, or NumberTasks alone without any widget. The frames are created
+// one after the other; the bare tasks are spread over `spreadMs`, so that
+// their polls fall due as spread out as the frames' did and not all at once.
+void measureTasks(int n, const Settings &s, Result &r, double spreadMs = 0) {
     struct Track {
         qint64 lastReplyNs = -1;
         qint64 tickNs = -1;
@@ -317,23 +341,42 @@ void measureFrames(int n, const Settings &s, Result &r) {
     std::vector<qint64> pollDelay, rtt, ticks;
 
     r.rssBeforeKb = currentRssKb();
+    r.heapBeforeB = heapInUseBytes();
     const qint64 created0 = nowNs();
-    auto *container = new QWidget; // hidden, as a page's task area that is not on screen
-    auto *layout = new QVBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (int i = 0; i < n; ++i) {
-        auto *f = new Tframemob(container);
-        f->HideSend(0);
-        f->setNumber(benchNumber(i));
-        f->sPid = QStringLiteral("1001");
-        f->setProjectName(QStringLiteral("淘宝网"));
-        f->setObjectName(QStringLiteral("task%1").arg(i + 1));
-        layout->addWidget(f);
+    std::unique_ptr<QObject> owner;
+    QVBoxLayout *layout = nullptr;
+    if (r.withFrames) {
+        auto *container = new QWidget; // hidden, as a page's task area that is not on screen
+        layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        owner.reset(container);
+    } else {
+        owner = std::make_unique<QObject>();
+    }
+    const auto session = [] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; };
+    auto create = [&](int i) {
+        NumberTask *task = nullptr;
+        if (r.withFrames) {
+            auto *f = new Tframemob(static_cast<QWidget *>(owner.get()));
+            f->HideSend(0);
+            f->setNumber(benchNumber(i));
+            f->setProjectName(QStringLiteral("淘宝网"));
+            f->setObjectName(QStringLiteral("task%1").arg(i + 1));
+            layout->addWidget(f);
+            task = f->task();
+        } else {
+            task = new NumberTask(owner.get());
+            task->setProtype(0);
+            task->setNumber(benchNumber(i));
+        }
+        task->sPid = QStringLiteral("1001");
+        task->setSession(session);
+        QTimer *pollTimer = task->findChild<QTimer *>(QStringLiteral("trmget"));
         if (s.pollTimer) // takes effect from the timer's next start
-            f->trmget->setTimerType(*s.pollTimer);
-        // Connected after the frame's own handler: the poll has gone out.
-        QObject::connect(f->trmget, &QTimer::timeout, container, [&, i] {
+            pollTimer->setTimerType(*s.pollTimer);
+        // Connected after the task's own handler: the poll has gone out.
+        QObject::connect(pollTimer, &QTimer::timeout, owner.get(), [&, i] {
             const qint64 t = nowNs();
             Track &tr = track[size_t(i)];
             tr.tickNs = t;
@@ -347,31 +390,60 @@ void measureFrames(int n, const Settings &s, Result &r) {
                 pollDelay.push_back((since - intervalNs) / 1000);
             }
         });
-        QObject::connect(f, &Tframemob::replyHandled, container, [&, i, f](const QString &method) {
-            if (method != QLatin1String("GetMsg"))
-                return;
-            const qint64 t = nowNs();
-            Track &tr = track[size_t(i)];
-            if (inWindow) {
-                ++r.polls;
-                if (tr.inWindow++ == 0)
-                    tr.firstInWindowNs = t;
-                tr.lastInWindowNs = t;
-                if (tr.tickNs >= 0)
-                    rtt.push_back((t - tr.tickNs) / 1000);
-                if (!f->trmget->isActive())
-                    ++r.stopped;
-            }
-            tr.lastReplyNs = t;
-        });
+        QObject::connect(task, &NumberTask::replyHandled, owner.get(),
+                         [&, i, pollTimer](const QString &method) {
+                             if (method != QLatin1String("GetMsg"))
+                                 return;
+                             const qint64 t = nowNs();
+                             Track &tr = track[size_t(i)];
+                             if (inWindow) {
+                                 ++r.polls;
+                                 if (tr.inWindow++ == 0)
+                                     tr.firstInWindowNs = t;
+                                 tr.lastInWindowNs = t;
+                                 if (tr.tickNs >= 0)
+                                     rtt.push_back((t - tr.tickNs) / 1000);
+                                 if (!pollTimer->isActive())
+                                     ++r.stopped;
+                             }
+                             tr.lastReplyNs = t;
+                         });
+    };
+    if (r.withFrames || spreadMs <= 0) {
+        for (int i = 0; i < n; ++i)
+            create(i);
+        r.createMs = double(nowNs() - created0) / 1e6;
+    } else {
+        qint64 busyNs = 0;
+        int made = 0;
+        QEventLoop loop;
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        auto step = [&] {
+            const double elapsedMs = double(nowNs() - created0) / 1e6;
+            const int due = std::min(n, int(elapsedMs / spreadMs * n) + 1);
+            const qint64 b0 = nowNs();
+            while (made < due)
+                create(made++);
+            busyNs += nowNs() - b0;
+            if (made == n)
+                loop.quit();
+        };
+        QObject::connect(&pace, &QTimer::timeout, &loop, step);
+        step();
+        if (made < n) {
+            pace.start(1);
+            loop.exec();
+        }
+        r.createMs = double(busyNs) / 1e6; // the work, not the spread
     }
-    r.createMs = double(nowNs() - created0) / 1e6;
     // New widgets are polished (style sheets applied) at the event loop's
     // next pass; that pass holds up the window as well.
     const qint64 polish0 = nowNs();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
     r.polishMs = double(nowNs() - polish0) / 1e6;
     r.rssFramesKb = currentRssKb();
+    r.heapTasksB = heapInUseBytes();
 
     // The first poll of each frame falls one interval after its creation;
     // the window opens then.
@@ -382,7 +454,10 @@ void measureFrames(int n, const Settings &s, Result &r) {
     const qint64 t0 = nowNs();
     inWindow = true;
     probe.start();
-    framesWindow(s.seconds * 1000);
+    if (r.withFrames)
+        framesWindow(s.seconds * 1000);
+    else
+        tasksWindow(s.seconds * 1000);
     inWindow = false;
     probe.stop();
     const qint64 t1 = nowNs();
@@ -417,8 +492,8 @@ void measureFrames(int n, const Settings &s, Result &r) {
     }
     r.rttUs = std::move(rtt);
 
-    // Frames going away detach from their requests; let those finish.
-    delete container;
+    // Tasks going away detach from their requests; let those finish.
+    owner.reset();
     runFor(1000);
 }
 
@@ -554,11 +629,16 @@ double ms(qint64 us) {
 
 void printHeader(const Settings &s, const QString &host, bool ownSim) {
     std::printf(
-        "bench_taskpoll: SMS polling of number task frames (Tframemob)\n"
-        "  service: %s (%s), demo account, frames on numbers that are not rented (GetMsg -> -3)\n"
-        "  each N: N frames in one hidden container; poll interval %d ms (GetCodeTime 1 x scale "
-        "%.3f)%s;\n"
-        "          measured for %d s from one interval after the frames were created (their first "
+        "bench_taskpoll: SMS polling of number task frames (Tframemob) and of the tasks alone "
+        "(NumberTask)\n"
+        "  service: %s (%s), demo account, tasks on numbers that are not rented (GetMsg -> -3)\n"
+        "  each N: frames  N task frames in one hidden container;\n"
+        "          tasks   N NumberTasks without any widget, created over the time the frames "
+        "took\n"
+        "                  (one interval with --tasks-only) so their polls are spread alike; what\n"
+        "                  the frames cost on top shows in \"frames against tasks\" at the end;\n"
+        "          poll interval %d ms (GetCodeTime 1 x scale %.3f)%s;\n"
+        "          measured for %d s from one interval after the tasks were created (their first "
         "polls)\n"
         "  polls/s   GetMsg replies handled per second (each frame's rate between its first and\n"
         "            last reply in the window, summed), against the N/interval wanted\n"
@@ -566,11 +646,12 @@ void printHeader(const Settings &s, const QString &host, bool ownSim) {
         "  lag       lateness of a %d ms precise timer on the main thread (p50 / p99 / max)\n"
         "  CPU/poll  getrusage(RUSAGE_SELF) user+sys over the window (all threads), less the idle\n"
         "            cost with only the lag probe ticking (%.0f us/s, measured first), / polls\n"
-        "  RSS       VmRSS after creating the frames; peak = ru_maxrss so far in the run\n"
+        "  RSS       VmRSS after creating the tasks; peak = ru_maxrss so far in the run\n"
         "  bare      a plain QNetworkAccessManager loop posting the same GetMsg bodies (same "
         "URL,\n"
-        "            headers and Cookie, keep-alive) at the frames' achieved rate for as long;\n"
-        "            ratio = frames' CPU per poll / bare CPU per request\n\n",
+        "            headers and Cookie, keep-alive) at the frames' achieved rate for as long\n"
+        "            (once per N, shown on both rows); ratio = CPU per poll / bare CPU per "
+        "request\n\n",
         qPrintable(host), ownSim ? "corvena-sim started by this run" : "given with --host",
         s.intervalMs, s.intervalMs / 1000.0,
         !s.pollTimer                       ? ""
@@ -581,11 +662,11 @@ void printHeader(const Settings &s, const QString &host, bool ownSim) {
 }
 
 void printTable(const std::vector<Result> &results) {
-    std::printf("%7s | %6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n", "latency", "frames",
-                "polls/s (wanted)", "on time", "lag ms p50/p99/max", "CPU us", "RSS MB", "peak MB",
-                "bare r/s", "bare us", "ratio");
-    std::printf("%7s | %6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n", "ms", "", "", "", "",
-                "per poll", "frames", "", "", "per req", "");
+    std::printf("%7s | %6s | %6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n",
+                "latency", "kind", "N", "polls/s (wanted)", "on time", "lag ms p50/p99/max",
+                "CPU us", "RSS MB", "peak MB", "bare r/s", "bare us", "ratio");
+    std::printf("%7s | %6s | %6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n", "ms",
+                "", "", "", "", "", "per poll", "tasks", "", "", "per req", "");
     for (const Result &r : results) {
         const double cpuPerPoll = r.polls ? double(r.cpuUs) / double(r.polls) : 0;
         const double barePerReq = r.bareDone ? double(r.bareCpuUs) / double(r.bareDone) : 0;
@@ -595,14 +676,16 @@ void printTable(const std::vector<Result> &results) {
                       ms(percentile(r.lagUs, 0.99)), ms(r.lagUs.empty() ? 0 : r.lagUs.back()));
         char polls[64];
         std::snprintf(polls, sizeof polls, "%.1f (%.0f)", r.pollsPerSec, r.targetPerSec);
-        std::printf("%7d | %6d | %17s | %6.1f%% | %21s | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f | %5.2f\n",
-                    r.latencyMs, r.frames, polls, onTime, lag, cpuPerPoll, double(r.rssFramesKb) / 1024.0,
-                    double(r.peakKb) / 1024.0, r.barePerSec, barePerReq,
-                    barePerReq > 0 ? cpuPerPoll / barePerReq : 0.0);
+        std::printf("%7d | %6s | %6d | %17s | %6.1f%% | %21s | %8.1f | %8.1f | %8.1f | %8.1f | "
+                    "%8.1f | %5.2f\n",
+                    r.latencyMs, kindName(r), r.frames, polls, onTime, lag, cpuPerPoll,
+                    double(r.rssFramesKb) / 1024.0, double(r.peakKb) / 1024.0, r.barePerSec,
+                    barePerReq, barePerReq > 0 ? cpuPerPoll / barePerReq : 0.0);
     }
     std::printf("\ndetails\n");
-    std::printf("%6s | %16s | %8s | %8s | %6s | %19s | %19s | %13s | %14s | %7s | %14s | %17s\n",
-                "frames", "create+polish ms", "KB/frame", "polls", "late", "poll delay ms p50/99",
+    std::printf("%6s | %6s | %16s | %8s | %8s | %6s | %19s | %19s | %13s | %14s | %7s | %14s | "
+                "%17s\n",
+                "kind", "N", "create+polish ms", "KB/task", "polls", "late", "poll delay ms p50/99",
                 "RTT ms p50/p99", "max in 10 ms", "failed fr/bare", "CPU %", "bare lag p99 ms",
                 "sim CPU fr/bare");
     for (const Result &r : results) {
@@ -625,26 +708,26 @@ void printTable(const std::vector<Result> &results) {
         std::snprintf(create, sizeof create, "%.0f + %.0f", r.createMs, r.polishMs);
         std::snprintf(failed, sizeof failed, "%lld / %lld", (long long)r.stopped,
                       (long long)r.bareFailed);
-        std::printf("%6d | %16s | %8.1f | %8lld | %6lld | %19s | %19s | %13s | %14s | %6.1f%% | "
-                    "%14.2f | %17s\n",
-                    r.frames, create,
+        std::printf("%6s | %6d | %16s | %8.1f | %8lld | %6lld | %19s | %19s | %13s | %14s | "
+                    "%6.1f%% | %14.2f | %17s\n",
+                    kindName(r), r.frames, create,
                     r.frames ? double(r.rssFramesKb - r.rssBeforeKb) / r.frames : 0.0,
                     (long long)r.polls, (long long)(r.judged - r.onTime), delay, rtt, burst, failed,
                     window > 0 ? 100.0 * double(r.cpuUs) / 1e6 / window : 0.0,
                     ms(percentile(r.bareLagUs, 0.99)), sim);
     }
-    std::printf("  create+polish ms: time to build the N frames + the event-loop pass that "
-                "polishes them;\n"
-                "  KB/frame: RSS growth over them; late: polls judged late;\n"
+    std::printf("  create+polish ms: time to build the N frames or tasks + the event-loop pass "
+                "that polishes them;\n"
+                "  KB/task: RSS growth over them, per frame or task; late: polls judged late;\n"
                 "  poll delay: poll time - previous reply - interval; RTT: poll tick to reply "
                 "handled;\n"
                 "  max in 10 ms: most polls sent within any 10 ms (evenly spread: the figure in "
                 "brackets);\n"
-                "  failed: replies after which a frame stopped polling (failed request) / bare "
+                "  failed: replies after which a task stopped polling (failed request) / bare "
                 "requests that failed;\n"
                 "  CPU %%: the client's CPU in the window, in %% of one core;\n"
-                "  sim CPU: the stand-in's CPU during the frames / bare windows, when this run "
-                "started it\n");
+                "  sim CPU: the stand-in's CPU during the frames' or tasks' / bare windows, when "
+                "this run started it\n");
     std::fflush(stdout);
 }
 
@@ -653,28 +736,72 @@ void printTable(const std::vector<Result> &results) {
 void printTargets(const std::vector<Result> &results, int intervalMs) {
     std::printf("\nagainst the targets (achievable = N / (interval + latency); wrk: -t1 -c32, "
                 "same request)\n");
-    std::printf("%7s | %6s | %9s | %10s | %11s | %12s | %8s | %8s | %8s | %10s\n", "latency",
-                "frames", "polls/s", "achievable", "% of it", "lag p99 ms", "CPU us", "wrk us",
+    std::printf("%7s | %6s | %6s | %9s | %10s | %11s | %12s | %8s | %8s | %8s | %10s\n", "latency",
+                "kind", "N", "polls/s", "achievable", "% of it", "lag p99 ms", "CPU us", "wrk us",
                 "ratio", "bare ratio");
-    std::printf("%7s | %6s | %9s | %10s | %11s | %12s | %8s | %8s | %8s | %10s\n", "ms", "", "",
-                "", "(target)", "(<= 16)", "per poll", "per req", "(<= 8)", "");
+    std::printf("%7s | %6s | %6s | %9s | %10s | %11s | %12s | %8s | %8s | %8s | %10s\n", "ms", "",
+                "", "", "", "(target)", "(<= 16)", "per poll", "per req", "(<= 8)", "");
     for (const Result &r : results) {
         const double achievable = double(r.frames) * 1000.0 / double(intervalMs + r.latencyMs);
         const double share = achievable > 0 ? 100.0 * r.pollsPerSec / achievable : 0;
-        const bool targeted = (r.frames == 100 && r.latencyMs == 200) ||
-                              (r.frames == 1000 && r.latencyMs == 50);
+        const bool targeted = r.withFrames && ((r.frames == 100 && r.latencyMs == 200) ||
+                                               (r.frames == 1000 && r.latencyMs == 50));
         char shareText[32];
         std::snprintf(shareText, sizeof shareText, targeted ? "%.1f%% (95)" : "%.1f%%", share);
         const double cpuPerPoll = r.polls ? double(r.cpuUs) / double(r.polls) : 0;
         const double wrkPerReq =
             r.wrkRequests > 0 && r.wrkCpuUs >= 0 ? double(r.wrkCpuUs) / double(r.wrkRequests) : 0;
         const double barePerReq = r.bareDone ? double(r.bareCpuUs) / double(r.bareDone) : 0;
-        std::printf("%7d | %6d | %9.1f | %10.1f | %11s | %12.2f | %8.1f | %8.1f | %8.2f | %10.2f\n",
-                    r.latencyMs, r.frames, r.pollsPerSec, achievable, shareText,
+        std::printf("%7d | %6s | %6d | %9.1f | %10.1f | %11s | %12.2f | %8.1f | %8.1f | %8.2f | "
+                    "%10.2f\n",
+                    r.latencyMs, kindName(r), r.frames, r.pollsPerSec, achievable, shareText,
                     ms(percentile(r.lagUs, 0.99)), cpuPerPoll, wrkPerReq,
                     wrkPerReq > 0 ? cpuPerPoll / wrkPerReq : 0.0,
                     barePerReq > 0 ? cpuPerPoll / barePerReq : 0.0);
     }
+    std::fflush(stdout);
+}
+
+// What the frames cost on top of the task logic: each frames row against the
+// tasks row of the same N and latency.
+void printFrameCost(const std::vector<Result> &results) {
+    bool header = false;
+    for (const Result &fr : results) {
+        if (!fr.withFrames)
+            continue;
+        const auto tr = std::find_if(results.begin(), results.end(), [&](const Result &r) {
+            return !r.withFrames && r.frames == fr.frames && r.latencyMs == fr.latencyMs;
+        });
+        if (tr == results.end())
+            continue;
+        if (!header) {
+            std::printf("\nframes against tasks (the same N tasks without any widget)\n");
+            std::printf("%7s | %6s | %23s | %19s | %19s | %23s | %23s\n", "latency", "N",
+                        "CPU us/poll fr / tasks", "frames' share CPU", "heap KB fr / task",
+                        "create ms fr / tasks", "lag p99 ms fr / tasks");
+            header = true;
+        }
+        const double frCpu = fr.polls ? double(fr.cpuUs) / double(fr.polls) : 0;
+        const double taskCpu = tr->polls ? double(tr->cpuUs) / double(tr->polls) : 0;
+        const double frKb = double(fr.heapTasksB - fr.heapBeforeB) / 1024.0 / fr.frames;
+        const double taskKb = double(tr->heapTasksB - tr->heapBeforeB) / 1024.0 / tr->frames;
+        char cpu[64], share[64], kb[64], create[64], lag[64];
+        std::snprintf(cpu, sizeof cpu, "%.1f / %.1f", frCpu, taskCpu);
+        std::snprintf(share, sizeof share, "%.1f us (%.0f%%)", frCpu - taskCpu,
+                      frCpu > 0 ? 100.0 * (frCpu - taskCpu) / frCpu : 0.0);
+        std::snprintf(kb, sizeof kb, "%.1f / %.1f", frKb, taskKb);
+        std::snprintf(create, sizeof create, "%.0f / %.0f", fr.createMs + fr.polishMs,
+                      tr->createMs + tr->polishMs);
+        std::snprintf(lag, sizeof lag, "%.2f / %.2f", ms(percentile(fr.lagUs, 0.99)),
+                      ms(percentile(tr->lagUs, 0.99)));
+        std::printf("%7d | %6d | %23s | %19s | %19s | %23s | %23s\n", fr.latencyMs, fr.frames, cpu,
+                    share, kb, create, lag);
+    }
+    if (header)
+        std::printf("  frames' share: CPU per poll of the frames less that of the tasks alone, and "
+                    "its part of the frames' figure;\n"
+                    "  heap KB: main-heap bytes in use (mallinfo2) after creating them, per frame "
+                    "or task; create: create + polish\n");
     std::fflush(stdout);
 }
 
@@ -689,7 +816,8 @@ int main(int argc, char **argv) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Measures the SMS polling of many number task frames."));
+        QStringLiteral("Measures the SMS polling of many number task frames, and of the same "
+                       "tasks without any widget."));
     parser.addHelpOption();
     QCommandLineOption framesOpt(
         QStringLiteral("frames"),
@@ -715,15 +843,26 @@ int main(int argc, char **argv) {
         QStringLiteral("type"));
     QCommandLineOption framesOnlyOpt(
         QStringLiteral("frames-only"),
-        QStringLiteral("Skip the bare HTTP loop (for profiling the frames alone)."));
+        QStringLiteral("Only the frames: no tasks without frames, no bare HTTP loop (for profiling "
+                       "the frames alone)."));
+    QCommandLineOption tasksOnlyOpt(
+        QStringLiteral("tasks-only"),
+        QStringLiteral("Only the tasks without any widget: no frames, no bare HTTP loop (for "
+                       "profiling the task logic alone)."));
     QCommandLineOption latencyOpt(
         QStringLiteral("latency"),
         QStringLiteral("Reply delays of the started stand-in in ms, comma-separated (default 0); "
                        "each starts a stand-in of its own."),
         QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOptions({framesOpt, secondsOpt, intervalOpt, hostOpt, simOpt, pollTimerOpt,
-                       framesOnlyOpt, latencyOpt});
+                       framesOnlyOpt, tasksOnlyOpt, latencyOpt});
     parser.process(app);
+    const bool framesOnly = parser.isSet(framesOnlyOpt);
+    const bool tasksOnly = parser.isSet(tasksOnlyOpt);
+    if (framesOnly && tasksOnly) {
+        std::fprintf(stderr, "bench_taskpoll: --frames-only and --tasks-only exclude each other\n");
+        return 2;
+    }
 
     Settings s;
     bool ok = false;
@@ -760,7 +899,7 @@ int main(int argc, char **argv) {
         }
     }
     // No task may reach the frames' lifetime while measured (it stops polling then).
-    if (qint64(s.seconds) * 1000 + 2 * s.intervalMs + 10000 >= Tframemob::TaskLifetimeMs) {
+    if (qint64(s.seconds) * 1000 + 2 * s.intervalMs + 10000 >= NumberTask::TaskLifetimeMs) {
         std::fprintf(stderr, "bench_taskpoll: --seconds plus two intervals must stay well under "
                              "the tasks' five-minute lifetime\n");
         return 2;
@@ -787,9 +926,9 @@ int main(int argc, char **argv) {
     }
 
     // Every phase is bounded; this only fires if something hangs.
-    const int budgetS = int(latencies.size() * counts.size()) *
-                            (2 * s.seconds + s.intervalMs / 1000 + 80) +
-                        60;
+    const int budgetS =
+        int(latencies.size() * counts.size()) * (3 * s.seconds + 2 * s.intervalMs / 1000 + 100) +
+        60;
     std::unique_ptr<SimProcess> sim;
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -804,7 +943,7 @@ int main(int argc, char **argv) {
     SysInfo = new TSysInfo();
     SysInfo->setGetCodeTime(1);
     SysInfo->AutoGetCode = true;
-    Tframemob::setIntervalScale(s.intervalMs / 1000.0);
+    NumberTask::setIntervalScale(s.intervalMs / 1000.0);
     s.idleCpuUsPerS = measureIdle(s, 3);
 
     std::vector<Result> results;
@@ -846,22 +985,44 @@ int main(int argc, char **argv) {
                 std::printf("probe: GetMsg %s -> %s\n\n", qPrintable(benchNumber(0)),
                             qPrintable(probeReply()));
             std::fflush(stdout);
-            std::fprintf(stderr, "bench_taskpoll: %d ms, %d frames...\n", latency, n);
-            Result r;
-            r.frames = n;
-            r.latencyMs = latency;
-            measureFrames(n, s, r);
-            if (!parser.isSet(framesOnlyOpt)) {
-                measureBare(n, r.pollsPerSec, s, r);
-                measureWrk(std::min(s.seconds, 10), r);
+            Result fr, tr;
+            fr.frames = tr.frames = n;
+            fr.latencyMs = tr.latencyMs = latency;
+            tr.withFrames = false;
+            if (!tasksOnly) {
+                std::fprintf(stderr, "bench_taskpoll: %d ms, %d frames...\n", latency, n);
+                measureTasks(n, s, fr);
             }
-            results.push_back(std::move(r));
+            if (!framesOnly) {
+                std::fprintf(stderr, "bench_taskpoll: %d ms, %d tasks without frames...\n", latency,
+                             n);
+                measureTasks(n, s, tr, tasksOnly ? s.intervalMs : fr.createMs);
+            }
+            if (!framesOnly && !tasksOnly) {
+                // Once per N, at the frames' rate; the tasks' row shows the same.
+                measureBare(n, fr.pollsPerSec, s, fr);
+                measureWrk(std::min(s.seconds, 10), fr);
+                tr.bareDone = fr.bareDone;
+                tr.bareFailed = fr.bareFailed;
+                tr.barePerSec = fr.barePerSec;
+                tr.bareCpuUs = fr.bareCpuUs;
+                tr.bareSimCpuUs = fr.bareSimCpuUs;
+                tr.bareLagUs = fr.bareLagUs;
+                tr.bareWindowS = fr.bareWindowS;
+                tr.wrkRequests = fr.wrkRequests;
+                tr.wrkCpuUs = fr.wrkCpuUs;
+            }
+            if (!tasksOnly)
+                results.push_back(std::move(fr));
+            if (!framesOnly)
+                results.push_back(std::move(tr));
         }
         if (sim)
             sim->stop();
     }
     printTable(results);
     printTargets(results, s.intervalMs);
+    printFrameCost(results);
 
     delete CodeClient;
     CodeClient = nullptr;

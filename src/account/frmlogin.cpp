@@ -235,7 +235,7 @@ void Tfmlogin::recoverPassword() {
         MembersBody({{"UName", dlg->userName() + UserSuffix}, {"EMail", dlg->mailAddress()}});
     TPostInfo info;
     info.mHost = HostUrl;
-    TGetHttp::Create(QStringLiteral("SendEmail"), body, &info, 0, 1, this,
+    TGetHttp::Create(QStringLiteral("SendEmail"), body, &info, 0, TGetHttp::Mode::Post, this,
                      [this](TGetHttp *w) { SendEmailDone(w->sRtn); });
 }
 

@@ -9,13 +9,13 @@
 #include <QUrl>
 
 TGetHttp *TGetHttp::Create(const QString &cmd, const QString &surl, const TPostInfo *pinfo,
-                           int isleep, int isPost, QObject *owner, Handler handler) {
-    return new TGetHttp(cmd, surl, pinfo, isleep, isPost, owner, std::move(handler));
+                           int isleep, Mode mode, QObject *owner, Handler handler) {
+    return new TGetHttp(cmd, surl, pinfo, isleep, mode, owner, std::move(handler));
 }
 
 TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep,
-                   int isPost, QObject *owner, Handler handler)
-    : QObject(nullptr), APICMD(cmd), _surl(surl), _isleep(isleep), Post(isPost), m_owner(owner),
+                   Mode mode, QObject *owner, Handler handler)
+    : QObject(nullptr), APICMD(cmd), _surl(surl), _isleep(isleep), Post(mode), m_owner(owner),
       m_hadOwner(owner != nullptr), m_handler(std::move(handler)) {
     if (pinfo)
         myInfo = *pinfo;
@@ -46,7 +46,7 @@ void TGetHttp::send(const QString &url, const QByteArray &body, const QByteArray
                     bool sendOnce, std::function<void(const HttpResult &)> done) {
     HttpRequest req;
     req.url = QUrl(url).toEncoded();
-    req.post = Post > 0;
+    req.post = Post != Mode::Get;
     req.body = body;
     if (req.post)
         req.contentType = QByteArrayLiteral("application/json;charset=utf-8");
@@ -58,21 +58,51 @@ void TGetHttp::send(const QString &url, const QByteArray &body, const QByteArray
     m_request = HttpTransport::instance()->start(req, this, std::move(done));
 }
 
+void TGetHttp::take(const HttpResult &reply) {
+    httpStatus = reply.httpStatus;
+    sRtn = reply.text();
+    switch (reply.status) {
+    case HttpResult::Status::Ok:
+        status = reply.succeeded() ? Status::Ok : Status::HttpError;
+        break;
+    case HttpResult::Status::ConnectFailed:
+        status = Status::ConnectFailed;
+        break;
+    case HttpResult::Status::ConnectTimeout:
+        status = Status::ConnectTimeout;
+        break;
+    case HttpResult::Status::TimedOut:
+        status = Status::TimedOut;
+        break;
+    case HttpResult::Status::TooLarge:
+        status = Status::TooLarge;
+        break;
+    case HttpResult::Status::NetworkError:
+        status = Status::NetworkError;
+        break;
+    }
+}
+
 void TGetHttp::run() {
-    if (Post <= 0) {
+    if (Post == Mode::Get) {
         send(_surl, {}, {}, false, [this](const HttpResult &reply) {
-            sRtn = reply.text();
+            take(reply);
             finish();
         });
         return;
     }
-    if (Post == 2 && myInfo.cookies.isEmpty()) {
+    if (Post == Mode::PostWithLogin && myInfo.cookies.isEmpty()) {
         const QString login = MembersBody(
             {{"name", myInfo.uName}, {"pwd", myInfo.uPwd}, {"Sign", QStringLiteral("0")}});
         send(myInfo.mHost + QStringLiteral("WebService.asmx/CheckLogin"), login.toUtf8(), {}, false,
              [this](const HttpResult &reply) {
-                 sRtn = reply.text();
-                 if (!reply.succeeded() || !sRtn.contains(QLatin1Char('1'))) {
+                 take(reply);
+                 if (!succeeded()) {
+                     finish();
+                     return;
+                 }
+                 if (!sRtn.contains(QLatin1Char('1'))) {
+                     status = Status::LoginRefused;
                      finish();
                      return;
                  }
@@ -88,7 +118,7 @@ void TGetHttp::run() {
 void TGetHttp::postMethod(const QByteArray &cookieHeader) {
     send(myInfo.mHost + QStringLiteral("WebService.asmx/") + APICMD, _surl.toUtf8(), cookieHeader,
          !CodeCmdResendSafe(APICMD), [this](const HttpResult &reply) {
-             sRtn = reply.text();
+             take(reply);
              finish();
          });
 }

@@ -20,10 +20,6 @@ struct TPostInfo {
 // owner is told on the main thread when it has ended, successfully or not;
 // the worker deletes itself after that handler has returned.
 //
-// Modes: 0 or less GET `surl`; 1 POST `surl` as the JSON body to
-// mHost + "WebService.asmx/" + cmd; 2 the same, logging in first when no
-// cookie was given.
-//
 // Workers send exactly the cookies they were given (the transport keeps
 // none), and a request that has not ended within the transport's transfer
 // time limit ends as a failed one.
@@ -32,31 +28,57 @@ class TGetHttp : public QObject {
 public:
     using Handler = std::function<void(TGetHttp *)>;
 
+    enum class Mode {
+        Get = 0,           // GET `surl`
+        Post = 1,          // POST `surl` as the JSON body to mHost + "WebService.asmx/" + cmd
+        PostWithLogin = 2, // the same, logging in first when no cookie was given
+    };
+    Q_ENUM(Mode)
+
+    // How the request ended.
+    enum class Status {
+        Ok,             // a reply with a 2xx status; sRtn holds its text
+        HttpError,      // the service answered with another HTTP status
+        ConnectFailed,  // refused, unreachable, name not resolved
+        ConnectTimeout, // no connection within the connect timeout
+        TimedOut,       // the transfer time limit ran out
+        TooLarge,       // the reply grew past the size limit
+        NetworkError,   // the connection broke, a malformed reply...
+        LoginRefused,   // PostWithLogin: the re-login was refused; sRtn holds its reply
+    };
+    Q_ENUM(Status)
+
     // Starts the request. `handler` runs once, on the owner's thread, unless
     // `owner` is destroyed or the worker is detached first.
     static TGetHttp *Create(const QString &cmd, const QString &surl, const TPostInfo *pinfo,
-                            int isleep, int isPost, QObject *owner, Handler handler);
+                            int isleep, Mode mode, QObject *owner, Handler handler);
 
     // The owner no longer wants the completion (it is going away).
     void detach();
 
-    QString sRtn;    // reply text; empty when the request failed
-    QString Cookies; // Set-Cookie of the worker's own re-login (mode 2)
-    QString APICMD;  // the service method this worker calls
+    bool succeeded() const { return status == Status::Ok; }
+
+    Status status = Status::NetworkError;
+    int httpStatus = 0; // of the last exchange; 0 when no reply came
+    QString sRtn;       // reply text; empty unless a reply came (Ok or LoginRefused)
+    QString Cookies;    // Set-Cookie of the worker's own re-login (PostWithLogin)
+    QString APICMD;     // the service method this worker calls
 
 private:
-    TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep,
-             int isPost, QObject *owner, Handler handler);
+    TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep, Mode mode,
+             QObject *owner, Handler handler);
     ~TGetHttp() override;
     void run();
     void postMethod(const QByteArray &cookieHeader);
     void send(const QString &url, const QByteArray &body, const QByteArray &cookie, bool sendOnce,
               std::function<void(const HttpResult &)> done);
+    // Takes over how an exchange ended: status, HTTP status and reply text.
+    void take(const HttpResult &reply);
     void finish();
 
     QString _surl;
     int _isleep = 0;
-    int Post = 0;
+    Mode Post = Mode::Get;
     TPostInfo myInfo;
     QPointer<QObject> m_owner;
     bool m_hadOwner = false;

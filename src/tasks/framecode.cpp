@@ -480,9 +480,10 @@ Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi)
     if (protype > 0)
         frame->SetRecvMob(cuProinfo.RecvMob);
     frame->setNumber(number);
-    frame->sPid = cuProinfo.PID;
+    frame->task()->sPid = cuProinfo.PID;
     frame->setProjectName(cuProinfo.PName);
-    frame->block = multi;
+    frame->task()->block = multi;
+    frame->task()->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
     frame->setObjectName(QStringLiteral("task") + QString::number(iMaxID));
     frame->setDelFrame([this](const QString &name) { DelFrame(name); });
     connect(frame, &Tframemob::accountFiguresChanged, this, &tfrmcode::accountFiguresChanged);
@@ -502,8 +503,7 @@ void tfrmcode::DelFrame(const QString &fname)
         Tframemob *f = all[i];
         if (f->objectName() != fname)
             continue;
-        f->trmget->stop();
-        f->closing = 1;
+        f->task()->setClosing();
         // The frame may be in the middle of its own click handler.
         f->hide();
         f->setParent(nullptr);
@@ -523,8 +523,7 @@ void tfrmcode::StopAllTasks()
 {
     const QList<Tframemob *> all = frames();
     for (qsizetype i = all.size() - 1; i >= 0; --i) {
-        all[i]->trmget->stop();
-        all[i]->closing = 1;
+        all[i]->task()->setClosing();
         delete all[i];
     }
     afterFrameRemoved();

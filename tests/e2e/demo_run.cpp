@@ -220,7 +220,7 @@ int main(int argc, char **argv) {
     const QString shown = frame->codeLabels().first()->text().trimmed();
 
     save(screenshot(mainWindow), file);
-    step(QStringLiteral("SMS: ") + frame->Memo1->toPlainText());
+    step(QStringLiteral("SMS: ") + frame->findChild<QPlainTextEdit *>("Memo1")->toPlainText());
 
     if (shown != expected)
         fail(QStringLiteral("the code label shows \"%1\", the SMS carries \"%2\"")

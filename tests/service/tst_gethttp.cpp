@@ -7,6 +7,8 @@
 #include <QtTest>
 
 using sim::Fault;
+using Mode = TGetHttp::Mode;
+using Status = TGetHttp::Status;
 
 // The background worker: its modes, cookies, delay and completion.
 class TestGetHttp : public QObject {
@@ -16,6 +18,7 @@ private slots:
     void cleanup();
     void modes_data();
     void modes();
+    void reloginRefused_data();
     void reloginRefused();
     void getMode();
     void delay();
@@ -28,11 +31,12 @@ private:
     // Runs one worker to its end; returns what the handler saw.
     struct Done {
         bool called = false;
+        Status status = Status::NetworkError;
         QString sRtn, Cookies, APICMD;
         qint64 ms = 0;
     };
     Done runWorker(const QString &cmd, const QString &body, const TPostInfo &info, int delay,
-                   int mode, int timeoutMs = 10000);
+                   Mode mode, int timeoutMs = 10000);
     TPostInfo info(const QString &cookies = {}) const;
     QString loginCookie();
 
@@ -53,14 +57,15 @@ TPostInfo TestGetHttp::info(const QString &cookies) const
 }
 
 TestGetHttp::Done TestGetHttp::runWorker(const QString &cmd, const QString &body,
-                                         const TPostInfo &pinfo, int delay, int mode, int timeoutMs)
-{
+                                         const TPostInfo &pinfo, int delay, Mode mode,
+                                         int timeoutMs) {
     Done done;
     QObject owner;
     QElapsedTimer t;
     t.start();
     TGetHttp::Create(cmd, body, &pinfo, delay, mode, &owner, [&](TGetHttp *w) {
         done.called = true;
+        done.status = w->status;
         done.sRtn = w->sRtn;
         done.Cookies = w->Cookies;
         done.APICMD = w->APICMD;
@@ -73,27 +78,30 @@ TestGetHttp::Done TestGetHttp::runWorker(const QString &cmd, const QString &body
 
 QString TestGetHttp::loginCookie()
 {
-    const Done login = runWorker(QStringLiteral("GetUserInfo"), QString(), info(), 0, 2);
+    const Done login =
+        runWorker(QStringLiteral("GetUserInfo"), QString(), info(), 0, Mode::PostWithLogin);
     return login.Cookies;
 }
 
 void TestGetHttp::modes_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<Mode>("mode");
     QTest::addColumn<bool>("giveCookie");
     QTest::addColumn<bool>("expectLogin");
     QTest::addColumn<bool>("expectCookieHeader");
     QTest::addColumn<bool>("loggedIn");
 
-    QTest::newRow("mode 1, no cookie") << 1 << false << false << false << false;
-    QTest::newRow("mode 1, cookie") << 1 << true << false << true << true;
-    QTest::newRow("mode 2, cookie") << 2 << true << false << true << true;
-    QTest::newRow("mode 2, no cookie: logs in") << 2 << false << true << true << true;
+    QTest::newRow("post, no cookie") << Mode::Post << false << false << false << false;
+    QTest::newRow("post, cookie") << Mode::Post << true << false << true << true;
+    QTest::newRow("post with login, cookie")
+        << Mode::PostWithLogin << true << false << true << true;
+    QTest::newRow("post with login, no cookie: logs in")
+        << Mode::PostWithLogin << false << true << true << true;
 }
 
 void TestGetHttp::modes()
 {
-    QFETCH(int, mode);
+    QFETCH(Mode, mode);
     QFETCH(bool, giveCookie);
     QFETCH(bool, expectLogin);
     QFETCH(bool, expectCookieHeader);
@@ -106,6 +114,7 @@ void TestGetHttp::modes()
 
     const Done d = runWorker(QStringLiteral("GetUserInfo"), QString(), info(cookie), 0, mode);
     QCOMPARE(d.APICMD, QStringLiteral("GetUserInfo"));
+    QCOMPARE(d.status, Status::Ok);
 
     const auto logins = server->requestsFor("CheckLogin");
     QCOMPARE(logins.size(), expectLogin ? 1 : 0);
@@ -125,20 +134,40 @@ void TestGetHttp::modes()
     QVERIFY(!d.sRtn.isEmpty());
 }
 
+void TestGetHttp::reloginRefused_data() {
+    QTest::addColumn<bool>("loginFails"); // else the password is wrong
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QString>("sRtn");
+    QTest::newRow("wrong password")
+        << false << Status::LoginRefused << QStringLiteral(R"({"d":0})"); // the login reply
+    QTest::newRow("login request fails") << true << Status::HttpError << QString();
+}
+
 void TestGetHttp::reloginRefused()
 {
+    QFETCH(bool, loginFails);
+    QFETCH(Status, status);
+    QFETCH(QString, sRtn);
     TPostInfo bad = info();
-    bad.uPwd = QStringLiteral("wrong");
-    const Done d = runWorker(QStringLiteral("GetMsg"), QStringLiteral("{}"), bad, 0, 2);
-    QCOMPARE(d.sRtn, QStringLiteral(R"({"d":0})")); // the login reply
+    if (loginFails)
+        server->setFault("CheckLogin", Fault{0, 500});
+    else
+        bad.uPwd = QStringLiteral("wrong");
+    const Done d =
+        runWorker(QStringLiteral("GetMsg"), QStringLiteral("{}"), bad, 0, Mode::PostWithLogin);
+    QCOMPARE(d.status, status);
+    QCOMPARE(d.sRtn, sRtn);
     QVERIFY(d.Cookies.isEmpty());
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(server->requestsFor("GetMsg").size(), 0);
 }
 
 void TestGetHttp::getMode()
 {
     TPostInfo none;
-    const Done d = runWorker(QStringLiteral("check"), server->baseUrl() + "check.txt", none, 0, 0);
+    const Done d =
+        runWorker(QStringLiteral("check"), server->baseUrl() + "check.txt", none, 0, Mode::Get);
+    QCOMPARE(d.status, Status::Ok);
     QCOMPARE(d.sRtn, QStringLiteral("OK\r\n"));
     QCOMPARE(server->requests().last().verb, QByteArray("GET"));
 }
@@ -147,7 +176,7 @@ void TestGetHttp::delay()
 {
     bool called = false;
     const TPostInfo pinfo = info();
-    TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 2000, 1, this,
+    TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 2000, Mode::Post, this,
                      [&](TGetHttp *) { called = true; });
     QTest::qWait(1800);
     QCOMPARE(server->requests().size(), 0);
@@ -162,36 +191,42 @@ void TestGetHttp::connectTimeout()
     QVERIFY(hole.ok());
     TPostInfo pinfo = info();
     pinfo.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(hole.port());
-    const Done d = runWorker(QStringLiteral("GetMsg"), QStringLiteral("{}"), pinfo, 0, 1, 9000);
+    const Done d =
+        runWorker(QStringLiteral("GetMsg"), QStringLiteral("{}"), pinfo, 0, Mode::Post, 9000);
+    QCOMPARE(d.status, Status::ConnectTimeout);
     QVERIFY(d.sRtn.isEmpty());
     QVERIFY2(d.ms >= 4800 && d.ms < 7000, qPrintable(QString::number(d.ms)));
 }
 
 void TestGetHttp::failureStillCompletes_data()
 {
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("httpStatus");
     QTest::addColumn<int>("body");
-    QTest::newRow("http 500") << 500 << int(Fault::Body::Normal);
-    QTest::newRow("dropped") << 0 << int(Fault::Body::Drop);
-    QTest::newRow("truncated") << 0 << int(Fault::Body::Truncated);
-    QTest::newRow("oversized") << 0 << int(Fault::Body::Oversized);
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<Status>("status");
+    QTest::newRow("http 500") << 500 << int(Fault::Body::Normal) << false << Status::HttpError;
+    QTest::newRow("dropped") << 0 << int(Fault::Body::Drop) << false << Status::NetworkError;
+    QTest::newRow("truncated") << 0 << int(Fault::Body::Truncated) << false << Status::NetworkError;
+    QTest::newRow("oversized") << 0 << int(Fault::Body::Oversized) << false << Status::TooLarge;
+    QTest::newRow("refused") << 0 << int(Fault::Body::Normal) << true << Status::ConnectFailed;
 }
 
 void TestGetHttp::failureStillCompletes()
 {
-    QFETCH(int, status);
+    QFETCH(int, httpStatus);
     QFETCH(int, body);
+    QFETCH(bool, refused);
+    QFETCH(Status, status);
     Fault f;
-    f.status = status;
+    f.status = httpStatus;
     f.body = Fault::Body(body);
     server->setFault("GetUserInfo", f);
-    const Done d = runWorker(QStringLiteral("GetUserInfo"), QString(), info(), 0, 1);
+    TPostInfo pinfo = info();
+    if (refused)
+        pinfo.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort());
+    const Done d = runWorker(QStringLiteral("GetUserInfo"), QString(), pinfo, 0, Mode::Post);
+    QCOMPARE(d.status, status);
     QVERIFY(d.sRtn.isEmpty());
-
-    // Refused connections too.
-    TPostInfo refused = info();
-    refused.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort());
-    QVERIFY(runWorker(QStringLiteral("GetUserInfo"), QString(), refused, 0, 1).sRtn.isEmpty());
 }
 
 void TestGetHttp::ownerGoneOrDetached()
@@ -203,13 +238,14 @@ void TestGetHttp::ownerGoneOrDetached()
 
     bool called = false;
     auto *owner = new QObject;
-    QPointer<TGetHttp> w1 = TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 0, 1,
-                                             owner, [&](TGetHttp *) { called = true; });
+    QPointer<TGetHttp> w1 = TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 0,
+                                             Mode::Post, owner, [&](TGetHttp *) { called = true; });
     delete owner;
 
     QObject keeper;
-    QPointer<TGetHttp> w2 = TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 0, 1,
-                                             &keeper, [&](TGetHttp *) { called = true; });
+    QPointer<TGetHttp> w2 =
+        TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 0, Mode::Post, &keeper,
+                         [&](TGetHttp *) { called = true; });
     w2->detach();
 
     // Both run out and free themselves without calling anyone.

@@ -125,7 +125,7 @@ QString TestSimTasks::frameCall(const QString &method, const QJsonObject &body)
     QString reply;
     QEventLoop loop;
     TGetHttp::Create(method, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
-                     &info, 0, 1, this, [&](TGetHttp *w) {
+                     &info, 0, TGetHttp::Mode::Post, this, [&](TGetHttp *w) {
                          reply = w->sRtn;
                          loop.quit();
                      });

@@ -338,9 +338,9 @@ void TestFrameCode::rentSeveralNumbers()
         Tframemob *f = frames[i];
         QCOMPARE(f->objectName(), QStringLiteral("task%1").arg(i + 1));
         QCOMPARE(f->number(), held[i].value("mob").toString());
-        QCOMPARE(f->sPid, QStringLiteral("1001"));
-        QCOMPARE(f->gb->title(), QStringLiteral("淘宝网"));
-        QCOMPARE(f->block, multi);
+        QCOMPARE(f->task()->sPid, QStringLiteral("1001"));
+        QCOMPARE(f->findChild<QGroupBox *>("gb")->title(), QStringLiteral("淘宝网"));
+        QCOMPARE(f->task()->block, multi);
         QCOMPARE(f->protype(), 0);
     }
     QVERIFY(MsgBoxHook::seen().isEmpty());
@@ -441,7 +441,7 @@ void TestFrameCode::givenNumber()
     QCOMPARE(bodyOf(sent[0]).value("size").toString(), QStringLiteral("1"));
     QCOMPARE(page->frames().size(), 1);
     QCOMPARE(page->frames()[0]->number(), QStringLiteral("13801010001"));
-    QCOMPARE(page->frames()[0]->sPid, QStringLiteral("1002"));
+    QCOMPARE(page->frames()[0]->task()->sPid, QStringLiteral("1002"));
     QCOMPARE(UserInfo.LockMoney, QStringLiteral("0.80"));
 
     // The same dialog comes back with the text kept and selected; asking for
@@ -679,7 +679,7 @@ void TestFrameCode::releaseOneFrame()
     QPointer<Tframemob> second = page->frames()[1];
     const QString number = second->number();
 
-    QTest::mouseClick(second->Label3, Qt::LeftButton);
+    QTest::mouseClick(second->findChild<QPushButton *>("Label3"), Qt::LeftButton);
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|释放号码成功！"});
     QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task3"}));
     QTRY_VERIFY(second.isNull());
@@ -904,15 +904,15 @@ void TestFrameCode::frameFollowsProjectType()
     QCOMPARE(page->frames().size(), 1);
     Tframemob *f = page->frames()[0];
     QCOMPARE(f->protype(), protype);
-    QCOMPARE(f->gb->title(), cbopro()->currentText());
-    for (QWidget *w : {static_cast<QWidget *>(f->edtsms), static_cast<QWidget *>(f->btnsend),
-                       static_cast<QWidget *>(f->cborecv)})
-        QCOMPARE(w->isVisible(), sends);
-    for (QWidget *w : {static_cast<QWidget *>(f->Memo1), f->pnlcode, static_cast<QWidget *>(f->lblget)})
-        QCOMPARE(w->isVisible(), receives);
-    QCOMPARE(itemsOf(f->cborecv), recvNumbers);
-    QCOMPARE(f->cborecv->currentIndex(), recvNumbers.isEmpty() ? -1 : 0);
-    QCOMPARE(f->trmget->isActive(), receives);
+    QCOMPARE(f->findChild<QGroupBox *>("gb")->title(), cbopro()->currentText());
+    for (const char *name : {"edtsms", "btnsend", "cborecv"})
+        QCOMPARE(f->findChild<QWidget *>(name)->isVisible(), sends);
+    for (const char *name : {"Memo1", "pnlcode", "lblget"})
+        QCOMPARE(f->findChild<QWidget *>(name)->isVisible(), receives);
+    auto *cborecv = f->findChild<QComboBox *>("cborecv");
+    QCOMPARE(itemsOf(cborecv), recvNumbers);
+    QCOMPARE(cborecv->currentIndex(), recvNumbers.isEmpty() ? -1 : 0);
+    QCOMPARE(f->findChild<QTimer *>("trmget")->isActive(), receives);
 }
 
 void TestFrameCode::wheelScrollsTaskArea()
@@ -937,7 +937,7 @@ void TestFrameCode::wheelScrollsTaskArea()
     turn(cbopro(), -120);
     QCOMPARE(bar->value(), bar->singleStep());
     QCOMPARE(cbopro()->currentIndex(), row);
-    turn(page->frames()[3]->Memo1->viewport(), -120);
+    turn(page->frames()[3]->findChild<QPlainTextEdit *>("Memo1")->viewport(), -120);
     QCOMPARE(bar->value(), 2 * bar->singleStep());
     turn(lblinfo(), 120);
     QCOMPARE(bar->value(), bar->singleStep());
@@ -1011,7 +1011,7 @@ void TestFrameCode::pageInTheMainWindow() {
     QCOMPARE(page->frames().size(), 3);
     QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 3.00 元"));
     QCOMPARE(moneyLabel->text(), QStringLiteral("帐户余额:  100.00 元"));
-    QTest::mouseClick(page->frames()[1]->Label3, Qt::LeftButton);
+    QTest::mouseClick(page->frames()[1]->findChild<QPushButton *>("Label3"), Qt::LeftButton);
     QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 2.00 元"));
     MsgBoxHook::answerNext(1);
     QTest::mouseClick(btnfree(), Qt::LeftButton);

@@ -1,8 +1,6 @@
 #include "SimServer.h"
-#include "app/FrmMain.h"
 #include "app/MsgBox.h"
 #include "service/CodeUntil.h"
-#include "service/HttpTransport.h"
 #include "tasks/frmmobtask.h"
 #include "tasks/structutil.h"
 
@@ -17,7 +15,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <deque>
-#include <limits>
 
 // Scripted answers of the background methods, one per request.
 struct Script {
@@ -31,44 +28,42 @@ struct Script {
     }
 };
 
-// The task frame: its timers, replies, copying and sending.
+// The task frame: what it shows of its task, the clicks it passes on, copying.
+// (The task's own timing, requests and replies: tst_numbertask.)
 class TestFrmMobTask : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void pollTiming();
+    void pollCaptions();
     void taskEndsAfterFiveMinutes_data();
     void taskEndsAfterFiveMinutes();
     void failedPollStopsUntilClick();
-    void unreadableReplyKeepsPolling();
-    void closingFrameDoesNotRestart();
+    void singleAndMultiSms_data();
     void singleAndMultiSms();
     void noAutomaticExtraction();
     void serverTextIsPlain();
-    void percentDecoding_data();
-    void percentDecoding();
     void copyActions();
+    void sendFlow_data();
     void sendFlow();
-    void sendRefusedThenStatusClick();
-    void sendWhilePollInFlight();
-    void releaseRefusedKeepsFrame();
+    void releaseAndBlacklist_data();
+    void releaseAndBlacklist();
     void destroyedWithRequestInFlight();
     void layoutByType_data();
     void layoutByType();
-    void hungPollsDoNotHoldOthers();
-    void hungPollEndsAsFailed();
-    void longIntervalsDoNotOverflow_data();
-    void longIntervalsDoNotOverflow();
-    void pollReplyWithoutCode_data();
-    void pollReplyWithoutCode();
-    void sendRepliesWithoutCode_data();
-    void sendRepliesWithoutCode();
 
 private:
     Tframemob *newFrame(bool multi = false);
     bool waitPolls(int n, int ms = 3000);
+    // A widget or timer of the frame by its component name.
+    template <class T> T *part(const char *name) const {
+        return frame->findChild<T *>(QLatin1String(name));
+    }
+    QPushButton *lblget() const { return part<QPushButton>("lblget"); }
+    QPlainTextEdit *memo() const { return part<QPlainTextEdit>("Memo1"); }
+    QPushButton *btnsend() const { return part<QPushButton>("btnsend"); }
+    QTimer *trmget() const { return part<QTimer>("trmget"); }
 
     std::unique_ptr<sim::SimServer> server;
     Script getMsg, sendSms, sendStat;
@@ -79,9 +74,9 @@ private:
 void TestFrmMobTask::initTestCase()
 {
     MsgBoxHook::setAutoAnswer(1);
-    Tframemob::setClock([this] { return fakeNow; });
+    NumberTask::setClock([this] { return fakeNow; });
     // 3 s polls become 30 ms, the 10 s retry 100 ms.
-    Tframemob::setIntervalScale(0.01);
+    NumberTask::setIntervalScale(0.01);
     CodeClient = new TCode();
     SysInfo = new TSysInfo();
 }
@@ -105,9 +100,7 @@ void TestFrmMobTask::init()
     server->addMethod("GetMsg", serve(getMsg));
     server->addMethod("SendSms", serve(sendSms));
     server->addMethod("GetSendSmsStat", serve(sendStat));
-    HostUrl = server->baseUrl();
-    SessionCookie = "ASP.NET_SessionId=abc; path=/";
-    CodeClient->setMHost(HostUrl);
+    CodeClient->setMHost(server->baseUrl());
     SysInfo->setGetCodeTime(3);
     SysInfo->AutoGetCode = true;
     SysInfo->CodeType = 0;
@@ -128,9 +121,13 @@ Tframemob *TestFrmMobTask::newFrame(bool multi)
     frame->HideSend(2);
     frame->SetRecvMob("10690001,10690002");
     frame->setNumber("13800001111");
-    frame->sPid = "1001";
+    frame->task()->sPid = "1001";
     frame->setProjectName("测试项目");
-    frame->block = multi;
+    frame->task()->block = multi;
+    const QString host = server->baseUrl();
+    frame->task()->setSession([host] {
+        return TPostInfo{host, {}, {}, QStringLiteral("ASP.NET_SessionId=abc; path=/")};
+    });
     frame->setObjectName("task1");
     frame->show();
     return frame;
@@ -138,38 +135,32 @@ Tframemob *TestFrmMobTask::newFrame(bool multi)
 
 bool TestFrmMobTask::waitPolls(int n, int ms)
 {
-    return QTest::qWaitFor([&] { return server->requestsFor("GetMsg").size() >= n && !frame->requestInFlight(); }, ms);
+    return QTest::qWaitFor(
+        [&] {
+            return server->requestsFor("GetMsg").size() >= n && !frame->task()->requestInFlight();
+        },
+        ms);
 }
 
-void TestFrmMobTask::pollTiming()
-{
+void TestFrmMobTask::pollCaptions() {
     newFrame();
-    // First poll after GetCodeTime.
-    QVERIFY(frame->trmget->isActive());
-    QCOMPARE(frame->trmget->interval(), 30);
-    QCOMPARE(server->requests().size(), 0);
+    QCOMPARE(lblget()->text(), QStringLiteral("获取验证码"));
     QVERIFY(waitPolls(1));
-    const auto sent = server->requestsFor("GetMsg");
-    QCOMPARE(sent[0].path, QStringLiteral("/WebService.asmx/GetMsg"));
-    QCOMPARE(sent[0].body, QByteArray(R"({"o":"1","pid":"1001","mobienum":"13800001111"})"));
-    QCOMPARE(sent[0].header("Cookie"), QByteArray("ASP.NET_SessionId=abc; path=/"));
-    // After a reply without SMS the next poll follows GetCodeTime later.
-    QVERIFY(frame->trmget->isActive());
-    QCOMPARE(frame->trmget->interval(), 30);
-    QVERIFY(frame->lblget->text().startsWith("第"));
+    QVERIFY(lblget()->text().startsWith("第"));
 
-    // No reply: the tick that polled re-armed itself with the retry time.
+    // A poll that gets no reply; the retry tick counts, though its poll is
+    // skipped while one is in flight, and so does a click.
     sim::Fault hang;
     hang.body = sim::Fault::Body::Hang;
     server->setFault("GetMsg", hang);
-    const int before = int(server->requestsFor("GetMsg").size());
-    QVERIFY(QTest::qWaitFor([&] { return frame->requestInFlight(); }, 2000));
-    QCOMPARE(frame->trmget->interval(), 100);
-    // The retry tick counts, though its poll is skipped while one is in flight.
-    const int count = frame->pollCount;
-    QVERIFY(QTest::qWaitFor([&] { return frame->pollCount > count; }, 2000));
-    QCOMPARE(server->requestsFor("GetMsg").size(), before + 1);
-    QCOMPARE(frame->lblget->text(), QStringLiteral("第%1次获取中").arg(frame->pollCount));
+    QTRY_VERIFY_WITH_TIMEOUT(frame->task()->requestInFlight(), 2000);
+    const int count = frame->task()->pollCount();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->task()->pollCount() > count, 2000);
+    QCOMPARE(lblget()->text(), QStringLiteral("第%1次获取中").arg(frame->task()->pollCount()));
+    const int ticked = frame->task()->pollCount();
+    QTest::mouseClick(lblget(), Qt::LeftButton);
+    QCOMPARE(frame->task()->pollCount(), ticked + 1);
+    QCOMPARE(lblget()->text(), QStringLiteral("第%1次获取中").arg(ticked + 1));
 }
 
 void TestFrmMobTask::taskEndsAfterFiveMinutes_data()
@@ -191,20 +182,22 @@ void TestFrmMobTask::taskEndsAfterFiveMinutes()
         getMsg.replies.push_back(Script::envelope(0, "您的验证码是 123456"));
     newFrame(multi);
     QVERIFY(waitPolls(smsFirst ? 1 : 2));
-    fakeNow += Tframemob::TaskLifetimeMs - 1;
+    fakeNow += NumberTask::TaskLifetimeMs - 1;
     QTest::qWait(80);
-    QVERIFY(frame->lblget->text() != "任务已结束");
+    QVERIFY(lblget()->text() != "任务已结束");
     fakeNow += 1;
-    QTest::qWait(200);
-    QCOMPARE(frame->lblget->text(), caption);
-    QVERIFY(!frame->lblget->isEnabled());
-    QVERIFY(!frame->trmget->isActive());
+    QTRY_COMPARE(lblget()->text(), caption);
+    QVERIFY(!lblget()->isEnabled());
+    QVERIFY(!trmget()->isActive());
     const bool ended = caption == "任务已结束";
     const QString rule(26, '-');
-    QCOMPARE(frame->Memo1->toPlainText().endsWith(rule + "\n任务已结束\n" + rule), ended);
+    QCOMPARE(memo()->toPlainText().endsWith(rule + "\n任务已结束\n" + rule), ended);
     const int polls = int(server->requestsFor("GetMsg").size());
     QTest::qWait(150);
     QCOMPARE(server->requestsFor("GetMsg").size(), polls);
+    // Shown once, and a single-SMS task never ends.
+    QCOMPARE(lblget()->text(), caption);
+    QCOMPARE(memo()->toPlainText().count(QStringLiteral("任务已结束")), ended ? 1 : 0);
 }
 
 void TestFrmMobTask::failedPollStopsUntilClick()
@@ -213,67 +206,54 @@ void TestFrmMobTask::failedPollStopsUntilClick()
     newFrame();
     QVERIFY(waitPolls(1));
     QTest::qWait(150);
-    QVERIFY(!frame->trmget->isActive());
+    QVERIFY(!trmget()->isActive());
     QCOMPARE(server->requestsFor("GetMsg").size(), 1);
     server->clearFaults();
-    QTest::mouseClick(frame->lblget, Qt::LeftButton);
+    QTest::mouseClick(lblget(), Qt::LeftButton);
     QVERIFY(waitPolls(2));
-    QVERIFY(frame->trmget->isActive()); // the answer "no SMS yet" resumes polling
+    QVERIFY(trmget()->isActive()); // the answer "no SMS yet" resumes polling
 }
 
-void TestFrmMobTask::unreadableReplyKeepsPolling()
-{
-    sim::Fault html;
-    html.body = sim::Fault::Body::NonJson;
-    html.times = 1;
-    server->setFault("GetMsg", html);
-    newFrame();
-    QVERIFY(waitPolls(1));
-    QVERIFY(frame->trmget->isActive());
-    QVERIFY(waitPolls(2));
-    QVERIFY(frame->lblget->isEnabled());
-}
-
-void TestFrmMobTask::closingFrameDoesNotRestart()
-{
-    sim::Fault slow;
-    slow.delayMs = 150;
-    server->setFault("GetMsg", slow);
-    newFrame();
-    QVERIFY(QTest::qWaitFor([&] { return frame->requestInFlight(); }, 2000));
-    frame->closing = 1;
-    frame->trmget->stop();
-    QVERIFY(QTest::qWaitFor([&] { return !frame->requestInFlight(); }, 2000));
-    QVERIFY(!frame->trmget->isActive());
+void TestFrmMobTask::singleAndMultiSms_data() {
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("single") << false << QStringLiteral("【某某】您的验证码是 111111。")
+                            << QStringList{"111111  "};
+    QTest::newRow("multi") << true
+                           << QStringLiteral(
+                                  "【某某】您的验证码是 111111。\n【某某】校检码：222222")
+                           << QStringList{"111111  ", "222222  "};
 }
 
 void TestFrmMobTask::singleAndMultiSms()
 {
-    for (bool multi : {false, true}) {
-        getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 111111。"),
-                          Script::envelope(0, "【某某】校检码：222222")};
-        server->clearRequests();
-        newFrame(multi);
-        QVERIFY(waitPolls(multi ? 3 : 1));
+    QFETCH(bool, multi);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, codes);
+    getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 111111。"),
+                      Script::envelope(0, "【某某】校检码：222222")};
+    newFrame(multi);
+    auto labelTexts = [&] {
+        QStringList out;
+        for (QLabel *l : frame->codeLabels())
+            out << l->text();
+        return out;
+    };
+    QTRY_COMPARE(memo()->toPlainText(), shown);
+    QTRY_COMPARE(labelTexts(), codes);
+    QVERIFY(frame->smsShown());
+    if (multi) {
+        QVERIFY(trmget()->isActive());
+    } else {
+        QCOMPARE(lblget()->text(), QStringLiteral("已获取"));
+        QVERIFY(!lblget()->isEnabled());
+        QVERIFY(!trmget()->isActive());
         QTest::qWait(100);
-        const auto labels = frame->codeLabels();
-        if (multi) {
-            QCOMPARE(frame->Memo1->toPlainText(),
-                     QStringLiteral("【某某】您的验证码是 111111。\n【某某】校检码：222222"));
-            QCOMPARE(labels.size(), 2);
-            QCOMPARE(labels[0]->text(), QStringLiteral("111111  "));
-            QCOMPARE(labels[1]->text(), QStringLiteral("222222  "));
-            QVERIFY(frame->trmget->isActive());
-        } else {
-            QCOMPARE(frame->Memo1->toPlainText(), QStringLiteral("【某某】您的验证码是 111111。"));
-            QCOMPARE(labels.size(), 1);
-            QCOMPARE(frame->lblget->text(), QStringLiteral("已获取"));
-            QVERIFY(!frame->trmget->isActive());
-            QCOMPARE(server->requestsFor("GetMsg").size(), 1); // the second SMS is never fetched
-        }
-        QVERIFY(frame->lbltip->isHidden());
-        delete frame;
+        QCOMPARE(server->requestsFor("GetMsg").size(), 1); // the second SMS is never fetched
+        QCOMPARE(memo()->toPlainText(), shown);
     }
+    QVERIFY(part<QLabel>("lbltip")->isHidden());
 }
 
 void TestFrmMobTask::noAutomaticExtraction()
@@ -281,11 +261,12 @@ void TestFrmMobTask::noAutomaticExtraction()
     SysInfo->AutoGetCode = false;
     getMsg.replies = {Script::envelope(0, "验证码 654321")};
     newFrame();
-    QCOMPARE(frame->lbltip->text(), QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置"));
+    QCOMPARE(part<QLabel>("lbltip")->text(),
+             QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置"));
     QVERIFY(waitPolls(1));
-    QCOMPARE(frame->Memo1->toPlainText(), QStringLiteral("验证码 654321"));
+    QTRY_COMPARE(memo()->toPlainText(), QStringLiteral("验证码 654321"));
     QVERIFY(frame->codeLabels().isEmpty());
-    QVERIFY(!frame->lbltip->isHidden());
+    QVERIFY(!part<QLabel>("lbltip")->isHidden());
 }
 
 void TestFrmMobTask::serverTextIsPlain()
@@ -294,47 +275,8 @@ void TestFrmMobTask::serverTextIsPlain()
     SysInfo->setGetKey("code");
     getMsg.replies = {Script::envelope(0, "code <b>x</b>")};
     newFrame();
-    QVERIFY(waitPolls(1));
-    const auto labels = frame->codeLabels();
-    QCOMPARE(labels.size(), 1);
-    QCOMPARE(labels[0]->textFormat(), Qt::PlainText);
-}
-
-void TestFrmMobTask::percentDecoding_data()
-{
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("data");
-    // The reply as the service writes it: the SMS text percent-encoded in
-    // the nested JSON text of "d".
-    auto reply = [](const char *sms) {
-        return QStringLiteral("{\"d\":\"{\\\"code\\\":0,\\\"data\\\":\\\"") +
-               QLatin1String(sms) + QStringLiteral("\\\"}\"}");
-    };
-    QTest::newRow("utf8 bytes") << reply("%E9%AA%8C%E8%AF%81%E7%A0%81 12") << true << 0
-                                << QStringLiteral("验证码 12");
-    QTest::newRow("u escapes") << reply("%u9A8C%u8BC1%u7801%3A9") << true << 0
-                               << QStringLiteral("验证码:9");
-    QTest::newRow("quote in sms") << reply("say %22hi%22 %5C") << true << 0
-                                  << QStringLiteral("say \"hi\" \\");
-    QTest::newRow("broken escape kept") << reply("100%zz%4") << true << 0 << QStringLiteral("100%zz%4");
-    QTest::newRow("no sms") << QStringLiteral("{\"d\":\"{\\\"code\\\":1}\"}") << true << 1 << QString();
-    QTest::newRow("whole reply encoded") << "%7B%22d%22%3A%22%7B%5C%22code%5C%22%3A0%2C%5C%22data%5C%22%3A%5C%22ok%5C%22%7D%22%7D"
-                                         << true << 0 << "ok";
-    QTest::newRow("not json") << "<html>" << false << 0 << "";
-}
-
-void TestFrmMobTask::percentDecoding()
-{
-    QFETCH(QString, reply);
-    QFETCH(bool, ok);
-    QFETCH(int, code);
-    QFETCH(QString, data);
-    const TaskReply r = ReadTaskReply(reply);
-    QCOMPARE(r.ok, ok);
-    QCOMPARE(int(r.code), code);
-    QCOMPARE(r.data, data);
+    QTRY_COMPARE(frame->codeLabels().size(), 1);
+    QCOMPARE(frame->codeLabels()[0]->textFormat(), Qt::PlainText);
 }
 
 void TestFrmMobTask::copyActions()
@@ -344,17 +286,19 @@ void TestFrmMobTask::copyActions()
     QClipboard *cb = QGuiApplication::clipboard();
     cb->setText("before");
 
-    QTest::mouseClick(frame->Memo1->viewport(), Qt::LeftButton);
+    QTest::mouseClick(memo()->viewport(), Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("before"));
-    QTest::mouseClick(frame->pnlcode, Qt::LeftButton);
+    QTest::mouseClick(part<QWidget>("pnlcode"), Qt::LeftButton);
     QCOMPARE(MsgBoxHook::seen(), (QStringList{"提示|还没有短信内容，无法复制", "提示|暂无验证码可复制"}));
 
-    QTest::mouseClick(frame->edtmob, Qt::LeftButton);
+    auto *edtmob = part<QLineEdit>("edtmob");
+    QTest::mouseClick(edtmob, Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("13800001111"));
-    QVERIFY(frame->edtmob->styleSheet().contains("red"));
+    QVERIFY(edtmob->styleSheet().contains("red"));
 
     QVERIFY(waitPolls(1));
-    QTest::mouseClick(frame->Memo1->viewport(), Qt::LeftButton);
+    QTRY_COMPARE(frame->codeLabels().size(), 1);
+    QTest::mouseClick(memo()->viewport(), Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("您的验证码是 778899"));
     QLabel *code = frame->codeLabels().value(0);
     QVERIFY(code);
@@ -365,94 +309,79 @@ void TestFrmMobTask::copyActions()
                                                      "提示|778899 验证码已复制"}));
 }
 
+void TestFrmMobTask::sendFlow_data() {
+    QTest::addColumn<QList<int>>("states"); // the delivery states the service reports
+    QTest::addColumn<QString>("caption");   // on the button at the end
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("delivered") << QList<int>{0, 1} << "发送成功" << false;
+    // A failed delivery stops asking.
+    QTest::newRow("failed") << QList<int>{2} << "发送失败！" << true;
+}
+
 void TestFrmMobTask::sendFlow()
 {
+    QFETCH(QList<int>, states);
+    QFETCH(QString, caption);
+    QFETCH(bool, enabled);
     newFrame();
-    frame->trmget->stop(); // keep the SMS polls out of the way
-    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
+    trmget()->stop(); // keep the SMS polls out of the way
+    QTest::mouseClick(btnsend(), Qt::LeftButton);
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|还没输入短信内容！"});
-    QCOMPARE(frame->btnsend->text(), QStringLiteral("发送短信"));
+    QCOMPARE(btnsend()->text(), QStringLiteral("发送短信"));
     QCOMPARE(server->requestsFor("SendSms").size(), 0);
 
     sendSms.replies = {Script::envelope(0)};
-    sendStat.replies = {Script::envelope(0), Script::envelope(1)};
-    frame->cborecv->setCurrentIndex(1);
-    frame->edtsms->setText("注册 \"A\"");
-    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
-    QCOMPARE(frame->btnsend->text(), QStringLiteral("发送中..."));
-    QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("SendSms").size() == 1; }, 2000));
+    for (int state : states)
+        sendStat.replies.push_back(Script::envelope(state));
+    part<QComboBox>("cborecv")->setCurrentIndex(1);
+    part<QLineEdit>("edtsms")->setText("注册 \"A\"");
+    QTest::mouseClick(btnsend(), Qt::LeftButton);
+    QCOMPARE(btnsend()->text(), QStringLiteral("发送中..."));
+    QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("SendSms").size(), 1, 2000);
     QCOMPARE(server->requestsFor("SendSms")[0].body,
              QStringLiteral("{\"pid\":\"1001\",\"mob\":\"13800001111\",\"recvmob\":\"10690002\","
                             "\"msg\":\"注册 \\\"A\\\"\"}").toUtf8());
-    QVERIFY(QTest::qWaitFor([&] { return frame->btnsend->text() == "发送成功"; }, 3000));
-    QVERIFY(!frame->btnsend->isEnabled());
-    QVERIFY(!frame->tmrsend->isActive());
-    QCOMPARE(server->requestsFor("GetSendSmsStat").size(), 2);
-    QVERIFY(MsgBoxHook::seen().contains("提示|短信提交成功,正在检测发送状态！"));
-
-    // A failed delivery stops asking.
-    delete frame;
-    server->clearRequests();
-    newFrame();
-    frame->trmget->stop();
-    sendSms.replies = {Script::envelope(0)};
-    sendStat.replies = {Script::envelope(2)};
-    frame->edtsms->setText("x");
-    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return frame->btnsend->text() == "发送失败！"; }, 3000));
+    QTRY_COMPARE_WITH_TIMEOUT(btnsend()->text(), caption, 3000);
+    QCOMPARE(btnsend()->isEnabled(), enabled);
+    QVERIFY(!part<QTimer>("tmrsend")->isActive());
     QTest::qWait(150);
-    QCOMPARE(server->requestsFor("GetSendSmsStat").size(), 1);
+    QCOMPARE(server->requestsFor("GetSendSmsStat").size(), states.size());
+    QVERIFY(MsgBoxHook::seen().contains("提示|短信提交成功,正在检测发送状态！"));
 }
 
-void TestFrmMobTask::sendRefusedThenStatusClick()
-{
-    // Slower ticks, so the refusal comes back before the first status tick.
-    Tframemob::setIntervalScale(0.2);
-    auto restore = qScopeGuard([] { Tframemob::setIntervalScale(0.01); });
-    newFrame();
-    frame->trmget->stop();
-    sendSms.replies = {Script::envelope(-3)};
-    frame->edtsms->setText("hello");
-    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return MsgBoxHook::seen().contains("提示|任务不存在或已超时,请重新获取号码！"); }, 2000));
-    QVERIFY(!frame->tmrsend->isActive());
-    QCOMPARE(frame->btnsend->text(), QStringLiteral("发送中..."));
-    // A further click only asks for the status.
-    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("GetSendSmsStat").size() == 1; }, 2000));
-    QCOMPARE(server->requestsFor("SendSms").size(), 1);
-    QCOMPARE(frame->btnsend->text(), QStringLiteral("发送中(1)..."));
+void TestFrmMobTask::releaseAndBlacklist_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QJsonValue>("d");
+    QTest::addColumn<QStringList>("tips");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<int>("figuresChanged");
+    QTest::newRow("release") << "Label3"
+                             << QJsonValue(R"({"code":0,"money":"95.50","lockmoney":"1.50"})")
+                             << QStringList{"提示|释放号码成功！"} << true << 1;
+    QTest::newRow("release refused") << "Label3" << QJsonValue(R"({"code":-1})")
+                                     << QStringList{"提示|释放号码失败！"} << false << 0;
+    QTest::newRow("blacklist") << "Label5" << QJsonValue(1) << QStringList{"提示|拉黑成功！"}
+                               << true << 0;
+    QTest::newRow("blacklist refused")
+        << "Label5" << QJsonValue(0) << QStringList{"提示|用户权限不够！"} << false << 0;
 }
 
-void TestFrmMobTask::sendWhilePollInFlight()
-{
-    sim::Fault slow;
-    slow.delayMs = 200;
-    slow.times = 1;
-    server->setFault("GetMsg", slow);
-    sendSms.replies = {Script::envelope(0)};
+void TestFrmMobTask::releaseAndBlacklist() {
+    QFETCH(QString, link);
+    QFETCH(QJsonValue, d);
+    QFETCH(QStringList, tips);
+    QFETCH(bool, removed);
+    QFETCH(int, figuresChanged);
+    server->addMethod(link == "Label3" ? "DisposeNum" : "BlackList",
+                      [d](sim::Call &) -> QJsonValue { return d; });
     newFrame();
-    QVERIFY(QTest::qWaitFor([&] { return frame->requestInFlight(); }, 2000));
-    frame->edtsms->setText("queued");
-    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
-    QCOMPARE(frame->btnsend->text(), QStringLiteral("发送中..."));
-    // The SMS goes out once the poll has been answered, not lost.
-    QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("SendSms").size() == 1; }, 3000));
-    const auto log = server->requests();
-    QCOMPARE(log.first().method, QStringLiteral("GetMsg"));
-}
-
-void TestFrmMobTask::releaseRefusedKeepsFrame()
-{
-    server->addMethod("DisposeNum", [](sim::Call &) -> QJsonValue {
-        return QStringLiteral(R"({"code":-1})");
-    });
-    newFrame();
-    bool removed = false;
-    frame->setDelFrame([&](const QString &) { removed = true; });
-    QTest::mouseClick(frame->Label3, Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|释放号码失败！"});
-    QVERIFY(!removed);
+    QStringList removedNames;
+    frame->setDelFrame([&](const QString &name) { removedNames << name; });
+    QSignalSpy figures(frame.data(), &Tframemob::accountFiguresChanged);
+    QTest::mouseClick(part<QPushButton>(qPrintable(link)), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), tips);
+    QCOMPARE(removedNames, removed ? QStringList{"task1"} : QStringList{});
+    QCOMPARE(figures.size(), figuresChanged);
     QVERIFY(frame);
 }
 
@@ -462,7 +391,7 @@ void TestFrmMobTask::destroyedWithRequestInFlight()
     slow.delayMs = 150;
     server->setFault("GetMsg", slow);
     newFrame();
-    QVERIFY(QTest::qWaitFor([&] { return frame->requestInFlight(); }, 2000));
+    QTRY_VERIFY_WITH_TIMEOUT(frame->task()->requestInFlight(), 2000);
     delete frame;
     QTest::qWait(300); // the late reply finds nobody and is dropped
     QVERIFY(server->requestsFor("GetMsg").size() >= 1);
@@ -489,144 +418,15 @@ void TestFrmMobTask::layoutByType()
     f.HideSend(type);
     f.SetRecvMob("1,2,3");
     QCOMPARE(f.height(), height);
-    QCOMPARE(f.btnsend->isHidden(), !sendVisible);
-    QCOMPARE(f.cborecv->isHidden(), !sendVisible);
-    QCOMPARE(f.Memo1->isHidden(), !receiveVisible);
-    QCOMPARE(f.pnlcode->isHidden(), !receiveVisible);
-    QCOMPARE(f.trmget->isActive(), receiveVisible);
-    QCOMPARE(f.cborecv->count(), 3);
-    QCOMPARE(f.cborecv->currentText(), QStringLiteral("1"));
-}
-
-void TestFrmMobTask::hungPollsDoNotHoldOthers()
-{
-    // Six frames whose polls never get an answer...
-    server->setFault("GetMsg", sim::Fault{0, 0, sim::Fault::Body::Hang, 6});
-    std::vector<std::unique_ptr<Tframemob>> stuck;
-    for (int i = 0; i < 6; ++i) {
-        stuck.push_back(std::make_unique<Tframemob>());
-        stuck.back()->HideSend(2);
-        stuck.back()->setNumber(QStringLiteral("1380000000%1").arg(i));
-        stuck.back()->sPid = "1001";
-        stuck.back()->show();
-    }
-    QTRY_COMPARE(server->requestsFor("GetMsg").size(), 6);
-
-    // ...and a seventh that gets its SMS and code on time.
-    getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 246810。")};
-    newFrame();
-    QTRY_COMPARE_WITH_TIMEOUT(frame->codeLabels().size(), 1, 3000);
-    QCOMPARE(frame->codeLabels()[0]->text(), QStringLiteral("246810  "));
-    for (const auto &f : stuck)
-        QVERIFY(f->requestInFlight());
-}
-
-void TestFrmMobTask::hungPollEndsAsFailed()
-{
-    HttpTransport *transport = HttpTransport::instance();
-    const int limit = transport->transferTimeoutMs();
-    transport->setTransferTimeoutMs(300);
-    server->setFault("GetMsg", sim::Fault{0, 0, sim::Fault::Body::Hang, 1});
-    newFrame();
-    QTRY_COMPARE(server->requestsFor("GetMsg").size(), 1);
-    QVERIFY(frame->requestInFlight());
-    // As for any failed poll: polling stops until the user clicks.
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->requestInFlight(), 3000);
-    transport->setTransferTimeoutMs(limit);
-    QVERIFY(!frame->trmget->isActive());
-    QCOMPARE(server->requestsFor("GetMsg").size(), 1);
-    QTest::mouseClick(frame->lblget, Qt::LeftButton);
-    QVERIFY(waitPolls(2));
-    QVERIFY(frame->trmget->isActive());
-}
-
-void TestFrmMobTask::longIntervalsDoNotOverflow_data() {
-    QTest::addColumn<int>("seconds");
-    QTest::addColumn<int>("interval"); // in ms, at the tests' scale of 0.01
-    QTest::newRow("99 s") << 99 << 990;
-    // seconds * 1000 no longer fits in 32 bits.
-    QTest::newRow("2147484 s") << 2147484 << 21474840;
-    // Even scaled it does not fit: the longest interval a timer can hold.
-    QTest::newRow("largest int") << std::numeric_limits<int>::max()
-                                 << std::numeric_limits<int>::max();
-}
-
-void TestFrmMobTask::longIntervalsDoNotOverflow() {
-    QFETCH(int, seconds);
-    QFETCH(int, interval);
-    SysInfo->setGetCodeTime(seconds);
-    newFrame();
-    QCOMPARE(frame->trmget->interval(), interval);
-    // The interval set again after a reply ("no SMS yet").
-    QTest::mouseClick(frame->lblget, Qt::LeftButton);
-    QVERIFY(waitPolls(1));
-    QVERIFY(frame->trmget->isActive());
-    QCOMPARE(frame->trmget->interval(), interval);
-    // The send-status timer.
-    frame->edtsms->setText("hello");
-    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
-    QVERIFY(frame->tmrsend->isActive());
-    QCOMPARE(frame->tmrsend->interval(), interval);
-}
-
-void TestFrmMobTask::pollReplyWithoutCode_data() {
-    QTest::addColumn<QJsonValue>("d");
-    QTest::newRow("no code, empty sms") << QJsonValue(R"({"data":""})");
-    QTest::newRow("no code, an sms") << QJsonValue(R"({"data":"验证码 123456"})");
-    QTest::newRow("empty object") << QJsonValue("{}");
-    QTest::newRow("code null") << QJsonValue(R"({"code":null,"data":"验证码 123456"})");
-    QTest::newRow("code not a number") << QJsonValue(R"({"code":"ok","data":"验证码 123456"})");
-}
-
-void TestFrmMobTask::pollReplyWithoutCode() {
-    QFETCH(QJsonValue, d);
-    getMsg.replies = {d};
-    newFrame();
-    // Read as "no SMS yet": polling goes on and the next poll is made.
-    QVERIFY(waitPolls(2));
-    QVERIFY(frame->lblget->isEnabled());
-    QVERIFY(frame->lblget->text() != QStringLiteral("已获取"));
-    QVERIFY(frame->Memo1->toPlainText().isEmpty());
-    QCOMPARE(frame->smsShown, 0);
-    QVERIFY(frame->codeLabels().isEmpty());
-}
-
-void TestFrmMobTask::sendRepliesWithoutCode_data() {
-    QTest::addColumn<bool>("statusReply"); // else the reply to the submission
-    QTest::addColumn<QStringList>("tips");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("submission") << false << QStringList{"提示|短信发送失败！"} << "发送中...";
-    QTest::newRow("status") << true << QStringList{"提示|短信提交成功,正在检测发送状态！"}
-                            << "发送失败！";
-}
-
-void TestFrmMobTask::sendRepliesWithoutCode() {
-    QFETCH(bool, statusReply);
-    QFETCH(QStringList, tips);
-    QFETCH(QString, caption);
-    // Slower ticks, so the reply comes back before the first status tick.
-    Tframemob::setIntervalScale(0.2);
-    auto restore = qScopeGuard([] { Tframemob::setIntervalScale(0.01); });
-    const QJsonValue noCode(R"({"data":""})");
-    if (statusReply) {
-        sendSms.replies = {Script::envelope(0)};
-        sendStat.replies = {noCode};
-    } else {
-        sendSms.replies = {noCode};
-    }
-    newFrame();
-    frame->trmget->stop();
-    frame->edtsms->setText("hello");
-    QTest::mouseClick(frame->btnsend, Qt::LeftButton);
-    const char *last = statusReply ? "GetSendSmsStat" : "SendSms";
-    QVERIFY(QTest::qWaitFor(
-        [&] { return server->requestsFor(last).size() >= 1 && !frame->requestInFlight(); }, 5000));
-    QTest::qWait(800); // longer than a status tick (3 s scaled)
-    // Counted as failed: no success, and no further status request.
-    QCOMPARE(MsgBoxHook::seen(), tips);
-    QCOMPARE(frame->btnsend->text(), caption);
-    QVERIFY(!frame->tmrsend->isActive());
-    QCOMPARE(server->requestsFor("GetSendSmsStat").size(), statusReply ? 1 : 0);
+    QCOMPARE(f.protype(), type);
+    QCOMPARE(f.findChild<QPushButton *>("btnsend")->isHidden(), !sendVisible);
+    auto *cborecv = f.findChild<QComboBox *>("cborecv");
+    QCOMPARE(cborecv->isHidden(), !sendVisible);
+    QCOMPARE(f.findChild<QPlainTextEdit *>("Memo1")->isHidden(), !receiveVisible);
+    QCOMPARE(f.findChild<QWidget *>("pnlcode")->isHidden(), !receiveVisible);
+    QCOMPARE(f.findChild<QTimer *>("trmget")->isActive(), receiveVisible);
+    QCOMPARE(cborecv->count(), 3);
+    QCOMPARE(cborecv->currentText(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestFrmMobTask)

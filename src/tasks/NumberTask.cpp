@@ -1,0 +1,399 @@
+#include "NumberTask.h"
+
+#include "service/CodeRecords.h"
+#include "service/CodeUntil.h"
+#include "service/JsonRead.h"
+#include "tasks/structutil.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+NumberTask::Clock &clockSlot() {
+    static NumberTask::Clock clock;
+    return clock;
+}
+
+double &scaleSlot() {
+    static double scale = 1.0;
+    return scale;
+}
+
+// A scaled interval as a timer takes it: at least 1 ms, at most what an
+// int holds (some 24 days).
+int timerInterval(qint64 ms, double scale) {
+    const double scaled = double(ms) * scale;
+    if (!(scaled >= 1))
+        return 1;
+    if (scaled >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(scaled);
+}
+
+qint64 monotonicMs() {
+    static QElapsedTimer since;
+    if (!since.isValid())
+        since.start();
+    return since.elapsed();
+}
+
+int hexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// No reply at all. An empty text counts alike: the service never answers
+// with nothing.
+bool noReply(const TGetHttp &reply) {
+    return !reply.succeeded() || reply.sRtn.isEmpty();
+}
+
+} // namespace
+
+QString PercentDecode(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    QByteArray bytes; // a run of %XX bytes, decoded as UTF-8 together
+    auto flush = [&] {
+        if (!bytes.isEmpty()) {
+            out += QString::fromUtf8(bytes);
+            bytes.clear();
+        }
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%')) {
+            if (i + 5 < n &&
+                (text.at(i + 1) == QLatin1Char('u') || text.at(i + 1) == QLatin1Char('U'))) {
+                const int a = hexValue(text.at(i + 2)), b = hexValue(text.at(i + 3)),
+                          cc = hexValue(text.at(i + 4)), d = hexValue(text.at(i + 5));
+                if (a >= 0 && b >= 0 && cc >= 0 && d >= 0) {
+                    flush();
+                    out += QChar(char16_t((a << 12) | (b << 8) | (cc << 4) | d));
+                    i += 5;
+                    continue;
+                }
+            }
+            if (i + 2 < n) {
+                const int hi = hexValue(text.at(i + 1)), lo = hexValue(text.at(i + 2));
+                if (hi >= 0 && lo >= 0) {
+                    bytes.append(char((hi << 4) | lo));
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        flush();
+        out += c;
+    }
+    flush();
+    return out;
+}
+
+TaskReply ReadTaskReply(const QString &reply) {
+    // The SMS text is percent-encoded inside an otherwise plain reply, so the
+    // envelope is read first and only the text is decoded: a quote or a
+    // backslash in an SMS can then never break the reply apart. A reply that
+    // only reads once decoded whole is still accepted.
+    TaskReply r;
+    auto inner = [](const QString &text) -> std::optional<QJsonObject> {
+        const auto d = JsonRead::replyD(text);
+        if (!d)
+            return std::nullopt;
+        return JsonRead::parseObject(JsonRead::text(*d));
+    };
+    bool decoded = false;
+    auto obj = inner(reply);
+    if (!obj) {
+        obj = inner(PercentDecode(reply));
+        decoded = true;
+    }
+    if (!obj)
+        return r;
+    r.ok = true;
+    // A missing code must not read as 0, which means "SMS here" or "sent".
+    const auto code = JsonRead::integerIf(*obj, QStringLiteral("code"));
+    r.hasCode = code.has_value();
+    r.code = code.value_or(0);
+    const QString data = JsonRead::text(*obj, QStringLiteral("data"));
+    r.data = decoded ? data : PercentDecode(data);
+    return r;
+}
+
+void NumberTask::setClock(Clock clock) {
+    clockSlot() = std::move(clock);
+}
+
+qint64 NumberTask::now() {
+    return clockSlot() ? clockSlot()() : monotonicMs();
+}
+
+void NumberTask::setIntervalScale(double scale) {
+    scaleSlot() = scale > 0 ? scale : 1.0;
+}
+
+NumberTask::NumberTask(QObject *parent) : QObject(parent) {
+    iStartTick = now();
+    pollTimer = new QTimer(this);
+    pollTimer->setObjectName(QStringLiteral("trmget"));
+    // A coarse timer may move its expiry by 5 % to a shared wall-clock
+    // boundary; with many tasks that herds their polls into bursts that
+    // queue up behind each other. Each task keeps its own rhythm instead.
+    pollTimer->setTimerType(Qt::PreciseTimer);
+    sendStateTimer = new QTimer(this);
+    sendStateTimer->setObjectName(QStringLiteral("tmrsend"));
+    sendStateTimer->setTimerType(Qt::PreciseTimer);
+    connect(pollTimer, &QTimer::timeout, this, &NumberTask::onPollTimer);
+    connect(sendStateTimer, &QTimer::timeout, this, &NumberTask::onSendStateTimer);
+    armTimer(pollTimer, codeTimeMs());
+}
+
+NumberTask::~NumberTask() {
+    // A reply that comes after the task is gone is dropped.
+    if (objhttp)
+        objhttp->detach();
+}
+
+qint64 NumberTask::codeTimeMs() const {
+    return qint64(SysInfo ? SysInfo->GetCodeTime() : 3) * 1000;
+}
+
+void NumberTask::armTimer(QTimer *timer, qint64 ms) {
+    timer->start(timerInterval(ms, scaleSlot()));
+}
+
+void NumberTask::setProtype(int type) {
+    m_protype = type;
+    // A send-only project has no SMS to wait for.
+    if (type == 1)
+        pollTimer->stop();
+}
+
+bool NumberTask::mayPollOn() const {
+    // A reply that comes after the end (its poll went out before) must not
+    // start the ticks again: the end is for good.
+    return !m_closing && !m_ended;
+}
+
+void NumberTask::setClosing() {
+    pollTimer->stop();
+    m_closing = true;
+}
+
+bool NumberTask::StartRequest(const QString &method, const QString &body, ReplyHandler onReply) {
+    if (objhttp)
+        return false;
+    const TPostInfo info = m_session ? m_session() : TPostInfo{};
+    objhttp = TGetHttp::Create(
+        method, body, &info, 0, TGetHttp::Mode::Post, this,
+        [this, onReply = std::move(onReply)](TGetHttp *w) { finishRequest(*w, onReply); });
+    return true;
+}
+
+void NumberTask::finishRequest(const TGetHttp &reply, const ReplyHandler &onReply) {
+    objhttp = nullptr;
+    // Whoever follows the task may let it go on a signal.
+    const QPointer<NumberTask> alive(this);
+    if (noReply(reply))
+        emit requestFailed(reply.APICMD, reply.status);
+    if (!alive)
+        return;
+    onReply(reply);
+    if (!alive)
+        return;
+    // A send clicked while this request ran goes out now.
+    if (m_sendPending && !objhttp && !m_closing) {
+        m_sendPending = false;
+        submitSend();
+    }
+    emit replyHandled(reply.APICMD);
+}
+
+void NumberTask::onPollTimer() {
+    pollTimer->stop();
+    if (now() - iStartTick >= TaskLifetimeMs) {
+        m_ended = true;
+        emit ended();
+        return;
+    }
+    PollMsg();
+    armTimer(pollTimer, RetryMs);
+}
+
+void NumberTask::pollNow() {
+    PollMsg();
+}
+
+void NumberTask::PollMsg() {
+    ++m_pollCount;
+    emit pollStarted(m_pollCount);
+    // A send waiting for the slot goes first.
+    if (m_sendPending)
+        return;
+    tGetMsgParam p;
+    p.o = QStringLiteral("1");
+    p.pid = sPid;
+    p.mobienum = m_number;
+    StartRequest(QStringLiteral("GetMsg"), RecordToJson(p),
+                 [this](const TGetHttp &reply) { HandleMsgReply(reply); });
+}
+
+void NumberTask::HandleMsgReply(const TGetHttp &reply) {
+    pollTimer->stop();
+    pollTimer->setInterval(timerInterval(codeTimeMs(), scaleSlot()));
+    // No reply: automatic polling stops until the user asks again.
+    if (noReply(reply))
+        return;
+    const TaskReply r = ReadTaskReply(reply.sRtn);
+    // "No SMS yet" — and a reply that cannot be read, or one without a code,
+    // is treated alike, so a stray error page from a proxy does not stop the
+    // task.
+    if (!r.ok || !r.hasCode || r.code != 0) {
+        if (mayPollOn())
+            armTimer(pollTimer, codeTimeMs());
+        return;
+    }
+    if (!block)
+        emit smsComplete();
+    emit smsReceived(r.data);
+    if (SysInfo && SysInfo->AutoGetCode) {
+        const QString code = SysInfo->GetCodeBySms(r.data);
+        if (!code.isEmpty())
+            emit codeFound(code);
+    }
+    if (block && mayPollOn())
+        armTimer(pollTimer, codeTimeMs());
+}
+
+void NumberTask::send(const QString &recvMob, const QString &msg) {
+    m_statCount = 0;
+    if (m_submitted) {
+        armTimer(sendStateTimer, codeTimeMs());
+        PollSendStat();
+        return;
+    }
+    if (msg.isEmpty()) {
+        emit tip(QStringLiteral("还没输入短信内容！"), 1500);
+        return;
+    }
+    m_recvMob = recvMob;
+    m_msg = msg;
+    m_submitted = true;
+    emit sendStateChanged(QStringLiteral("发送中..."), true);
+    submitSend();
+}
+
+void NumberTask::submitSend() {
+    const QString body =
+        MembersBody({{"pid", sPid}, {"mob", m_number}, {"recvmob", m_recvMob}, {"msg", m_msg}});
+    if (!StartRequest(QStringLiteral("SendSms"), body,
+                      [this](const TGetHttp &reply) { HandleSendReply(reply); })) {
+        // The one request slot is busy with a poll: the SMS goes out as soon
+        // as that poll has been answered.
+        m_sendPending = true;
+        return;
+    }
+    armTimer(sendStateTimer, codeTimeMs());
+}
+
+void NumberTask::onSendStateTimer() {
+    sendStateTimer->stop();
+    PollSendStat();
+    armTimer(sendStateTimer, RetryMs);
+}
+
+void NumberTask::PollSendStat() {
+    ++m_statCount;
+    emit sendStateChanged(QStringLiteral("发送中(%1)...").arg(m_statCount), true);
+    if (m_sendPending)
+        return;
+    StartRequest(QStringLiteral("GetSendSmsStat"), MembersBody({{"pid", sPid}, {"mob", m_number}}),
+                 [this](const TGetHttp &reply) { HandleSendStatReply(reply); });
+}
+
+void NumberTask::HandleSendReply(const TGetHttp &reply) {
+    // No reply changes nothing: the state timer, running now, asks again.
+    if (noReply(reply))
+        return;
+    const TaskReply r = ReadTaskReply(reply.sRtn);
+    if (!r.ok)
+        return;
+    // Without a code nothing says the SMS went out: it counts as failed.
+    const qint64 code = r.hasCode ? r.code : -1;
+    QString msg;
+    switch (code) {
+    case 0:
+        msg = QStringLiteral("短信提交成功,正在检测发送状态！");
+        break;
+    case -2:
+        msg = QStringLiteral("接收号码不存在于项目指定的号码列表中！");
+        break;
+    case -3:
+        msg = QStringLiteral("任务不存在或已超时,请重新获取号码！");
+        break;
+    case -4:
+        msg = QStringLiteral("余额不足！");
+        break;
+    case -5:
+        msg = QStringLiteral("此项目不支持发送短信！");
+        break;
+    default:
+        msg = QStringLiteral("短信发送失败！");
+        break;
+    }
+    emit tip(msg, 1500);
+    if (code == 0)
+        armTimer(sendStateTimer, codeTimeMs());
+    else
+        sendStateTimer->stop();
+}
+
+void NumberTask::HandleSendStatReply(const TGetHttp &reply) {
+    if (noReply(reply))
+        return;
+    const TaskReply r = ReadTaskReply(reply.sRtn);
+    if (!r.ok)
+        return;
+    if (r.hasCode && r.code == 1) {
+        sendStateTimer->stop();
+        emit sendStateChanged(QStringLiteral("发送成功"), false);
+    } else if (!r.hasCode || r.code == 2) {
+        // A state without a code counts as a failed delivery.
+        sendStateTimer->stop();
+        emit sendStateChanged(QStringLiteral("发送失败！"), true);
+    } else {
+        armTimer(sendStateTimer, codeTimeMs());
+    }
+}
+
+bool NumberTask::release() {
+    const tUserInfo r = CodeClient->RelaseMob(m_number);
+    if (!r.IsDispoe) {
+        emit tip(CodeClient->CodeErrMsg, 1000);
+        return false;
+    }
+    emit tip(QStringLiteral("释放号码成功！"), 1000);
+    UserInfo.Money = r.Money;
+    UserInfo.LockMoney = r.LockMoney;
+    emit accountFiguresChanged();
+    return true;
+}
+
+bool NumberTask::addBlack() {
+    if (!CodeClient->AddBlack(sPid, m_number)) {
+        emit tip(CodeClient->CodeErrMsg, 1000);
+        return false;
+    }
+    emit tip(QStringLiteral("拉黑成功！"), 1000);
+    return true;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "service/GetHttp.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QTimer;
+
+// One task: one rented number of one project, without a window. It polls the
+// service for the SMS that reach the number, picks the code out of each SMS,
+// sends an SMS from the number and follows its delivery, releases or
+// blacklists the number, and ends its polling five minutes after it began.
+// What happens is told through signals; a task frame shows it.
+//
+// A task runs at most one request at a time: a poll that falls due while one
+// is in flight is skipped, a send waits for the slot.
+class NumberTask : public QObject {
+    Q_OBJECT
+public:
+    explicit NumberTask(QObject *parent = nullptr);
+    ~NumberTask() override;
+
+    // Seams for tests and the benchmark: the clock the task's age is measured
+    // with (milliseconds), and a factor every timer interval is multiplied by.
+    using Clock = std::function<qint64()>;
+    static void setClock(Clock clock);
+    static qint64 now();
+    static void setIntervalScale(double scale);
+
+    // How old a task may get before it stops polling.
+    static constexpr qint64 TaskLifetimeMs = 300000;
+    // Retry time of a poll whose reply never came.
+    static constexpr int RetryMs = 10000;
+
+    // Where the requests go and the cookie they carry (mHost and cookies),
+    // asked for at each request, so a new login is followed.
+    using SessionFn = std::function<TPostInfo()>;
+    void setSession(SessionFn session) { m_session = std::move(session); }
+
+    void setNumber(const QString &number) { m_number = number; }
+    QString number() const { return m_number; }
+    // The project type: 0 receive SMS, 1 send SMS (no SMS polling), other both.
+    void setProtype(int type);
+    int protype() const { return m_protype; }
+
+    bool block = false; // multi-SMS mode: keep polling after an SMS has arrived
+    QString sPid;       // project ID
+
+    // Polls for SMS now, whatever the timer (the "get" link).
+    void pollNow();
+    // The send button: submits `msg` to `recvMob` the first time, asks for
+    // the delivery state once an SMS has been submitted.
+    void send(const QString &recvMob, const QString &msg);
+    // Releases the number; true when the service did (the account's figures
+    // in UserInfo have then changed).
+    bool release();
+    // Puts the number on the project's blacklist; true when the service did.
+    bool addBlack();
+    // The task is being removed: polling stops and a late "no SMS yet" does
+    // not start it again.
+    void setClosing();
+
+    bool closing() const { return m_closing; }
+    bool hasEnded() const { return m_ended; }
+    bool requestInFlight() const { return !objhttp.isNull(); }
+    int pollCount() const { return m_pollCount; }      // SMS polls asked for (ticks and clicks)
+    int statCount() const { return m_statCount; }      // send-state polls since the last click
+    bool sendSubmitted() const { return m_submitted; } // an SMS has been submitted
+
+signals:
+    // An SMS poll was asked for; `count` counts every one, also those
+    // skipped because a request was in flight.
+    void pollStarted(int count);
+    void smsReceived(const QString &text);
+    void codeFound(const QString &code);
+    // Single-SMS mode: the SMS is here and polling has stopped.
+    void smsComplete();
+    // Five minutes are up: polling has stopped for good.
+    void ended();
+    // The send button's caption and whether it can still be clicked.
+    void sendStateChanged(const QString &caption, bool enabled);
+    // A transient message for the user, with the message plug-in's display time.
+    void tip(const QString &text, int displayTime);
+    // A request ended without a reply, or with an empty one (`status` Ok
+    // then). For an SMS poll, polling stops until the next pollNow().
+    void requestFailed(const QString &method, TGetHttp::Status status);
+    // A reply has been handled (tests and the benchmark follow the task).
+    void replyHandled(const QString &method);
+    // The account's balance or locked amount in UserInfo has changed.
+    void accountFiguresChanged();
+
+private:
+    using ReplyHandler = std::function<void(const TGetHttp &)>;
+    bool StartRequest(const QString &method, const QString &body, ReplyHandler onReply);
+    void finishRequest(const TGetHttp &reply, const ReplyHandler &onReply);
+    void onPollTimer();
+    void onSendStateTimer();
+    void PollMsg();
+    void HandleMsgReply(const TGetHttp &reply);
+    void PollSendStat();
+    void submitSend();
+    void HandleSendReply(const TGetHttp &reply);
+    void HandleSendStatReply(const TGetHttp &reply);
+    // Neither closing nor ended: a reply may arm the next poll.
+    bool mayPollOn() const;
+    void armTimer(QTimer *timer, qint64 ms);
+    // In 64 bits: any number of seconds fits once it is milliseconds.
+    qint64 codeTimeMs() const;
+
+    qint64 iStartTick = 0;
+    QPointer<TGetHttp> objhttp;       // the one request slot
+    QTimer *pollTimer = nullptr;      // "trmget": SMS polling
+    QTimer *sendStateTimer = nullptr; // "tmrsend": send-state polling
+    SessionFn m_session;
+    QString m_number;
+    int m_protype = 0;
+    bool m_closing = false;
+    bool m_ended = false;
+    int m_pollCount = 0;
+    int m_statCount = 0;
+    bool m_submitted = false;
+    bool m_sendPending = false; // a send clicked while another request ran
+    QString m_recvMob, m_msg;   // what the send click submits
+};
+
+// Reads the reply envelope of the background methods: {"d":"{\"code\":..}"}.
+// `data` receives the text of member "data" with its percent-encoding undone.
+struct TaskReply {
+    bool ok = false;      // the envelope could be read
+    bool hasCode = false; // it carries a "code" that reads as a number
+    qint64 code = 0;      // 0 without one
+    QString data;
+};
+TaskReply ReadTaskReply(const QString &reply);
+
+// Undoes the service's percent-encoding: "%XX" is one byte of UTF-8 text,
+// "%uXXXX" one UTF-16 code unit; everything else stands for itself.
+QString PercentDecode(const QString &text);
