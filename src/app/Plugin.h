@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Global.h"
+#include "core/Global.h"
 #include "MsgDlg.h"
 
 #include <QString>

@@ -2,9 +2,9 @@
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
 #include "app/FrmMain.h"
-#include "app/Global.h"
+#include "core/Global.h"
 #include "app/StartupMark.h"
-#include "service/fmwait.h"
+#include "app/fmwait.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

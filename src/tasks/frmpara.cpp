@@ -1,6 +1,6 @@
 #include "frmpara.h"
 
-#include "app/ClientCfg.h"
+#include "core/ClientCfg.h"
 #include "app/MsgBox.h"
 #include "tasks/frmsmstest.h"
 #include "tasks/structutil.h"

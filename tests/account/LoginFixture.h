@@ -8,9 +8,9 @@
 
 #include "SimServer.h"
 #include "account/frmlogin.h"
-#include "app/ClientCfg.h"
+#include "core/ClientCfg.h"
 #include "app/FrmMain.h"
-#include "app/Global.h"
+#include "core/Global.h"
 #include "app/MsgBox.h"
 #include "service/CodeUntil.h"
 #include "tasks/structutil.h"

@@ -2,7 +2,7 @@
 #include "account/frmReg.h"
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
-#include "app/DesUtil.h"
+#include "core/DesUtil.h"
 #include "app/WebOpen.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "app/ClientCfg.h"
-#include "app/DesUtil.h"
-#include "app/IniFile.h"
+#include "core/ClientCfg.h"
+#include "core/DesUtil.h"
+#include "core/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

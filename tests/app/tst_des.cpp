@@ -1,4 +1,4 @@
-#include "app/DesUtil.h"
+#include "core/DesUtil.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "app/Global.h"
+#include "core/Global.h"
 
 #include <QFile>
 #include <QProcess>

@@ -12,9 +12,9 @@
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
 #include "app/FrmMain.h"
-#include "app/Global.h"
+#include "core/Global.h"
 #include "service/CodeUntil.h"
-#include "service/fmwait.h"
+#include "app/fmwait.h"
 #include "tasks/framecode.h"
 #include "tasks/frmmobtask.h"
 

@@ -1,6 +1,6 @@
 #include "../account/LoginFixture.h"
 #include "account/frmlogin.h"
-#include "app/ClientCfg.h"
+#include "core/ClientCfg.h"
 #include "tasks/frmpara.h"
 #include "tasks/frmsmstest.h"
 #include "tasks/structutil.h"

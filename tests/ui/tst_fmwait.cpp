@@ -1,6 +1,6 @@
 #include "SimServer.h"
 #include "service/CodeUntil.h"
-#include "service/fmwait.h"
+#include "app/fmwait.h"
 
 #include <QApplication>
 #include <QCloseEvent>

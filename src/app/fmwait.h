@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CodeUntil.h"
+#include "service/CodeUntil.h"
 
 #include <QDialog>
 
