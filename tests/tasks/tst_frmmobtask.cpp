@@ -1,4 +1,5 @@
 #include "SimServer.h"
+#include "TaskScript.h"
 #include "app/MsgBox.h"
 #include "service/CodeUntil.h"
 #include "tasks/frmmobtask.h"
@@ -17,17 +18,6 @@
 #include <deque>
 
 // Scripted answers of the background methods, one per request.
-struct Script {
-    std::deque<QJsonValue> replies; // member "d"; an empty queue answers "no SMS yet"
-    static QJsonValue envelope(int code, const QString &data = {})
-    {
-        QJsonObject o{{"code", code}};
-        if (!data.isNull())
-            o.insert("data", data);
-        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    }
-};
-
 // The task frame: what it shows of its task, the clicks it passes on, copying.
 // (The task's own timing, requests and replies: tst_numbertask.)
 class TestFrmMobTask : public QObject {
@@ -66,7 +56,10 @@ private:
     QTimer *trmget() const { return part<QTimer>("trmget"); }
 
     std::unique_ptr<sim::SimServer> server;
-    Script getMsg, sendSms, sendStat;
+    TaskScripts scripts;
+    Script &getMsg = scripts.getMsg;
+    Script &sendSms = scripts.sendSms;
+    Script &sendStat = scripts.sendStat;
     qint64 fakeNow = 1000000;
     QPointer<Tframemob> frame;
 };
@@ -85,21 +78,7 @@ void TestFrmMobTask::init()
 {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start());
-    auto serve = [](Script &s) {
-        return [&s](sim::Call &) -> QJsonValue {
-            if (s.replies.empty())
-                return Script::envelope(1);
-            QJsonValue v = s.replies.front();
-            s.replies.pop_front();
-            return v;
-        };
-    };
-    getMsg = {};
-    sendSms = {};
-    sendStat = {};
-    server->addMethod("GetMsg", serve(getMsg));
-    server->addMethod("SendSms", serve(sendSms));
-    server->addMethod("GetSendSmsStat", serve(sendStat));
+    scripts.serveOn(*server);
     CodeClient->setMHost(server->baseUrl());
     SysInfo->setGetCodeTime(3);
     SysInfo->AutoGetCode = true;

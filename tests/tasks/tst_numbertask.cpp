@@ -1,4 +1,5 @@
 #include "SimServer.h"
+#include "TaskScript.h"
 #include "TestSupport.h"
 #include "service/CodeUntil.h"
 #include "service/HttpTransport.h"
@@ -15,16 +16,6 @@
 namespace {
 
 // Scripted answers of the background methods, one per request.
-struct Script {
-    std::deque<QJsonValue> replies; // member "d"; an empty queue answers "no SMS yet"
-    static QJsonValue envelope(int code, const QString &data = {}) {
-        QJsonObject o{{"code", code}};
-        if (!data.isNull())
-            o.insert("data", data);
-        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    }
-};
-
 // Everything a task reports, in order, as short texts ("poll 1", "sms ...").
 struct Events {
     QStringList log;
@@ -122,7 +113,10 @@ private:
     QTimer *sendTimer() const { return task->findChild<QTimer *>(QStringLiteral("tmrsend")); }
 
     std::unique_ptr<sim::SimServer> server;
-    Script getMsg, sendSms, sendStat;
+    TaskScripts scripts;
+    Script &getMsg = scripts.getMsg;
+    Script &sendSms = scripts.sendSms;
+    Script &sendStat = scripts.sendStat;
     qint64 fakeNow = 1000000;
     QString host, cookie;
     QPointer<NumberTask> task;
@@ -140,21 +134,7 @@ void TestNumberTask::initTestCase() {
 void TestNumberTask::init() {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start());
-    auto serve = [](Script &s) {
-        return [&s](sim::Call &) -> QJsonValue {
-            if (s.replies.empty())
-                return Script::envelope(1);
-            QJsonValue v = s.replies.front();
-            s.replies.pop_front();
-            return v;
-        };
-    };
-    getMsg = {};
-    sendSms = {};
-    sendStat = {};
-    server->addMethod("GetMsg", serve(getMsg));
-    server->addMethod("SendSms", serve(sendSms));
-    server->addMethod("GetSendSmsStat", serve(sendStat));
+    scripts.serveOn(*server);
     host = server->baseUrl();
     cookie = "ASP.NET_SessionId=abc; path=/";
     CodeClient->setMHost(host);
