@@ -19,7 +19,8 @@ namespace {
 
 class BareLogin : public QDialog {
 public:
-    BareLogin() {
+    BareLogin()
+    {
         setWindowTitle(QStringLiteral("bench_bare_login 用户登录"));
         setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -57,7 +58,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         QLinearGradient g(0, 0, 0, height());
         g.setColorAt(0, QColor(32, 92, 170));
@@ -74,7 +76,8 @@ protected:
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QApplication app(argc, argv);
     BareLogin login;
     login.show();

@@ -54,12 +54,14 @@ struct Program {
     std::vector<Sample> samples;
 };
 
-[[noreturn]] void fail(const QString &why) {
+[[noreturn]] void fail(const QString &why)
+{
     std::fprintf(stderr, "bench_start: %s\n", qPrintable(why));
     std::exit(1);
 }
 
-double vmRssMb(qint64 pid) {
+double vmRssMb(qint64 pid)
+{
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -72,7 +74,8 @@ double vmRssMb(qint64 pid) {
 
 // CPU time of all the process's threads so far (ns precision), -1 when the
 // kernel keeps no scheduler statistics.
-double cpuMs(qint64 pid) {
+double cpuMs(qint64 pid)
+{
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     double ns = 0;
     bool any = false;
@@ -86,13 +89,15 @@ double cpuMs(qint64 pid) {
     return any ? ns / 1e6 : -1;
 }
 
-QByteArray loadAverage() {
+QByteArray loadAverage()
+{
     QFile f(QStringLiteral("/proc/loadavg"));
     return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ') : "?";
 }
 
 // One start of the program, up to its mark.
-Sample startOnce(const Program &prog) {
+Sample startOnce(const Program &prog)
+{
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CORVENA_STARTUP_MARK"), QStringLiteral("1"));
@@ -129,13 +134,15 @@ Sample startOnce(const Program &prog) {
     return s;
 }
 
-double median(std::vector<double> v) {
+double median(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double medianOf(const Program &p, double Sample::*field) {
+double medianOf(const Program &p, double Sample::*field)
+{
     std::vector<double> v;
     for (const Sample &s : p.samples)
         v.push_back(s.*field);
@@ -143,7 +150,8 @@ double medianOf(const Program &p, double Sample::*field) {
 }
 
 // The stand-in service on a free port; returns "127.0.0.1:PORT".
-QString startService(QProcess &sim, const QString &dataDir) {
+QString startService(QProcess &sim, const QString &dataDir)
+{
     sim.setProcessChannelMode(QProcess::MergedChannels);
     sim.start(QStringLiteral(CORVENA_SIM_EXE),
               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir});
@@ -168,7 +176,8 @@ QString startService(QProcess &sim, const QString &dataDir) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -35,9 +36,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
-#include <QDir>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -64,19 +64,22 @@ namespace {
 
 QElapsedTimer g_clock;
 
-qint64 nowNs() {
+qint64 nowNs()
+{
     return g_clock.nsecsElapsed();
 }
 
 // User + system CPU of this process (all its threads), microseconds.
-qint64 selfCpuUs() {
+qint64 selfCpuUs()
+{
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return qint64(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000 + ru.ru_utime.tv_usec +
            ru.ru_stime.tv_usec;
 }
 
-qint64 peakRssKb() {
+qint64 peakRssKb()
+{
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss; // kilobytes on Linux
@@ -84,11 +87,13 @@ qint64 peakRssKb() {
 
 // Bytes the process holds on the main heap. Unlike RSS it does not depend on
 // whether memory freed by an earlier run is reused.
-qint64 heapInUseBytes() {
+qint64 heapInUseBytes()
+{
     return qint64(mallinfo2().uordblks);
 }
 
-qint64 currentRssKb() {
+qint64 currentRssKb()
+{
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
@@ -100,7 +105,8 @@ qint64 currentRssKb() {
 }
 
 // User + system CPU of another process, microseconds; -1 when unknown.
-qint64 processCpuUs(qint64 pid) {
+qint64 processCpuUs(qint64 pid)
+{
     if (pid <= 0)
         return -1;
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -119,7 +125,8 @@ qint64 processCpuUs(qint64 pid) {
     return ticks * 1000000 / sysconf(_SC_CLK_TCK);
 }
 
-void runFor(int ms) {
+void runFor(int ms)
+{
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
@@ -128,15 +135,18 @@ void runFor(int ms) {
 // The measured windows of the frames and of the bare tasks, functions of their
 // own so that a profiler can be told to collect inside one only
 // (callgrind --toggle-collect).
-__attribute__((noinline)) void framesWindow(int ms) {
+__attribute__((noinline)) void framesWindow(int ms)
+{
     runFor(ms);
 }
-__attribute__((noinline)) void tasksWindow(int ms) {
+__attribute__((noinline)) void tasksWindow(int ms)
+{
     runFor(ms);
 }
 
 // Value at fraction q of sorted samples (nearest rank).
-template <class T> T percentile(const std::vector<T> &sorted, double q) {
+template <class T> T percentile(const std::vector<T> &sorted, double q)
+{
     if (sorted.empty())
         return T{};
     const size_t i = std::min(sorted.size() - 1, size_t(std::ceil(q * double(sorted.size())) - 1));
@@ -149,7 +159,8 @@ template <class T> T percentile(const std::vector<T> &sorted, double q) {
 // the main thread was kept from its events.
 class LagProbe : public QObject {
 public:
-    explicit LagProbe(int periodMs) : m_periodMs(periodMs) {
+    explicit LagProbe(int periodMs) : m_periodMs(periodMs)
+    {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -159,13 +170,15 @@ public:
             m_timer.start(m_periodMs);
         });
     }
-    void start() {
+    void start()
+    {
         m_lateUs.clear();
         m_dueNs = nowNs() + qint64(m_periodMs) * 1000000;
         m_timer.start(m_periodMs);
     }
     void stop() { m_timer.stop(); }
-    std::vector<qint64> sortedLateUs() const {
+    std::vector<qint64> sortedLateUs() const
+    {
         std::vector<qint64> v = m_lateUs;
         std::sort(v.begin(), v.end());
         return v;
@@ -186,7 +199,8 @@ public:
     ~SimProcess() { stop(); }
 
     // Starts it on a free loopback port; returns "127.0.0.1:port" or "".
-    QString start(const QString &exe, int latencyMs) {
+    QString start(const QString &exe, int latencyMs)
+    {
         if (!m_dir.isValid())
             return {};
         m_proc.setProgram(exe);
@@ -217,7 +231,8 @@ public:
         return {};
     }
 
-    void stop() {
+    void stop()
+    {
         if (m_proc.state() == QProcess::NotRunning)
             return;
         m_proc.terminate();
@@ -234,7 +249,8 @@ private:
     QProcess m_proc;
 };
 
-bool isLoopbackHost(const QString &hostPort) {
+bool isLoopbackHost(const QString &hostPort)
+{
     QString host = hostPort;
     if (host.startsWith(QLatin1Char('['))) {
         host = host.mid(1, host.indexOf(QLatin1Char(']')) - 1);
@@ -266,7 +282,7 @@ struct Result {
     double createMs = 0, polishMs = 0;
     qint64 rssBeforeKb = 0, rssFramesKb = 0, peakKb = 0;
     qint64 heapBeforeB = 0, heapTasksB = 0; // heap in use before and after creating them
-    qint64 polls = 0; // GetMsg replies handled inside the window
+    qint64 polls = 0;                       // GetMsg replies handled inside the window
     double pollsPerSec = 0, targetPerSec = 0;
     qint64 judged = 0, onTime = 0;   // polls that followed a reply of the same frame
     std::vector<qint64> lagUs;       // sorted
@@ -289,12 +305,14 @@ struct Result {
 };
 
 // CPU of a window less what the process spends with nothing but the lag probe.
-qint64 netCpuUs(qint64 cpuUs, qint64 windowNs, const Settings &s) {
+qint64 netCpuUs(qint64 cpuUs, qint64 windowNs, const Settings &s)
+{
     return std::max<qint64>(0, cpuUs - qint64(s.idleCpuUsPerS * double(windowNs) / 1e9));
 }
 
 // What the process costs idle with the lag probe ticking, per second.
-double measureIdle(const Settings &s, int seconds) {
+double measureIdle(const Settings &s, int seconds)
+{
     LagProbe probe(s.lagPeriodMs);
     const qint64 cpu0 = selfCpuUs();
     const qint64 t0 = nowNs();
@@ -304,7 +322,8 @@ double measureIdle(const Settings &s, int seconds) {
     return double(selfCpuUs() - cpu0) / (double(nowNs() - t0) / 1e9);
 }
 
-QByteArray getMsgBody(const QString &number) {
+QByteArray getMsgBody(const QString &number)
+{
     tGetMsgParam p;
     p.o = QStringLiteral("1");
     p.pid = QStringLiteral("1001");
@@ -314,11 +333,13 @@ QByteArray getMsgBody(const QString &number) {
 
 // Numbers of a city the service does not have: never rented, so GetMsg
 // answers "no such task" (-3) and the frame goes on polling.
-QString benchNumber(int i) {
+QString benchNumber(int i)
+{
     return QStringLiteral("1389999%1").arg(i, 4, 10, QLatin1Char('0'));
 }
 
-const char *kindName(const Result &r) {
+const char *kindName(const Result &r)
+{
     return r.withFrames ? "frames" : "tasks";
 }
 
@@ -326,7 +347,8 @@ const char *kindName(const Result &r) {
 // holds them, or NumberTasks alone without any widget. The frames are created
 // one after the other; the bare tasks are spread over `spreadMs`, so that
 // their polls fall due as spread out as the frames' did and not all at once.
-void measureTasks(int n, const Settings &s, Result &r, double spreadMs = 0) {
+void measureTasks(int n, const Settings &s, Result &r, double spreadMs = 0)
+{
     struct Track {
         qint64 lastReplyNs = -1;
         qint64 tickNs = -1;
@@ -499,7 +521,8 @@ void measureTasks(int n, const Settings &s, Result &r, double spreadMs = 0) {
 
 // The same GetMsg requests from a plain QNetworkAccessManager loop at a fixed
 // rate: what the HTTP exchange alone costs.
-void measureBare(int n, double perSec, const Settings &s, Result &r) {
+void measureBare(int n, double perSec, const Settings &s, Result &r)
+{
     std::vector<QByteArray> bodies;
     bodies.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
@@ -565,7 +588,8 @@ void measureBare(int n, double perSec, const Settings &s, Result &r) {
 
 // wrk posting the same GetMsg request (same URL, headers and Cookie) over
 // kept-alive connections: the CPU a lean C load generator spends per request.
-void measureWrk(int seconds, Result &r) {
+void measureWrk(int seconds, Result &r)
+{
     const QString wrk = QStandardPaths::findExecutable(QStringLiteral("wrk"));
     if (wrk.isEmpty())
         return;
@@ -597,8 +621,8 @@ void measureWrk(int seconds, Result &r) {
     }
     getrusage(RUSAGE_CHILDREN, &after);
     auto us = [](const timeval &t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
-    r.wrkCpuUs = us(after.ru_utime) + us(after.ru_stime) - us(before.ru_utime) -
-                 us(before.ru_stime);
+    r.wrkCpuUs =
+        us(after.ru_utime) + us(after.ru_stime) - us(before.ru_utime) - us(before.ru_stime);
     const QByteArray out = proc.readAllStandardOutput();
     static const QRegularExpression done(QStringLiteral("(\\d+) requests in"));
     const auto m = done.match(QString::fromUtf8(out));
@@ -606,7 +630,8 @@ void measureWrk(int seconds, Result &r) {
 }
 
 // One GetMsg through the bare path, to show what the frames are answered.
-QString probeReply() {
+QString probeReply()
+{
     QNetworkAccessManager nam;
     QNetworkRequest req(QUrl(HostUrl + QStringLiteral("WebService.asmx/GetMsg")));
     req.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -623,11 +648,13 @@ QString probeReply() {
     return text;
 }
 
-double ms(qint64 us) {
+double ms(qint64 us)
+{
     return double(us) / 1000.0;
 }
 
-void printHeader(const Settings &s, const QString &host, bool ownSim) {
+void printHeader(const Settings &s, const QString &host, bool ownSim)
+{
     std::printf(
         "bench_taskpoll: SMS polling of number task frames (Tframemob) and of the tasks alone "
         "(NumberTask)\n"
@@ -661,7 +688,8 @@ void printHeader(const Settings &s, const QString &host, bool ownSim) {
     std::fflush(stdout);
 }
 
-void printTable(const std::vector<Result> &results) {
+void printTable(const std::vector<Result> &results)
+{
     std::printf("%7s | %6s | %6s | %17s | %7s | %21s | %8s | %8s | %8s | %8s | %8s | %5s\n",
                 "latency", "kind", "N", "polls/s (wanted)", "on time", "lag ms p50/p99/max",
                 "CPU us", "RSS MB", "peak MB", "bare r/s", "bare us", "ratio");
@@ -733,7 +761,8 @@ void printTable(const std::vector<Result> &results) {
 
 // Against what a user can get at all: a frame polls once per interval plus
 // round trip, so N frames can make at most N / (interval + RTT) polls a second.
-void printTargets(const std::vector<Result> &results, int intervalMs) {
+void printTargets(const std::vector<Result> &results, int intervalMs)
+{
     std::printf("\nagainst the targets (achievable = N / (interval + latency); wrk: -t1 -c32, "
                 "same request)\n");
     std::printf("%7s | %6s | %6s | %9s | %10s | %11s | %12s | %8s | %8s | %8s | %10s\n", "latency",
@@ -764,7 +793,8 @@ void printTargets(const std::vector<Result> &results, int intervalMs) {
 
 // What the frames cost on top of the task logic: each frames row against the
 // tasks row of the same N and latency.
-void printFrameCost(const std::vector<Result> &results) {
+void printFrameCost(const std::vector<Result> &results)
+{
     bool header = false;
     for (const Result &fr : results) {
         if (!fr.withFrames)
@@ -807,7 +837,8 @@ void printFrameCost(const std::vector<Result> &results) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -33,17 +33,20 @@ constexpr int NoticeTextWidth = 420;
 
 // The plug-in draws widgets, so it needs the client's QApplication; a call
 // from a program without one (or from another thread) does nothing.
-bool haveGui() {
+bool haveGui()
+{
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     return app && app->thread() == QThread::currentThread();
 }
 
-QString textOf(const char *s) {
+QString textOf(const char *s)
+{
     return s ? QString::fromLocal8Bit(s) : QString();
 }
 
 // Keeps a rectangle of the given size inside area.
-QPoint clampInto(QPoint topLeft, QSize size, const QRect &area) {
+QPoint clampInto(QPoint topLeft, QSize size, const QRect &area)
+{
     const int x = std::clamp(topLeft.x(), area.left(),
                              std::max(area.left(), area.right() - size.width() + 1));
     const int y = std::clamp(topLeft.y(), area.top(),
@@ -51,7 +54,8 @@ QPoint clampInto(QPoint topLeft, QSize size, const QRect &area) {
     return {x, y};
 }
 
-QRect screenArea(const QWidget *near) {
+QRect screenArea(const QWidget *near)
+{
     QScreen *screen = near ? near->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -60,7 +64,8 @@ QRect screenArea(const QWidget *near) {
 
 // Common setup of the plug-in's own top-level windows: frameless, above
 // everything, never taking the focus and never ending the application.
-void setupFloating(QWidget *w, const char *name) {
+void setupFloating(QWidget *w, const char *name)
+{
     w->setObjectName(QString::fromLatin1(name));
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -70,11 +75,13 @@ void setupFloating(QWidget *w, const char *name) {
 
 // Clips the window to its painted shape as well, so that without a
 // compositor the transparent corners are not drawn black.
-void maskTo(QWidget *w, const QPainterPath &shape) {
+void maskTo(QWidget *w, const QPainterPath &shape)
+{
     w->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
-QLabel *addTextLabel(QWidget *w, const QString &text, const QMargins &margins) {
+QLabel *addTextLabel(QWidget *w, const QString &text, const QMargins &margins)
+{
     auto *layout = new QHBoxLayout(w);
     layout->setContentsMargins(margins);
     auto *label = new QLabel(w);
@@ -99,14 +106,16 @@ QLabel *addTextLabel(QWidget *w, const QString &text, const QMargins &margins) {
 class Notice : public QWidget {
 public:
     explicit Notice(const QString &text)
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
         setupFloating(this, MSGDLG_INFO_NAME);
         m_label = addTextLabel(this, text, QMargins(20, 14, 20, 14));
         setFade(1.0);
         adjustSize();
     }
 
-    void setFade(qreal fade) {
+    void setFade(qreal fade)
+    {
         m_fade = fade;
         QPalette pal = m_label->palette();
         pal.setColor(QPalette::WindowText, QColor(255, 255, 255, int(255 * fade)));
@@ -114,7 +123,8 @@ public:
         update();
     }
 
-    void fadeOut() {
+    void fadeOut()
+    {
         auto *fade = new QVariantAnimation(this);
         fade->setDuration(NoticeFadeMs);
         fade->setStartValue(1.0);
@@ -126,7 +136,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -137,7 +148,8 @@ protected:
     void mousePressEvent(QMouseEvent *) override { close(); }
 
 private:
-    QPainterPath shape() const {
+    QPainterPath shape() const
+    {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 8, 8);
         return path;
@@ -155,7 +167,8 @@ class GuideTip : public QWidget {
 public:
     GuideTip(QWidget *target, const QString &text)
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-          m_target(target) {
+          m_target(target)
+    {
         setupFloating(this, MSGDLG_GUIDE_NAME);
         // Room for the arrow on both sides; only one is drawn.
         QLabel *label = addTextLabel(this, text, QMargins(10, 6 + ArrowH, 10, 6 + ArrowH));
@@ -170,7 +183,8 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *obj, QEvent *e) override {
+    bool eventFilter(QObject *obj, QEvent *e) override
+    {
         if (m_target) {
             switch (e->type()) {
             case QEvent::Move:
@@ -188,7 +202,8 @@ protected:
         return QWidget::eventFilter(obj, e);
     }
 
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QColor(118, 118, 118));
@@ -200,7 +215,8 @@ private:
     static constexpr int ArrowH = 8;
 
     // The bubble with its arrow on the side of the control.
-    QPainterPath shape() const {
+    QPainterPath shape() const
+    {
         const QRectF body = QRectF(rect()).adjusted(0.5, ArrowH + 0.5, -0.5, -ArrowH - 0.5);
         QPainterPath path;
         path.addRoundedRect(body, 5, 5);
@@ -220,7 +236,8 @@ private:
     }
 
     // Below the control with the arrow up; above it when there is no room.
-    void place() {
+    void place()
+    {
         if (!m_target)
             return;
         const QRect area = screenArea(m_target);
@@ -263,7 +280,8 @@ public:
 
     QWidget *owner() const { return m_owner; }
 
-    void setOwner(QWidget *owner) {
+    void setOwner(QWidget *owner)
+    {
         for (QWidget *w : {m_owner.data(), m_top.data()})
             if (w)
                 w->removeEventFilter(this);
@@ -272,7 +290,8 @@ public:
         for (QWidget *w : {m_owner.data(), m_top.data()})
             if (w) {
                 w->installEventFilter(this);
-                connect(w, &QObject::destroyed, this, &ViewFitter::followLater, Qt::UniqueConnection);
+                connect(w, &QObject::destroyed, this, &ViewFitter::followLater,
+                        Qt::UniqueConnection);
             }
         // Kept above the window it covers.
         if (m_top && m_top->windowHandle()) {
@@ -282,16 +301,18 @@ public:
         follow();
     }
 
-    void setWanted(bool wanted) {
+    void setWanted(bool wanted)
+    {
         m_wanted = wanted;
         follow();
     }
 
-    void follow() {
+    void follow()
+    {
         if (!m_view)
             return;
-        const bool onScreen = m_wanted && m_owner && m_owner->isVisible() && m_top &&
-                              !m_top->isMinimized();
+        const bool onScreen =
+            m_wanted && m_owner && m_owner->isVisible() && m_top && !m_top->isMinimized();
         if (!onScreen) {
             m_view->hide();
             return;
@@ -302,7 +323,8 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *obj, QEvent *e) override {
+    bool eventFilter(QObject *obj, QEvent *e) override
+    {
         switch (e->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -319,7 +341,10 @@ protected:
     }
 
 private:
-    void followLater() { QMetaObject::invokeMethod(this, &ViewFitter::follow, Qt::QueuedConnection); }
+    void followLater()
+    {
+        QMetaObject::invokeMethod(this, &ViewFitter::follow, Qt::QueuedConnection);
+    }
 
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_owner;
@@ -330,7 +355,8 @@ private:
 // Owned by the view, so it goes with it.
 QPointer<ViewFitter> webFitter;
 
-QString ownDirectory() {
+QString ownDirectory()
+{
     Dl_info info{};
     if (dladdr(reinterpret_cast<void *>(&showdlgInfo), &info) == 0 || !info.dli_fname)
         return QString();
@@ -338,7 +364,8 @@ QString ownDirectory() {
 }
 
 // Loads the web module once; later calls report whether that worked.
-bool loadWebModule() {
+bool loadWebModule()
+{
     static bool tried = false;
     if (tried)
         return webCreate && webLoad;
@@ -359,7 +386,8 @@ bool loadWebModule() {
     return webCreate && webLoad;
 }
 
-bool isWebAddress(const QUrl &url) {
+bool isWebAddress(const QUrl &url)
+{
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
@@ -369,7 +397,8 @@ bool isWebAddress(const QUrl &url) {
 
 extern "C" {
 
-void showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, std::int32_t itime) {
+void showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, std::int32_t itime)
+{
     if (!haveGui())
         return;
     const QString text = textOf(sinfo);
@@ -398,7 +427,8 @@ void showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, std::int3
     QTimer::singleShot(hold, notice, [notice] { notice->fadeOut(); });
 }
 
-void GuideInfo(std::uintptr_t Owner, const char *sinfo) {
+void GuideInfo(std::uintptr_t Owner, const char *sinfo)
+{
     if (!haveGui())
         return;
     CloseGuide();
@@ -410,12 +440,14 @@ void GuideInfo(std::uintptr_t Owner, const char *sinfo) {
     currentGuide->show();
 }
 
-void CloseGuide() {
+void CloseGuide()
+{
     if (currentGuide)
         currentGuide->close();
 }
 
-void ShowWebUrl(std::uintptr_t Owner, const char *surl) {
+void ShowWebUrl(std::uintptr_t Owner, const char *surl)
+{
     if (!haveGui())
         return;
     QWidget *owner = Owner ? QWidget::find(Owner) : nullptr;
@@ -434,13 +466,15 @@ void ShowWebUrl(std::uintptr_t Owner, const char *surl) {
     webFitter->setWanted(true);
 }
 
-void HideWebUrl(bool b) {
+void HideWebUrl(bool b)
+{
     if (!haveGui() || !webView || !webFitter)
         return;
     webFitter->setWanted(b);
 }
 
-void DelWebUrl() {
+void DelWebUrl()
+{
     if (!haveGui() || !webView)
         return;
     webView->hide();

@@ -14,7 +14,8 @@ QLoggingCategory::CategoryFilter previousLogFilter = nullptr;
 // reading the application's shared GL context without checking that there
 // is one; the client makes none, so the report would crash it. Only
 // diagnostics are logged there.
-void quietEngineContextLog(QLoggingCategory *category) {
+void quietEngineContextLog(QLoggingCategory *category)
+{
     if (previousLogFilter)
         previousLogFilter(category);
     if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0) {
@@ -30,7 +31,8 @@ void quietEngineContextLog(QLoggingCategory *category) {
 // composites in software, and the view paints the result with the raster
 // painter. Notice pages need nothing more, and a display without GL cannot
 // leave them black.
-void prepareEngine() {
+void prepareEngine()
+{
     static bool prepared = false;
     if (prepared)
         return;
@@ -41,7 +43,8 @@ void prepareEngine() {
 
 } // namespace
 
-QWidget *msgdlgweb_create(QWidget *) {
+QWidget *msgdlgweb_create(QWidget *)
+{
     prepareEngine();
     // A window of its own, laid over its owner by the plug-in.
     auto *view = new QWebEngineView;
@@ -53,7 +56,8 @@ QWidget *msgdlgweb_create(QWidget *) {
     return view;
 }
 
-void msgdlgweb_load(QWidget *view, const char *url) {
+void msgdlgweb_load(QWidget *view, const char *url)
+{
     auto *web = qobject_cast<QWebEngineView *>(view);
     if (!web || !url)
         return;

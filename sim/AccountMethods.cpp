@@ -27,7 +27,8 @@ QJsonValue getUserInfo(Call &c)
 {
     if (c.user.isEmpty())
         return QStringLiteral("0");
-    const QVariantMap u = c.db().row(QStringLiteral("SELECT * FROM users WHERE name = ?"), {c.user});
+    const QVariantMap u =
+        c.db().row(QStringLiteral("SELECT * FROM users WHERE name = ?"), {c.user});
     if (u.isEmpty())
         return QStringLiteral("{}");
     QJsonObject o;
@@ -59,7 +60,8 @@ QJsonValue checkName(Call &c)
     const QString name = arg(c, "username");
     if (!validName(name))
         return 0;
-    const int n = c.db().value(QStringLiteral("SELECT COUNT(*) FROM users WHERE name = ?"), {name}).toInt();
+    const int n =
+        c.db().value(QStringLiteral("SELECT COUNT(*) FROM users WHERE name = ?"), {name}).toInt();
     return n == 0 ? 1 : 0;
 }
 
@@ -83,7 +85,8 @@ QJsonValue userRegiste(Call &c)
     QString upline = arg(c, "puid").trimmed();
     if (!upline.isEmpty()) {
         upline = accountName(upline);
-        if (c.db().value(QStringLiteral("SELECT COUNT(*) FROM users WHERE name = ?"), {upline})
+        if (c.db()
+                .value(QStringLiteral("SELECT COUNT(*) FROM users WHERE name = ?"), {upline})
                 .toInt() == 0)
             upline.clear();
     }
@@ -113,7 +116,9 @@ QJsonValue changeInfo(Call &c)
     if (captchaWrong(c, "imgcode"))
         return -4;
     const QString safepwd =
-        c.db().value(QStringLiteral("SELECT safepwd FROM users WHERE name = ?"), {c.user}).toString();
+        c.db()
+            .value(QStringLiteral("SELECT safepwd FROM users WHERE name = ?"), {c.user})
+            .toString();
     if (arg(c, "safepwd") != safepwd)
         return -3;
     const QString email = arg(c, "Email").trimmed();
@@ -154,14 +159,21 @@ QJsonValue changePassword(Call &c, const char *column, const char *newKey, const
     return true;
 }
 
-QJsonValue changePwd(Call &c) { return changePassword(c, "pwd", "NewPwd", "OldPwd"); }
+QJsonValue changePwd(Call &c)
+{
+    return changePassword(c, "pwd", "NewPwd", "OldPwd");
+}
 
-QJsonValue changeSafePwd(Call &c) { return changePassword(c, "safepwd", "NP", "OP"); }
+QJsonValue changeSafePwd(Call &c)
+{
+    return changePassword(c, "safepwd", "NP", "OP");
+}
 
 QJsonValue sendEmail(Call &c)
 {
     const QString name = arg(c, "UName");
-    const QVariantMap u = c.db().row(QStringLiteral("SELECT email FROM users WHERE name = ?"), {name});
+    const QVariantMap u =
+        c.db().row(QStringLiteral("SELECT email FROM users WHERE name = ?"), {name});
     if (u.isEmpty())
         return QStringLiteral("0");
     const QString email = u.value(QStringLiteral("email")).toString();

@@ -229,7 +229,10 @@ void SimDb::seedOnce(const QString &part, void (SimDb::*fill)())
 }
 
 namespace {
-QString account(const char *typed) { return QString::fromLatin1(typed) + QStringLiteral("@1"); }
+QString account(const char *typed)
+{
+    return QString::fromLatin1(typed) + QStringLiteral("@1");
+}
 } // namespace
 
 void SimDb::seedAccounts()
@@ -243,8 +246,8 @@ void SimDb::seedAccounts()
         const char *puid;
     };
     const Seed seeds[] = {
-        {DemoUser, DemoPassword, DemoSafePassword, DemoEmail, "10001", "13800000000", 0, 1,
-         100.0, 0.0, "3", 120, 20, ""},
+        {DemoUser, DemoPassword, DemoSafePassword, DemoEmail, "10001", "13800000000", 0, 1, 100.0,
+         0.0, "3", 120, 20, ""},
         {MerchantUser, MerchantPassword, MerchantSafePassword, "kashang@example.com", "20002",
          "13900000000", 1, 1, 20.0, 300.0, "5", 800, 20, ""},
         {NewUser, NewUserPassword, NewUserSafePassword, "xinren@example.com", "30003",
@@ -257,17 +260,16 @@ void SimDb::seedAccounts()
                             " usertype, state, money, lockmoney, kcredit, level, point, phonenum,"
                             " puid) VALUES (?,?,?,?,?,?,?,?,?,0,?,?,?,?,?)"),
              {account(u.name), QString::fromLatin1(u.pwd), QString::fromLatin1(u.safepwd),
-              QString::fromLatin1(u.email), QString::fromLatin1(u.qq),
-              QString::fromLatin1(u.phone), u.usertype, u.state, u.money, u.kcredit,
-              QString::fromLatin1(u.level), u.point, u.phonenum, QString::fromLatin1(u.puid)});
+              QString::fromLatin1(u.email), QString::fromLatin1(u.qq), QString::fromLatin1(u.phone),
+              u.usertype, u.state, u.money, u.kcredit, QString::fromLatin1(u.level), u.point,
+              u.phonenum, QString::fromLatin1(u.puid)});
 
     // Earlier withdrawals of the merchant, one paid and one refused.
     const QString merchant = account(MerchantUser);
     exec(QStringLiteral("INSERT INTO withdrawals (user, money, alipay, at, state, exam_at, info)"
                         " VALUES (?,?,?,?,?,?,?)"),
-         {merchant, 100.0, QStringLiteral("kashang@alipay.example"),
-          localMs(2024, 6, 1, 9, 0, 0), 1, localMs(2024, 6, 2, 10, 30, 0),
-          QStringLiteral("已打款")});
+         {merchant, 100.0, QStringLiteral("kashang@alipay.example"), localMs(2024, 6, 1, 9, 0, 0),
+          1, localMs(2024, 6, 2, 10, 30, 0), QStringLiteral("已打款")});
     exec(QStringLiteral("INSERT INTO withdrawals (user, money, alipay, at, state, exam_at, info)"
                         " VALUES (?,?,?,?,?,?,?)"),
          {merchant, 150.0, QStringLiteral("kashang@alipay.example"),
@@ -354,10 +356,9 @@ void SimDb::seedProjects()
         exec(QStringLiteral("INSERT INTO projects (pid, name, url, type, cost, state, recvmob,"
                             " info, template, codelen, usecount, creator, created_at)"
                             " VALUES (?,?,?,?,?,?,?,?,?,?,1,?,?)"),
-             {p.pid, QString::fromUtf8(p.name), QString::fromUtf8(p.url), p.type, p.cost,
-              p.state, QString::fromUtf8(p.recvmob), QString::fromUtf8(p.info),
-              QString::fromUtf8(p.tmpl), p.codelen, QString::fromUtf8(p.creator),
-              localMs(2024, 1, 1, 0, 0, 0)});
+             {p.pid, QString::fromUtf8(p.name), QString::fromUtf8(p.url), p.type, p.cost, p.state,
+              QString::fromUtf8(p.recvmob), QString::fromUtf8(p.info), QString::fromUtf8(p.tmpl),
+              p.codelen, QString::fromUtf8(p.creator), localMs(2024, 1, 1, 0, 0, 0)});
     for (int pid : {1001, 1002, 1005, 1006})
         exec(QStringLiteral("INSERT INTO collections (user, pid) VALUES (?, ?)"),
              {account(DemoUser), pid});

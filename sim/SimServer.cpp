@@ -23,14 +23,22 @@ constexpr int MaxLogged = 10000;
 QByteArray statusText(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -48,7 +56,8 @@ QByteArray noticePage(const QString &name)
         "<style>body{font-family:'WenQuanYi Micro Hei',sans-serif;margin:16px;color:#333}"
         "h2{color:#2f6db5;font-size:18px}li{margin:6px 0}</style>";
     if (name == QLatin1String("info.html"))
-        return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>使用说明</title>") +
+        return QByteArray(
+                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>使用说明</title>") +
                style +
                "</head><body><h2>获取验证码使用说明</h2><ol>"
                "<li>在上方选择已收藏的项目、地区和运营商。</li>"
@@ -56,7 +65,8 @@ QByteArray noticePage(const QString &name)
                "<li>收到短信后点击蓝色验证码即可复制。</li>"
                "<li>用完请及时“释放号码”，未收到短信不扣费。</li></ol></body></html>";
     if (name == QLatin1String("client.html"))
-        return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>公告</title>") +
+        return QByteArray(
+                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>公告</title>") +
                style +
                "</head><body><h2>平台公告</h2><p>欢迎使用短信验证码平台（演示服务）。</p>"
                "<p>演示账户的余额与号码均为模拟数据。</p></body></html>";
@@ -99,14 +109,17 @@ bool LoggedRequest::hasHeader(const QByteArray &name) const
     return false;
 }
 
-SimDb &Call::db() const { return server.db(); }
+SimDb &Call::db() const
+{
+    return server.db();
+}
 
 SimServer::SimServer(const QString &dataDir, QObject *parent) : QAbstractHttpServer(parent)
 {
     if (!dataDir.isEmpty())
         QDir().mkpath(dataDir);
-    m_db = std::make_unique<SimDb>(dataDir.isEmpty() ? QString()
-                                                     : QDir(dataDir).filePath(QStringLiteral("sim.db")));
+    m_db = std::make_unique<SimDb>(
+        dataDir.isEmpty() ? QString() : QDir(dataDir).filePath(QStringLiteral("sim.db")));
     registerAccountMethods(*this);
     registerFundsMethods(*this);
     registerNumberMethods(*this);
@@ -125,17 +138,35 @@ quint16 SimServer::start(quint16 port, const QHostAddress &address)
     return m_port;
 }
 
-QString SimServer::host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+QString SimServer::host() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
 
-QString SimServer::baseUrl() const { return QStringLiteral("http://%1/").arg(host()); }
+QString SimServer::baseUrl() const
+{
+    return QStringLiteral("http://%1/").arg(host());
+}
 
-void SimServer::addMethod(const QString &name, Method method) { m_methods.insert(name, std::move(method)); }
+void SimServer::addMethod(const QString &name, Method method)
+{
+    m_methods.insert(name, std::move(method));
+}
 
-bool SimServer::hasMethod(const QString &name) const { return m_methods.contains(name); }
+bool SimServer::hasMethod(const QString &name) const
+{
+    return m_methods.contains(name);
+}
 
-void SimServer::setFault(const QString &key, const Fault &fault) { m_faults.insert(key, fault); }
+void SimServer::setFault(const QString &key, const Fault &fault)
+{
+    m_faults.insert(key, fault);
+}
 
-void SimServer::clearFaults() { m_faults.clear(); }
+void SimServer::clearFaults()
+{
+    m_faults.clear();
+}
 
 QList<LoggedRequest> SimServer::requestsFor(const QString &method) const
 {
@@ -150,7 +181,8 @@ QString SimServer::newSession()
 {
     QString id;
     for (int i = 0; i < 24; ++i)
-        id += QChar(QLatin1Char("abcdefghijklmnopqrstuvwxyz012345"[QRandomGenerator::global()->bounded(32)]));
+        id += QChar(QLatin1Char(
+            "abcdefghijklmnopqrstuvwxyz012345"[QRandomGenerator::global()->bounded(32)]));
     return id;
 }
 
@@ -159,7 +191,10 @@ void SimServer::setSessionUser(const QString &sessionId, const QString &user)
     m_sessionUser.insert(sessionId, user);
 }
 
-QString SimServer::sessionUser(const QString &sessionId) const { return m_sessionUser.value(sessionId); }
+QString SimServer::sessionUser(const QString &sessionId) const
+{
+    return m_sessionUser.value(sessionId);
+}
 
 void SimServer::setSessionCaptcha(const QString &sessionId, const QString &code)
 {
@@ -191,10 +226,18 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
 {
     LoggedRequest req;
     switch (request.method()) {
-    case QHttpServerRequest::Method::Get: req.verb = "GET"; break;
-    case QHttpServerRequest::Method::Post: req.verb = "POST"; break;
-    case QHttpServerRequest::Method::Head: req.verb = "HEAD"; break;
-    default: req.verb = "OTHER"; break;
+    case QHttpServerRequest::Method::Get:
+        req.verb = "GET";
+        break;
+    case QHttpServerRequest::Method::Post:
+        req.verb = "POST";
+        break;
+    case QHttpServerRequest::Method::Head:
+        req.verb = "HEAD";
+        break;
+    default:
+        req.verb = "OTHER";
+        break;
     }
     req.path = request.url().path();
     req.query = request.url().query();
@@ -205,8 +248,7 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     if (m_log.size() > MaxLogged)
         m_log.removeFirst();
 
-    const QString sessionId =
-        cookieValue(req.header("Cookie"), SessionCookieName);
+    const QString sessionId = cookieValue(req.header("Cookie"), SessionCookieName);
     Fault fault = takeFault(req.method).value_or(Fault{});
     // A connection marked by DropNextOnConnection loses this request's reply.
     static const char *const dropMark = "corvenaSimDropNext";
@@ -333,7 +375,9 @@ void SimServer::send(QTcpSocket *socket, const Response &resp, Fault::Body body)
     QByteArray content = resp.body;
     QByteArray type = resp.contentType;
     switch (body) {
-    case B::Empty: content.clear(); break;
+    case B::Empty:
+        content.clear();
+        break;
     case B::NonJson:
         content = "<html><body>Runtime Error</body></html>";
         type = "text/html; charset=utf-8";
@@ -341,11 +385,12 @@ void SimServer::send(QTcpSocket *socket, const Response &resp, Fault::Body body)
     case B::Oversized:
         content = replyBody(QString(12 * 1024 * 1024, QLatin1Char('x')));
         break;
-    default: break;
+    default:
+        break;
     }
 
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(resp.status) + " " +
-                      statusText(resp.status) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(resp.status) + " " + statusText(resp.status) + "\r\n";
     if (!type.isEmpty())
         head += "Content-Type: " + type + "\r\n";
     head += "Cache-Control: private\r\n";

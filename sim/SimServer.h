@@ -31,18 +31,18 @@ struct Fault {
         // proxy on the way loses a kept-alive connection.
         DropNextOnConnection,
     };
-    int delayMs = 0;  // wait before answering
-    int status = 0;   // answer with this HTTP status and an error page
+    int delayMs = 0; // wait before answering
+    int status = 0;  // answer with this HTTP status and an error page
     Body body = Body::Normal;
-    int times = -1;   // how many requests it applies to; -1 for all
+    int times = -1; // how many requests it applies to; -1 for all
 };
 
 // One request as the stand-in received it.
 struct LoggedRequest {
-    QByteArray verb;          // "GET", "POST"
-    QString path;             // as sent, without the query
-    QString query;            // the query text, without "?"
-    QString method;           // service method or last path segment
+    QByteArray verb; // "GET", "POST"
+    QString path;    // as sent, without the query
+    QString query;   // the query text, without "?"
+    QString method;  // service method or last path segment
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     // A header's value (name matched without case); empty when absent.
@@ -56,10 +56,10 @@ class SimServer;
 struct Call {
     SimServer &server;
     const LoggedRequest &request;
-    QJsonObject args;     // the JSON body (empty when none or not an object)
-    bool argsOk = false;  // the body was a JSON object
-    QString sessionId;    // the caller's session ("" when none)
-    QString user;         // the logged-in account of that session, with "@1"
+    QJsonObject args;             // the JSON body (empty when none or not an object)
+    bool argsOk = false;          // the body was a JSON object
+    QString sessionId;            // the caller's session ("" when none)
+    QString user;                 // the logged-in account of that session, with "@1"
     QList<QByteArray> setCookies; // added to the reply
     SimDb &db() const;
 };

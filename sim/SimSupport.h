@@ -13,7 +13,8 @@
 namespace sim {
 
 // What a method that answers with nested JSON returns when nobody is logged in.
-inline QJsonValue notLoggedIn() {
+inline QJsonValue notLoggedIn()
+{
     return QStringLiteral("0");
 }
 

@@ -15,17 +15,20 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in SMS verification-code service"));
     parser.addHelpOption();
-    QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+    QCommandLineOption portOpt(QStringLiteral("port"),
+                               QStringLiteral("Port to listen on (0: any free port)."),
                                QStringLiteral("N"), QStringLiteral("8080"));
-    QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Directory for the service's state."),
+    QCommandLineOption dataOpt(QStringLiteral("data"),
+                               QStringLiteral("Directory for the service's state."),
                                QStringLiteral("DIR"));
-    QCommandLineOption delayOpt(QStringLiteral("sms-delay"),
-                                QStringLiteral("Milliseconds until an SMS arrives on a rented number."),
-                                QStringLiteral("MS"),
-                                QString::number(sim::SimServer::DefaultSmsDelayMs));
-    QCommandLineOption latencyOpt(QStringLiteral("latency"),
-                                  QStringLiteral("Milliseconds every reply is held back, as from a distant service."),
-                                  QStringLiteral("MS"), QStringLiteral("0"));
+    QCommandLineOption delayOpt(
+        QStringLiteral("sms-delay"),
+        QStringLiteral("Milliseconds until an SMS arrives on a rented number."),
+        QStringLiteral("MS"), QString::number(sim::SimServer::DefaultSmsDelayMs));
+    QCommandLineOption latencyOpt(
+        QStringLiteral("latency"),
+        QStringLiteral("Milliseconds every reply is held back, as from a distant service."),
+        QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOption(latencyOpt);
     parser.addOption(portOpt);
     parser.addOption(dataOpt);
@@ -61,7 +64,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     out << "corvena-sim listening on " << server.baseUrl() << "\n"
         << "  host for the client: " << server.host() << "\n"
-        << "  state: " << (dataDir.isEmpty() ? QStringLiteral("in memory") : QDir(dataDir).absolutePath()) << "\n"
+        << "  state: "
+        << (dataDir.isEmpty() ? QStringLiteral("in memory") : QDir(dataDir).absolutePath()) << "\n"
         << "  demo account: " << sim::SimDb::DemoUser << " / " << sim::SimDb::DemoPassword << "\n"
         << "  card merchant: " << sim::SimDb::MerchantUser << " / " << sim::SimDb::MerchantPassword
         << "\n"

@@ -72,11 +72,13 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent)
     connect(btnOk, &QPushButton::clicked, this, &TfmReg::submit);
 }
 
-QString TfmReg::userName() const {
+QString TfmReg::userName() const
+{
     return edtuser->text();
 }
 
-QString TfmReg::password() const {
+QString TfmReg::password() const
+{
     return edtPwd->text();
 }
 
@@ -106,7 +108,10 @@ bool TfmReg::eventFilter(QObject *obj, QEvent *e)
     return QDialog::eventFilter(obj, e);
 }
 
-void TfmReg::complain(const QString &tip) { lbTip->setText(tip); }
+void TfmReg::complain(const QString &tip)
+{
+    lbTip->setText(tip);
+}
 
 void TfmReg::MarkField(QLineEdit *field, bool valid)
 {
@@ -115,7 +120,8 @@ void TfmReg::MarkField(QLineEdit *field, bool valid)
         mark->setPixmap(markPixmap(valid));
 }
 
-void TfmReg::checkUserName() {
+void TfmReg::checkUserName()
+{
     bool valid = false;
     if (edtuser->text().trimmed().size() < 6) {
         complain(QStringLiteral("用户名长度最少为6位"));
@@ -127,7 +133,8 @@ void TfmReg::checkUserName() {
     MarkField(edtuser, valid);
 }
 
-void TfmReg::checkPassword(QLineEdit *field) {
+void TfmReg::checkPassword(QLineEdit *field)
+{
     const qsizetype n = field->text().trimmed().size();
     const bool valid = n >= 6 && n <= 12;
     if (!valid)
@@ -135,21 +142,24 @@ void TfmReg::checkPassword(QLineEdit *field) {
     MarkField(field, valid);
 }
 
-void TfmReg::checkPasswordRepeat() {
+void TfmReg::checkPasswordRepeat()
+{
     const bool valid = edtrePwd->text() == edtPwd->text();
     if (!valid)
         complain(QStringLiteral("两次密码不一致"));
     MarkField(edtrePwd, valid);
 }
 
-void TfmReg::checkSafePasswordRepeat() {
+void TfmReg::checkSafePasswordRepeat()
+{
     const bool valid = edtreSePwd->text() == edtSePwd->text();
     if (!valid)
         complain(QStringLiteral("两次密码不一致"));
     MarkField(edtreSePwd, valid);
 }
 
-void TfmReg::checkQQNumber() {
+void TfmReg::checkQQNumber()
+{
     const qsizetype n = edtQQnum->text().trimmed().size();
     const bool valid = n >= 5 && n <= 11;
     if (!valid)
@@ -157,24 +167,28 @@ void TfmReg::checkQQNumber() {
     MarkField(edtQQnum, valid);
 }
 
-void TfmReg::checkMobile() {
+void TfmReg::checkMobile()
+{
     const bool valid = edtMob->text().trimmed().size() == 11;
     if (!valid)
         complain(QStringLiteral("手机号码不正确"));
     MarkField(edtMob, valid);
 }
 
-void TfmReg::checkEmail() {
+void TfmReg::checkEmail()
+{
     const bool valid = edtEmail->text().indexOf(QLatin1Char('@')) >= 1;
     if (!valid)
-        complain(QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式"));
+        complain(
+            QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式"));
     MarkField(edtEmail, valid);
 }
 
-void TfmReg::submit() {
+void TfmReg::submit()
+{
     const std::pair<QLineEdit *, const char16_t *> order[] = {
-        {edtuser, u"用户名格式错误"},     {edtPwd, u"密码格式错误"},
-        {edtrePwd, u"二次密码不正确"},     {edtSePwd, u"安全密码格式错误"},
+        {edtuser, u"用户名格式错误"},        {edtPwd, u"密码格式错误"},
+        {edtrePwd, u"二次密码不正确"},       {edtSePwd, u"安全密码格式错误"},
         {edtreSePwd, u"二次安全密码不正确"}, {edtEmail, u"邮箱格式不正确"},
     };
     for (const auto &[field, tip] : order) {

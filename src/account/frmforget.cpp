@@ -35,19 +35,23 @@ Tfrmforget::~Tfrmforget()
         frmforget = nullptr;
 }
 
-void Tfrmforget::setUserName(const QString &name) {
+void Tfrmforget::setUserName(const QString &name)
+{
     userEdit->setText(name);
 }
 
-QString Tfrmforget::userName() const {
+QString Tfrmforget::userName() const
+{
     return userEdit->text();
 }
 
-QString Tfrmforget::mailAddress() const {
+QString Tfrmforget::mailAddress() const
+{
     return mailEdit->text();
 }
 
-void Tfrmforget::checkAndAccept() {
+void Tfrmforget::checkAndAccept()
+{
     if (userEdit->text().trimmed().size() < 6) {
         AppMessageBox(QStringLiteral("用户名不能为空或格式不正确！"));
         userEdit->setFocus();

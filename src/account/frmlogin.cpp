@@ -55,9 +55,12 @@ bool TGetRecord::Get(GetCmd fCmd, const QString &retStr, QString &Error, void *)
         return false;
     }
     // The member in its JSON text form: a string keeps its quotes.
-    const QString jsonText = d.isString()
-                                 ? QString::fromUtf8(QJsonDocument(QJsonArray{d}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)
-                                 : plain;
+    const QString jsonText =
+        d.isString()
+            ? QString::fromUtf8(QJsonDocument(QJsonArray{d}).toJson(QJsonDocument::Compact))
+                  .mid(1)
+                  .chopped(1)
+            : plain;
     Error = CleanValue(jsonText);
     return true;
 }
@@ -155,20 +158,24 @@ void Tfmlogin::ShowMe()
     activateWindow();
 }
 
-void Tfmlogin::setHostKnown(bool known) {
+void Tfmlogin::setHostKnown(bool known)
+{
     m_hostKnown = known;
 }
 
-bool Tfmlogin::takeWaitingLogin() {
+bool Tfmlogin::takeWaitingLogin()
+{
     return std::exchange(m_loginWaitsForHost, false);
 }
 
-void Tfmlogin::onRememberPasswordToggled() {
+void Tfmlogin::onRememberPasswordToggled()
+{
     if (!chkpwd->isChecked())
         chkauto->setChecked(false);
 }
 
-void Tfmlogin::onAutoLoginToggled() {
+void Tfmlogin::onAutoLoginToggled()
+{
     if (chkauto->isChecked())
         chkpwd->setChecked(true);
 }
@@ -188,7 +195,8 @@ bool Tfmlogin::CheckInput()
     return true;
 }
 
-void Tfmlogin::logIn() {
+void Tfmlogin::logIn()
+{
     if (!CheckInput())
         return;
     // Until a server is chosen there is nowhere to log in: the main window
@@ -209,7 +217,8 @@ void Tfmlogin::logIn() {
     emit loggedIn();
 }
 
-void Tfmlogin::registerAccount() {
+void Tfmlogin::registerAccount()
+{
     TfmReg reg(this);
     if (reg.exec() != TfmReg::Registered)
         return;
@@ -224,7 +233,8 @@ void Tfmlogin::registerAccount() {
     });
 }
 
-void Tfmlogin::recoverPassword() {
+void Tfmlogin::recoverPassword()
+{
     Tfrmforget *dlg = frmforget;
     if (!dlg)
         dlg = frmforget = new Tfrmforget(this);

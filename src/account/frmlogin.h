@@ -13,8 +13,17 @@ struct tUserInfo;
 class TGetRecord {
 public:
     enum GetCmd {
-        CheckLogin, GetMsgRecord, MySpend, pGetUserInfo, UserRegiste, CheckName, Add_Project,
-        ChangePwd, pGetMobileNum, Deposit, SendEmails,
+        CheckLogin,
+        GetMsgRecord,
+        MySpend,
+        pGetUserInfo,
+        UserRegiste,
+        CheckName,
+        Add_Project,
+        ChangePwd,
+        pGetMobileNum,
+        Deposit,
+        SendEmails,
     };
     // Only SendEmails is read; true when the service mailed a new password,
     // `Error` then holding the address it went to.

@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPen>
 
-QPixmap markPixmap(bool valid) {
+QPixmap markPixmap(bool valid)
+{
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);

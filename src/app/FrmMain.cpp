@@ -2,14 +2,14 @@
 
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
-#include "core/ClientCfg.h"
 #include "app/FieldMark.h"
-#include "core/Global.h"
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
+#include "app/fmwait.h"
+#include "core/ClientCfg.h"
+#include "core/Global.h"
 #include "service/CodeUntil.h"
 #include "service/HttpTransport.h"
-#include "app/fmwait.h"
 #include "tasks/framecode.h"
 #include "tasks/frmpara.h"
 #include "tasks/structutil.h"
@@ -120,16 +120,19 @@ namespace {
 std::optional<bool> forcedTray;
 }
 
-bool TfmMain::trayAvailable() {
+bool TfmMain::trayAvailable()
+{
     return forcedTray ? *forcedTray : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TfmMain::forceTrayAvailable(std::optional<bool> available) {
+void TfmMain::forceTrayAvailable(std::optional<bool> available)
+{
     forcedTray = available;
 }
 
 QToolButton *TfmMain::addNavItem(QVBoxLayout *group, const char *name, const QString &caption,
-                                 PageKind kind) {
+                                 PageKind kind)
+{
     auto *item = new QToolButton;
     item->setObjectName(QLatin1String(name));
     item->setText(caption);
@@ -250,7 +253,8 @@ void TfmMain::buildUi()
     });
 }
 
-void TfmMain::startUp(const QString &hosts) {
+void TfmMain::startUp(const QString &hosts)
+{
     HostUrl.clear();
     if (!CodeClient)
         CodeClient = new TCode();
@@ -286,7 +290,8 @@ void TfmMain::startUp(const QString &hosts) {
     ShowLogin();
 }
 
-void TfmMain::reportLoadProblems(const LoadResult &r) {
+void TfmMain::reportLoadProblems(const LoadResult &r)
+{
     // Neither stops the start: the login window comes up all the same. The
     // stored value itself is never written out.
     const QString file = QDir::toNativeSeparators(ClientCfgPath());
@@ -327,7 +332,8 @@ void TfmMain::ShowLogin()
     }
 }
 
-void TfmMain::onLoggedIn() {
+void TfmMain::onLoggedIn()
+{
     // A file that cannot be written does not undo the login; SavePara logs it.
     SavePara();
     if (trayAvailable())
@@ -345,7 +351,8 @@ void TfmMain::whenChannelIdle(std::function<void()> fn)
     fn();
 }
 
-void TfmMain::onHostCheckFinished() {
+void TfmMain::onHostCheckFinished()
+{
     const QString host = objCheckHost ? objCheckHost->UseHost : QString();
     if (objCheckHost)
         objCheckHost->deleteLater();
@@ -368,7 +375,8 @@ void TfmMain::onHostCheckFinished() {
         page->ShowWeb();
 }
 
-void TfmMain::LockWin(bool b) {
+void TfmMain::LockWin(bool b)
+{
     Tfmwait *w = ensureWaitForm();
     if (b) {
         w->hideIndicator();
@@ -379,7 +387,8 @@ void TfmMain::LockWin(bool b) {
     w->showIndicator();
 }
 
-bool TfmMain::SavePara() {
+bool TfmMain::SavePara()
+{
     if (!SysInfo)
         return false;
     if (::SavePara(ClientCfgPath(), UserInfo, *SysInfo))
@@ -401,7 +410,8 @@ void TfmMain::showEvent(QShowEvent *e)
     QTimer::singleShot(0, this, &TfmMain::fillUserPanel);
 }
 
-void TfmMain::fillUserPanel() {
+void TfmMain::fillUserPanel()
+{
     const tUserInfo info = CodeClient->GetUserInfos();
     UserInfo.VipLevel = info.VipLevel;
     UserInfo.VipJiFeng = info.VipJiFeng;
@@ -434,9 +444,11 @@ void TfmMain::FreshUser()
     // amounts, so only a balance below 2 yuan (or none) is shown as low.
     bool ok = false;
     const double money = UserInfo.Money.trimmed().toDouble(&ok);
-    lbMoney->setStyleSheet((ok ? money : 0) < 2 ? QStringLiteral("color: red;") : QStringLiteral("color: green;"));
+    lbMoney->setStyleSheet((ok ? money : 0) < 2 ? QStringLiteral("color: red;")
+                                                : QStringLiteral("color: green;"));
     lbMoney->setText(QStringLiteral("帐户余额:  ") + UserInfo.Money + QStringLiteral(" 元"));
-    lblockmoney->setText(QStringLiteral("锁定金额： ") + UserInfo.LockMoney + QStringLiteral(" 元"));
+    lblockmoney->setText(QStringLiteral("锁定金额： ") + UserInfo.LockMoney +
+                         QStringLiteral(" 元"));
     lbJf->setText(QStringLiteral("积          分:  ") + UserInfo.VipJiFeng);
     lbNum->setText(QStringLiteral("最大号码数:  ") + UserInfo.MaxMobNum);
     lbVip->setText(QStringLiteral("会员  等级:  ") + UserInfo.VipLevel);
@@ -480,7 +492,8 @@ QWidget *TfmMain::OpenPage(PageKind kind)
     return page;
 }
 
-void TfmMain::closePageTab(int index) {
+void TfmMain::closePageTab(int index)
+{
     QWidget *page = pageTabs->widget(index);
     if (!page)
         return;
@@ -525,25 +538,29 @@ void TfmMain::HideMainWin()
     trayIcon->hide();
 }
 
-bool TfmMain::confirmExit() {
+bool TfmMain::confirmExit()
+{
     return ShowMsg(QStringLiteral("确定要退出") + MyExeAppName + QStringLiteral("吗？"),
                    QStringLiteral("提示"), MsgKind::Question) != MsgAnswer::Cancel;
 }
 
-void TfmMain::onExitClicked() {
+void TfmMain::onExitClicked()
+{
     if (!confirmExit())
         return;
     bclose = true;
     close();
 }
 
-void TfmMain::logOut() {
+void TfmMain::logOut()
+{
     UserInfo.autoLogin = false;
     HideMainWin();
     ShowLogin();
 }
 
-bool CheckProSelected() {
+bool CheckProSelected()
+{
     auto *page = fmMain ? qobject_cast<tfrmcode *>(fmMain->pageOf(PageKind::GetCode)) : nullptr;
     return !page || page->projectRowValid(true);
 }

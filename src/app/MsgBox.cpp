@@ -14,7 +14,8 @@ MsgAnswer autoAnswer = MsgAnswer::None;
 // A box with no owner, above every window; closing it must not end the
 // application even when it is the only window left.
 int runBox(QMessageBox::Icon icon, const QString &text, const QString &caption,
-           QMessageBox::StandardButtons buttons) {
+           QMessageBox::StandardButtons buttons)
+{
     QMessageBox box(icon, caption, text, buttons);
     // Much of what the boxes show comes from the service: never markup.
     box.setTextFormat(Qt::PlainText);
@@ -27,35 +28,43 @@ int runBox(QMessageBox::Icon icon, const QString &text, const QString &caption,
 
 } // namespace
 
-void MsgBoxHook::answerNext(MsgAnswer result) {
+void MsgBoxHook::answerNext(MsgAnswer result)
+{
     answers.enqueue(result);
 }
 
-int MsgBoxHook::pendingAnswers() {
+int MsgBoxHook::pendingAnswers()
+{
     return int(answers.size());
 }
 
-void MsgBoxHook::clearAnswers() {
+void MsgBoxHook::clearAnswers()
+{
     answers.clear();
 }
 
-QStringList MsgBoxHook::seen() {
+QStringList MsgBoxHook::seen()
+{
     return seenBoxes;
 }
 
-void MsgBoxHook::clearSeen() {
+void MsgBoxHook::clearSeen()
+{
     seenBoxes.clear();
 }
 
-void MsgBoxHook::record(const QString &caption, const QString &text) {
+void MsgBoxHook::record(const QString &caption, const QString &text)
+{
     seenBoxes.append(caption + u'|' + text);
 }
 
-void MsgBoxHook::setAutoAnswer(MsgAnswer result) {
+void MsgBoxHook::setAutoAnswer(MsgAnswer result)
+{
     autoAnswer = result;
 }
 
-bool MsgBoxHook::takeAnswer(MsgAnswer *result) {
+bool MsgBoxHook::takeAnswer(MsgAnswer *result)
+{
     if (answers.isEmpty()) {
         if (autoAnswer == MsgAnswer::None)
             return false;
@@ -66,7 +75,8 @@ bool MsgBoxHook::takeAnswer(MsgAnswer *result) {
     return true;
 }
 
-MsgAnswer ShowMsg(const QString &text, const QString &caption, MsgKind kind) {
+MsgAnswer ShowMsg(const QString &text, const QString &caption, MsgKind kind)
+{
     QMessageBox::Icon icon;
     switch (kind) {
     case MsgKind::Information:
@@ -98,14 +108,16 @@ MsgAnswer ShowMsg(const QString &text, const QString &caption, MsgKind kind) {
                : MsgAnswer::Cancel;
 }
 
-void ShowTip(const QString &text, bool centred, int displayTime) {
+void ShowTip(const QString &text, bool centred, int displayTime)
+{
     if (Plugin)
         Plugin->FShowdlgInfo(text, displayTime, centred);
     else
         ShowMsg(text, QStringLiteral("提示"), MsgKind::Information);
 }
 
-MsgAnswer AppMessageBox(const QString &text, const QString &caption) {
+MsgAnswer AppMessageBox(const QString &text, const QString &caption)
+{
     MsgBoxHook::record(caption, text);
     MsgAnswer answer = MsgAnswer::None;
     if (!MsgBoxHook::takeAnswer(&answer))
@@ -113,7 +125,8 @@ MsgAnswer AppMessageBox(const QString &text, const QString &caption) {
     return MsgAnswer::Ok;
 }
 
-bool AskYesNo(const QString &text, const QString &caption) {
+bool AskYesNo(const QString &text, const QString &caption)
+{
     MsgBoxHook::record(caption, text);
     MsgAnswer answer = MsgAnswer::None;
     if (MsgBoxHook::takeAnswer(&answer))

@@ -10,17 +10,20 @@ namespace {
 
 // The plug-in takes texts in the locale's 8-bit encoding, an empty text as
 // a null pointer.
-const char *textArg(const QByteArray &bytes) {
+const char *textArg(const QByteArray &bytes)
+{
     return bytes.isEmpty() ? nullptr : bytes.constData();
 }
 
-template <typename Fn> Fn entry(QLibrary *lib, const char *name) {
+template <typename Fn> Fn entry(QLibrary *lib, const char *name)
+{
     return reinterpret_cast<Fn>(lib->resolve(name));
 }
 
 } // namespace
 
-TPlugin::TPlugin(WId owner, const QString &libDir) : FOwnen(owner) {
+TPlugin::TPlugin(WId owner, const QString &libDir) : FOwnen(owner)
+{
     auto *lib = new QLibrary(AddSlash(libDir) + QStringLiteral("libMsgDlg.so"));
     if (!lib->load()) {
         delete lib;
@@ -37,11 +40,13 @@ TPlugin::TPlugin(WId owner, const QString &libDir) : FOwnen(owner) {
 
 // The QLibrary object goes but the library stays mapped: its windows may
 // still be on screen.
-TPlugin::~TPlugin() {
+TPlugin::~TPlugin()
+{
     delete LibHandle;
 }
 
-void TPlugin::FShowdlgInfo(const QString &sinfo, int itime, bool Center) {
+void TPlugin::FShowdlgInfo(const QString &sinfo, int itime, bool Center)
+{
     if (!ShowdlgInfo) {
         ShowMsg(sinfo, QStringLiteral("提示"), MsgKind::Information);
         return;
@@ -51,31 +56,36 @@ void TPlugin::FShowdlgInfo(const QString &sinfo, int itime, bool Center) {
     ShowdlgInfo(textArg(text), Center, FOwnen, itime);
 }
 
-void TPlugin::FGuideInfo(WId OWner, const QString &sinfo) {
+void TPlugin::FGuideInfo(WId OWner, const QString &sinfo)
+{
     if (GuideInfo) {
         const QByteArray text = sinfo.toLocal8Bit();
         GuideInfo(OWner, textArg(text));
     }
 }
 
-void TPlugin::FCloseGuide() {
+void TPlugin::FCloseGuide()
+{
     if (CloseGuide)
         CloseGuide();
 }
 
-void TPlugin::FShowWebUrl(WId OWner, const QString &surl) {
+void TPlugin::FShowWebUrl(WId OWner, const QString &surl)
+{
     if (ShowWebUrl) {
         const QByteArray url = surl.toLocal8Bit();
         ShowWebUrl(OWner, textArg(url));
     }
 }
 
-void TPlugin::FHideWebUrl(bool b) {
+void TPlugin::FHideWebUrl(bool b)
+{
     if (HideWebUrl)
         HideWebUrl(b);
 }
 
-void TPlugin::FDelWebUrl() {
+void TPlugin::FDelWebUrl()
+{
     if (DelWebUrl)
         DelWebUrl();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Global.h"
 #include "MsgDlg.h"
+#include "core/Global.h"
 
 #include <QString>
 #include <qwindowdefs.h>

@@ -19,7 +19,8 @@ inline constexpr char StartupMarkLine[] = "corvena-startup-mark: window shown";
 
 namespace startupmark_detail {
 
-inline void emitMark() {
+inline void emitMark()
+{
     std::fputs(StartupMarkLine, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -32,7 +33,8 @@ public:
     explicit FirstExpose(QWindow *window) : QObject(window) { window->installEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject *obj, QEvent *e) override {
+    bool eventFilter(QObject *obj, QEvent *e) override
+    {
         auto *window = qobject_cast<QWindow *>(obj);
         if (e->type() == QEvent::Expose && window && window->isExposed()) {
             window->removeEventFilter(this);
@@ -45,7 +47,8 @@ protected:
 
 } // namespace startupmark_detail
 
-inline void markStartupWhenShown(QWidget *window) {
+inline void markStartupWhenShown(QWidget *window)
+{
     if (!window || !qEnvironmentVariableIsSet("CORVENA_STARTUP_MARK"))
         return;
     window->winId();

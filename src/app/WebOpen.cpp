@@ -24,4 +24,7 @@ bool OpenWebAddress(const QString &address)
     return QDesktopServices::openUrl(url);
 }
 
-void SetWebOpenHook(bool (*hook)(const QUrl &)) { openHook = hook; }
+void SetWebOpenHook(bool (*hook)(const QUrl &))
+{
+    openHook = hook;
+}

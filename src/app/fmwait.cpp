@@ -94,20 +94,23 @@ bool Tfmwait::eventFilter(QObject *obj, QEvent *e)
     return QDialog::eventFilter(obj, e);
 }
 
-void Tfmwait::onCancelClicked() {
+void Tfmwait::onCancelClicked()
+{
     // Shown only as the start-up indicator there is no request to cancel; a
     // click then must not cancel the next request before it even starts.
     if (m_modal)
         cancelWait();
 }
 
-void Tfmwait::reject() {
+void Tfmwait::reject()
+{
     // A rejected modal loop would end the wait as a cancel.
     if (!m_modal)
         QDialog::reject();
 }
 
-void Tfmwait::closeEvent(QCloseEvent *e) {
+void Tfmwait::closeEvent(QCloseEvent *e)
+{
     // While a request waits the window stays: closing it is no cancel.
     if (m_modal) {
         e->ignore();

@@ -2,15 +2,16 @@
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
 #include "app/FrmMain.h"
-#include "core/Global.h"
 #include "app/StartupMark.h"
 #include "app/fmwait.h"
+#include "core/Global.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     // No Qt::AA_ShareOpenGLContexts: it makes QApplication create a GL
     // context before the first window, loading the GL driver (and with a
     // software one, LLVM) into every start. The web module renders without

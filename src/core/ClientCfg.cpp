@@ -13,7 +13,8 @@ const QString DefaultGetKey = QStringLiteral("验证码,校检码,激活码");
 
 } // namespace
 
-QString ClientCfgPath() {
+QString ClientCfgPath()
+{
     return GetAppPath() + ClientCfgFileName;
 }
 

@@ -36,7 +36,7 @@ bool SavePara(const QString &cfgFile, const tUserInfo &user, const TSysInfo &sys
 // never writes them. Missing or unreadable values give the defaults, values
 // out of range are brought into it.
 struct NetSettings {
-    int hostConnections = 64; // "hostconns": connections to the service at once, 1..256
+    int hostConnections = 64;   // "hostconns": connections to the service at once, 1..256
     int requestTimeoutSec = 30; // "reqtimeout": a background request's time limit, 5..600 s
 };
 NetSettings LoadNetSettings(const QString &cfgFile);

@@ -9,7 +9,10 @@
 const QString DesErrLastCharNull = QStringLiteral("Error: the last char is NULL char.");
 const QString DesErrNotHex = QStringLiteral("Error: not a Hex String");
 
-QByteArray PasswordKey() { return QByteArrayLiteral(CORVENA_PWD_KEY); }
+QByteArray PasswordKey()
+{
+    return QByteArrayLiteral(CORVENA_PWD_KEY);
+}
 
 namespace {
 

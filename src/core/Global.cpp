@@ -27,7 +27,8 @@ QString appDirOverride;
 
 // Target of a /proc link such as /proc/self/exe; a file replaced while the
 // process runs is still reported under its own name.
-QString procLink(const QByteArray &path) {
+QString procLink(const QByteArray &path)
+{
     char buf[4096];
     const ssize_t n = ::readlink(path.constData(), buf, sizeof buf - 1);
     if (n <= 0)
@@ -39,12 +40,14 @@ QString procLink(const QByteArray &path) {
     return target;
 }
 
-QString exePath() {
+QString exePath()
+{
     return procLink(QByteArrayLiteral("/proc/self/exe"));
 }
 
 // Real user id of a process, or -1 when it cannot be read.
-qint64 realUidOf(const QString &pid) {
+qint64 realUidOf(const QString &pid)
+{
     QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -63,7 +66,8 @@ qint64 realUidOf(const QString &pid) {
 
 // Parses "a.b.c.d" at the start of s: four decimal parts of 16 bits each,
 // not followed by another digit or dot.
-bool parseVersion(std::string_view s, int (&parts)[4]) {
+bool parseVersion(std::string_view s, int (&parts)[4])
+{
     size_t i = 0;
     for (int k = 0; k < 4; ++k) {
         if (k > 0) {
@@ -85,7 +89,8 @@ bool parseVersion(std::string_view s, int (&parts)[4]) {
 }
 
 // Quotes one argument of a desktop entry's Exec line.
-QString quoteExecArg(const QString &arg) {
+QString quoteExecArg(const QString &arg)
+{
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
     const bool quote = arg.isEmpty() || std::any_of(arg.begin(), arg.end(),
                                                     [](QChar c) { return reserved.contains(c); });
@@ -102,7 +107,8 @@ QString quoteExecArg(const QString &arg) {
 }
 
 // Escapes a value of a desktop entry key (string escapes).
-QString escapeValue(const QString &value) {
+QString escapeValue(const QString &value)
+{
     QString out;
     for (const QChar c : value) {
         switch (c.unicode()) {
@@ -127,7 +133,8 @@ QString escapeValue(const QString &value) {
 
 } // namespace
 
-QString GetAppPath() {
+QString GetAppPath()
+{
     {
         QMutexLocker lock(&appDirLock);
         if (!appDirOverride.isEmpty())
@@ -136,33 +143,39 @@ QString GetAppPath() {
     return AddSlash(QFileInfo(exePath()).absolutePath());
 }
 
-void SetAppDir(const QString &dir) {
+void SetAppDir(const QString &dir)
+{
     QMutexLocker lock(&appDirLock);
     appDirOverride =
         dir.trimmed().isEmpty() ? QString() : AddSlash(QFileInfo(dir).absoluteFilePath());
 }
 
-QString GetExeFileName() {
+QString GetExeFileName()
+{
     return QFileInfo(exePath()).fileName();
 }
 
-QString AddSlash(const QString &path) {
+QString AddSlash(const QString &path)
+{
     if (!path.trimmed().isEmpty() && !path.endsWith(u'/'))
         return path + u'/';
     return path;
 }
 
-QString LeftOfLast(const QString &s, QChar c) {
+QString LeftOfLast(const QString &s, QChar c)
+{
     const qsizetype i = s.lastIndexOf(c);
     return i < 0 ? s : s.left(i);
 }
 
-QString RightOfLast(const QString &s, QChar c, const QString &def) {
+QString RightOfLast(const QString &s, QChar c, const QString &def)
+{
     const qsizetype i = s.lastIndexOf(c);
     return i < 0 ? def : s.mid(i + 1);
 }
 
-bool KillProcess(const QString &exeName) {
+bool KillProcess(const QString &exeName)
+{
     if (exeName.isEmpty())
         return false;
     const QStringList entries =
@@ -195,7 +208,8 @@ bool KillProcess(const QString &exeName) {
     return result;
 }
 
-QString GetFileVer(const QString &file) {
+QString GetFileVer(const QString &file)
+{
     const QString none = QStringLiteral("1.0.0.0");
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly) || f.size() <= 0)
@@ -217,19 +231,22 @@ QString GetFileVer(const QString &file) {
     return none;
 }
 
-qint64 FileSizeOf(const QString &file) {
+qint64 FileSizeOf(const QString &file)
+{
     const QFileInfo info(file);
     return info.isFile() ? info.size() : 0;
 }
 
-QString GetShellFolder(const QString &valueName) {
+QString GetShellFolder(const QString &valueName)
+{
     if (valueName.compare(QLatin1String("Desktop"), Qt::CaseInsensitive) == 0)
         return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return QString();
 }
 
 bool CreateLink(const QString &target, const QString &args, const QString &linkFile,
-                const QString &description) {
+                const QString &description)
+{
     const qsizetype dot = linkFile.lastIndexOf(u'.');
     if (dot < 0 || dot < linkFile.lastIndexOf(u'/') ||
         linkFile.mid(dot).toUpper() != QLatin1String(".DESKTOP"))
@@ -258,14 +275,16 @@ bool CreateLink(const QString &target, const QString &args, const QString &linkF
     return true;
 }
 
-bool CreateDesktopLink(const QString &appName) {
+bool CreateDesktopLink(const QString &appName)
+{
     QString folder = GetShellFolder(QStringLiteral("Desktop"));
     if (folder.size() > 3)
         folder = AddSlash(folder);
     return CreateLink(exePath(), QString(), folder + appName + QStringLiteral(".desktop"), appName);
 }
 
-QString ProTypeName(const QString &code) {
+QString ProTypeName(const QString &code)
+{
     if (code == QLatin1String("0"))
         return QStringLiteral("收短信");
     if (code == QLatin1String("1"))

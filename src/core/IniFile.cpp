@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-IniFile::IniFile(const QString &fileName) : m_fileName(fileName) { load(); }
+IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
+{
+    load();
+}
 
 void IniFile::load()
 {
@@ -109,9 +112,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     const QString sec = section.trimmed();
     const QString k = key.trimmed();
-    const auto breaksLine = [](const QString &s) {
-        return s.contains(u'\n') || s.contains(u'\r');
-    };
+    const auto breaksLine = [](const QString &s) { return s.contains(u'\n') || s.contains(u'\r'); };
     if (sec.isEmpty() || sec.contains(u']') || breaksLine(sec))
         return false;
     if (k.isEmpty() || k.contains(u'=') || k.startsWith(u'[') || breaksLine(k))
@@ -164,7 +165,10 @@ bool IniFile::writeBool(const QString &section, const QString &key, bool value)
     return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void IniFile::beginUpdate() { ++m_updateDepth; }
+void IniFile::beginUpdate()
+{
+    ++m_updateDepth;
+}
 
 bool IniFile::endUpdate()
 {

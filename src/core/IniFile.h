@@ -46,10 +46,10 @@ public:
 private:
     enum class LineKind { Other, Section, Key };
     struct Line {
-        QByteArray raw;  // the line as in the file, without its '\n'
+        QByteArray raw; // the line as in the file, without its '\n'
         LineKind kind = LineKind::Other;
-        QString name;    // section or key name, case-folded
-        QString value;   // a key's value, trimmed
+        QString name;  // section or key name, case-folded
+        QString value; // a key's value, trimmed
     };
 
     void load();

@@ -34,10 +34,14 @@ QString MembersBody(std::initializer_list<std::pair<const char *, QString>> memb
 QString GetExamText(qint64 value)
 {
     switch (value) {
-    case 0: return QStringLiteral("待审核");
-    case 1: return QStringLiteral("已审核");
-    case 2: return QStringLiteral("拒绝");
-    default: return QStringLiteral("未知");
+    case 0:
+        return QStringLiteral("待审核");
+    case 1:
+        return QStringLiteral("已审核");
+    case 2:
+        return QStringLiteral("拒绝");
+    default:
+        return QStringLiteral("未知");
     }
 }
 

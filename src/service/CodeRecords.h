@@ -21,8 +21,15 @@ struct tGetMobParam {
     QString o, pid, block, mobienum, cr, pr, cy, way, size;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(o); CV_F(pid); CV_F(block); CV_F(mobienum); CV_F(cr);
-        CV_F(pr); CV_F(cy); CV_F(way); CV_F(size);
+        CV_F(o);
+        CV_F(pid);
+        CV_F(block);
+        CV_F(mobienum);
+        CV_F(cr);
+        CV_F(pr);
+        CV_F(cy);
+        CV_F(way);
+        CV_F(size);
     }
 };
 
@@ -30,7 +37,9 @@ struct tGetMsgParam {
     QString o, pid, mobienum;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(o); CV_F(pid); CV_F(mobienum);
+        CV_F(o);
+        CV_F(pid);
+        CV_F(mobienum);
     }
 };
 
@@ -39,7 +48,13 @@ struct tFavParam {
     QString Pno, size, pname, id, atype, protype, promode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(Pno); CV_F(size); CV_F(pname); CV_F(id); CV_F(atype); CV_F(protype); CV_F(promode);
+        CV_F(Pno);
+        CV_F(size);
+        CV_F(pname);
+        CV_F(id);
+        CV_F(atype);
+        CV_F(protype);
+        CV_F(promode);
     }
 };
 
@@ -47,7 +62,12 @@ struct TGetAdjParam {
     QString Pno, size, itype, Time, endtime, keywords;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(Pno); CV_F(size); CV_F(itype); CV_F(Time); CV_F(endtime); CV_F(keywords);
+        CV_F(Pno);
+        CV_F(size);
+        CV_F(itype);
+        CV_F(Time);
+        CV_F(endtime);
+        CV_F(keywords);
     }
 };
 
@@ -55,7 +75,12 @@ struct TAddMyProParam {
     QString UID, pid, kpr, up, kp, ti;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(UID); CV_F(pid); CV_F(kpr); CV_F(up); CV_F(kp); CV_F(ti);
+        CV_F(UID);
+        CV_F(pid);
+        CV_F(kpr);
+        CV_F(up);
+        CV_F(kp);
+        CV_F(ti);
     }
 };
 
@@ -63,8 +88,14 @@ struct TAddProParam {
     QString pro_name, pro_address, pro_msg, pro_info, pro_count, protype, recvdata, cost;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(pro_name); CV_F(pro_address); CV_F(pro_msg); CV_F(pro_info);
-        CV_F(pro_count); CV_F(protype); CV_F(recvdata); CV_F(cost);
+        CV_F(pro_name);
+        CV_F(pro_address);
+        CV_F(pro_msg);
+        CV_F(pro_info);
+        CV_F(pro_count);
+        CV_F(protype);
+        CV_F(recvdata);
+        CV_F(cost);
     }
 };
 
@@ -72,7 +103,11 @@ struct tEditParam {
     QString aid, ukey, kkey, upub, kpub;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(aid); CV_F(ukey); CV_F(kkey); CV_F(upub); CV_F(kpub);
+        CV_F(aid);
+        CV_F(ukey);
+        CV_F(kkey);
+        CV_F(upub);
+        CV_F(kpub);
     }
 };
 
@@ -80,7 +115,9 @@ struct tPayParam {
     QString order, paytype, t;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(order); CV_F(paytype); CV_F(t);
+        CV_F(order);
+        CV_F(paytype);
+        CV_F(t);
     }
 };
 
@@ -88,7 +125,9 @@ struct tPayUserParam {
     QString toUsers, ToMoney, SafePwd;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(toUsers); CV_F(ToMoney); CV_F(SafePwd);
+        CV_F(toUsers);
+        CV_F(ToMoney);
+        CV_F(SafePwd);
     }
 };
 
@@ -96,7 +135,11 @@ struct tChangeInfo {
     QString QQ, Email, Phone, safepwd, imgcode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(QQ); CV_F(Email); CV_F(Phone); CV_F(safepwd); CV_F(imgcode);
+        CV_F(QQ);
+        CV_F(Email);
+        CV_F(Phone);
+        CV_F(safepwd);
+        CV_F(imgcode);
     }
 };
 
@@ -104,7 +147,11 @@ struct tGetMoneyInfo {
     QString UserName, Money, AlipayName, safepwd, imgcode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(UserName); CV_F(Money); CV_F(AlipayName); CV_F(safepwd); CV_F(imgcode);
+        CV_F(UserName);
+        CV_F(Money);
+        CV_F(AlipayName);
+        CV_F(safepwd);
+        CV_F(imgcode);
     }
 };
 
@@ -113,8 +160,15 @@ struct tRegInfo {
     QString username, pwd, safepwd, email, qq, phone, regcode, puid;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(usertype); CV_F(username); CV_F(pwd); CV_F(safepwd); CV_F(email);
-        CV_F(qq); CV_F(phone); CV_F(regcode); CV_F(puid);
+        CV_F(usertype);
+        CV_F(username);
+        CV_F(pwd);
+        CV_F(safepwd);
+        CV_F(email);
+        CV_F(qq);
+        CV_F(phone);
+        CV_F(regcode);
+        CV_F(puid);
     }
 };
 
@@ -124,8 +178,15 @@ struct tProRecord {
     QString PID, PName, Protype, Cost, PUrl, State, RecvMob, Info, IsCollect;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(PID); CV_F(PName); CV_F(Protype); CV_F(Cost); CV_F(PUrl);
-        CV_F(State); CV_F(RecvMob); CV_F(Info); CV_F(IsCollect);
+        CV_F(PID);
+        CV_F(PName);
+        CV_F(Protype);
+        CV_F(Cost);
+        CV_F(PUrl);
+        CV_F(State);
+        CV_F(RecvMob);
+        CV_F(Info);
+        CV_F(IsCollect);
     }
 };
 
@@ -133,8 +194,18 @@ struct TAdjRecord {
     QString AdjID, PID, PName, UName, Cost, KPrice, Ukey, KKey, UPub, KPub, Info, isAdd;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(AdjID); CV_F(PID); CV_F(PName); CV_F(UName); CV_F(Cost); CV_F(KPrice);
-        CV_F(Ukey); CV_F(KKey); CV_F(UPub); CV_F(KPub); CV_F(Info); CV_F(isAdd);
+        CV_F(AdjID);
+        CV_F(PID);
+        CV_F(PName);
+        CV_F(UName);
+        CV_F(Cost);
+        CV_F(KPrice);
+        CV_F(Ukey);
+        CV_F(KKey);
+        CV_F(UPub);
+        CV_F(KPub);
+        CV_F(Info);
+        CV_F(isAdd);
     }
 };
 
@@ -142,7 +213,8 @@ struct TAreaRecord {
     QString ID, InfoName;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(ID); CV_F(InfoName);
+        CV_F(ID);
+        CV_F(InfoName);
     }
 };
 
@@ -151,9 +223,24 @@ struct TMoneyRecord {
         Credit, AddDate, PName, PID, Mob, Price, AddTime, Info;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(SID); CV_F(SMS); CV_F(ProName); CV_F(OrderNo); CV_F(Name); CV_F(Money);
-        CV_F(AlipayName); CV_F(CreateDate); CV_F(aType); CV_F(ExamDate); CV_F(Credit);
-        CV_F(AddDate); CV_F(PName); CV_F(PID); CV_F(Mob); CV_F(Price); CV_F(AddTime); CV_F(Info);
+        CV_F(SID);
+        CV_F(SMS);
+        CV_F(ProName);
+        CV_F(OrderNo);
+        CV_F(Name);
+        CV_F(Money);
+        CV_F(AlipayName);
+        CV_F(CreateDate);
+        CV_F(aType);
+        CV_F(ExamDate);
+        CV_F(Credit);
+        CV_F(AddDate);
+        CV_F(PName);
+        CV_F(PID);
+        CV_F(Mob);
+        CV_F(Price);
+        CV_F(AddTime);
+        CV_F(Info);
     }
 };
 

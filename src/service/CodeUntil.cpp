@@ -42,7 +42,8 @@ constexpr const char *CmdNames[CodeCmdCount] = {
 static_assert(std::size(CmdNames) == CodeCmdCount);
 
 // Methods that only read; see CodeCmdResendSafe.
-const QSet<QString> &resendSafeMethods() {
+const QSet<QString> &resendSafeMethods()
+{
     static const QSet<QString> names = {
         QStringLiteral("CheckName"),      QStringLiteral("GetAdjPros"),
         QStringLiteral("GetAdjProsL"),    QStringLiteral("GetMsg"),
@@ -70,7 +71,8 @@ public:
 
 private:
     // An end asked for before the loop runs is kept, not lost.
-    void end(int result) {
+    void end(int result)
+    {
         if (loop.isRunning())
             loop.exit(result);
         else if (!preset)
@@ -80,7 +82,8 @@ private:
     int preset = 0;
 };
 
-TCode::WaitUiFactory &waitUiFactory() {
+TCode::WaitUiFactory &waitUiFactory()
+{
     static TCode::WaitUiFactory factory;
     return factory;
 }
@@ -90,16 +93,19 @@ constexpr qint64 MaxImageBytes = 2 * 1024 * 1024;
 
 } // namespace
 
-QString CodeCmdName(CodeCmdType cmd) {
+QString CodeCmdName(CodeCmdType cmd)
+{
     const int i = int(cmd);
     return i >= 0 && i < CodeCmdCount ? QString::fromLatin1(CmdNames[i]) : QString();
 }
 
-bool CodeCmdResendSafe(const QString &methodName) {
+bool CodeCmdResendSafe(const QString &methodName)
+{
     return resendSafeMethods().contains(methodName);
 }
 
-TCode::TCode(QObject *aform) : QObject(aform) {
+TCode::TCode(QObject *aform) : QObject(aform)
+{
     m_provinceList = std::make_unique<QList<TAreaRecord>>();
     AreaList = m_provinceList.get();
     cookieJar = new QNetworkCookieJar(this);
@@ -107,22 +113,26 @@ TCode::TCode(QObject *aform) : QObject(aform) {
     GetBuf->open(QIODevice::ReadWrite);
 }
 
-TCode::~TCode() {
+TCode::~TCode()
+{
     dropPending();
     if (CodeClient == this)
         CodeClient = nullptr;
 }
 
-void TCode::setWaitUiFactory(WaitUiFactory factory) {
+void TCode::setWaitUiFactory(WaitUiFactory factory)
+{
     waitUiFactory() = std::move(factory);
 }
 
-void TCode::cancelWait() {
+void TCode::cancelWait()
+{
     if (m_waiting && m_waitUi)
         m_waitUi->cancelWait();
 }
 
-bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
+bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData)
+{
     // A second blocking request from inside the wait of the first (a timer,
     // a handler run by the wait's event loop) would take the first one's
     // place and leave its wait without an end.
@@ -135,7 +145,8 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData) {
     return done;
 }
 
-QBuffer *TCode::Get(const QString &url) {
+QBuffer *TCode::Get(const QString &url)
+{
     if (m_busy)
         return nullptr;
     m_busy = true;
@@ -145,7 +156,8 @@ QBuffer *TCode::Get(const QString &url) {
     return done ? GetBuf : nullptr;
 }
 
-QBuffer *TCode::GetVaildCode() {
+QBuffer *TCode::GetVaildCode()
+{
     m_lastTicket = int(QRandomGenerator::global()->bounded(1, 1000));
     const QString url =
         fHost + QStringLiteral("ashx/imgChar.ashx?t=") + QString::number(m_lastTicket);
@@ -156,7 +168,8 @@ QBuffer *TCode::GetVaildCode() {
     return buf;
 }
 
-void TCode::Post(CodeCmdType cmd, const QString &data) {
+void TCode::Post(CodeCmdType cmd, const QString &data)
+{
     recvBuf.clear();
     PostUrl = fHost + QStringLiteral("webservice.asmx/") + CodeCmdName(cmd);
     HttpRequest req;
@@ -169,14 +182,16 @@ void TCode::Post(CodeCmdType cmd, const QString &data) {
     startExchange(std::move(req), false);
 }
 
-void TCode::_Get(const QString &url) {
+void TCode::_Get(const QString &url)
+{
     HttpRequest req;
     req.url = QUrl(url).toEncoded();
     req.maxBytes = MaxImageBytes;
     startExchange(std::move(req), true);
 }
 
-void TCode::startExchange(HttpRequest request, bool isGet) {
+void TCode::startExchange(HttpRequest request, bool isGet)
+{
     // Only one blocking exchange is current; an earlier one that is still
     // running was cancelled and must not end this wait.
     dropPending();
@@ -204,14 +219,16 @@ void TCode::startExchange(HttpRequest request, bool isGet) {
         });
 }
 
-void TCode::dropPending() {
+void TCode::dropPending()
+{
     if (m_pending) {
         HttpTransport::instance()->cancel(m_pending);
         m_pending = 0;
     }
 }
 
-void TCode::completeExchange(const HttpResult &reply, bool isGet) {
+void TCode::completeExchange(const HttpResult &reply, bool isGet)
+{
     if (isGet) {
         // A new image replaces the old one whole; a failed fetch keeps the
         // earlier image.
@@ -227,7 +244,8 @@ void TCode::completeExchange(const HttpResult &reply, bool isGet) {
         m_waitUi->finishWait();
 }
 
-int TCode::WaitReply() {
+int TCode::WaitReply()
+{
     if (m_completed)
         return WaitCompleted;
     auto &factory = waitUiFactory();
@@ -252,7 +270,8 @@ int TCode::WaitReply() {
 
 // ---- operations ------------------------------------------------------------
 
-QString GetUserText(int kind, qint64 value) {
+QString GetUserText(int kind, qint64 value)
+{
     if (kind == 0) {
         switch (value) {
         case 0:
@@ -295,7 +314,8 @@ struct StatusRow {
 // initial text.
 bool postForStatus(TCode &client, CodeCmdType cmd, const QString &body, StatusAs how,
                    std::initializer_list<StatusRow> table, const char *otherText = nullptr,
-                   const QString &initialText = DefaultErrText) {
+                   const QString &initialText = DefaultErrText)
+{
     client.CodeErrMsg = initialText;
     if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
         return false;
@@ -319,7 +339,8 @@ bool postForStatus(TCode &client, CodeCmdType cmd, const QString &body, StatusAs
 
 // Posts and reads "d" as a text holding a JSON object; empty when no reply
 // came or "d" is not such a text (the not-logged-in "0" included).
-std::optional<QJsonObject> postForObject(TCode &client, CodeCmdType cmd, const QString &body) {
+std::optional<QJsonObject> postForObject(TCode &client, CodeCmdType cmd, const QString &body)
+{
     if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
         return std::nullopt;
     const auto d = JsonRead::replyD(client.recvBuf);
@@ -332,7 +353,8 @@ std::optional<QJsonObject> postForObject(TCode &client, CodeCmdType cmd, const Q
 // request, so a failed request leaves no rows of an earlier one behind.
 template <class R>
 tListRecord<R> postForList(TCode &client, CodeCmdType cmd, const QString &body, QList<R> &list,
-                           ListShape shape = ListShape::TotalAndData) {
+                           ListShape shape = ListShape::TotalAndData)
+{
     list.clear();
     client.CodeErrMsg = DefaultErrText;
     if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
@@ -341,7 +363,8 @@ tListRecord<R> postForList(TCode &client, CodeCmdType cmd, const QString &body, 
 }
 
 // Removes leading and trailing blanks and control characters.
-QString trimControls(const QString &s) {
+QString trimControls(const QString &s)
+{
     auto isTrimmed = [](QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; };
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -354,7 +377,8 @@ QString trimControls(const QString &s) {
 
 // The locale's long time format without its time-zone designator: the time
 // shown was never converted from or to a zone, so naming one would mislead.
-QString longTimeFormatWithoutZone(const QLocale &locale) {
+QString longTimeFormatWithoutZone(const QLocale &locale)
+{
     const QString format = locale.timeFormat(QLocale::LongFormat);
     QString out;
     bool quoted = false;
@@ -370,7 +394,8 @@ QString longTimeFormatWithoutZone(const QLocale &locale) {
 
 // Seconds since 1970 as a date-time without any zone conversion, in the
 // system's short date and long time format.
-QString paidTimeText(qint64 secs) {
+QString paidTimeText(qint64 secs)
+{
     const QDateTime when = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
     const QLocale locale = QLocale::system();
     return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -379,7 +404,8 @@ QString paidTimeText(qint64 secs) {
 
 } // namespace
 
-bool TCode::Login(const QString &Uname, const QString &pwd) {
+bool TCode::Login(const QString &Uname, const QString &pwd)
+{
     const QString body =
         MembersBody({{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
     const bool ok = postForStatus(*this, CodeCmdType::CheckLogin, body, StatusAs::Integer,
@@ -391,18 +417,21 @@ bool TCode::Login(const QString &Uname, const QString &pwd) {
     return ok;
 }
 
-bool TCode::CheckNames(const QString &aName) {
+bool TCode::CheckNames(const QString &aName)
+{
     return postForStatus(*this, CodeCmdType::CheckName,
                          MembersBody({{"username", aName + UserSuffix}}), StatusAs::Integer,
                          {{"1", nullptr}}, nullptr, QStringLiteral("用户已存在！"));
 }
 
-bool TCode::RegUser(const tRegInfo &pinfo) {
+bool TCode::RegUser(const tRegInfo &pinfo)
+{
     return postForStatus(*this, CodeCmdType::UserRegiste, RecordToJson(pinfo), StatusAs::Text,
                          {{"1", nullptr}, {"-4", "验证码错误！"}}, "注册信息错误，请检查并更正！");
 }
 
-bool TCode::ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pwdtype) {
+bool TCode::ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pwdtype)
+{
     CodeErrMsg = DefaultErrText;
     if (pwdtype != 0 && pwdtype != 1)
         return false;
@@ -415,7 +444,8 @@ bool TCode::ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pw
                          "修改密码失败！");
 }
 
-bool TCode::ChangeUserInfo(const tChangeInfo &aInfo) {
+bool TCode::ChangeUserInfo(const tChangeInfo &aInfo)
+{
     return postForStatus(*this, CodeCmdType::ChangeInfo, RecordToJson(aInfo), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "修改失败！"},
@@ -423,7 +453,8 @@ bool TCode::ChangeUserInfo(const tChangeInfo &aInfo) {
                           {"-4", "验证码不正确！"}});
 }
 
-tUserInfo TCode::GetUserInfos() {
+tUserInfo TCode::GetUserInfos()
+{
     tUserInfo info;
     CodeErrMsg = QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！");
     if (!Get(CodeCmdType::GetUserInfo, QString()) || recvBuf.isEmpty())
@@ -449,7 +480,8 @@ tUserInfo TCode::GetUserInfos() {
     return info;
 }
 
-tPayInfo TCode::GetPays(const QString &stype) {
+tPayInfo TCode::GetPays(const QString &stype)
+{
     tPayInfo info;
     CodeErrMsg = DefaultErrText;
     const auto o = postForObject(*this, CodeCmdType::GetPayInfo, MembersBody({{"stype", stype}}));
@@ -461,7 +493,8 @@ tPayInfo TCode::GetPays(const QString &stype) {
     return info;
 }
 
-bool TCode::OnLinePay(const tPayParam &aParam) {
+bool TCode::OnLinePay(const tPayParam &aParam)
+{
     CodeErrMsg = DefaultErrText;
     const auto o = postForObject(*this, CodeCmdType::Recharge, RecordToJson(aParam));
     if (!o)
@@ -485,7 +518,8 @@ bool TCode::OnLinePay(const tPayParam &aParam) {
     }
 }
 
-bool TCode::PayToUser(const tPayUserParam &aParam) {
+bool TCode::PayToUser(const tPayUserParam &aParam)
+{
     return postForStatus(*this, CodeCmdType::PayToUsers, RecordToJson(aParam), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-2", "未登录"},
@@ -499,7 +533,8 @@ bool TCode::PayToUser(const tPayUserParam &aParam) {
                           {"-10", "余额不足"}});
 }
 
-bool TCode::GetMyMoney(const tGetMoneyInfo &aParam) {
+bool TCode::GetMyMoney(const tGetMoneyInfo &aParam)
+{
     return postForStatus(*this, CodeCmdType::Add_WithDraw, RecordToJson(aParam), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "提交失败！"},
@@ -511,7 +546,8 @@ bool TCode::GetMyMoney(const tGetMoneyInfo &aParam) {
                           {"-100", "您今天已经申请过一次提现了.."}});
 }
 
-bool TCode::fMoneytoCost(const QString &fMoney) {
+bool TCode::fMoneytoCost(const QString &fMoney)
+{
     CodeErrMsg = DefaultErrText;
     if (fMoney.isEmpty())
         return false;
@@ -524,11 +560,13 @@ bool TCode::fMoneytoCost(const QString &fMoney) {
                           {"-4", "最低50起才能提现！"}});
 }
 
-tListRecord<TMoneyRecord> TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam) {
+tListRecord<TMoneyRecord> TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam)
+{
     return postForList(*this, aCmd, RecordToJson(aParam), MoneyList);
 }
 
-tRentResult TCode::GetMobNum(const tGetMobParam &aParam) {
+tRentResult TCode::GetMobNum(const tGetMobParam &aParam)
+{
     tRentResult result;
     CodeErrMsg = DefaultErrText;
     result.error = CodeErrMsg;
@@ -570,7 +608,8 @@ tRentResult TCode::GetMobNum(const tGetMobParam &aParam) {
     return result;
 }
 
-tUserInfo TCode::RelaseMob(const QString &aMobil) {
+tUserInfo TCode::RelaseMob(const QString &aMobil)
+{
     tUserInfo info;
     CodeErrMsg = DefaultErrText;
     const auto o = postForObject(*this, CodeCmdType::DisposeNum, MembersBody({{"mobile", aMobil}}));
@@ -587,14 +626,16 @@ tUserInfo TCode::RelaseMob(const QString &aMobil) {
     return info;
 }
 
-bool TCode::AddBlack(const QString &pid, const QString &MobNum) {
+bool TCode::AddBlack(const QString &pid, const QString &MobNum)
+{
     return postForStatus(*this, CodeCmdType::BlackList,
                          MembersBody({{"PID", pid}, {"Num", MobNum}}), StatusAs::Integer,
                          {{"1", nullptr}, {"0", "用户权限不够！"}, {"2", "该号码已经加入黑名单！"}},
                          "拉黑失败！");
 }
 
-tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype) {
+tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype)
+{
     QList<TAreaRecord> *target = AreaList;
     if (itype == 0) {
         // The current list becomes the province list; when that is the list
@@ -613,11 +654,13 @@ tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype) {
                        MembersBody({{"Pno", aPno}}), *target, ListShape::BareArray);
 }
 
-tListRecord<tProRecord> TCode::GetFavList(const tFavParam &pparam) {
+tListRecord<tProRecord> TCode::GetFavList(const tFavParam &pparam)
+{
     return postForList(*this, CodeCmdType::GetPros_User, RecordToJson(pparam), publist);
 }
 
-bool TCode::FavPro(const QString &pid) {
+bool TCode::FavPro(const QString &pid)
+{
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
@@ -625,7 +668,8 @@ bool TCode::FavPro(const QString &pid) {
                          StatusAs::Integer, {{"1", nullptr}}, "收藏项目失败！");
 }
 
-bool TCode::DelPro(const QString &pid) {
+bool TCode::DelPro(const QString &pid)
+{
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
@@ -633,24 +677,28 @@ bool TCode::DelPro(const QString &pid) {
                          StatusAs::Integer, {{"1", nullptr}}, "取消收藏失败！");
 }
 
-bool TCode::AddPJ(const TAddProParam &ProParam) {
+bool TCode::AddPJ(const TAddProParam &ProParam)
+{
     return postForStatus(*this, CodeCmdType::Add_Project, RecordToJson(ProParam), StatusAs::Integer,
                          {{"1", nullptr}, {"-3", "项目已存在，可在项目管理里面搜索项目并收藏!"}},
                          "申请失败！");
 }
 
-bool TCode::AddMyPj(const TAddMyProParam &proParam) {
+bool TCode::AddMyPj(const TAddMyProParam &proParam)
+{
     return postForStatus(*this, CodeCmdType::Add_AdjPro, RecordToJson(proParam), StatusAs::Text,
                          {{"1", nullptr}, {"-1", "项目ID不存在！"}, {"-3", "参数错误！"}},
                          "申请失败！");
 }
 
-bool TCode::AddAdj(const QString &pid) {
+bool TCode::AddAdj(const QString &pid)
+{
     return postForStatus(*this, CodeCmdType::AddPubAdj, MembersBody({{"selid", pid}}),
                          StatusAs::Integer, {{"1", nullptr}, {"-1", "不能加入自己创建的链接！"}});
 }
 
-bool TCode::DelAdj(const QString &pid) {
+bool TCode::DelAdj(const QString &pid)
+{
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
@@ -658,7 +706,8 @@ bool TCode::DelAdj(const QString &pid) {
                          StatusAs::Integer, {{"1", nullptr}}, "删除对接失败！");
 }
 
-bool TCode::EditMyAdj(const tEditParam &aParam) {
+bool TCode::EditMyAdj(const tEditParam &aParam)
+{
     return postForStatus(*this, CodeCmdType::EditAdjPro, RecordToJson(aParam), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "用户对接KEY已被占用"},
@@ -666,7 +715,8 @@ bool TCode::EditMyAdj(const tEditParam &aParam) {
                           {"-3", "卡商对接KEY或卡商对接KEY已被占用"}});
 }
 
-bool TCode::ExitMyAdj(const QString &pid) {
+bool TCode::ExitMyAdj(const QString &pid)
+{
     CodeErrMsg = DefaultErrText;
     if (pid.isEmpty())
         return false;
@@ -674,10 +724,12 @@ bool TCode::ExitMyAdj(const QString &pid) {
                          StatusAs::Integer, {{"1", nullptr}}, "退出对接失败！");
 }
 
-tListRecord<TAdjRecord> TCode::GetAdjList(const TGetAdjParam &aParam) {
+tListRecord<TAdjRecord> TCode::GetAdjList(const TGetAdjParam &aParam)
+{
     return postForList(*this, CodeCmdType::GetAdjPros, RecordToJson(aParam), AdjList);
 }
 
-tListRecord<TAdjRecord> TCode::GetMyAdjList(const TGetAdjParam &aParam) {
+tListRecord<TAdjRecord> TCode::GetMyAdjList(const TGetAdjParam &aParam)
+{
     return postForList(*this, CodeCmdType::GetMyAdj, RecordToJson(aParam), AdjList);
 }

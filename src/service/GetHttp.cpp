@@ -9,14 +9,16 @@
 #include <QUrl>
 
 TGetHttp *TGetHttp::Create(const QString &cmd, const QString &surl, const TPostInfo *pinfo,
-                           int isleep, Mode mode, QObject *owner, Handler handler) {
+                           int isleep, Mode mode, QObject *owner, Handler handler)
+{
     return new TGetHttp(cmd, surl, pinfo, isleep, mode, owner, std::move(handler));
 }
 
 TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep,
                    Mode mode, QObject *owner, Handler handler)
     : QObject(nullptr), APICMD(cmd), _surl(surl), _isleep(isleep), Post(mode), m_owner(owner),
-      m_hadOwner(owner != nullptr), m_handler(std::move(handler)) {
+      m_hadOwner(owner != nullptr), m_handler(std::move(handler))
+{
     if (pinfo)
         myInfo = *pinfo;
     // The handler is in place before anything can end, so no completion is
@@ -32,18 +34,21 @@ TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pin
     }
 }
 
-TGetHttp::~TGetHttp() {
+TGetHttp::~TGetHttp()
+{
     if (m_request)
         HttpTransport::instance()->cancel(m_request);
 }
 
-void TGetHttp::detach() {
+void TGetHttp::detach()
+{
     m_handler = nullptr;
     m_owner = nullptr;
 }
 
 void TGetHttp::send(const QString &url, const QByteArray &body, const QByteArray &cookie,
-                    bool sendOnce, std::function<void(const HttpResult &)> done) {
+                    bool sendOnce, std::function<void(const HttpResult &)> done)
+{
     HttpRequest req;
     req.url = QUrl(url).toEncoded();
     req.post = Post != Mode::Get;
@@ -58,7 +63,8 @@ void TGetHttp::send(const QString &url, const QByteArray &body, const QByteArray
     m_request = HttpTransport::instance()->start(req, this, std::move(done));
 }
 
-void TGetHttp::take(const HttpResult &reply) {
+void TGetHttp::take(const HttpResult &reply)
+{
     httpStatus = reply.httpStatus;
     sRtn = reply.text();
     switch (reply.status) {
@@ -83,7 +89,8 @@ void TGetHttp::take(const HttpResult &reply) {
     }
 }
 
-void TGetHttp::run() {
+void TGetHttp::run()
+{
     if (Post == Mode::Get) {
         send(_surl, {}, {}, false, [this](const HttpResult &reply) {
             take(reply);
@@ -115,7 +122,8 @@ void TGetHttp::run() {
     postMethod(myInfo.cookies.toUtf8());
 }
 
-void TGetHttp::postMethod(const QByteArray &cookieHeader) {
+void TGetHttp::postMethod(const QByteArray &cookieHeader)
+{
     send(myInfo.mHost + QStringLiteral("WebService.asmx/") + APICMD, _surl.toUtf8(), cookieHeader,
          !CodeCmdResendSafe(APICMD), [this](const HttpResult &reply) {
              take(reply);
@@ -123,7 +131,8 @@ void TGetHttp::postMethod(const QByteArray &cookieHeader) {
          });
 }
 
-void TGetHttp::finish() {
+void TGetHttp::finish()
+{
     if (m_finished)
         return;
     m_finished = true;

@@ -13,20 +13,24 @@
 
 namespace {
 
-CURLM *multiOf(void *m) {
+CURLM *multiOf(void *m)
+{
     return static_cast<CURLM *>(m);
 }
 
-bool startsWithNoCase(const char *data, size_t len, const char *prefix) {
+bool startsWithNoCase(const char *data, size_t len, const char *prefix)
+{
     const size_t n = strlen(prefix);
     return len >= n && qstrnicmp(data, prefix, n) == 0;
 }
 
-QByteArray headerValue(const char *data, size_t len, size_t nameLen) {
+QByteArray headerValue(const char *data, size_t len, size_t nameLen)
+{
     return QByteArray(data + nameLen, qsizetype(len - nameLen)).trimmed();
 }
 
-HttpResult::Status statusOf(CURLcode code, bool tooLarge) {
+HttpResult::Status statusOf(CURLcode code, bool tooLarge)
+{
     if (tooLarge)
         return HttpResult::Status::TooLarge;
     switch (code) {
@@ -45,7 +49,8 @@ HttpResult::Status statusOf(CURLcode code, bool tooLarge) {
 
 } // namespace
 
-QString HttpResult::text() const {
+QString HttpResult::text() const
+{
     if (!succeeded())
         return {};
     return HttpSupport::decodeBody(body, contentType);
@@ -70,7 +75,8 @@ struct HttpTransport::Transfer {
     HttpResult result;
 };
 
-HttpTransport *HttpTransport::instance() {
+HttpTransport *HttpTransport::instance()
+{
     // One per thread that asks; in practice the main thread only.
     static QThreadStorage<QPointer<HttpTransport>> perThread;
     QPointer<HttpTransport> &slot = perThread.localData();
@@ -82,7 +88,8 @@ HttpTransport *HttpTransport::instance() {
     return slot;
 }
 
-HttpTransport::HttpTransport(QObject *parent) : QObject(parent) {
+HttpTransport::HttpTransport(QObject *parent) : QObject(parent)
+{
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     Q_UNUSED(initialised);
     m_multi = curl_multi_init();
@@ -98,7 +105,8 @@ HttpTransport::HttpTransport(QObject *parent) : QObject(parent) {
     setMaxPerHost(DefaultMaxPerHost);
 }
 
-HttpTransport::~HttpTransport() {
+HttpTransport::~HttpTransport()
+{
     const auto all = m_transfers.values();
     for (Transfer *t : all)
         release(t);
@@ -109,7 +117,8 @@ HttpTransport::~HttpTransport() {
     qDeleteAll(m_sockets);
 }
 
-void HttpTransport::setMaxPerHost(int connections) {
+void HttpTransport::setMaxPerHost(int connections)
+{
     m_maxPerHost = qMax(1, connections);
     curl_multi_setopt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxPerHost));
     // Keep as many idle connections as may be open, so they are reused
@@ -117,8 +126,8 @@ void HttpTransport::setMaxPerHost(int connections) {
     curl_multi_setopt(multiOf(m_multi), CURLMOPT_MAXCONNECTS, long(m_maxPerHost + 8));
 }
 
-HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *context,
-                                       Callback done) {
+HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *context, Callback done)
+{
     auto *t = new Transfer;
     t->id = m_nextId++;
     t->context = context;
@@ -145,7 +154,8 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
-    const int limit = request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
+    const int limit =
+        request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(qMax(0, limit)));
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
@@ -170,12 +180,14 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     return t->id;
 }
 
-void HttpTransport::cancel(Id id) {
+void HttpTransport::cancel(Id id)
+{
     if (Transfer *t = m_transfers.value(id))
         release(t);
 }
 
-void HttpTransport::release(Transfer *t) {
+void HttpTransport::release(Transfer *t)
+{
     m_transfers.remove(t->id);
     curl_multi_remove_handle(multiOf(m_multi), t->easy);
     curl_slist_free_all(t->headers);
@@ -187,7 +199,8 @@ void HttpTransport::release(Transfer *t) {
     delete t;
 }
 
-size_t HttpTransport::writeCallback(char *data, size_t size, size_t count, void *transfer) {
+size_t HttpTransport::writeCallback(char *data, size_t size, size_t count, void *transfer)
+{
     auto *t = static_cast<Transfer *>(transfer);
     const size_t len = size * count;
     if (t->maxBytes > 0 && t->result.body.size() + qint64(len) > t->maxBytes) {
@@ -198,7 +211,8 @@ size_t HttpTransport::writeCallback(char *data, size_t size, size_t count, void 
     return len;
 }
 
-size_t HttpTransport::headerCallback(char *data, size_t size, size_t count, void *transfer) {
+size_t HttpTransport::headerCallback(char *data, size_t size, size_t count, void *transfer)
+{
     auto *t = static_cast<Transfer *>(transfer);
     const size_t len = size * count;
     if (startsWithNoCase(data, len, "HTTP/")) {
@@ -214,7 +228,8 @@ size_t HttpTransport::headerCallback(char *data, size_t size, size_t count, void
     return len;
 }
 
-int HttpTransport::socketCallback(void *, int fd, int what, void *self, void *) {
+int HttpTransport::socketCallback(void *, int fd, int what, void *self, void *)
+{
     auto *transport = static_cast<HttpTransport *>(self);
     // A kept-alive connection leaves the watch while idle and comes back when
     // reused; its notifiers are kept for it (and for whatever socket gets the
@@ -242,7 +257,8 @@ int HttpTransport::socketCallback(void *, int fd, int what, void *self, void *) 
     return 0;
 }
 
-int HttpTransport::timerCallback(void *, long timeoutMs, void *self) {
+int HttpTransport::timerCallback(void *, long timeoutMs, void *self)
+{
     auto *transport = static_cast<HttpTransport *>(self);
     if (timeoutMs < 0) {
         transport->m_timer->stop();
@@ -266,24 +282,28 @@ int HttpTransport::timerCallback(void *, long timeoutMs, void *self) {
     return 0;
 }
 
-void HttpTransport::onKick() {
+void HttpTransport::onKick()
+{
     m_kickQueued = false;
     onTimeout();
 }
 
-void HttpTransport::onSocketActivity(int fd, int event) {
+void HttpTransport::onSocketActivity(int fd, int event)
+{
     int running = 0;
     curl_multi_socket_action(multiOf(m_multi), fd, event, &running);
     collectFinished();
 }
 
-void HttpTransport::onTimeout() {
+void HttpTransport::onTimeout()
+{
     int running = 0;
     curl_multi_socket_action(multiOf(m_multi), CURL_SOCKET_TIMEOUT, 0, &running);
     collectFinished();
 }
 
-void HttpTransport::collectFinished() {
+void HttpTransport::collectFinished()
+{
     struct Done {
         Callback done;
         QPointer<QObject> context;

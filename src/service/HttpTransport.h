@@ -53,7 +53,8 @@ struct HttpResult {
     // The body as text in its declared charset; empty unless succeeded().
     QString text() const;
     // The first Set-Cookie value, attributes included; empty when none.
-    QString firstSetCookie() const {
+    QString firstSetCookie() const
+    {
         return setCookies.isEmpty() ? QString() : QString::fromUtf8(setCookies.first());
     }
 };

@@ -7,7 +7,8 @@
 
 namespace JsonRead {
 
-QString text(const QJsonValue &v) {
+QString text(const QJsonValue &v)
+{
     switch (v.type()) {
     case QJsonValue::String:
         return v.toString();
@@ -29,11 +30,13 @@ QString text(const QJsonValue &v) {
     }
 }
 
-QString text(const QJsonObject &o, const QString &key) {
+QString text(const QJsonObject &o, const QString &key)
+{
     return text(o.value(key));
 }
 
-static qint64 clampToInt64(double d) {
+static qint64 clampToInt64(double d)
+{
     if (std::isnan(d))
         return 0;
     if (d >= 9.2e18)
@@ -43,7 +46,8 @@ static qint64 clampToInt64(double d) {
     return static_cast<qint64>(d);
 }
 
-qint64 integer(const QJsonValue &v) {
+qint64 integer(const QJsonValue &v)
+{
     switch (v.type()) {
     case QJsonValue::Double: {
         constexpr qint64 none = std::numeric_limits<qint64>::min();
@@ -66,11 +70,13 @@ qint64 integer(const QJsonValue &v) {
     }
 }
 
-qint64 integer(const QJsonObject &o, const QString &key) {
+qint64 integer(const QJsonObject &o, const QString &key)
+{
     return integer(o.value(key));
 }
 
-std::optional<qint64> integerIf(const QJsonValue &v) {
+std::optional<qint64> integerIf(const QJsonValue &v)
+{
     bool numeric = v.isDouble() || v.isBool();
     if (v.isString())
         v.toString().trimmed().toDouble(&numeric);
@@ -79,11 +85,13 @@ std::optional<qint64> integerIf(const QJsonValue &v) {
     return integer(v);
 }
 
-std::optional<qint64> integerIf(const QJsonObject &o, const QString &key) {
+std::optional<qint64> integerIf(const QJsonObject &o, const QString &key)
+{
     return integerIf(o.value(key));
 }
 
-std::optional<QJsonValue> parse(const QString &text) {
+std::optional<QJsonValue> parse(const QString &text)
+{
     QString t = text.trimmed();
     if (t.startsWith(QChar(0xFEFF)))
         t = t.mid(1).trimmed();
@@ -98,21 +106,24 @@ std::optional<QJsonValue> parse(const QString &text) {
     return doc.array().at(0);
 }
 
-std::optional<QJsonObject> parseObject(const QString &text) {
+std::optional<QJsonObject> parseObject(const QString &text)
+{
     const auto v = parse(text);
     if (!v || !v->isObject())
         return std::nullopt;
     return v->toObject();
 }
 
-std::optional<QJsonArray> parseArray(const QString &text) {
+std::optional<QJsonArray> parseArray(const QString &text)
+{
     const auto v = parse(text);
     if (!v || !v->isArray())
         return std::nullopt;
     return v->toArray();
 }
 
-std::optional<QJsonValue> replyD(const QString &reply) {
+std::optional<QJsonValue> replyD(const QString &reply)
+{
     const auto o = parseObject(reply);
     if (!o)
         return std::nullopt;

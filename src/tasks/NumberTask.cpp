@@ -12,19 +12,22 @@
 
 namespace {
 
-NumberTask::Clock &clockSlot() {
+NumberTask::Clock &clockSlot()
+{
     static NumberTask::Clock clock;
     return clock;
 }
 
-double &scaleSlot() {
+double &scaleSlot()
+{
     static double scale = 1.0;
     return scale;
 }
 
 // A scaled interval as a timer takes it: at least 1 ms, at most what an
 // int holds (some 24 days).
-int timerInterval(qint64 ms, double scale) {
+int timerInterval(qint64 ms, double scale)
+{
     const double scaled = double(ms) * scale;
     if (!(scaled >= 1))
         return 1;
@@ -33,14 +36,16 @@ int timerInterval(qint64 ms, double scale) {
     return int(scaled);
 }
 
-qint64 monotonicMs() {
+qint64 monotonicMs()
+{
     static QElapsedTimer since;
     if (!since.isValid())
         since.start();
     return since.elapsed();
 }
 
-int hexValue(QChar c) {
+int hexValue(QChar c)
+{
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
         return u - '0';
@@ -53,13 +58,15 @@ int hexValue(QChar c) {
 
 // No reply at all. An empty text counts alike: the service never answers
 // with nothing.
-bool noReply(const TGetHttp &reply) {
+bool noReply(const TGetHttp &reply)
+{
     return !reply.succeeded() || reply.sRtn.isEmpty();
 }
 
 } // namespace
 
-QString PercentDecode(const QString &text) {
+QString PercentDecode(const QString &text)
+{
     QString out;
     out.reserve(text.size());
     QByteArray bytes; // a run of %XX bytes, decoded as UTF-8 together
@@ -100,7 +107,8 @@ QString PercentDecode(const QString &text) {
     return out;
 }
 
-TaskReply ReadTaskReply(const QString &reply) {
+TaskReply ReadTaskReply(const QString &reply)
+{
     // The SMS text is percent-encoded inside an otherwise plain reply, so the
     // envelope is read first and only the text is decoded: a quote or a
     // backslash in an SMS can then never break the reply apart. A reply that
@@ -130,19 +138,23 @@ TaskReply ReadTaskReply(const QString &reply) {
     return r;
 }
 
-void NumberTask::setClock(Clock clock) {
+void NumberTask::setClock(Clock clock)
+{
     clockSlot() = std::move(clock);
 }
 
-qint64 NumberTask::now() {
+qint64 NumberTask::now()
+{
     return clockSlot() ? clockSlot()() : monotonicMs();
 }
 
-void NumberTask::setIntervalScale(double scale) {
+void NumberTask::setIntervalScale(double scale)
+{
     scaleSlot() = scale > 0 ? scale : 1.0;
 }
 
-NumberTask::NumberTask(QObject *parent) : QObject(parent) {
+NumberTask::NumberTask(QObject *parent) : QObject(parent)
+{
     iStartTick = now();
     pollTimer = new QTimer(this);
     pollTimer->setObjectName(QStringLiteral("trmget"));
@@ -158,39 +170,46 @@ NumberTask::NumberTask(QObject *parent) : QObject(parent) {
     armTimer(pollTimer, codeTimeMs());
 }
 
-NumberTask::~NumberTask() {
+NumberTask::~NumberTask()
+{
     // A reply that comes after the task is gone is dropped.
     if (objhttp)
         objhttp->detach();
 }
 
-qint64 NumberTask::codeTimeMs() const {
+qint64 NumberTask::codeTimeMs() const
+{
     return qint64(SysInfo ? SysInfo->GetCodeTime() : 3) * 1000;
 }
 
-void NumberTask::armTimer(QTimer *timer, qint64 ms) {
+void NumberTask::armTimer(QTimer *timer, qint64 ms)
+{
     timer->start(timerInterval(ms, scaleSlot()));
 }
 
-void NumberTask::setProtype(int type) {
+void NumberTask::setProtype(int type)
+{
     m_protype = type;
     // A send-only project has no SMS to wait for.
     if (type == 1)
         pollTimer->stop();
 }
 
-bool NumberTask::mayPollOn() const {
+bool NumberTask::mayPollOn() const
+{
     // A reply that comes after the end (its poll went out before) must not
     // start the ticks again: the end is for good.
     return !m_closing && !m_ended;
 }
 
-void NumberTask::setClosing() {
+void NumberTask::setClosing()
+{
     pollTimer->stop();
     m_closing = true;
 }
 
-bool NumberTask::StartRequest(const QString &method, const QString &body, ReplyHandler onReply) {
+bool NumberTask::StartRequest(const QString &method, const QString &body, ReplyHandler onReply)
+{
     if (objhttp)
         return false;
     const TPostInfo info = m_session ? m_session() : TPostInfo{};
@@ -200,7 +219,8 @@ bool NumberTask::StartRequest(const QString &method, const QString &body, ReplyH
     return true;
 }
 
-void NumberTask::finishRequest(const TGetHttp &reply, const ReplyHandler &onReply) {
+void NumberTask::finishRequest(const TGetHttp &reply, const ReplyHandler &onReply)
+{
     objhttp = nullptr;
     // Whoever follows the task may let it go on a signal.
     const QPointer<NumberTask> alive(this);
@@ -219,7 +239,8 @@ void NumberTask::finishRequest(const TGetHttp &reply, const ReplyHandler &onRepl
     emit replyHandled(reply.APICMD);
 }
 
-void NumberTask::onPollTimer() {
+void NumberTask::onPollTimer()
+{
     pollTimer->stop();
     if (now() - iStartTick >= TaskLifetimeMs) {
         m_ended = true;
@@ -230,11 +251,13 @@ void NumberTask::onPollTimer() {
     armTimer(pollTimer, RetryMs);
 }
 
-void NumberTask::pollNow() {
+void NumberTask::pollNow()
+{
     PollMsg();
 }
 
-void NumberTask::PollMsg() {
+void NumberTask::PollMsg()
+{
     ++m_pollCount;
     emit pollStarted(m_pollCount);
     // A send waiting for the slot goes first.
@@ -248,7 +271,8 @@ void NumberTask::PollMsg() {
                  [this](const TGetHttp &reply) { HandleMsgReply(reply); });
 }
 
-void NumberTask::HandleMsgReply(const TGetHttp &reply) {
+void NumberTask::HandleMsgReply(const TGetHttp &reply)
+{
     pollTimer->stop();
     pollTimer->setInterval(timerInterval(codeTimeMs(), scaleSlot()));
     // No reply: automatic polling stops until the user asks again.
@@ -275,7 +299,8 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply) {
         armTimer(pollTimer, codeTimeMs());
 }
 
-void NumberTask::send(const QString &recvMob, const QString &msg) {
+void NumberTask::send(const QString &recvMob, const QString &msg)
+{
     m_statCount = 0;
     if (m_submitted) {
         armTimer(sendStateTimer, codeTimeMs());
@@ -293,7 +318,8 @@ void NumberTask::send(const QString &recvMob, const QString &msg) {
     submitSend();
 }
 
-void NumberTask::submitSend() {
+void NumberTask::submitSend()
+{
     const QString body =
         MembersBody({{"pid", sPid}, {"mob", m_number}, {"recvmob", m_recvMob}, {"msg", m_msg}});
     if (!StartRequest(QStringLiteral("SendSms"), body,
@@ -306,13 +332,15 @@ void NumberTask::submitSend() {
     armTimer(sendStateTimer, codeTimeMs());
 }
 
-void NumberTask::onSendStateTimer() {
+void NumberTask::onSendStateTimer()
+{
     sendStateTimer->stop();
     PollSendStat();
     armTimer(sendStateTimer, RetryMs);
 }
 
-void NumberTask::PollSendStat() {
+void NumberTask::PollSendStat()
+{
     ++m_statCount;
     emit sendStateChanged(QStringLiteral("发送中(%1)...").arg(m_statCount), true);
     if (m_sendPending)
@@ -321,7 +349,8 @@ void NumberTask::PollSendStat() {
                  [this](const TGetHttp &reply) { HandleSendStatReply(reply); });
 }
 
-void NumberTask::HandleSendReply(const TGetHttp &reply) {
+void NumberTask::HandleSendReply(const TGetHttp &reply)
+{
     // No reply changes nothing: the state timer, running now, asks again.
     if (noReply(reply))
         return;
@@ -358,7 +387,8 @@ void NumberTask::HandleSendReply(const TGetHttp &reply) {
         sendStateTimer->stop();
 }
 
-void NumberTask::HandleSendStatReply(const TGetHttp &reply) {
+void NumberTask::HandleSendStatReply(const TGetHttp &reply)
+{
     if (noReply(reply))
         return;
     const TaskReply r = ReadTaskReply(reply.sRtn);
@@ -376,7 +406,8 @@ void NumberTask::HandleSendStatReply(const TGetHttp &reply) {
     }
 }
 
-bool NumberTask::release() {
+bool NumberTask::release()
+{
     const tUserInfo r = CodeClient->RelaseMob(m_number);
     if (!r.IsDispoe) {
         emit tip(CodeClient->CodeErrMsg, 1000);
@@ -389,7 +420,8 @@ bool NumberTask::release() {
     return true;
 }
 
-bool NumberTask::addBlack() {
+bool NumberTask::addBlack()
+{
     if (!CodeClient->AddBlack(sPid, m_number)) {
         emit tip(CodeClient->CodeErrMsg, 1000);
         return false;

@@ -88,7 +88,8 @@ TFrmGetOne::TFrmGetOne(QWidget *parent) : QDialog(parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TFrmGetOne::number() const {
+QString TFrmGetOne::number() const
+{
     return numberEdit->text();
 }
 
@@ -99,7 +100,8 @@ void TFrmGetOne::showEvent(QShowEvent *e)
     numberEdit->selectAll();
 }
 
-void TFrmGetOne::checkNumber() {
+void TFrmGetOne::checkNumber()
+{
     if (numberEdit->text().trimmed().size() == 11)
         accept();
     else
@@ -138,7 +140,8 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     linklbl->setObjectName(QStringLiteral("linklbl"));
     linklbl->setFlat(true);
     linklbl->setCursor(Qt::PointingHandCursor);
-    linklbl->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline; border: none;"));
+    linklbl->setStyleSheet(
+        QStringLiteral("color: blue; text-decoration: underline; border: none;"));
     linklbl->hide();
     imglink = new QLabel;
     imglink->setObjectName(QStringLiteral("imglink"));
@@ -292,11 +295,13 @@ void tfrmcode::firstLoad(const QString &maxMobNum)
     ShowWeb();
 }
 
-int tfrmcode::countLimit() const {
+int tfrmcode::countLimit() const
+{
     return m_limitRefusal.isEmpty() ? upnum->maximum() : 0;
 }
 
-bool tfrmcode::rentalAllowed() {
+bool tfrmcode::rentalAllowed()
+{
     if (m_limitRefusal.isEmpty())
         return true;
     ShowTip(m_limitRefusal, true, 1000);
@@ -345,11 +350,13 @@ void tfrmcode::GetFavProlist(int, const QString &keystr)
     showProjectDetails();
 }
 
-void tfrmcode::searchProjects() {
+void tfrmcode::searchProjects()
+{
     GetFavProlist(0, edtkey->text().trimmed());
 }
 
-void tfrmcode::showProjectDetails() {
+void tfrmcode::showProjectDetails()
+{
     const int i = cbopro->currentIndex() - 1;
     if (i < 0 || i >= m_projects.size()) {
         lblinfo->clear();
@@ -361,8 +368,9 @@ void tfrmcode::showProjectDetails() {
     cuProinfo = m_projects.at(i);
     // One detail a line (a stray carriage return would show as a blank).
     const QString sep = QStringLiteral("\n");
-    lblinfo->setText(QStringLiteral("项目ID：") + cuProinfo.PID + sep + QStringLiteral("项目名称 :") +
-                     cuProinfo.PName + sep + QStringLiteral("项目单价 :") + cuProinfo.Cost + sep +
+    lblinfo->setText(QStringLiteral("项目ID：") + cuProinfo.PID + sep +
+                     QStringLiteral("项目名称 :") + cuProinfo.PName + sep +
+                     QStringLiteral("项目单价 :") + cuProinfo.Cost + sep +
                      QStringLiteral("项目说明 :") + cuProinfo.Info + sep);
     linklbl->setVisible(true);
     imglink->setVisible(true);
@@ -372,7 +380,8 @@ void tfrmcode::showProjectDetails() {
                                                  : Qt::convertFromPlainText(cuProinfo.PUrl));
 }
 
-void tfrmcode::openProjectAddress() {
+void tfrmcode::openProjectAddress()
+{
     OpenWebAddress(cuProinfo.PUrl);
 }
 
@@ -392,13 +401,15 @@ void tfrmcode::GetArea(int apno, int atype)
     box->setCurrentIndex(0);
 }
 
-void tfrmcode::loadCitiesOfProvince() {
+void tfrmcode::loadCitiesOfProvince()
+{
     const int k = provinceBox->currentIndex();
     if (k >= 1 && k - 1 < m_provinces.size())
         GetArea(m_provinces.at(k - 1).ID.toInt(), 1);
 }
 
-void tfrmcode::showSettledCount() {
+void tfrmcode::showSettledCount()
+{
     // The spin box has clamped the value; show the number it settled on.
     edtnum->setText(QString::number(upnum->value()));
 }
@@ -419,7 +430,8 @@ bool tfrmcode::projectRowValid(bool tell)
     return true;
 }
 
-void tfrmcode::rentNumbers() {
+void tfrmcode::rentNumbers()
+{
     if (rentalAllowed())
         GetNumbers(QString());
 }
@@ -431,9 +443,11 @@ void tfrmcode::GetNumbers(const QString &given)
         return;
     const tProRecord project = m_projects.at(cbopro->currentIndex() - 1);
     const int p = provinceBox->currentIndex();
-    const QString province = p >= 1 && p - 1 < m_provinces.size() ? m_provinces.at(p - 1).ID : QStringLiteral("0");
+    const QString province =
+        p >= 1 && p - 1 < m_provinces.size() ? m_provinces.at(p - 1).ID : QStringLiteral("0");
     const int c = cityBox->currentIndex();
-    const QString city = c >= 1 && c - 1 < m_cities.size() ? m_cities.at(c - 1).ID : QStringLiteral("0");
+    const QString city =
+        c >= 1 && c - 1 < m_cities.size() ? m_cities.at(c - 1).ID : QStringLiteral("0");
     int count = edtnum->text().toInt();
     if (count < 1)
         count = 1;
@@ -529,7 +543,8 @@ void tfrmcode::StopAllTasks()
     afterFrameRemoved();
 }
 
-void tfrmcode::releaseAll() {
+void tfrmcode::releaseAll()
+{
     if (ShowMsg(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"),
                 QStringLiteral("提示"), MsgKind::Question) == MsgAnswer::Cancel)
         return;
@@ -545,7 +560,8 @@ void tfrmcode::releaseAll() {
     emit accountFiguresChanged();
 }
 
-void tfrmcode::rentGivenNumber() {
+void tfrmcode::rentGivenNumber()
+{
     if (!rentalAllowed() || !projectRowValid(true))
         return;
     if (!givenNumberDialog)

@@ -60,7 +60,8 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     edtmob->setReadOnly(true);
     edtmob->setCursor(Qt::PointingHandCursor);
     // Wide enough for an 11-digit number with room to spare.
-    edtmob->setFixedWidth(edtmob->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 16);
+    edtmob->setFixedWidth(edtmob->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) +
+                          16);
     edtmob->installEventFilter(this);
     releaseLink = linkButton(QStringLiteral("释放号码"), "Label3", groupBox);
     blacklistLink = linkButton(QStringLiteral("加入黑名单"), "Label5", groupBox);
@@ -161,7 +162,8 @@ Tframemob::~Tframemob()
     ClearCodeLabels();
 }
 
-void Tframemob::HideSend(int itype) {
+void Tframemob::HideSend(int itype)
+{
     if (itype == 0) {
         for (QWidget *w :
              {static_cast<QWidget *>(sendTextCaption), static_cast<QWidget *>(edtsms),
@@ -192,14 +194,19 @@ void Tframemob::SetRecvMob(const QString &sMob)
         cborecv->setCurrentIndex(0);
 }
 
-void Tframemob::setNumber(const QString &number) {
+void Tframemob::setNumber(const QString &number)
+{
     edtmob->setText(number);
     m_task->setNumber(number);
 }
 
-QString Tframemob::number() const { return edtmob->text(); }
+QString Tframemob::number() const
+{
+    return edtmob->text();
+}
 
-void Tframemob::setProjectName(const QString &name) {
+void Tframemob::setProjectName(const QString &name)
+{
     groupBox->setTitle(name);
 }
 
@@ -212,20 +219,24 @@ QList<QLabel *> Tframemob::codeLabels() const
     return out;
 }
 
-void Tframemob::onGetClicked() {
+void Tframemob::onGetClicked()
+{
     m_task->pollNow();
 }
 
-void Tframemob::showPollCount(int count) {
+void Tframemob::showPollCount(int count)
+{
     lblget->setText(QStringLiteral("第%1次获取中").arg(count));
 }
 
-void Tframemob::showSmsComplete() {
+void Tframemob::showSmsComplete()
+{
     lblget->setText(QStringLiteral("已获取"));
     lblget->setEnabled(false);
 }
 
-void Tframemob::showSms(const QString &text) {
+void Tframemob::showSms(const QString &text)
+{
     if (!m_smsShown) {
         m_smsShown = true;
         smsText->setPlainText(text);
@@ -234,7 +245,8 @@ void Tframemob::showSms(const QString &text) {
     }
 }
 
-void Tframemob::showEnded() {
+void Tframemob::showEnded()
+{
     lblget->setText(QStringLiteral("任务已结束"));
     lblget->setEnabled(false);
     const QString rule(26, QLatin1Char('-'));
@@ -266,39 +278,46 @@ void Tframemob::ClearCodeLabels()
     codeHint = nullptr;
 }
 
-void Tframemob::onCodeLabelClicked(QLabel *label) {
+void Tframemob::onCodeLabelClicked(QLabel *label)
+{
     const QString code = label->text().trimmed();
     QApplication::clipboard()->setText(code);
     label->setStyleSheet(QStringLiteral("color: red;"));
     ShowTip(code + QStringLiteral(" 验证码已复制"), true, 10);
 }
 
-void Tframemob::onSendClicked() {
+void Tframemob::onSendClicked()
+{
     m_task->send(cborecv->currentText(), edtsms->text());
 }
 
-void Tframemob::showSendState(const QString &caption, bool enabled) {
+void Tframemob::showSendState(const QString &caption, bool enabled)
+{
     btnsend->setText(caption);
     btnsend->setEnabled(enabled);
 }
 
-void Tframemob::onReleaseClicked() {
+void Tframemob::onReleaseClicked()
+{
     if (m_task->release() && m_delFrame)
         m_delFrame(objectName());
 }
 
-void Tframemob::onBlacklistClicked() {
+void Tframemob::onBlacklistClicked()
+{
     if (m_task->addBlack() && m_delFrame)
         m_delFrame(objectName());
 }
 
-void Tframemob::onNumberClicked() {
+void Tframemob::onNumberClicked()
+{
     QApplication::clipboard()->setText(number());
     edtmob->setStyleSheet(QStringLiteral("color: red;"));
     ShowTip(number() + QStringLiteral(" 号码已复制"), true, 10);
 }
 
-void Tframemob::onSmsTextClicked() {
+void Tframemob::onSmsTextClicked()
+{
     if (smsText->toPlainText().trimmed().isEmpty()) {
         ShowTip(QStringLiteral("还没有短信内容，无法复制"), true, 1000);
         return;
@@ -307,7 +326,8 @@ void Tframemob::onSmsTextClicked() {
     ShowTip(QStringLiteral("短信内容已复制"), true, 10);
 }
 
-void Tframemob::onCodePanelClicked() {
+void Tframemob::onCodePanelClicked()
+{
     ShowTip(QStringLiteral("暂无验证码可复制"), true, 10);
 }
 

@@ -1,7 +1,7 @@
 #include "frmpara.h"
 
-#include "core/ClientCfg.h"
 #include "app/MsgBox.h"
+#include "core/ClientCfg.h"
 #include "tasks/frmsmstest.h"
 #include "tasks/structutil.h"
 
@@ -136,7 +136,8 @@ bool Tfmpara::keywordsMissing()
     return true;
 }
 
-void Tfmpara::save() {
+void Tfmpara::save()
+{
     if (autoExtractCheck->isChecked() && keywordsMissing())
         return;
     TSysInfo next = SysInfo ? *SysInfo : TSysInfo();
@@ -160,7 +161,8 @@ void Tfmpara::save() {
     close();
 }
 
-void Tfmpara::openExtractionTest() {
+void Tfmpara::openExtractionTest()
+{
     if (keywordsMissing())
         return;
     auto *test = new Tfmsmstest(this);

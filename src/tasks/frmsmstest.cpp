@@ -39,7 +39,8 @@ Tfmsmstest::Tfmsmstest(QWidget *parent) : QDialog(parent)
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void Tfmsmstest::runTest() {
+void Tfmsmstest::runTest()
+{
     KeyStr.replace(QStringLiteral("，"), QStringLiteral(","));
     // The test extracts with settings of its own: the running tasks keep
     // extracting with the saved ones meanwhile.

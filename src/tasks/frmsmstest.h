@@ -13,7 +13,7 @@ class Tfmsmstest : public QDialog {
 public:
     explicit Tfmsmstest(QWidget *parent = nullptr);
 
-    QString KeyStr;  // keywords under test
+    QString KeyStr;     // keywords under test
     quint8 KeyType = 0; // 0 digits only, 1 digits or letters
 
 public slots:

@@ -6,7 +6,10 @@ namespace {
 
 // Blanks and control characters separate keywords. NUL is treated the same
 // so that no character can stall the reading.
-bool isBlank(QChar c) { return c.unicode() <= 0x20; }
+bool isBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
 
 // The usual non-strict comma-delimited reading with '"' as quote character.
 QStringList splitKeywords(const QString &text)
@@ -119,7 +122,10 @@ Candidate ScanBeforeKeyword(QStringView text, qint8 codeType)
     return c;
 }
 
-bool validLength(const QString &code) { return code.size() > 3 && code.size() <= 8; }
+bool validLength(const QString &code)
+{
+    return code.size() > 3 && code.size() <= 8;
+}
 
 } // namespace
 
@@ -132,7 +138,10 @@ void TSysInfo::setGetKey(const QString &value)
     _GetKey = value;
 }
 
-void TSysInfo::setGetCodeTime(int value) { _GetCodeTime = value < 1 ? 1 : value; }
+void TSysInfo::setGetCodeTime(int value)
+{
+    _GetCodeTime = value < 1 ? 1 : value;
+}
 
 QString TSysInfo::GetCodeBySms(const QString &str) const
 {

@@ -5,7 +5,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-TCheckHost::TCheckHost(const QString &hostList, QObject *parent) : QObject(parent) {
+TCheckHost::TCheckHost(const QString &hostList, QObject *parent) : QObject(parent)
+{
     // Empty entries ("a||b", a trailing "|") name no host and are left out.
     SLHost = hostList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (QString &h : SLHost)
@@ -20,7 +21,8 @@ TCheckHost::TCheckHost(const QString &hostList, QObject *parent) : QObject(paren
         Qt::QueuedConnection);
 }
 
-void TCheckHost::tryHost(int index) {
+void TCheckHost::tryHost(int index)
+{
     if (index >= m_count) {
         m_finished = true;
         emit finished();

@@ -8,10 +8,10 @@
 
 #include "SimServer.h"
 #include "account/frmlogin.h"
-#include "core/ClientCfg.h"
 #include "app/FrmMain.h"
-#include "core/Global.h"
 #include "app/MsgBox.h"
+#include "core/ClientCfg.h"
+#include "core/Global.h"
 #include "service/CodeUntil.h"
 #include "tasks/structutil.h"
 
@@ -27,7 +27,8 @@
 namespace fixture {
 
 // A fresh application directory holding `cfg` as client.cfg.
-inline bool prepareAppDir(const QTemporaryDir &dir, const QByteArray &cfg) {
+inline bool prepareAppDir(const QTemporaryDir &dir, const QByteArray &cfg)
+{
     if (!dir.isValid())
         return false;
     SetAppDir(dir.path());
@@ -41,7 +42,8 @@ inline bool prepareAppDir(const QTemporaryDir &dir, const QByteArray &cfg) {
     return f.write(cfg) == cfg.size();
 }
 
-inline QByteArray fileBytes(const QString &path) {
+inline QByteArray fileBytes(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -54,7 +56,8 @@ struct SessionFixture {
 
     // What the main window sets up at start: client, host, settings read
     // from `cfg` ("first=1" keeps the desktop alone).
-    bool start(const QByteArray &cfg = "[config]\r\nfirst=1\r\n") {
+    bool start(const QByteArray &cfg = "[config]\r\nfirst=1\r\n")
+    {
         server = std::make_unique<sim::SimServer>();
         if (!server->start() || !fixture::prepareAppDir(appDir, cfg))
             return false;
@@ -73,7 +76,8 @@ struct SessionFixture {
 
     // Logs in as the demo account and takes in the account figures, as a
     // login followed by the main window's show does.
-    bool logIn() {
+    bool logIn()
+    {
         if (!CodeClient->Login(QString::fromLatin1(sim::SimDb::DemoUser),
                                QString::fromLatin1(sim::SimDb::DemoPassword)))
             return false;
@@ -89,7 +93,8 @@ struct SessionFixture {
         return !info.Money.isEmpty();
     }
 
-    void stop() {
+    void stop()
+    {
         delete SysInfo;
         SysInfo = nullptr;
         delete CodeClient;
@@ -122,11 +127,13 @@ struct LoginFixture {
     }
 
     // A control of the login window by its name.
-    template <class T> T *loginControl(const char *name) const {
+    template <class T> T *loginControl(const char *name) const
+    {
         return main && main->fmlogin ? main->fmlogin->findChild<T *>(QLatin1String(name)) : nullptr;
     }
     // A control of the main window by its name.
-    template <class T> T *control(const char *name) const {
+    template <class T> T *control(const char *name) const
+    {
         return main ? main->findChild<T *>(QLatin1String(name)) : nullptr;
     }
 

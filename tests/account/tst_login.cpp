@@ -2,8 +2,8 @@
 #include "account/frmReg.h"
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
-#include "core/DesUtil.h"
 #include "app/WebOpen.h"
+#include "core/DesUtil.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,7 +31,8 @@ template <class Dialog, class Fn> void onNextModal(Fn fn)
     });
 }
 
-template <class T> T *control(const QWidget *form, const char *name) {
+template <class T> T *control(const QWidget *form, const char *name)
+{
     T *w = form ? form->findChild<T *>(QLatin1String(name)) : nullptr;
     if (!w)
         qWarning("no control %s", name);
@@ -41,7 +42,8 @@ template <class T> T *control(const QWidget *form, const char *name) {
 // Fills the registration's name and both passwords (the same text for the
 // login and the safe password), leaving each field as the user does; and the
 // e-mail when one is given.
-void fillRegistration(TfmReg *reg, const QString &name, const QString &pwd, const QString &mail) {
+void fillRegistration(TfmReg *reg, const QString &name, const QString &pwd, const QString &mail)
+{
     auto field = [reg](const char *name) { return control<QLineEdit>(reg, name); };
     field("edtuser")->setText(name);
     reg->checkUserName();
@@ -123,7 +125,8 @@ void TestLogin::cleanup()
     openedUrls.clear();
 }
 
-bool TestLogin::startAlone(const QByteArray &cfg) {
+bool TestLogin::startAlone(const QByteArray &cfg)
+{
     if (!fx.start(cfg))
         return false;
     alone = new Tfmlogin;
@@ -148,8 +151,12 @@ void TestLogin::emptyFields_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("pwd");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no name") << "" << "demo123" << "提示|用户名不能为空！";
-    QTest::newRow("no password") << "demo" << "" << "提示|用户密码不能为空！";
+    QTest::newRow("no name") << ""
+                             << "demo123"
+                             << "提示|用户名不能为空！";
+    QTest::newRow("no password") << "demo"
+                                 << ""
+                                 << "提示|用户密码不能为空！";
 }
 
 void TestLogin::emptyFields()
@@ -188,7 +195,8 @@ void TestLogin::failedLoginChangesNothing()
     QCOMPARE(loggedIn->size(), 0);
 }
 
-void TestLogin::loginFillsAccount() {
+void TestLogin::loginFillsAccount()
+{
     QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=someone\r\n"));
     chkauto()->setChecked(true);
     QVERIFY(loginAs("demo", "demo123"));
@@ -202,7 +210,8 @@ void TestLogin::loginFillsAccount() {
     QVERIFY(fx.cfgBytes().contains("user=someone"));
 }
 
-void TestLogin::loginWaitsForHost() {
+void TestLogin::loginWaitsForHost()
+{
     QVERIFY(startAlone());
     login()->setHostKnown(false);
     QVERIFY(!loginAs("demo", "demo123"));
@@ -295,21 +304,36 @@ void TestLogin::registrationFieldChecks_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("tip");
-    const QString mail = QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
-    QTest::newRow("name short") << "edtuser" << " abcd " << false << "用户名长度最少为6位";
-    QTest::newRow("name taken") << "edtuser" << "taken1" << false << "用户已存在！";
-    QTest::newRow("name free") << "edtuser" << "newuser" << true << "";
-    QTest::newRow("pwd 5") << "edtPwd" << "12345" << false << "密码长度必须为6-12位";
-    QTest::newRow("pwd 12") << "edtPwd" << "123456789012" << true << "";
-    QTest::newRow("pwd 13") << "edtPwd" << "1234567890123" << false << "密码长度必须为6-12位";
-    QTest::newRow("safe pwd 6") << "edtSePwd" << "abcdef" << true << "";
-    QTest::newRow("qq empty") << "edtQQnum" << "" << false << "QQ号码不正确";
-    QTest::newRow("qq 11") << "edtQQnum" << "12345678901" << true << "";
-    QTest::newRow("mobile 10") << "edtMob" << "1380000000" << false << "手机号码不正确";
-    QTest::newRow("mobile 11") << "edtMob" << "13800000000" << true << "";
-    QTest::newRow("mail at start") << "edtEmail" << "@example.com" << false << mail;
-    QTest::newRow("mail without at") << "edtEmail" << "example.com" << false << mail;
-    QTest::newRow("mail ok") << "edtEmail" << "a@b" << true << "";
+    const QString mail =
+        QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
+    QTest::newRow("name short") << "edtuser"
+                                << " abcd " << false << "用户名长度最少为6位";
+    QTest::newRow("name taken") << "edtuser"
+                                << "taken1" << false << "用户已存在！";
+    QTest::newRow("name free") << "edtuser"
+                               << "newuser" << true << "";
+    QTest::newRow("pwd 5") << "edtPwd"
+                           << "12345" << false << "密码长度必须为6-12位";
+    QTest::newRow("pwd 12") << "edtPwd"
+                            << "123456789012" << true << "";
+    QTest::newRow("pwd 13") << "edtPwd"
+                            << "1234567890123" << false << "密码长度必须为6-12位";
+    QTest::newRow("safe pwd 6") << "edtSePwd"
+                                << "abcdef" << true << "";
+    QTest::newRow("qq empty") << "edtQQnum"
+                              << "" << false << "QQ号码不正确";
+    QTest::newRow("qq 11") << "edtQQnum"
+                           << "12345678901" << true << "";
+    QTest::newRow("mobile 10") << "edtMob"
+                               << "1380000000" << false << "手机号码不正确";
+    QTest::newRow("mobile 11") << "edtMob"
+                               << "13800000000" << true << "";
+    QTest::newRow("mail at start") << "edtEmail"
+                                   << "@example.com" << false << mail;
+    QTest::newRow("mail without at") << "edtEmail"
+                                     << "example.com" << false << mail;
+    QTest::newRow("mail ok") << "edtEmail"
+                             << "a@b" << true << "";
 }
 
 void TestLogin::registrationFieldChecks()
@@ -382,9 +406,15 @@ void TestLogin::recoveryInputChecks_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("mail");
     QTest::addColumn<QString>("message");
-    QTest::newRow("5 characters") << "demo1" << "a@b.c" << "提示|用户名不能为空或格式不正确！";
-    QTest::newRow("blanks") << "  demo1   " << "a@b.c" << "提示|用户名不能为空或格式不正确！";
-    QTest::newRow("no at") << "demo12" << "abc" << "提示|邮箱地址不正确或为空！";
+    QTest::newRow("5 characters") << "demo1"
+                                  << "a@b.c"
+                                  << "提示|用户名不能为空或格式不正确！";
+    QTest::newRow("blanks") << "  demo1   "
+                            << "a@b.c"
+                            << "提示|用户名不能为空或格式不正确！";
+    QTest::newRow("no at") << "demo12"
+                           << "abc"
+                           << "提示|邮箱地址不正确或为空！";
 }
 
 void TestLogin::recoveryInputChecks()
@@ -419,14 +449,22 @@ void TestLogin::recoveryAnswers_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("unknown user") << "ghostuser" << "a@b.c" << 0 << "提示|用户名错误！" << "";
-    QTest::newRow("wrong mail") << "demo12" << "x@y.z" << 0 << "提示|邮箱地址错误！" << "";
-    QTest::newRow("mailed, open") << "demo12" << "d12@example.com" << 1
-                                  << "邮箱验证成功|已经发送新密码至您的邮箱[d12@example.com],是否立即进入邮箱修改密码？"
-                                  << "http://mail.example.com";
-    QTest::newRow("mailed, not now") << "demo12" << "d12@example.com" << 2
-                                     << "邮箱验证成功|已经发送新密码至您的邮箱[d12@example.com],是否立即进入邮箱修改密码？"
-                                     << "";
+    QTest::newRow("unknown user") << "ghostuser"
+                                  << "a@b.c" << 0 << "提示|用户名错误！"
+                                  << "";
+    QTest::newRow("wrong mail") << "demo12"
+                                << "x@y.z" << 0 << "提示|邮箱地址错误！"
+                                << "";
+    QTest::newRow("mailed, open")
+        << "demo12"
+        << "d12@example.com" << 1
+        << "邮箱验证成功|已经发送新密码至您的邮箱[d12@example.com],是否立即进入邮箱修改密码？"
+        << "http://mail.example.com";
+    QTest::newRow("mailed, not now")
+        << "demo12"
+        << "d12@example.com" << 2
+        << "邮箱验证成功|已经发送新密码至您的邮箱[d12@example.com],是否立即进入邮箱修改密码？"
+        << "";
 }
 
 void TestLogin::recoveryAnswers()
@@ -437,7 +475,8 @@ void TestLogin::recoveryAnswers()
     QFETCH(QString, message);
     QFETCH(QString, opened);
     QVERIFY(startAlone());
-    fx.server->db().exec("INSERT INTO users (name, pwd, email) VALUES ('demo12@1', 'p', 'd12@example.com')");
+    fx.server->db().exec(
+        "INSERT INTO users (name, pwd, email) VALUES ('demo12@1', 'p', 'd12@example.com')");
     QSignalSpy done(login(), &Tfmlogin::recoveryDone);
     MsgBoxHook::answerNext(answer ? answer : 1);
     QString userShown;
@@ -454,7 +493,9 @@ void TestLogin::recoveryAnswers()
     const auto sent = fx.server->requestsFor("SendEmail");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].path, QStringLiteral("/WebService.asmx/SendEmail"));
-    QCOMPARE(sent[0].body, (QStringLiteral("{\"UName\":\"") + user + "@1\",\"EMail\":\"" + mail + "\"}").toUtf8());
+    QCOMPARE(
+        sent[0].body,
+        (QStringLiteral("{\"UName\":\"") + user + "@1\",\"EMail\":\"" + mail + "\"}").toUtf8());
     QCOMPARE(openedUrls.isEmpty() ? QString() : openedUrls.first().toString(), opened);
     QVERIFY(login()->isVisible());
 }

@@ -7,7 +7,8 @@
 #include <QVariant>
 
 extern "C" __attribute__((visibility("default"))) void
-showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, std::int32_t itime) {
+showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, std::int32_t itime)
+{
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;

@@ -148,13 +148,17 @@ void TestClientCfg::savedFileLayout()
     QCOMPARE(contents(), "[config]\n"
                          "user=bob\n"
                          "repwd=1\n"
-                         "pwd=" + pwd + "\n"
-                         "autologin=0\n"
-                         "wintop=0\n"
-                         "autogetcode=1\n"
-                         "getkey=" + QStringLiteral("验证码,校检码,激活码").toUtf8() + "\n"
-                         "codetime=3\n"
-                         "codetype=0\n");
+                         "pwd=" +
+                             pwd +
+                             "\n"
+                             "autologin=0\n"
+                             "wintop=0\n"
+                             "autogetcode=1\n"
+                             "getkey=" +
+                             QStringLiteral("验证码,校检码,激活码").toUtf8() +
+                             "\n"
+                             "codetime=3\n"
+                             "codetype=0\n");
 }
 
 void TestClientCfg::notRememberedPasswordIsEmpty()
@@ -402,8 +406,8 @@ void TestClientCfg::netSettings_data()
     QTest::newRow("given") << QByteArray("hostconns=16\r\nreqtimeout=90\r\n") << 16 << 90;
     QTest::newRow("not numbers") << QByteArray("hostconns=many\r\nreqtimeout=\r\n") << 64 << 30;
     QTest::newRow("too small") << QByteArray("hostconns=0\r\nreqtimeout=-4\r\n") << 1 << 5;
-    QTest::newRow("too big") << QByteArray("hostconns=100000\r\nreqtimeout=99999999999\r\n")
-                             << 256 << 30;
+    QTest::newRow("too big") << QByteArray("hostconns=100000\r\nreqtimeout=99999999999\r\n") << 256
+                             << 30;
 }
 
 void TestClientCfg::netSettings()

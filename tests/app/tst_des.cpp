@@ -29,9 +29,12 @@ void TestDes::vectors_data()
 {
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("hex");
-    QTest::newRow("8 bytes: one block") << "password" << "62AE973E3F0924C6";
-    QTest::newRow("9 bytes: two blocks") << "password1" << "62AE973E3F0924C6A375E93BC6891024";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("8 bytes: one block") << "password"
+                                        << "62AE973E3F0924C6";
+    QTest::newRow("9 bytes: two blocks") << "password1"
+                                         << "62AE973E3F0924C6A375E93BC6891024";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestDes::vectors()
@@ -75,14 +78,22 @@ void TestDes::decodeForms_data()
 {
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QString>("plain");
-    QTest::newRow("lower case") << "62ae973e3f0924c6" << "password";
-    QTest::newRow("mixed case") << "62Ae973E3f0924C6" << "password";
-    QTest::newRow("odd length: last digit ignored") << "62AE973E3F0924C6A" << "password";
-    QTest::newRow("odd last character is not checked") << "62AE973E3F0924C6Z" << "password";
-    QTest::newRow("bytes short of a block ignored") << "62AE973E3F0924C6A375E9" << "password";
-    QTest::newRow("less than a block") << "62AE973E" << "";
-    QTest::newRow("single character") << "6" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("lower case") << "62ae973e3f0924c6"
+                                << "password";
+    QTest::newRow("mixed case") << "62Ae973E3f0924C6"
+                                << "password";
+    QTest::newRow("odd length: last digit ignored") << "62AE973E3F0924C6A"
+                                                    << "password";
+    QTest::newRow("odd last character is not checked") << "62AE973E3F0924C6Z"
+                                                       << "password";
+    QTest::newRow("bytes short of a block ignored") << "62AE973E3F0924C6A375E9"
+                                                    << "password";
+    QTest::newRow("less than a block") << "62AE973E"
+                                       << "";
+    QTest::newRow("single character") << "6"
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestDes::decodeForms()
@@ -144,14 +155,16 @@ void TestDes::keyForms()
     QCOMPARE(DesEncryptHex(plain, flipped), QStringLiteral("62AE973E3F0924C6"));
 }
 
-void TestDes::weakKeys_data() {
+void TestDes::weakKeys_data()
+{
     QTest::addColumn<QByteArray>("key");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("all zero") << QByteArray(8, '\0');
     QTest::newRow("all one") << QByteArray(8, '\x01');
 }
 
-void TestDes::weakKeys() {
+void TestDes::weakKeys()
+{
     // Weak and empty keys still work.
     QFETCH(QByteArray, key);
     const QString plain = QStringLiteral("password");

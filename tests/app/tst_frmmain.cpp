@@ -19,13 +19,15 @@ class LogCapture {
 public:
     LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
     ~LogCapture() { qInstallMessageHandler(previous); }
-    static QStringList &lines() {
+    static QStringList &lines()
+    {
         static QStringList all;
         return all;
     }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &text) {
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
         lines().append(text);
     }
     QtMessageHandler previous = nullptr;
@@ -57,7 +59,8 @@ private slots:
 
 private:
     void logIn();
-    template <class T> T *control(const char *name) const {
+    template <class T> T *control(const char *name) const
+    {
         T *w = fx.control<T>(name);
         if (!w)
             qWarning("the main window has no %s", name);
@@ -68,13 +71,17 @@ private:
     LoginFixture fx;
 };
 
-void TestFrmMain::cleanup() {
+void TestFrmMain::cleanup()
+{
     fx.stop();
     TfmMain::forceTrayAvailable(std::nullopt);
     MsgBoxHook::clearAnswers();
 }
 
-void TestFrmMain::logIn() { QVERIFY(fx.logInAsDemo()); }
+void TestFrmMain::logIn()
+{
+    QVERIFY(fx.logInAsDemo());
+}
 
 void TestFrmMain::captionAndStartState()
 {
@@ -166,7 +173,8 @@ void TestFrmMain::balanceColour()
              QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"));
 }
 
-void TestFrmMain::closeRequest_data() {
+void TestFrmMain::closeRequest_data()
+{
     QTest::addColumn<bool>("tray");
     QTest::addColumn<int>("answer"); // to the exit question; 0: none expected
     QTest::addColumn<bool>("ends");
@@ -176,7 +184,8 @@ void TestFrmMain::closeRequest_data() {
     QTest::newRow("no tray, OK") << false << 1 << true;
 }
 
-void TestFrmMain::closeRequest() {
+void TestFrmMain::closeRequest()
+{
     QFETCH(bool, tray);
     QFETCH(int, answer);
     QFETCH(bool, ends);
@@ -197,7 +206,8 @@ void TestFrmMain::closeRequest() {
     QVERIFY(!fx.main->isMinimized());
 }
 
-void TestFrmMain::quitFromTrayAsks() {
+void TestFrmMain::quitFromTrayAsks()
+{
     QVERIFY(fx.start());
     logIn();
     MsgBoxHook::answerNext(MsgAnswer::Cancel);
@@ -211,13 +221,15 @@ void TestFrmMain::quitFromTrayAsks() {
     QCOMPARE(ending.size(), 1);
 }
 
-void TestFrmMain::restoreKeepsLoginHidden_data() {
+void TestFrmMain::restoreKeepsLoginHidden_data()
+{
     QTest::addColumn<bool>("byMenu"); // "显示主界面", else a double-click on the icon
     QTest::newRow("显示主界面") << true;
     QTest::newRow("double-click") << false;
 }
 
-void TestFrmMain::restoreKeepsLoginHidden() {
+void TestFrmMain::restoreKeepsLoginHidden()
+{
     QFETCH(bool, byMenu);
     TfmMain::forceTrayAvailable(true);
     QVERIFY(fx.start());
@@ -264,14 +276,16 @@ void TestFrmMain::logoutAndShowAgain()
     QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), before + 1);
 }
 
-void TestFrmMain::userPanelShowsServerTextLiterally_data() {
+void TestFrmMain::userPanelShowsServerTextLiterally_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("bold") << "<b>x</b>";
     QTest::newRow("image") << "<img src=\"http://127.0.0.1:9/x.png\">";
     QTest::newRow("entity") << "&lt;1&gt;";
 }
 
-void TestFrmMain::userPanelShowsServerTextLiterally() {
+void TestFrmMain::userPanelShowsServerTextLiterally()
+{
     QFETCH(QString, text);
     QVERIFY(fx.start());
     // Each figure of the account record comes from the service.
@@ -289,7 +303,8 @@ void TestFrmMain::userPanelShowsServerTextLiterally() {
                  qPrintable(l->objectName() + " shows \"" + shownText(l) + "\""));
 }
 
-void TestFrmMain::unreadablePasswordIsLogged() {
+void TestFrmMain::unreadablePasswordIsLogged()
+{
     // A remembered password that is no hex text cannot be read back: the log
     // says so, never with the stored value, and the login window comes up
     // with the box empty.
@@ -305,7 +320,8 @@ void TestFrmMain::unreadablePasswordIsLogged() {
     QVERIFY(MsgBoxHook::seen().isEmpty());
 }
 
-void TestFrmMain::unwritableSettingsAreLogged() {
+void TestFrmMain::unwritableSettingsAreLogged()
+{
     // A folder where client.cfg should be: nothing can be written there.
     // Start-up (its first-run flag) and the login each log it and go on.
     QTemporaryDir home;

@@ -14,7 +14,8 @@ namespace {
 
 // Reads one key of a desktop entry back the way a desktop does: string
 // escapes first.
-QString unescapeValue(const QString &v) {
+QString unescapeValue(const QString &v)
+{
     QString out;
     for (qsizetype i = 0; i < v.size(); ++i) {
         if (v[i] == u'\\' && i + 1 < v.size()) {
@@ -33,7 +34,8 @@ QString unescapeValue(const QString &v) {
 
 // Splits an Exec value into arguments by the desktop entry quoting rules;
 // an unbalanced quote or a lone % makes the line invalid (empty result).
-QStringList splitExec(const QString &exec) {
+QStringList splitExec(const QString &exec)
+{
     QStringList args;
     QString cur;
     bool inArg = false, quoted = false;
@@ -72,7 +74,8 @@ QStringList splitExec(const QString &exec) {
     return args;
 }
 
-QMap<QString, QString> readEntry(const QString &path) {
+QMap<QString, QString> readEntry(const QString &path)
+{
     QMap<QString, QString> keys;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -88,7 +91,8 @@ QMap<QString, QString> readEntry(const QString &path) {
     return keys;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes) {
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
@@ -129,7 +133,8 @@ private:
     QTemporaryDir tmp;
 };
 
-void TestGlobal::leftOfLast_data() {
+void TestGlobal::leftOfLast_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     // The application name is the executable's name before its last dot.
@@ -145,13 +150,15 @@ void TestGlobal::leftOfLast_data() {
                            << "";
 }
 
-void TestGlobal::leftOfLast() {
+void TestGlobal::leftOfLast()
+{
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(LeftOfLast(text, u'.'), expected);
 }
 
-void TestGlobal::rightOfLast_data() {
+void TestGlobal::rightOfLast_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("last of several") << "a.b.zip"
@@ -164,13 +171,15 @@ void TestGlobal::rightOfLast_data() {
                                          << "<none>";
 }
 
-void TestGlobal::rightOfLast() {
+void TestGlobal::rightOfLast()
+{
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(RightOfLast(text, u'.', QStringLiteral("<none>")), expected);
 }
 
-void TestGlobal::addSlash_data() {
+void TestGlobal::addSlash_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty") << ""
@@ -189,13 +198,15 @@ void TestGlobal::addSlash_data() {
                                                    << "a\\/";
 }
 
-void TestGlobal::addSlash() {
+void TestGlobal::addSlash()
+{
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(AddSlash(path), expected);
 }
 
-void TestGlobal::appPathAndOverride() {
+void TestGlobal::appPathAndOverride()
+{
     const QString own = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + u'/';
     QCOMPARE(GetAppPath(), own);
     QCOMPARE(GetExeFileName(), QStringLiteral("tst_global"));
@@ -208,7 +219,8 @@ void TestGlobal::appPathAndOverride() {
     QCOMPARE(GetAppPath(), own);
 }
 
-void TestGlobal::proTypeName_data() {
+void TestGlobal::proTypeName_data()
+{
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
     QTest::newRow("0") << "0"
@@ -225,17 +237,20 @@ void TestGlobal::proTypeName_data() {
                             << "";
 }
 
-void TestGlobal::proTypeName() {
+void TestGlobal::proTypeName()
+{
     QFETCH(QString, code);
     QFETCH(QString, name);
     QCOMPARE(ProTypeName(code), name);
 }
 
-void TestGlobal::fileVerOfClient() {
+void TestGlobal::fileVerOfClient()
+{
     QCOMPARE(GetFileVer(QStringLiteral(CORVENA_EXE)), QStringLiteral(CORVENA_EXPECTED_FILEVER));
 }
 
-void TestGlobal::fileVer_data() {
+void TestGlobal::fileVer_data()
+{
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
     const QByteArray junk("\x7f"
@@ -259,7 +274,8 @@ void TestGlobal::fileVer_data() {
         << QByteArray("corvena-fileversion:3.3.3.3\0", 28) << "1.0.0.0";
 }
 
-void TestGlobal::fileVer() {
+void TestGlobal::fileVer()
+{
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
     const QString path = tmp.filePath(QStringLiteral("ver.bin"));
@@ -267,7 +283,8 @@ void TestGlobal::fileVer() {
     QCOMPARE(GetFileVer(path), expected);
 }
 
-void TestGlobal::fileSizeOf() {
+void TestGlobal::fileSizeOf()
+{
     const QString path = tmp.filePath(QStringLiteral("size.bin"));
     QVERIFY(writeFile(path, QByteArray(12345, 'x')));
     QCOMPARE(FileSizeOf(path), qint64(12345));
@@ -279,7 +296,8 @@ void TestGlobal::fileSizeOf() {
     QCOMPARE(GetFileVer(tmp.path()), QStringLiteral("1.0.0.0"));
 }
 
-void TestGlobal::shellFolder() {
+void TestGlobal::shellFolder()
+{
     QCOMPARE(GetShellFolder(QStringLiteral("Desktop")),
              QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     QVERIFY(!GetShellFolder(QStringLiteral("Desktop")).isEmpty());
@@ -287,7 +305,8 @@ void TestGlobal::shellFolder() {
     QCOMPARE(GetShellFolder(QString()), QString());
 }
 
-void TestGlobal::createLinkRoundTrip_data() {
+void TestGlobal::createLinkRoundTrip_data()
+{
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("args");
     QTest::addColumn<QStringList>("argv");
@@ -306,7 +325,8 @@ void TestGlobal::createLinkRoundTrip_data() {
                                << QStringList{"/opt/c", "--appdir", "/tmp/a b", "-v"};
 }
 
-void TestGlobal::createLinkRoundTrip() {
+void TestGlobal::createLinkRoundTrip()
+{
     QFETCH(QString, target);
     QFETCH(QString, args);
     QFETCH(QStringList, argv);
@@ -322,7 +342,8 @@ void TestGlobal::createLinkRoundTrip() {
     QVERIFY(QFileInfo(link).permissions() & QFile::ExeOwner);
 }
 
-void TestGlobal::createLinkRefusesOtherExtensions_data() {
+void TestGlobal::createLinkRefusesOtherExtensions_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("written");
     QTest::newRow(".desktop") << "a.desktop" << true;
@@ -333,7 +354,8 @@ void TestGlobal::createLinkRefusesOtherExtensions_data() {
     QTest::newRow("dot in directory only") << "d.desktop/entry" << false;
 }
 
-void TestGlobal::createLinkRefusesOtherExtensions() {
+void TestGlobal::createLinkRefusesOtherExtensions()
+{
     QFETCH(QString, name);
     QFETCH(bool, written);
     QDir(tmp.path()).mkpath(QStringLiteral("d.desktop"));
@@ -343,7 +365,8 @@ void TestGlobal::createLinkRefusesOtherExtensions() {
     QCOMPARE(QFileInfo(link).isFile(), written);
 }
 
-void TestGlobal::createDesktopLink() {
+void TestGlobal::createDesktopLink()
+{
     // Point the desktop at a folder of our own through the XDG user dirs.
     const QString desk = tmp.filePath(QStringLiteral("Desk top"));
     const QString config = tmp.filePath(QStringLiteral("config"));
@@ -369,7 +392,8 @@ void TestGlobal::createDesktopLink() {
     QCOMPARE(keys.value("Path"), QCoreApplication::applicationDirPath());
 }
 
-void TestGlobal::killProcess_data() {
+void TestGlobal::killProcess_data()
+{
     QTest::addColumn<bool>("byFullPath");
     QTest::addColumn<bool>("upperCase");
     QTest::newRow("file name") << false << false;
@@ -378,7 +402,8 @@ void TestGlobal::killProcess_data() {
     QTest::newRow("full path, other case") << true << true;
 }
 
-void TestGlobal::killProcess() {
+void TestGlobal::killProcess()
+{
     QFETCH(bool, byFullPath);
     QFETCH(bool, upperCase);
     // A copy of sleep under a name no other process has.
@@ -400,7 +425,8 @@ void TestGlobal::killProcess() {
     QVERIFY2(!KillProcess(name), "nothing should match once it has ended");
 }
 
-void TestGlobal::killProcessSparesSelfAndUnknown() {
+void TestGlobal::killProcessSparesSelfAndUnknown()
+{
     QVERIFY(!KillProcess(QString()));
     QVERIFY(!KillProcess(QStringLiteral("no-such-program-corvena")));
     // Our own executable matches, but the caller is never terminated.
@@ -408,7 +434,8 @@ void TestGlobal::killProcessSparesSelfAndUnknown() {
     QVERIFY(!KillProcess(QCoreApplication::applicationFilePath()));
 }
 
-void TestGlobal::killProcessSparesOtherUsers() {
+void TestGlobal::killProcessSparesOtherUsers()
+{
     if (::geteuid() != 0)
         QSKIP("needs root to start a process as another user");
     const QString dir = tmp.filePath(QStringLiteral("other"));

@@ -20,12 +20,14 @@
 
 namespace {
 
-bool mapped(const char *fragment) {
+bool mapped(const char *fragment)
+{
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(fragment);
 }
 
-QList<QWidget *> visibleTopLevels(const QString &name) {
+QList<QWidget *> visibleTopLevels(const QString &name)
+{
     QList<QWidget *> found;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->objectName() == name && w->isVisible())
@@ -34,19 +36,22 @@ QList<QWidget *> visibleTopLevels(const QString &name) {
     return found;
 }
 
-QWidget *notice() {
+QWidget *notice()
+{
     const QList<QWidget *> n = visibleTopLevels(QStringLiteral(MSGDLG_INFO_NAME));
     return n.size() == 1 ? n.first() : nullptr;
 }
 
-QString noticeText(QWidget *w) {
+QString noticeText(QWidget *w)
+{
     auto *label = w ? w->findChild<QLabel *>(QStringLiteral("text")) : nullptr;
     return label ? label->text() : QString();
 }
 
 // Distinct colours of a widget's picture, every other pixel: a blank, white
 // or black area has one or two, a page with text many.
-int coloursOf(QWidget *w) {
+int coloursOf(QWidget *w)
+{
     const QImage img = w->grab().toImage();
     QSet<QRgb> colours;
     for (int y = 0; y < img.height(); y += 2)
@@ -55,7 +60,8 @@ int coloursOf(QWidget *w) {
     return int(colours.size());
 }
 
-QVariant partial(const char *key) {
+QVariant partial(const char *key)
+{
     return qApp->property((QByteArray("partial.") + key).constData());
 }
 
@@ -94,18 +100,21 @@ private:
     QString realDir = QStringLiteral(MSGDLG_DIR);
 };
 
-void TestPlugin::init() {
+void TestPlugin::init()
+{
     MsgBoxHook::clearSeen();
     Plugin = nullptr;
 }
 
-void TestPlugin::cleanup() {
+void TestPlugin::cleanup()
+{
     // A box left unanswered would change the next case's results.
     QCOMPARE(MsgBoxHook::pendingAnswers(), 0);
     Plugin = nullptr;
 }
 
-void TestPlugin::loadsRealLibraryWithoutWebEngine() {
+void TestPlugin::loadsRealLibraryWithoutWebEngine()
+{
     TPlugin p(0, realDir);
     QVERIFY(p.isLoaded());
     QVERIFY(p.ShowdlgInfo && p.GuideInfo && p.CloseGuide);
@@ -114,7 +123,8 @@ void TestPlugin::loadsRealLibraryWithoutWebEngine() {
     QVERIFY(!mapped("libMsgDlgWeb.so"));
 }
 
-void TestPlugin::missingLibraryFallsBackToMessageBox() {
+void TestPlugin::missingLibraryFallsBackToMessageBox()
+{
     QTemporaryDir empty;
     QWidget owner;
     TPlugin p(owner.winId(), empty.path());
@@ -138,7 +148,8 @@ void TestPlugin::missingLibraryFallsBackToMessageBox() {
     QVERIFY(owner.children().isEmpty());
 }
 
-void TestPlugin::libraryLackingExports() {
+void TestPlugin::libraryLackingExports()
+{
     QWidget owner;
     TPlugin p(owner.winId(), QStringLiteral(PARTIAL_MSGDLG_DIR));
     QVERIFY(p.isLoaded());
@@ -172,7 +183,8 @@ void TestPlugin::libraryLackingExports() {
     QCOMPARE(MsgBoxHook::seen().size(), 2);
 }
 
-void TestPlugin::showTipRoutes() {
+void TestPlugin::showTipRoutes()
+{
     QWidget owner;
     TPlugin p(owner.winId(), QStringLiteral(PARTIAL_MSGDLG_DIR));
     qApp->setProperty("partial.calls", 0);
@@ -192,7 +204,8 @@ void TestPlugin::showTipRoutes() {
              (QStringList{QStringLiteral("提示|发送成功"), QStringLiteral("提示|号码不正确!")}));
 }
 
-void TestPlugin::showMsgKinds_data() {
+void TestPlugin::showMsgKinds_data()
+{
     // Kinds and answers keep the numbers the rest of the system knows.
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("answer");
@@ -207,7 +220,8 @@ void TestPlugin::showMsgKinds_data() {
     QTest::newRow("kind 5 shows nothing") << 5 << 1 << 0 << false;
 }
 
-void TestPlugin::showMsgKinds() {
+void TestPlugin::showMsgKinds()
+{
     QFETCH(int, kind);
     QFETCH(int, answer);
     QFETCH(int, result);
@@ -227,7 +241,8 @@ void TestPlugin::showMsgKinds() {
     MsgBoxHook::clearAnswers();
 }
 
-void TestPlugin::showMsgRealBox_data() {
+void TestPlugin::showMsgRealBox_data()
+{
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("result");
@@ -242,7 +257,8 @@ void TestPlugin::showMsgRealBox_data() {
         << -1 << int(Qt::Key_Return) << 1 << int(QMessageBox::Information);
 }
 
-void TestPlugin::showMsgRealBox() {
+void TestPlugin::showMsgRealBox()
+{
     QFETCH(int, kind);
     QFETCH(int, key);
     QFETCH(int, result);
@@ -267,7 +283,8 @@ void TestPlugin::showMsgRealBox() {
     QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("标题|正文")});
 }
 
-void TestPlugin::boxShowsTextLiterally_data() {
+void TestPlugin::boxShowsTextLiterally_data()
+{
     QTest::addColumn<int>("kind"); // of ShowMsg; -1 the application box, -2 the yes/no question
     QTest::addColumn<QString>("text");
     const QString bold = QStringLiteral("用户<b>x</b>");
@@ -279,7 +296,8 @@ void TestPlugin::boxShowsTextLiterally_data() {
     QTest::newRow("yes/no question, image") << -2 << image;
 }
 
-void TestPlugin::boxShowsTextLiterally() {
+void TestPlugin::boxShowsTextLiterally()
+{
     QFETCH(int, kind);
     QFETCH(QString, text);
     // Server text reaches the boxes as it is: it must be read, not rendered.
@@ -301,7 +319,8 @@ void TestPlugin::boxShowsTextLiterally() {
     QCOMPARE(shown, text);
 }
 
-void TestPlugin::noticePlacement_data() {
+void TestPlugin::noticePlacement_data()
+{
     QTest::addColumn<bool>("center");
     QTest::addColumn<bool>("ownerShown");
     QTest::addColumn<bool>("overOwner");
@@ -310,7 +329,8 @@ void TestPlugin::noticePlacement_data() {
     QTest::newRow("hidden owner: screen") << true << false << false;
 }
 
-void TestPlugin::noticePlacement() {
+void TestPlugin::noticePlacement()
+{
     QFETCH(bool, center);
     QFETCH(bool, ownerShown);
     QFETCH(bool, overOwner);
@@ -336,7 +356,8 @@ void TestPlugin::noticePlacement() {
     n->close();
 }
 
-void TestPlugin::noticeFadesAwayAndIsReplaced() {
+void TestPlugin::noticeFadesAwayAndIsReplaced()
+{
     TPlugin p(0, realDir);
     p.FShowdlgInfo(QStringLiteral("第一条"), 1000, true);
     QPointer<QWidget> first = notice();
@@ -353,14 +374,16 @@ void TestPlugin::noticeFadesAwayAndIsReplaced() {
     QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_INFO_NAME)).isEmpty());
 }
 
-void TestPlugin::noticeIgnoresEmptyText() {
+void TestPlugin::noticeIgnoresEmptyText()
+{
     TPlugin p(0, realDir);
     p.FShowdlgInfo(QString(), 1000, true);
     QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_INFO_NAME)).isEmpty());
     QVERIFY(MsgBoxHook::seen() == QStringList{QStringLiteral("提示|")});
 }
 
-void TestPlugin::noticeShowsTextLiterally() {
+void TestPlugin::noticeShowsTextLiterally()
+{
     TPlugin p(0, realDir);
     const QString text = QStringLiteral("<b>x</b> 号码已复制");
     p.FShowdlgInfo(text, 10, true);
@@ -372,7 +395,8 @@ void TestPlugin::noticeShowsTextLiterally() {
     n->close();
 }
 
-void TestPlugin::guidePointsAtControl() {
+void TestPlugin::guidePointsAtControl()
+{
     QWidget window;
     window.setGeometry(100, 100, 400, 300);
     auto *button = new QPushButton(QStringLiteral("获取号码"), &window);
@@ -414,7 +438,8 @@ void TestPlugin::guidePointsAtControl() {
     QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_GUIDE_NAME)).isEmpty());
 }
 
-void TestPlugin::webPageLoadsEngineOnFirstUse() {
+void TestPlugin::webPageLoadsEngineOnFirstUse()
+{
     QWidget owner;
     owner.resize(500, 300);
     owner.show();
@@ -496,7 +521,8 @@ void TestPlugin::webPageLoadsEngineOnFirstUse() {
     QVERIFY(!findView());
 }
 
-void TestPlugin::webPageDrawnWithoutSharedGl() {
+void TestPlugin::webPageDrawnWithoutSharedGl()
+{
     // Like the client, this application never made a shared GL context:
     // one would cost every start a GL driver.
     QVERIFY2(!QOpenGLContext::globalShareContext(), "the test must run without shared GL");
@@ -521,7 +547,8 @@ void TestPlugin::webPageDrawnWithoutSharedGl() {
     p.FDelWebUrl();
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     // No Qt::AA_ShareOpenGLContexts, as in the client: the plug-in's pages
     // must be drawn without it.
     QApplication app(argc, argv);

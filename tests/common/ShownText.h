@@ -8,7 +8,8 @@
 #include <QLabel>
 #include <QTextDocument>
 
-inline QString shownText(const QString &text, Qt::TextFormat format) {
+inline QString shownText(const QString &text, Qt::TextFormat format)
+{
     const bool rich =
         format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
     if (!rich)
@@ -18,11 +19,13 @@ inline QString shownText(const QString &text, Qt::TextFormat format) {
     return doc.toPlainText();
 }
 
-inline QString shownText(const QLabel *label) {
+inline QString shownText(const QLabel *label)
+{
     return shownText(label->text(), label->textFormat());
 }
 
 // A tool tip is read as rich text whenever it looks like it.
-inline QString shownToolTip(const QWidget *w) {
+inline QString shownToolTip(const QWidget *w)
+{
     return shownText(w->toolTip(), Qt::AutoText);
 }

@@ -12,9 +12,9 @@
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
 #include "app/FrmMain.h"
+#include "app/fmwait.h"
 #include "core/Global.h"
 #include "service/CodeUntil.h"
-#include "app/fmwait.h"
 #include "tasks/framecode.h"
 #include "tasks/frmmobtask.h"
 
@@ -42,24 +42,28 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString &why) {
+[[noreturn]] void fail(const QString &why)
+{
     std::fprintf(stderr, "demo run FAILED: %s\n", qPrintable(why));
     std::fflush(stderr);
     ::_exit(1);
 }
 
-void step(const QString &what) {
+void step(const QString &what)
+{
     std::printf("demo run: %s\n", qPrintable(what));
     std::fflush(stdout);
 }
 
-template <class Pred> void waitFor(Pred pred, int ms, const QString &what) {
+template <class Pred> void waitFor(Pred pred, int ms, const QString &what)
+{
     if (!QTest::qWaitFor(pred, ms))
         fail(QStringLiteral("timed out waiting for ") + what);
 }
 
 // A control of a window by its name; the run ends when it is missing.
-template <class T> T *control(QWidget *window, const char *name) {
+template <class T> T *control(QWidget *window, const char *name)
+{
     T *w = window->findChild<T *>(QLatin1String(name));
     if (!w)
         fail(window->objectName() + QStringLiteral(" has no ") + QLatin1String(name));
@@ -67,7 +71,8 @@ template <class T> T *control(QWidget *window, const char *name) {
 }
 
 // The web view of the message plug-in, a window of its own.
-QWidget *noticeView() {
+QWidget *noticeView()
+{
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(MSGDLG_WEB_NAME) && w->isVisible())
             return w;
@@ -76,7 +81,8 @@ QWidget *noticeView() {
 
 // A page that was drawn shows text; a blank, white or black area is one or
 // two colours.
-bool drawn(QWidget *w) {
+bool drawn(QWidget *w)
+{
     const QImage img = w->grab().toImage();
     QSet<QRgb> colours;
     for (int y = 0; y < img.height(); y += 2)
@@ -87,7 +93,8 @@ bool drawn(QWidget *w) {
 
 // The screen on a display; offscreen, the main window with the plug-in's
 // web view laid over it where it stands.
-QPixmap screenshot(QWidget &mainWindow) {
+QPixmap screenshot(QWidget &mainWindow)
+{
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return QGuiApplication::primaryScreen()->grabWindow(0);
     QPixmap shot = mainWindow.grab();
@@ -99,7 +106,8 @@ QPixmap screenshot(QWidget &mainWindow) {
     return shot;
 }
 
-void save(const QPixmap &shot, const QString &file) {
+void save(const QPixmap &shot, const QString &file)
+{
     if (!shot.save(file, "PNG"))
         fail(QStringLiteral("cannot save ") + file);
     step(QStringLiteral("screenshot saved to ") + QDir(file).absolutePath());
@@ -107,7 +115,8 @@ void save(const QPixmap &shot, const QString &file) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);

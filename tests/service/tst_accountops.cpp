@@ -68,7 +68,10 @@ void TestAccountOps::init()
     server->setClock([this] { return QDateTime::currentMSecsSinceEpoch() + clockAheadMs; });
 }
 
-void TestAccountOps::cleanup() { stopService(); }
+void TestAccountOps::cleanup()
+{
+    stopService();
+}
 
 void TestAccountOps::loginAs(const QString &who)
 {
@@ -100,14 +103,19 @@ void TestAccountOps::login_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
 
-    QTest::newRow("1 logged in") << "demo" << "demo123" << false << true << "";
-    QTest::newRow("wrong password") << "demo" << "demo12" << false << false << "用户名或密码错误！";
-    QTest::newRow("unknown name") << "nobody" << "x" << false << false << "用户名或密码错误！";
-    QTest::newRow("frozen account") << "dongjie" << "dongjie123" << false << false
-                                    << "用户名或密码错误！";
+    QTest::newRow("1 logged in") << "demo"
+                                 << "demo123" << false << true << "";
+    QTest::newRow("wrong password") << "demo"
+                                    << "demo12" << false << false << "用户名或密码错误！";
+    QTest::newRow("unknown name") << "nobody"
+                                  << "x" << false << false << "用户名或密码错误！";
+    QTest::newRow("frozen account") << "dongjie"
+                                    << "dongjie123" << false << false << "用户名或密码错误！";
     // Nothing is trimmed: the blank makes it another name.
-    QTest::newRow("blank kept") << "demo " << "demo123" << false << false << "用户名或密码错误！";
-    QTest::newRow("network failure") << "demo" << "demo123" << true << false << "用户登陆失败！";
+    QTest::newRow("blank kept") << "demo "
+                                << "demo123" << false << false << "用户名或密码错误！";
+    QTest::newRow("network failure") << "demo"
+                                     << "demo123" << true << false << "用户登陆失败！";
 }
 
 void TestAccountOps::login()
@@ -191,9 +199,12 @@ void TestAccountOps::regUser_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
 
-    QTest::newRow("1 registered") << "newbie01@1" << "right" << true << "";
-    QTest::newRow("-4 wrong captcha") << "newbie01@1" << "0000" << false << "验证码错误！";
-    QTest::newRow("refused data") << "@1" << "right" << false << "注册信息错误，请检查并更正！";
+    QTest::newRow("1 registered") << "newbie01@1"
+                                  << "right" << true << "";
+    QTest::newRow("-4 wrong captcha") << "newbie01@1"
+                                      << "0000" << false << "验证码错误！";
+    QTest::newRow("refused data") << "@1"
+                                  << "right" << false << "注册信息错误，请检查并更正！";
 }
 
 void TestAccountOps::regUser()
@@ -238,23 +249,47 @@ void TestAccountOps::changePwds_data()
     QTest::addColumn<QString>("sentNew");
     QTest::addColumn<QString>("sentOld");
 
-    QTest::newRow("login true, trimmed") << "demo" << 0 << " \tnewpass1\x01" << "demo123 \n" << true
-                                         << "" << "ChangePwd" << "newpass1" << "demo123";
-    QTest::newRow("login -1 old wrong") << "demo" << 0 << "newpass1" << "nope" << false
-                                        << "旧密码错误！" << "ChangePwd" << "newpass1" << "nope";
-    QTest::newRow("login other: too short") << "demo" << 0 << "abc" << "demo123" << false
-                                            << "修改密码失败！" << "ChangePwd" << "abc" << "demo123";
-    QTest::newRow("safe true") << "demo" << 1 << " 654321 " << "888888" << true << ""
-                               << "Changesp" << "654321" << "888888";
-    QTest::newRow("safe -1 old wrong") << "demo" << 1 << "654321" << "111111" << false
-                                       << "旧密码错误！" << "Changesp" << "654321" << "111111";
-    QTest::newRow("safe other: same as login") << "demo" << 1 << "demo123" << "888888" << false
-                                               << "修改密码失败！" << "Changesp" << "demo123"
+    QTest::newRow("login true, trimmed") << "demo" << 0 << " \tnewpass1\x01"
+                                         << "demo123 \n"
+                                         << true << ""
+                                         << "ChangePwd"
+                                         << "newpass1"
+                                         << "demo123";
+    QTest::newRow("login -1 old wrong") << "demo" << 0 << "newpass1"
+                                        << "nope" << false << "旧密码错误！"
+                                        << "ChangePwd"
+                                        << "newpass1"
+                                        << "nope";
+    QTest::newRow("login other: too short") << "demo" << 0 << "abc"
+                                            << "demo123" << false << "修改密码失败！"
+                                            << "ChangePwd"
+                                            << "abc"
+                                            << "demo123";
+    QTest::newRow("safe true") << "demo" << 1 << " 654321 "
+                               << "888888" << true << ""
+                               << "Changesp"
+                               << "654321"
+                               << "888888";
+    QTest::newRow("safe -1 old wrong") << "demo" << 1 << "654321"
+                                       << "111111" << false << "旧密码错误！"
+                                       << "Changesp"
+                                       << "654321"
+                                       << "111111";
+    QTest::newRow("safe other: same as login") << "demo" << 1 << "demo123"
+                                               << "888888" << false << "修改密码失败！"
+                                               << "Changesp"
+                                               << "demo123"
                                                << "888888";
-    QTest::newRow("not logged in") << "" << 0 << "newpass1" << "demo123" << false
-                                   << "修改密码失败！" << "ChangePwd" << "newpass1" << "demo123";
-    QTest::newRow("no reply") << "offline" << 0 << "newpass1" << "demo123" << false
-                              << "网络连接超时或服务器忙，请重新再试！" << "" << "" << "";
+    QTest::newRow("not logged in") << "" << 0 << "newpass1"
+                                   << "demo123" << false << "修改密码失败！"
+                                   << "ChangePwd"
+                                   << "newpass1"
+                                   << "demo123";
+    QTest::newRow("no reply") << "offline" << 0 << "newpass1"
+                              << "demo123" << false << "网络连接超时或服务器忙，请重新再试！"
+                              << ""
+                              << ""
+                              << "";
 }
 
 void TestAccountOps::changePwds()
@@ -296,15 +331,26 @@ void TestAccountOps::changeUserInfo_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
 
-    QTest::newRow("1 changed") << "demo" << "new@example.com" << "888888" << "" << true << "";
-    QTest::newRow("-1 bad e-mail") << "demo" << "no-at-sign" << "888888" << "" << false
-                                   << "修改失败！";
-    QTest::newRow("-3 safe password") << "demo" << "new@example.com" << "000000" << "" << false
-                                      << "安全密码不正确！";
-    QTest::newRow("-4 captcha") << "demo" << "new@example.com" << "888888" << "1234" << false
-                                << "验证码不正确！";
-    QTest::newRow("not logged in") << "" << "new@example.com" << "888888" << "" << false
-                                   << "网络连接超时或服务器忙，请重新再试！";
+    QTest::newRow("1 changed") << "demo"
+                               << "new@example.com"
+                               << "888888"
+                               << "" << true << "";
+    QTest::newRow("-1 bad e-mail") << "demo"
+                                   << "no-at-sign"
+                                   << "888888"
+                                   << "" << false << "修改失败！";
+    QTest::newRow("-3 safe password") << "demo"
+                                      << "new@example.com"
+                                      << "000000"
+                                      << "" << false << "安全密码不正确！";
+    QTest::newRow("-4 captcha") << "demo"
+                                << "new@example.com"
+                                << "888888"
+                                << "1234" << false << "验证码不正确！";
+    QTest::newRow("not logged in") << ""
+                                   << "new@example.com"
+                                   << "888888"
+                                   << "" << false << "网络连接超时或服务器忙，请重新再试！";
 }
 
 void TestAccountOps::changeUserInfo()
@@ -343,11 +389,21 @@ void TestAccountOps::getUserInfos_data()
     QTest::addColumn<QString>("msg");
 
     const QString notLoggedIn = QStringLiteral("用户还没有登陆，请先登陆！");
-    QTest::newRow("user") << "demo" << false << "100.00" << "用户" << "正常使用" << notLoggedIn;
-    QTest::newRow("merchant") << "kashang" << false << "20.00" << "卡商" << "正常使用" << notLoggedIn;
-    QTest::newRow("d is 0") << "" << false << "" << "" << "" << notLoggedIn;
-    QTest::newRow("d is {}") << "demo" << true << "" << "" << "" << notLoggedIn;
-    QTest::newRow("no reply") << "offline" << false << "" << "" << ""
+    QTest::newRow("user") << "demo" << false << "100.00"
+                          << "用户"
+                          << "正常使用" << notLoggedIn;
+    QTest::newRow("merchant") << "kashang" << false << "20.00"
+                              << "卡商"
+                              << "正常使用" << notLoggedIn;
+    QTest::newRow("d is 0") << "" << false << ""
+                            << ""
+                            << "" << notLoggedIn;
+    QTest::newRow("d is {}") << "demo" << true << ""
+                             << ""
+                             << "" << notLoggedIn;
+    QTest::newRow("no reply") << "offline" << false << ""
+                              << ""
+                              << ""
                               << "网络延时或服务器忙，获取用户信息失败，请重试！";
 }
 
@@ -443,21 +499,28 @@ void TestAccountOps::onLinePay_data()
     QTest::addColumn<double>("credited");
 
     // The order credited before was credited at 2024-05-28 10:15:30 (service time).
-    const QString paidBefore = QStringLiteral("该订单号已被充值过：\r\n充值金额：20.00\r\n充值时间：") +
-                               QLocale::system().toString(QDate(2024, 5, 28), QLocale::ShortFormat) +
-                               QLatin1Char(' ');
-    QTest::newRow("1 credited") << "demo" << "2015052800040011100430018085423" << "1" << true
-                                << "50.00" << 50.0;
-    QTest::newRow("1 before choosing a channel") << "demo" << "1214001101201510280143888312"
+    const QString paidBefore =
+        QStringLiteral("该订单号已被充值过：\r\n充值金额：20.00\r\n充值时间：") +
+        QLocale::system().toString(QDate(2024, 5, 28), QLocale::ShortFormat) + QLatin1Char(' ');
+    QTest::newRow("1 credited") << "demo"
+                                << "2015052800040011100430018085423"
+                                << "1" << true << "50.00" << 50.0;
+    QTest::newRow("1 before choosing a channel") << "demo"
+                                                 << "1214001101201510280143888312"
                                                  << "0" << true << "30.00" << 30.0;
-    QTest::newRow("0 unknown order") << "demo" << "2015052800040011100430000000000" << "1" << false
-                                     << "没有查询到订单号，请点击充值按钮重试！" << 0.0;
-    QTest::newRow("-2 credited before") << "demo" << "2015052800040011100430018080001" << "1"
-                                        << false << paidBefore << 0.0;
-    QTest::newRow("other: wrong channel") << "demo" << "1214001101201510280143888312" << "1"
-                                          << false << "充值失败！！" << 0.0;
-    QTest::newRow("not logged in") << "" << "2015052800040011100430018085423" << "1" << false
-                                   << DefaultErrText << 0.0;
+    QTest::newRow("0 unknown order")
+        << "demo"
+        << "2015052800040011100430000000000"
+        << "1" << false << "没有查询到订单号，请点击充值按钮重试！" << 0.0;
+    QTest::newRow("-2 credited before") << "demo"
+                                        << "2015052800040011100430018080001"
+                                        << "1" << false << paidBefore << 0.0;
+    QTest::newRow("other: wrong channel") << "demo"
+                                          << "1214001101201510280143888312"
+                                          << "1" << false << "充值失败！！" << 0.0;
+    QTest::newRow("not logged in") << ""
+                                   << "2015052800040011100430018085423"
+                                   << "1" << false << DefaultErrText << 0.0;
 }
 
 void TestAccountOps::onLinePay()
@@ -474,7 +537,8 @@ void TestAccountOps::onLinePay()
     QCOMPARE(client->OnLinePay(tPayParam{order, paytype, "1"}), ok);
     if (QTest::currentDataTag() == QLatin1String("-2 credited before")) {
         QVERIFY2(client->CodeErrMsg.startsWith(msg), qPrintable(client->CodeErrMsg));
-        QVERIFY2(client->CodeErrMsg.contains(QLatin1String("10:15:30")), qPrintable(client->CodeErrMsg));
+        QVERIFY2(client->CodeErrMsg.contains(QLatin1String("10:15:30")),
+                 qPrintable(client->CodeErrMsg));
         // The time is shown as it was, without a zone.
         QVERIFY(!client->CodeErrMsg.contains(QLatin1String("UTC")));
     } else {
@@ -498,26 +562,40 @@ void TestAccountOps::payToUser_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
 
-    QTest::newRow("1 sent") << "demo" << 0 << "kashang" << "12.5" << "888888" << true << "";
-    QTest::newRow("-2 not logged in") << "" << 0 << "kashang" << "1" << "888888" << false << "未登录";
-    QTest::newRow("-3 to oneself") << "demo" << 0 << "demo" << "1" << "888888" << false
-                                   << "不能转给自己";
-    QTest::newRow("-4 safe password") << "demo" << 0 << "kashang" << "1" << "000000" << false
-                                      << "安全密码不正确";
-    QTest::newRow("-5 zero") << "demo" << 0 << "kashang" << "0" << "888888" << false
-                             << "转出金额不能为零";
-    QTest::newRow("-6 over the balance") << "demo" << 0 << "kashang" << "100.01" << "888888"
-                                         << false << "余额不足";
-    QTest::newRow("-7 no such user") << "demo" << 0 << "nobody" << "1" << "888888" << false
-                                     << "收款用户不存在";
-    QTest::newRow("-8 too few points") << "xinren" << 0 << "demo" << "1" << "123456" << false
-                                       << "当前账号积分小于10，不支持余额互转！";
-    QTest::newRow("-9 frozen receiver") << "demo" << 0 << "dongjie" << "1" << "888888" << false
-                                        << "收款用户不存在";
-    QTest::newRow("-10 frozen by rentals") << "demo" << 2 << "kashang" << "99" << "888888" << false
-                                           << "余额不足";
-    QTest::newRow("no reply") << "offline" << 0 << "kashang" << "1" << "888888" << false
-                              << DefaultErrText;
+    QTest::newRow("1 sent") << "demo" << 0 << "kashang"
+                            << "12.5"
+                            << "888888" << true << "";
+    QTest::newRow("-2 not logged in") << "" << 0 << "kashang"
+                                      << "1"
+                                      << "888888" << false << "未登录";
+    QTest::newRow("-3 to oneself") << "demo" << 0 << "demo"
+                                   << "1"
+                                   << "888888" << false << "不能转给自己";
+    QTest::newRow("-4 safe password") << "demo" << 0 << "kashang"
+                                      << "1"
+                                      << "000000" << false << "安全密码不正确";
+    QTest::newRow("-5 zero") << "demo" << 0 << "kashang"
+                             << "0"
+                             << "888888" << false << "转出金额不能为零";
+    QTest::newRow("-6 over the balance") << "demo" << 0 << "kashang"
+                                         << "100.01"
+                                         << "888888" << false << "余额不足";
+    QTest::newRow("-7 no such user") << "demo" << 0 << "nobody"
+                                     << "1"
+                                     << "888888" << false << "收款用户不存在";
+    QTest::newRow("-8 too few points")
+        << "xinren" << 0 << "demo"
+        << "1"
+        << "123456" << false << "当前账号积分小于10，不支持余额互转！";
+    QTest::newRow("-9 frozen receiver") << "demo" << 0 << "dongjie"
+                                        << "1"
+                                        << "888888" << false << "收款用户不存在";
+    QTest::newRow("-10 frozen by rentals") << "demo" << 2 << "kashang"
+                                           << "99"
+                                           << "888888" << false << "余额不足";
+    QTest::newRow("no reply") << "offline" << 0 << "kashang"
+                              << "1"
+                              << "888888" << false << DefaultErrText;
 }
 
 void TestAccountOps::payToUser()
@@ -556,24 +634,42 @@ void TestAccountOps::getMyMoney_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
 
-    QTest::newRow("1 submitted") << "kashang" << false << "100" << "k@alipay.example" << "666666"
+    QTest::newRow("1 submitted") << "kashang" << false << "100"
+                                 << "k@alipay.example"
+                                 << "666666"
                                  << "" << true << "";
-    QTest::newRow("-1 no account") << "kashang" << false << "100" << " " << "666666" << ""
-                                   << false << "提交失败！";
-    QTest::newRow("-2 not a merchant") << "demo" << false << "100" << "d@alipay.example" << "888888"
+    QTest::newRow("-1 no account") << "kashang" << false << "100"
+                                   << " "
+                                   << "666666"
+                                   << "" << false << "提交失败！";
+    QTest::newRow("-2 not a merchant") << "demo" << false << "100"
+                                       << "d@alipay.example"
+                                       << "888888"
                                        << "" << false << "提交失败!非卡商....";
-    QTest::newRow("-3 over the commission") << "kashang" << false << "300.01" << "k@alipay.example"
-                                            << "666666" << "" << false << "提交失败!余额不足。";
-    QTest::newRow("-4 under 100") << "kashang" << false << "99" << "k@alipay.example" << "666666"
+    QTest::newRow("-3 over the commission") << "kashang" << false << "300.01"
+                                            << "k@alipay.example"
+                                            << "666666"
+                                            << "" << false << "提交失败!余额不足。";
+    QTest::newRow("-4 under 100") << "kashang" << false << "99"
+                                  << "k@alipay.example"
+                                  << "666666"
                                   << "" << false << "最低100起才能提现!";
-    QTest::newRow("-5 captcha") << "kashang" << false << "100" << "k@alipay.example" << "666666"
+    QTest::newRow("-5 captcha") << "kashang" << false << "100"
+                                << "k@alipay.example"
+                                << "666666"
                                 << "1234" << false << "验证码不正确！";
-    QTest::newRow("-6 safe password") << "kashang" << false << "100" << "k@alipay.example"
-                                      << "000000" << "" << false << "安全密码不正确！";
-    QTest::newRow("-100 once a day") << "kashang" << true << "100" << "k@alipay.example" << "666666"
+    QTest::newRow("-6 safe password") << "kashang" << false << "100"
+                                      << "k@alipay.example"
+                                      << "000000"
+                                      << "" << false << "安全密码不正确！";
+    QTest::newRow("-100 once a day") << "kashang" << true << "100"
+                                     << "k@alipay.example"
+                                     << "666666"
                                      << "" << false << "您今天已经申请过一次提现了..";
-    QTest::newRow("not logged in") << "" << false << "100" << "k@alipay.example" << "666666" << ""
-                                   << false << DefaultErrText;
+    QTest::newRow("not logged in") << "" << false << "100"
+                                   << "k@alipay.example"
+                                   << "666666"
+                                   << "" << false << DefaultErrText;
 }
 
 void TestAccountOps::getMyMoney()
@@ -606,13 +702,18 @@ void TestAccountOps::fMoneytoCost_data()
     QTest::addColumn<QString>("msg");
     QTest::addColumn<bool>("sent");
 
-    QTest::newRow("1 moved") << "kashang" << "120" << true << "" << true;
-    QTest::newRow("-1 not a number") << "kashang" << "abc" << false << "提交失败！" << true;
-    QTest::newRow("-2 not a merchant") << "demo" << "100" << false << "提交失败!非卡商...." << true;
-    QTest::newRow("-3 over the commission") << "kashang" << "301" << false << "提交失败!余额不足。"
-                                            << true;
-    QTest::newRow("-4 under 50") << "kashang" << "49" << false << "最低50起才能提现！" << true;
-    QTest::newRow("empty sends nothing") << "kashang" << "" << false << DefaultErrText << false;
+    QTest::newRow("1 moved") << "kashang"
+                             << "120" << true << "" << true;
+    QTest::newRow("-1 not a number") << "kashang"
+                                     << "abc" << false << "提交失败！" << true;
+    QTest::newRow("-2 not a merchant") << "demo"
+                                       << "100" << false << "提交失败!非卡商...." << true;
+    QTest::newRow("-3 over the commission") << "kashang"
+                                            << "301" << false << "提交失败!余额不足。" << true;
+    QTest::newRow("-4 under 50") << "kashang"
+                                 << "49" << false << "最低50起才能提现！" << true;
+    QTest::newRow("empty sends nothing") << "kashang"
+                                         << "" << false << DefaultErrText << false;
 }
 
 void TestAccountOps::fMoneytoCost()
@@ -674,7 +775,8 @@ void TestAccountOps::recordLists()
     clockAheadMs += 60; // its SMS has arrived
     QVERIFY(client->RelaseMob(QString()).IsDispoe);
     loginAs("kashang");
-    QVERIFY(client->GetMyMoney(tGetMoneyInfo{"kashang@1", "100", "k@alipay.example", "666666", ""}));
+    QVERIFY(
+        client->GetMyMoney(tGetMoneyInfo{"kashang@1", "100", "k@alipay.example", "666666", ""}));
     client = std::make_unique<TCode>();
     client->setMHost(server->baseUrl());
     loginAs(reader);
@@ -683,9 +785,12 @@ void TestAccountOps::recordLists()
     const TGetAdjParam param{"1", "30", "", "", "", ""};
     const auto list = client->GetAddMoney(CodeCmdType(cmd), param);
     QCOMPARE(list.Count, count);
-    QCOMPARE(lastBody(CodeCmdName(CodeCmdType(cmd))),
-             QJsonObject({{"Pno", "1"}, {"size", "30"}, {"itype", ""}, {"Time", ""},
-                          {"endtime", ""}, {"keywords", ""}}));
+    QCOMPARE(lastBody(CodeCmdName(CodeCmdType(cmd))), QJsonObject({{"Pno", "1"},
+                                                                   {"size", "30"},
+                                                                   {"itype", ""},
+                                                                   {"Time", ""},
+                                                                   {"endtime", ""},
+                                                                   {"keywords", ""}}));
     if (count < 0) {
         QCOMPARE(client->CodeErrMsg, QStringLiteral("用户没有登陆！"));
         QVERIFY(client->MoneyList.isEmpty());

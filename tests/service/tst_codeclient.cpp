@@ -180,9 +180,11 @@ void TestCodeClient::cancelThenSecondOperation()
     server->setFault("CheckLogin", slow);
 
     // Cancel the first wait as soon as it shows.
-    auto cancel = connect(client.get(), &TCode::waitStarted, client.get(),
-                          [this] { QTimer::singleShot(50, client.get(), [this] { client->cancelWait(); }); });
-    QVERIFY(!client->Get(CodeCmdType::CheckLogin, QStringLiteral(R"({"name":"demo@1","pwd":"demo123","Sign":"0"})")));
+    auto cancel = connect(client.get(), &TCode::waitStarted, client.get(), [this] {
+        QTimer::singleShot(50, client.get(), [this] { client->cancelWait(); });
+    });
+    QVERIFY(!client->Get(CodeCmdType::CheckLogin,
+                         QStringLiteral(R"({"name":"demo@1","pwd":"demo123","Sign":"0"})")));
     disconnect(cancel);
     QVERIFY(client->recvBuf.isEmpty());
 

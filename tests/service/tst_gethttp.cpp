@@ -49,16 +49,21 @@ void TestGetHttp::init()
     QVERIFY(server->start() != 0);
 }
 
-void TestGetHttp::cleanup() { server.reset(); }
+void TestGetHttp::cleanup()
+{
+    server.reset();
+}
 
 TPostInfo TestGetHttp::info(const QString &cookies) const
 {
-    return TPostInfo{server->baseUrl(), QStringLiteral("demo@1"), QStringLiteral("demo123"), cookies};
+    return TPostInfo{server->baseUrl(), QStringLiteral("demo@1"), QStringLiteral("demo123"),
+                     cookies};
 }
 
 TestGetHttp::Done TestGetHttp::runWorker(const QString &cmd, const QString &body,
                                          const TPostInfo &pinfo, int delay, Mode mode,
-                                         int timeoutMs) {
+                                         int timeoutMs)
+{
     Done done;
     QObject owner;
     QElapsedTimer t;
@@ -134,7 +139,8 @@ void TestGetHttp::modes()
     QVERIFY(!d.sRtn.isEmpty());
 }
 
-void TestGetHttp::reloginRefused_data() {
+void TestGetHttp::reloginRefused_data()
+{
     QTest::addColumn<bool>("loginFails"); // else the password is wrong
     QTest::addColumn<Status>("status");
     QTest::addColumn<QString>("sRtn");

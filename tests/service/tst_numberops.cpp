@@ -51,7 +51,6 @@ private:
                      const QString &cr = "0", const QString &pr = "0", const QString &cy = "0",
                      const QString &way = "0");
     int activeRentals(const QString &user) const;
-
 };
 
 void TestNumberOps::init()
@@ -59,7 +58,10 @@ void TestNumberOps::init()
     QVERIFY(startService());
 }
 
-void TestNumberOps::cleanup() { stopService(); }
+void TestNumberOps::cleanup()
+{
+    stopService();
+}
 
 void TestNumberOps::loginAs(const QString &who)
 {
@@ -68,7 +70,8 @@ void TestNumberOps::loginAs(const QString &who)
 
 tRentResult TestNumberOps::rent(const QString &pid, const QString &size, const QString &given,
                                 const QString &cr, const QString &pr, const QString &cy,
-                                const QString &way) {
+                                const QString &way)
+{
     return client->GetMobNum(tGetMobParam{"0", pid, "0", given, cr, pr, cy, way, size});
 }
 
@@ -211,7 +214,8 @@ void TestNumberOps::getMobNum()
     if (!given.isEmpty())
         QCOMPARE(got.numbers, QStringList{given});
     // The balance stays; each number freezes the project's price.
-    const double price = server->db().value("SELECT cost FROM projects WHERE pid = ?", {pid}).toDouble();
+    const double price =
+        server->db().value("SELECT cost FROM projects WHERE pid = ?", {pid}).toDouble();
     QCOMPARE(got.money, QString::number(moneyBefore, 'f', 2));
     QCOMPARE(got.lockMoney, QString::number(price * numbers, 'f', 2));
     QCOMPARE(activeRentals(user), numbers);
@@ -241,11 +245,16 @@ void TestNumberOps::rentOrReleaseWithoutCode_data()
 {
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("d");
-    QTest::newRow("rental, no code") << "GetMobileNum" << R"({"data":"13800001111","money":"9"})";
-    QTest::newRow("rental, code null") << "GetMobileNum" << R"({"code":null,"data":"13800001111"})";
-    QTest::newRow("rental, code a word") << "GetMobileNum" << R"({"code":"ok","data":"13800001111"})";
-    QTest::newRow("release, no code") << "DisposeNum" << R"({"money":"9","lockmoney":"0"})";
-    QTest::newRow("release, code empty") << "DisposeNum" << R"({"code":"","money":"9"})";
+    QTest::newRow("rental, no code") << "GetMobileNum"
+                                     << R"({"data":"13800001111","money":"9"})";
+    QTest::newRow("rental, code null") << "GetMobileNum"
+                                       << R"({"code":null,"data":"13800001111"})";
+    QTest::newRow("rental, code a word") << "GetMobileNum"
+                                         << R"({"code":"ok","data":"13800001111"})";
+    QTest::newRow("release, no code") << "DisposeNum"
+                                      << R"({"money":"9","lockmoney":"0"})";
+    QTest::newRow("release, code empty") << "DisposeNum"
+                                         << R"({"code":"","money":"9"})";
 }
 
 void TestNumberOps::rentOrReleaseWithoutCode()
@@ -268,7 +277,8 @@ void TestNumberOps::rentOrReleaseWithoutCode()
     }
 }
 
-void TestNumberOps::rentedNumberList_data() {
+void TestNumberOps::rentedNumberList_data()
+{
     QTest::addColumn<QString>("data");
     QTest::addColumn<QStringList>("numbers");
     QTest::newRow("one") << "13800001111" << QStringList{"13800001111"};
@@ -280,7 +290,8 @@ void TestNumberOps::rentedNumberList_data() {
     QTest::newRow("only separators") << " ; ;" << QStringList{};
 }
 
-void TestNumberOps::rentedNumberList() {
+void TestNumberOps::rentedNumberList()
+{
     // A yes from the service names its numbers; a yes that names none rents
     // nothing and carries no figures to take over.
     QFETCH(QString, data);
@@ -308,11 +319,15 @@ void TestNumberOps::relaseMob_data()
     QTest::addColumn<int>("leftRented");
     QTest::addColumn<QString>("msg");
 
-    QTest::newRow("0 one number") << "demo" << "first" << true << 2 << "";
-    QTest::newRow("0 all numbers") << "demo" << "" << true << 0 << "";
-    QTest::newRow("other: not a number of the user") << "demo" << "13301010001" << false << 3
-                                                     << "释放号码失败！";
-    QTest::newRow("d 0: not logged in") << "" << "" << false << 3 << DefaultErrText;
+    QTest::newRow("0 one number") << "demo"
+                                  << "first" << true << 2 << "";
+    QTest::newRow("0 all numbers") << "demo"
+                                   << "" << true << 0 << "";
+    QTest::newRow("other: not a number of the user")
+        << "demo"
+        << "13301010001" << false << 3 << "释放号码失败！";
+    QTest::newRow("d 0: not logged in") << ""
+                                        << "" << false << 3 << DefaultErrText;
 }
 
 void TestNumberOps::relaseMob()
@@ -355,15 +370,21 @@ void TestNumberOps::addBlack_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
 
-    QTest::newRow("1 listed") << "demo" << "1001" << "rented" << false << true << "";
-    QTest::newRow("2 listed before") << "demo" << "1001" << "rented" << true << false
-                                     << "该号码已经加入黑名单！";
-    QTest::newRow("0 not the user's number") << "demo" << "1001" << "13301010001" << false << false
-                                             << "用户权限不够！";
-    QTest::newRow("0 not logged in") << "" << "1001" << "rented" << false << false
-                                     << "用户权限不够！";
-    QTest::newRow("other: bad project id") << "demo" << "x" << "rented" << false << false
-                                           << "拉黑失败！";
+    QTest::newRow("1 listed") << "demo"
+                              << "1001"
+                              << "rented" << false << true << "";
+    QTest::newRow("2 listed before") << "demo"
+                                     << "1001"
+                                     << "rented" << true << false << "该号码已经加入黑名单！";
+    QTest::newRow("0 not the user's number") << "demo"
+                                             << "1001"
+                                             << "13301010001" << false << false << "用户权限不够！";
+    QTest::newRow("0 not logged in") << ""
+                                     << "1001"
+                                     << "rented" << false << false << "用户权限不够！";
+    QTest::newRow("other: bad project id") << "demo"
+                                           << "x"
+                                           << "rented" << false << false << "拉黑失败！";
 }
 
 void TestNumberOps::addBlack()
@@ -478,24 +499,62 @@ void TestNumberOps::getFavList_data()
     QTest::addColumn<QStringList>("pids");
 
     const QStringList collected{"1001", "1002", "1005", "1006"};
-    QTest::newRow("get-code page: collected") << "demo" << "" << "" << "" << "1" << "200" << 4
-                                              << collected;
-    QTest::newRow("kind 1: collected") << "demo" << "1" << "" << "" << "1" << "30" << 4 << collected;
+    QTest::newRow("get-code page: collected") << "demo"
+                                              << ""
+                                              << ""
+                                              << ""
+                                              << "1"
+                                              << "200" << 4 << collected;
+    QTest::newRow("kind 1: collected") << "demo"
+                                       << "1"
+                                       << ""
+                                       << ""
+                                       << "1"
+                                       << "30" << 4 << collected;
     QTest::newRow("kind 0: all, own application too")
-        << "demo" << "0" << "" << "" << "1" << "30" << 8
-        << QStringList{"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"};
-    QTest::newRow("kind 0 of another user") << "xinren" << "0" << "" << "" << "1" << "30" << 7
-                                            << QStringList{"1001", "1002", "1003", "1004", "1005",
-                                                           "1006", "1007"};
-    QTest::newRow("send-SMS projects") << "demo" << "0" << "1" << "" << "1" << "30" << 1
-                                       << QStringList{"1005"};
-    QTest::newRow("search") << "demo" << "0" << "" << "淘宝" << "1" << "30" << 1
-                            << QStringList{"1001"};
-    QTest::newRow("page 3 of 3") << "demo" << "0" << "" << "" << "3" << "3" << 8
-                                 << QStringList{"1007", "1008"};
-    QTest::newRow("nothing collected") << "xinren" << "" << "" << "" << "1" << "200" << 0
-                                       << QStringList{};
-    QTest::newRow("not logged in") << "" << "" << "" << "" << "1" << "200" << -1 << QStringList{};
+        << "demo"
+        << "0"
+        << ""
+        << ""
+        << "1"
+        << "30" << 8 << QStringList{"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008"};
+    QTest::newRow("kind 0 of another user")
+        << "xinren"
+        << "0"
+        << ""
+        << ""
+        << "1"
+        << "30" << 7 << QStringList{"1001", "1002", "1003", "1004", "1005", "1006", "1007"};
+    QTest::newRow("send-SMS projects") << "demo"
+                                       << "0"
+                                       << "1"
+                                       << ""
+                                       << "1"
+                                       << "30" << 1 << QStringList{"1005"};
+    QTest::newRow("search") << "demo"
+                            << "0"
+                            << ""
+                            << "淘宝"
+                            << "1"
+                            << "30" << 1 << QStringList{"1001"};
+    QTest::newRow("page 3 of 3") << "demo"
+                                 << "0"
+                                 << ""
+                                 << ""
+                                 << "3"
+                                 << "3" << 8 << QStringList{"1007", "1008"};
+    QTest::newRow("nothing collected") << "xinren"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "1"
+                                       << "200" << 0 << QStringList{};
+    QTest::newRow("not logged in") << ""
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "1"
+                                   << "200" << -1 << QStringList{};
 }
 
 void TestNumberOps::getFavList()
@@ -566,18 +625,19 @@ void TestNumberOps::favAndDel_data()
 
     QTest::newRow("collect 1") << "demo" << true << "1003" << true << "" << true << 5;
     QTest::newRow("collect again 1") << "demo" << true << "1001" << true << "" << true << 4;
-    QTest::newRow("collect unknown") << "demo" << true << "9999" << false << "收藏项目失败！" << true
-                                     << 4;
-    QTest::newRow("collect other's application") << "xinren" << true << "1008" << false
-                                                 << "收藏项目失败！" << true << 0;
-    QTest::newRow("collect empty id") << "demo" << true << "" << false << DefaultErrText << false
-                                      << 4;
-    QTest::newRow("collect not logged in") << "" << true << "1003" << false << "收藏项目失败！"
-                                           << true << 4;
+    QTest::newRow("collect unknown")
+        << "demo" << true << "9999" << false << "收藏项目失败！" << true << 4;
+    QTest::newRow("collect other's application")
+        << "xinren" << true << "1008" << false << "收藏项目失败！" << true << 0;
+    QTest::newRow("collect empty id")
+        << "demo" << true << "" << false << DefaultErrText << false << 4;
+    QTest::newRow("collect not logged in")
+        << "" << true << "1003" << false << "收藏项目失败！" << true << 4;
     QTest::newRow("drop 1") << "demo" << false << "1001" << true << "" << true << 3;
-    QTest::newRow("drop uncollected") << "demo" << false << "1003" << false << "取消收藏失败！"
-                                      << true << 4;
-    QTest::newRow("drop empty id") << "demo" << false << "" << false << DefaultErrText << false << 4;
+    QTest::newRow("drop uncollected")
+        << "demo" << false << "1003" << false << "取消收藏失败！" << true << 4;
+    QTest::newRow("drop empty id")
+        << "demo" << false << "" << false << DefaultErrText << false << 4;
 }
 
 void TestNumberOps::favAndDel()
@@ -600,8 +660,9 @@ void TestNumberOps::favAndDel()
     if (sent)
         QCOMPARE(lastBody(method), QJsonObject({{"PID", pid}}));
     const QString who = user.isEmpty() ? QStringLiteral("demo") : user;
-    QCOMPARE(server->db().value("SELECT COUNT(*) FROM collections WHERE user = ?", {who + "@1"}).toInt(),
-             collectedAfter);
+    QCOMPARE(
+        server->db().value("SELECT COUNT(*) FROM collections WHERE user = ?", {who + "@1"}).toInt(),
+        collectedAfter);
 }
 
 void TestNumberOps::addPJ_data()
@@ -612,12 +673,19 @@ void TestNumberOps::addPJ_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
 
-    QTest::newRow("1 applied") << "demo" << "拼多多" << "https://www.pinduoduo.com" << true << "";
-    QTest::newRow("-3 exists") << "demo" << "淘宝网" << "https://www.taobao.com" << false
+    QTest::newRow("1 applied") << "demo"
+                               << "拼多多"
+                               << "https://www.pinduoduo.com" << true << "";
+    QTest::newRow("-3 exists") << "demo"
+                               << "淘宝网"
+                               << "https://www.taobao.com" << false
                                << "项目已存在，可在项目管理里面搜索项目并收藏!";
-    QTest::newRow("other: no address") << "demo" << "拼多多" << "" << false << "申请失败！";
-    QTest::newRow("other: not logged in") << "" << "拼多多" << "https://www.pinduoduo.com" << false
-                                          << "申请失败！";
+    QTest::newRow("other: no address") << "demo"
+                                       << "拼多多"
+                                       << "" << false << "申请失败！";
+    QTest::newRow("other: not logged in") << ""
+                                          << "拼多多"
+                                          << "https://www.pinduoduo.com" << false << "申请失败！";
 }
 
 void TestNumberOps::addPJ()
@@ -664,17 +732,30 @@ void TestNumberOps::addMyPj_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
 
-    QTest::newRow("1 created") << "demo" << "1003" << "0.5" << "1" << false << true << "";
-    QTest::newRow("-1 no such project") << "demo" << "9999" << "0.5" << "1" << false << false
-                                        << "项目ID不存在！";
-    QTest::newRow("-3 share too big") << "demo" << "1003" << "100" << "1" << false << false
-                                      << "参数错误！";
-    QTest::newRow("-3 bad flag") << "demo" << "1003" << "0.5" << "2" << false << false
-                                 << "参数错误！";
-    QTest::newRow("other: created before") << "demo" << "1003" << "0.5" << "1" << true << false
-                                           << "申请失败！";
-    QTest::newRow("other: not logged in") << "" << "1003" << "0.5" << "1" << false << false
-                                          << "申请失败！";
+    QTest::newRow("1 created") << "demo"
+                               << "1003"
+                               << "0.5"
+                               << "1" << false << true << "";
+    QTest::newRow("-1 no such project") << "demo"
+                                        << "9999"
+                                        << "0.5"
+                                        << "1" << false << false << "项目ID不存在！";
+    QTest::newRow("-3 share too big") << "demo"
+                                      << "1003"
+                                      << "100"
+                                      << "1" << false << false << "参数错误！";
+    QTest::newRow("-3 bad flag") << "demo"
+                                 << "1003"
+                                 << "0.5"
+                                 << "2" << false << false << "参数错误！";
+    QTest::newRow("other: created before") << "demo"
+                                           << "1003"
+                                           << "0.5"
+                                           << "1" << true << false << "申请失败！";
+    QTest::newRow("other: not logged in") << ""
+                                          << "1003"
+                                          << "0.5"
+                                          << "1" << false << false << "申请失败！";
 }
 
 void TestNumberOps::addMyPj()
@@ -700,26 +781,42 @@ void TestNumberOps::addMyPj()
 void TestNumberOps::integrationActions_data()
 {
     QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("op");  // join, leave, delete
-    QTest::addColumn<QString>("id");  // 1, 2: the merchant's (public, not public); 3: demo's
+    QTest::addColumn<QString>("op"); // join, leave, delete
+    QTest::addColumn<QString>("id"); // 1, 2: the merchant's (public, not public); 3: demo's
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
     QTest::addColumn<bool>("sent");
 
-    QTest::newRow("join 1") << "demo" << "join" << "1" << true << "" << true;
-    QTest::newRow("join -1 own") << "demo" << "join" << "3" << false << "不能加入自己创建的链接！"
-                                 << true;
-    QTest::newRow("join not public") << "demo" << "join" << "2" << false << DefaultErrText << true;
-    QTest::newRow("join not logged in") << "" << "join" << "1" << false << DefaultErrText << true;
-    QTest::newRow("leave 1") << "demo" << "leave" << "1" << true << "" << true;
-    QTest::newRow("leave not joined") << "demo" << "leave" << "2" << false << "退出对接失败！"
-                                      << true;
-    QTest::newRow("leave empty id") << "demo" << "leave" << "" << false << DefaultErrText << false;
-    QTest::newRow("delete 1 own") << "demo" << "delete" << "3" << true << "" << true;
-    QTest::newRow("delete another's") << "demo" << "delete" << "1" << false << "删除对接失败！"
-                                      << true;
-    QTest::newRow("delete empty id") << "demo" << "delete" << "" << false << DefaultErrText
-                                     << false;
+    QTest::newRow("join 1") << "demo"
+                            << "join"
+                            << "1" << true << "" << true;
+    QTest::newRow("join -1 own") << "demo"
+                                 << "join"
+                                 << "3" << false << "不能加入自己创建的链接！" << true;
+    QTest::newRow("join not public") << "demo"
+                                     << "join"
+                                     << "2" << false << DefaultErrText << true;
+    QTest::newRow("join not logged in") << ""
+                                        << "join"
+                                        << "1" << false << DefaultErrText << true;
+    QTest::newRow("leave 1") << "demo"
+                             << "leave"
+                             << "1" << true << "" << true;
+    QTest::newRow("leave not joined") << "demo"
+                                      << "leave"
+                                      << "2" << false << "退出对接失败！" << true;
+    QTest::newRow("leave empty id") << "demo"
+                                    << "leave"
+                                    << "" << false << DefaultErrText << false;
+    QTest::newRow("delete 1 own") << "demo"
+                                  << "delete"
+                                  << "3" << true << "" << true;
+    QTest::newRow("delete another's") << "demo"
+                                      << "delete"
+                                      << "1" << false << "删除对接失败！" << true;
+    QTest::newRow("delete empty id") << "demo"
+                                     << "delete"
+                                     << "" << false << DefaultErrText << false;
 }
 
 void TestNumberOps::integrationActions()
@@ -755,7 +852,8 @@ void TestNumberOps::integrationActions()
         server->db().value("SELECT COUNT(*) FROM adj_members WHERE user = 'demo@1'").toInt();
     QCOMPARE(joined, op == "join" && ok ? 1 : 0);
     if (op == "delete" && !id.isEmpty())
-        QCOMPARE(server->db().value("SELECT COUNT(*) FROM adj WHERE id = ?", {id}).toInt(), ok ? 0 : 1);
+        QCOMPARE(server->db().value("SELECT COUNT(*) FROM adj WHERE id = ?", {id}).toInt(),
+                 ok ? 0 : 1);
 }
 
 void TestNumberOps::editMyAdj_data()
@@ -766,14 +864,18 @@ void TestNumberOps::editMyAdj_data()
     QTest::addColumn<QString>("msg");
 
     // The merchant's integration 1 holds U8K2M4 / K9P3Q7.
-    QTest::newRow("1 saved") << "MYUSER1" << "MYCARD1" << true << "";
-    QTest::newRow("-1 user key taken") << "U8K2M4" << "MYCARD1" << false << "用户对接KEY已被占用";
-    QTest::newRow("-2 merchant key taken") << "MYUSER1" << "K9P3Q7" << false << "卡商对接KEY已被占用";
-    QTest::newRow("-3 both taken") << "K9P3Q7" << "U8K2M4" << false
-                                   << "卡商对接KEY或卡商对接KEY已被占用";
-    QTest::newRow("-3 one key for both") << "SAME01" << "SAME01" << false
-                                         << "卡商对接KEY或卡商对接KEY已被占用";
-    QTest::newRow("other: empty key") << "" << "MYCARD1" << false << DefaultErrText;
+    QTest::newRow("1 saved") << "MYUSER1"
+                             << "MYCARD1" << true << "";
+    QTest::newRow("-1 user key taken") << "U8K2M4"
+                                       << "MYCARD1" << false << "用户对接KEY已被占用";
+    QTest::newRow("-2 merchant key taken") << "MYUSER1"
+                                           << "K9P3Q7" << false << "卡商对接KEY已被占用";
+    QTest::newRow("-3 both taken") << "K9P3Q7"
+                                   << "U8K2M4" << false << "卡商对接KEY或卡商对接KEY已被占用";
+    QTest::newRow("-3 one key for both") << "SAME01"
+                                         << "SAME01" << false << "卡商对接KEY或卡商对接KEY已被占用";
+    QTest::newRow("other: empty key") << ""
+                                      << "MYCARD1" << false << DefaultErrText;
 }
 
 void TestNumberOps::editMyAdj()
@@ -840,8 +942,12 @@ void TestNumberOps::integrationLists()
     QCOMPARE(after.Count, 1);
     QVERIFY(after.Data == earlier);
     QCOMPARE(after.Data->first().AdjID, pub.AdjID);
-    QCOMPARE(lastBody("GetMyAdj"), QJsonObject({{"Pno", "1"}, {"size", "20"}, {"itype", "0"},
-                                                {"Time", ""}, {"endtime", ""}, {"keywords", ""}}));
+    QCOMPARE(lastBody("GetMyAdj"), QJsonObject({{"Pno", "1"},
+                                                {"size", "20"},
+                                                {"itype", "0"},
+                                                {"Time", ""},
+                                                {"endtime", ""},
+                                                {"keywords", ""}}));
 
     client = std::make_unique<TCode>();
     client->setMHost(server->baseUrl());

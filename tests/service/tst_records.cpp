@@ -53,15 +53,19 @@ void TestRecords::workedExamplesOnTheWire()
     mob.cy = "0";
     mob.way = "0";
     mob.size = "1";
-    QCOMPARE(bodyOnWire(CodeCmdType::GetMobileNum, RecordToJson(mob)),
-             QByteArray(R"({"o":"0","pid":"1001","block":"0","mobienum":"","cr":"0","pr":"0","cy":"0","way":"0","size":"1"})"));
+    QCOMPARE(
+        bodyOnWire(CodeCmdType::GetMobileNum, RecordToJson(mob)),
+        QByteArray(
+            R"({"o":"0","pid":"1001","block":"0","mobienum":"","cr":"0","pr":"0","cy":"0","way":"0","size":"1"})"));
 
     tFavParam fav;
     fav.Pno = "1";
     fav.size = "30";
     fav.atype = "0";
-    QCOMPARE(bodyOnWire(CodeCmdType::GetPros_User, RecordToJson(fav)),
-             QByteArray(R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})"));
+    QCOMPARE(
+        bodyOnWire(CodeCmdType::GetPros_User, RecordToJson(fav)),
+        QByteArray(
+            R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})"));
 
     const auto log = server->requestsFor(QStringLiteral("GetPros_User"));
     QCOMPARE(log.last().header("Content-Type"), QByteArray("application/json;charset=utf-8"));
@@ -75,7 +79,8 @@ void TestRecords::escapingAndTypes()
     reg.pwd = QStringLiteral("a\"b\\c");
     reg.email = QStringLiteral("line\nbreak\ttab\x01");
     const QString json = RecordToJson(reg);
-    const QString head = QStringLiteral("{\"usertype\":\"1\",\"username\":\"张三@1\",\"pwd\":\"a\\\"b\\\\c\",");
+    const QString head =
+        QStringLiteral("{\"usertype\":\"1\",\"username\":\"张三@1\",\"pwd\":\"a\\\"b\\\\c\",");
     QVERIFY2(json.startsWith(head), qPrintable(json));
 
     const QByteArray wire = bodyOnWire(CodeCmdType::UserRegiste, json);
@@ -114,28 +119,30 @@ void TestRecords::listReading_data()
     QTest::addColumn<QString>("err");
 
     const QString def = DefaultErrText;
-    QTest::newRow("two rows") << R"({"d":"{\"total\":2,\"data\":[{\"PID\":\"7\"},{\"PID\":\"8\"}]}"})"
-                              << 2 << true << QStringList{"7", "8"} << def;
+    QTest::newRow("two rows")
+        << R"({"d":"{\"total\":2,\"data\":[{\"PID\":\"7\"},{\"PID\":\"8\"}]}"})" << 2 << true
+        << QStringList{"7", "8"} << def;
     QTest::newRow("total 0") << R"({"d":"{\"total\":0,\"data\":[{\"PID\":\"7\"}]}"})" << 0 << false
                              << QStringList{} << def;
     QTest::newRow("total above rows") << R"({"d":"{\"total\":95,\"data\":[{\"PID\":\"1\"}]}"})"
                                       << 95 << true << QStringList{"1"} << def;
     QTest::newRow("number member") << R"({"d":"{\"total\":1,\"data\":[{\"PID\":12}]}"})" << 1
                                    << true << QStringList{"12"} << def;
-    QTest::newRow("missing member") << R"({"d":"{\"total\":1,\"data\":[{\"PName\":\"a\"}]}"})"
-                                    << 1 << true << QStringList{""} << def;
-    QTest::newRow("data missing") << R"({"d":"{\"total\":3}"})" << 3 << true << QStringList{} << def;
+    QTest::newRow("missing member") << R"({"d":"{\"total\":1,\"data\":[{\"PName\":\"a\"}]}"})" << 1
+                                    << true << QStringList{""} << def;
+    QTest::newRow("data missing") << R"({"d":"{\"total\":3}"})" << 3 << true << QStringList{}
+                                  << def;
     QTest::newRow("d object") << R"({"d":{"total":1,"data":[{"PID":"5"}]}})" << 1 << true
                               << QStringList{"5"} << def;
-    QTest::newRow("not logged in") << R"({"d":"0"})" << -1 << false << QStringList{}
-                                   << QStringLiteral("用户没有登陆！");
-    QTest::newRow("not logged in as number") << R"({"d":0})" << -1 << false << QStringList{}
-                                             << QStringLiteral("用户没有登陆！");
+    QTest::newRow("not logged in")
+        << R"({"d":"0"})" << -1 << false << QStringList{} << QStringLiteral("用户没有登陆！");
+    QTest::newRow("not logged in as number")
+        << R"({"d":0})" << -1 << false << QStringList{} << QStringLiteral("用户没有登陆！");
     QTest::newRow("nested not json") << R"({"d":"oops"})" << -1 << false << QStringList{} << def;
     QTest::newRow("reply not json") << "<html>" << -1 << false << QStringList{} << def;
     QTest::newRow("wrong shape") << R"({"d":"[1,2]"})" << -1 << false << QStringList{} << def;
-    QTest::newRow("row not an object") << R"({"d":"{\"total\":1,\"data\":[\"x\"]}"})" << 1 << true
-                                       << QStringList{""} << def;
+    QTest::newRow("row not an object")
+        << R"({"d":"{\"total\":1,\"data\":[\"x\"]}"})" << 1 << true << QStringList{""} << def;
 }
 
 void TestRecords::listReading()
@@ -185,8 +192,10 @@ void TestRecords::areaList()
 {
     QList<TAreaRecord> list;
     QString err;
-    auto r = ReadListReply(QStringLiteral(R"({"d":"[{\"ID\":1,\"InfoName\":\"广东\"},{\"ID\":\"2\",\"InfoName\":\"北京\"}]"})"),
-                           list, err, ListShape::BareArray);
+    auto r = ReadListReply(
+        QStringLiteral(
+            R"({"d":"[{\"ID\":1,\"InfoName\":\"广东\"},{\"ID\":\"2\",\"InfoName\":\"北京\"}]"})"),
+        list, err, ListShape::BareArray);
     QCOMPARE(r.Count, 2);
     QVERIFY(r.Data == &list);
     QCOMPARE(list[0].ID, QStringLiteral("1"));
@@ -201,11 +210,16 @@ void TestRecords::dateField_data()
 {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<QString>("out");
-    QTest::newRow("date") << "/Date(1700000000000)/" << "1700000000000";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no paren") << "2024-01-0100" << "2024-01-01";
-    QTest::newRow("short") << "x" << "";
-    QTest::newRow("paren at end") << "ab(" << "";
+    QTest::newRow("date") << "/Date(1700000000000)/"
+                          << "1700000000000";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no paren") << "2024-01-0100"
+                              << "2024-01-01";
+    QTest::newRow("short") << "x"
+                           << "";
+    QTest::newRow("paren at end") << "ab("
+                                  << "";
 }
 
 void TestRecords::dateField()

@@ -36,18 +36,21 @@ private:
     std::unique_ptr<HttpTransport> transport;
 };
 
-void TestTransport::init() {
+void TestTransport::init()
+{
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start() != 0);
     transport = std::make_unique<HttpTransport>();
 }
 
-void TestTransport::cleanup() {
+void TestTransport::cleanup()
+{
     transport.reset();
     server.reset();
 }
 
-HttpRequest TestTransport::post(const QString &method, const QByteArray &body) const {
+HttpRequest TestTransport::post(const QString &method, const QByteArray &body) const
+{
     HttpRequest req;
     req.url = (server->baseUrl() + QStringLiteral("WebService.asmx/") + method).toUtf8();
     req.post = true;
@@ -57,7 +60,8 @@ HttpRequest TestTransport::post(const QString &method, const QByteArray &body) c
 }
 
 std::shared_ptr<TestTransport::Outcome> TestTransport::start(const HttpRequest &req,
-                                                             QObject *context) {
+                                                             QObject *context)
+{
     auto out = std::make_shared<Outcome>();
     transport->start(req, context, [out](const HttpResult &r) {
         QVERIFY2(!out->done, "a callback ran twice");
@@ -67,7 +71,8 @@ std::shared_ptr<TestTransport::Outcome> TestTransport::start(const HttpRequest &
     return out;
 }
 
-void TestTransport::hungRequestsDoNotBlockOthers() {
+void TestTransport::hungRequestsDoNotBlockOthers()
+{
     // Far more requests that never get an answer than a browser-like client
     // opens connections to one host.
     server->setFault("GetMsg", Fault{0, 0, Fault::Body::Hang, 10});
@@ -84,7 +89,8 @@ void TestTransport::hungRequestsDoNotBlockOthers() {
         QVERIFY(!h->done);
 }
 
-void TestTransport::perHostCap() {
+void TestTransport::perHostCap()
+{
     transport->setMaxPerHost(3);
     server->setFault("GetMsg", Fault{0, 0, Fault::Body::Hang, 3});
     std::vector<std::shared_ptr<Outcome>> hung;
@@ -112,7 +118,8 @@ void TestTransport::perHostCap() {
     QVERIFY(!hung.front()->done);
 }
 
-void TestTransport::transferTimeLimit() {
+void TestTransport::transferTimeLimit()
+{
     transport->setTransferTimeoutMs(400);
     server->setFault("GetMsg", Fault{0, 0, Fault::Body::Hang, 1});
     const auto hung = start(post("GetMsg"));
@@ -130,7 +137,8 @@ void TestTransport::transferTimeLimit() {
     QVERIFY(patient->result.succeeded());
 }
 
-void TestTransport::droppedKeptAliveConnection_data() {
+void TestTransport::droppedKeptAliveConnection_data()
+{
     QTest::addColumn<bool>("sendOnce");
     QTest::addColumn<int>("received");
     // An HTTP client resends a request whose kept-alive connection closed
@@ -139,7 +147,8 @@ void TestTransport::droppedKeptAliveConnection_data() {
     QTest::newRow("rental, never twice") << true << 1;
 }
 
-void TestTransport::droppedKeptAliveConnection() {
+void TestTransport::droppedKeptAliveConnection()
+{
     QFETCH(bool, sendOnce);
     QFETCH(int, received);
 
@@ -158,7 +167,8 @@ void TestTransport::droppedKeptAliveConnection() {
     QCOMPARE(server->requestsFor("GetMobileNum").size(), received);
 }
 
-void TestTransport::failures_data() {
+void TestTransport::failures_data()
+{
     QTest::addColumn<int>("fault"); // Fault::Body, or -1 for an HTTP 500
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<int>("status");
@@ -171,7 +181,8 @@ void TestTransport::failures_data() {
                                << int(S::TooLarge);
 }
 
-void TestTransport::failures() {
+void TestTransport::failures()
+{
     QFETCH(int, fault);
     QFETCH(qint64, maxBytes);
     QFETCH(int, status);
@@ -197,7 +208,8 @@ void TestTransport::failures() {
     QVERIFY(next->result.succeeded());
 }
 
-void TestTransport::exactHeaders() {
+void TestTransport::exactHeaders()
+{
     HttpRequest withCookie = post("GetMsg", "{\"a\":\"短信\"}");
     withCookie.cookie = "ASP.NET_SessionId=abc; other=1";
     const auto first = start(withCookie);
@@ -220,7 +232,8 @@ void TestTransport::exactHeaders() {
     QVERIFY(login->result.firstSetCookie().startsWith(QLatin1String("ASP.NET_SessionId=")));
 }
 
-void TestTransport::cancelledOrContextGone() {
+void TestTransport::cancelledOrContextGone()
+{
     server->setFault("GetMsg", Fault{300, 0, Fault::Body::Normal, 2});
     bool cancelledRan = false;
     const auto id =

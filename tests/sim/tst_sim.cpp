@@ -107,7 +107,8 @@ void TestSim::methodPathsAndErrors()
 
 void TestSim::loginSetsSessionCookie()
 {
-    Answer a = post("webservice.asmx/CheckLogin", R"({"name":"demo@1","pwd":"demo123","Sign":"0"})");
+    Answer a =
+        post("webservice.asmx/CheckLogin", R"({"name":"demo@1","pwd":"demo123","Sign":"0"})");
     QCOMPARE(a.body, QByteArray(R"({"d":1})"));
     QVERIFY2(a.setCookie.startsWith("ASP.NET_SessionId="), a.setCookie.constData());
 
@@ -123,8 +124,9 @@ void TestSim::loginSetsSessionCookie()
 
 void TestSim::registrationNeedsTheCaptcha()
 {
-    const QByteArray reg = R"({"usertype":"0","username":"neo@1","pwd":"p1","safepwd":"s1",)"
-                           R"("email":"neo@example.com","qq":"","phone":"","regcode":"%1","puid":""})";
+    const QByteArray reg =
+        R"({"usertype":"0","username":"neo@1","pwd":"p1","safepwd":"s1",)"
+        R"("email":"neo@example.com","qq":"","phone":"","regcode":"%1","puid":""})";
     // No captcha shown to this visitor yet.
     QCOMPARE(post("webservice.asmx/UserRegiste", QByteArray(reg).replace("%1", "1234")).body,
              QByteArray(R"({"d":-4})"));
@@ -139,9 +141,11 @@ void TestSim::registrationNeedsTheCaptcha()
              QByteArray(R"({"d":-4})"));
     get("ashx/imgChar.ashx?t=6");
     const QString code2 = server->sessionCaptcha(sid);
-    QCOMPARE(post("webservice.asmx/UserRegiste", QByteArray(reg).replace("%1", code2.toLatin1())).body,
-             QByteArray(R"({"d":1})"));
-    QCOMPARE(post("webservice.asmx/CheckName", R"({"username":"neo@1"})").body, QByteArray(R"({"d":0})"));
+    QCOMPARE(
+        post("webservice.asmx/UserRegiste", QByteArray(reg).replace("%1", code2.toLatin1())).body,
+        QByteArray(R"({"d":1})"));
+    QCOMPARE(post("webservice.asmx/CheckName", R"({"username":"neo@1"})").body,
+             QByteArray(R"({"d":0})"));
     QCOMPARE(post("webservice.asmx/CheckLogin", R"({"name":"neo@1","pwd":"p1","Sign":"0"})").body,
              QByteArray(R"({"d":1})"));
 }

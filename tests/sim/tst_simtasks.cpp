@@ -290,20 +290,47 @@ void TestSimTasks::sendSmsStates()
 void TestSimTasks::sendSmsRefusals_data()
 {
     QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("pid");  // rented for this project
+    QTest::addColumn<QString>("pid"); // rented for this project
     QTest::addColumn<QString>("sendPid");
     QTest::addColumn<QString>("recvmob");
     QTest::addColumn<QString>("msg");
     QTest::addColumn<int>("code");
 
-    QTest::newRow("0 submitted") << "demo" << "1006" << "1006" << "95188" << "确认" << 0;
-    QTest::newRow("-2 not a receiving number") << "demo" << "1005" << "1005" << "10086" << "hi" << -2;
-    QTest::newRow("-3 no such task") << "demo" << "1005" << "1001" << "1069000088" << "hi" << -3;
-    QTest::newRow("-4 balance") << "xinren" << "1006" << "1006" << "95188" << "确认" << -4;
-    QTest::newRow("-5 receive-only project") << "demo" << "1001" << "1001" << "1069000088" << "hi"
-                                             << -5;
-    QTest::newRow("other: empty text") << "demo" << "1005" << "1005" << "1069000088" << " " << -1;
-    QTest::newRow("not logged in") << "" << "1005" << "1005" << "1069000088" << "hi" << -10;
+    QTest::newRow("0 submitted") << "demo"
+                                 << "1006"
+                                 << "1006"
+                                 << "95188"
+                                 << "确认" << 0;
+    QTest::newRow("-2 not a receiving number") << "demo"
+                                               << "1005"
+                                               << "1005"
+                                               << "10086"
+                                               << "hi" << -2;
+    QTest::newRow("-3 no such task") << "demo"
+                                     << "1005"
+                                     << "1001"
+                                     << "1069000088"
+                                     << "hi" << -3;
+    QTest::newRow("-4 balance") << "xinren"
+                                << "1006"
+                                << "1006"
+                                << "95188"
+                                << "确认" << -4;
+    QTest::newRow("-5 receive-only project") << "demo"
+                                             << "1001"
+                                             << "1001"
+                                             << "1069000088"
+                                             << "hi" << -5;
+    QTest::newRow("other: empty text") << "demo"
+                                       << "1005"
+                                       << "1005"
+                                       << "1069000088"
+                                       << " " << -1;
+    QTest::newRow("not logged in") << ""
+                                   << "1005"
+                                   << "1005"
+                                   << "1069000088"
+                                   << "hi" << -10;
 }
 
 void TestSimTasks::sendSmsRefusals()
@@ -323,7 +350,8 @@ void TestSimTasks::sendSmsRefusals()
         const QJsonObject body{{"pid", pid}, {"mob", mob}, {"recvmob", recvmob}, {"msg", msg}};
         QVERIFY(frameCall("SendSms", body).contains(R"(\"code\":0)"));
         const auto d = JsonRead::replyD(frameCall("SendSms", body));
-        QCOMPARE(JsonRead::integer(*JsonRead::parseObject(JsonRead::text(*d)), "code"), qint64(code));
+        QCOMPARE(JsonRead::integer(*JsonRead::parseObject(JsonRead::text(*d)), "code"),
+                 qint64(code));
         return;
     }
     login("demo", "demo123");
@@ -360,7 +388,8 @@ void TestSimTasks::releaseBeforeAndAfterTheSms()
     QVERIFY(r.IsDispoe);
     QCOMPARE(r.Money, QStringLiteral("99.00"));
     QCOMPARE(r.LockMoney, QStringLiteral("0.00"));
-    const auto spend = client->GetAddMoney(CodeCmdType::MySpend, TGetAdjParam{"1", "30", "", "", "", ""});
+    const auto spend =
+        client->GetAddMoney(CodeCmdType::MySpend, TGetAdjParam{"1", "30", "", "", "", ""});
     QCOMPARE(spend.Count, 1);
     QCOMPARE(spend.Data->first().PName, QStringLiteral("淘宝网"));
     QCOMPARE(spend.Data->first().Mob, late);
@@ -439,8 +468,10 @@ void TestSimTasks::quotesAndPercentSurviveTheReply()
     p.pro_count = "1";
     p.protype = "0";
     QVERIFY(client->AddPJ(p));
-    const QString pid = server->db().value("SELECT pid FROM projects WHERE creator = 'demo@1'"
-                                           " AND state = 0 AND pid > 1008").toString();
+    const QString pid = server->db()
+                            .value("SELECT pid FROM projects WHERE creator = 'demo@1'"
+                                   " AND state = 0 AND pid > 1008")
+                            .toString();
     server->db().exec("UPDATE projects SET state = 1 WHERE pid = ?", {pid}); // reviewed
     const QString mob = rent(pid);
     clock += 100;

@@ -84,10 +84,12 @@ QStringList namesOf(const QList<Tframemob *> &frames)
 const QString DemoUser = QStringLiteral("demo@1");
 
 // The given-number dialog's controls, by name.
-QLineEdit *edtNumOf(TFrmGetOne *d) {
+QLineEdit *edtNumOf(TFrmGetOne *d)
+{
     return d->findChild<QLineEdit *>("EdtNum");
 }
-QPushButton *buttonOf(TFrmGetOne *d, const char *name) {
+QPushButton *buttonOf(TFrmGetOne *d, const char *name)
+{
     return d->findChild<QPushButton *>(QLatin1String(name));
 }
 
@@ -141,7 +143,8 @@ private:
     QList<QVariantMap> heldNumbers(sim::SimServer &server);
     QList<QVariantMap> heldNumbers() { return heldNumbers(*fx.server); }
 
-    template <class T> T *control(const char *name) const {
+    template <class T> T *control(const char *name) const
+    {
         T *w = page ? page->findChild<T *>(QLatin1String(name)) : nullptr;
         if (!w)
             qWarning("the get-code page has no %s", name);
@@ -202,7 +205,8 @@ void TestFrameCode::logIn()
     QVERIFY(fx.logIn());
 }
 
-tfrmcode *TestFrameCode::openPage(bool clearSeen) {
+tfrmcode *TestFrameCode::openPage(bool clearSeen)
+{
     page = new tfrmcode;
     page->setAttribute(Qt::WA_DeleteOnClose);
     figuresChanged = std::make_unique<QSignalSpy>(page.data(), &tfrmcode::accountFiguresChanged);
@@ -221,7 +225,8 @@ int TestFrameCode::rowOf(const QString &pid) const
 {
     if (!page)
         return -1;
-    for (int i = 0; i < page->pubData.Count && page->pubData.Data && i < page->pubData.Data->size(); ++i)
+    for (int i = 0; i < page->pubData.Count && page->pubData.Data && i < page->pubData.Data->size();
+         ++i)
         if (page->pubData.Data->at(i).PID == pid)
             return i + 1;
     return -1;
@@ -242,7 +247,8 @@ void TestFrameCode::rentCount(const QString &count)
 }
 
 // The numbers the stand-in has handed to the demo account and not taken back.
-QList<QVariantMap> TestFrameCode::heldNumbers(sim::SimServer &server) {
+QList<QVariantMap> TestFrameCode::heldNumbers(sim::SimServer &server)
+{
     return server.db().rows(
         "SELECT mob, pid, block FROM rentals WHERE user = ? AND state = 0 ORDER BY id", {DemoUser});
 }
@@ -326,9 +332,15 @@ void TestFrameCode::rentSeveralNumbers()
 
     const auto sent = fx.server->requestsFor("GetMobileNum");
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(bodyOf(sent[0]),
-             (QJsonObject{{"o", "0"}, {"pid", "1001"}, {"block", multi ? "1" : "0"}, {"mobienum", ""},
-                          {"cr", "0"}, {"pr", "0"}, {"cy", "0"}, {"way", "0"}, {"size", count}}));
+    QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"o", "0"},
+                                           {"pid", "1001"},
+                                           {"block", multi ? "1" : "0"},
+                                           {"mobienum", ""},
+                                           {"cr", "0"},
+                                           {"pr", "0"},
+                                           {"cy", "0"},
+                                           {"way", "0"},
+                                           {"size", count}}));
 
     const QList<QVariantMap> held = heldNumbers();
     QCOMPARE(held.size(), n);
@@ -383,7 +395,8 @@ void TestFrameCode::strayNumberSeparators_data()
     QTest::addColumn<QString>("data");
     QTest::addColumn<QStringList>("numbers");
     QTest::newRow("trailing") << "13800000001;" << QStringList{"13800000001"};
-    QTest::newRow("doubled") << "13800000001;;13800000002" << QStringList{"13800000001", "13800000002"};
+    QTest::newRow("doubled") << "13800000001;;13800000002"
+                             << QStringList{"13800000001", "13800000002"};
     QTest::newRow("nothing") << "" << QStringList{};
 }
 
@@ -397,7 +410,9 @@ void TestFrameCode::strayNumberSeparators()
     QVERIFY(openPage());
     chooseProject("1001");
     fx.server->addMethod("GetMobileNum", [data](sim::Call &) -> QJsonValue {
-        return QStringLiteral("{\"code\":0,\"data\":\"%1\",\"money\":\"99.00\",\"lockmoney\":\"1.00\"}").arg(data);
+        return QStringLiteral(
+                   "{\"code\":0,\"data\":\"%1\",\"money\":\"99.00\",\"lockmoney\":\"1.00\"}")
+            .arg(data);
     });
     QTest::mouseClick(btnget(), Qt::LeftButton);
     QStringList shown;
@@ -530,8 +545,10 @@ void TestFrameCode::noRentalWithoutProject()
     logIn();
     if (shortCount) {
         fx.server->addMethod("GetPros_User", [](sim::Call &) -> QJsonValue {
-            const QJsonObject a{{"PID", 1001}, {"PName", "淘宝网"}, {"Protype", "0"}, {"Cost", "1.00"}};
-            const QJsonObject b{{"PID", 1002}, {"PName", "京东商城"}, {"Protype", "0"}, {"Cost", "0.80"}};
+            const QJsonObject a{
+                {"PID", 1001}, {"PName", "淘宝网"}, {"Protype", "0"}, {"Cost", "1.00"}};
+            const QJsonObject b{
+                {"PID", 1002}, {"PName", "京东商城"}, {"Protype", "0"}, {"Cost", "0.80"}};
             return QString::fromUtf8(
                 QJsonDocument(QJsonObject{{"total", 1}, {"data", QJsonArray{a, b}}}).toJson());
         });
@@ -557,13 +574,19 @@ void TestFrameCode::areaAndOperatorSent_data()
     QTest::addColumn<QString>("cy");
     QTest::addColumn<QString>("numberPattern");
     // Numbers read operator prefix + city (4 digits) + serial.
-    QTest::newRow("first city") << 3 << false << 1 << 0 << 0 << "3" << "301" << "^1\\d{2}0301\\d{4}$";
-    QTest::newRow("any city of the province")
-        << 3 << false << 0 << 0 << 0 << "3" << "0" << "^1\\d{2}030\\d{5}$";
-    QTest::newRow("excluded province, 移动")
-        << 1 << false << 0 << 1 << 2 << "1" << "0" << "^138(?!0101)\\d{8}$";
+    QTest::newRow("first city") << 3 << false << 1 << 0 << 0 << "3"
+                                << "301"
+                                << "^1\\d{2}0301\\d{4}$";
+    QTest::newRow("any city of the province") << 3 << false << 0 << 0 << 0 << "3"
+                                              << "0"
+                                              << "^1\\d{2}030\\d{5}$";
+    QTest::newRow("excluded province, 移动") << 1 << false << 0 << 1 << 2 << "1"
+                                             << "0"
+                                             << "^138(?!0101)\\d{8}$";
     // Going back to "不限" keeps the cities that were loaded.
-    QTest::newRow("province back to any") << 3 << true << 2 << 0 << 4 << "0" << "302" << "^1700302\\d{4}$";
+    QTest::newRow("province back to any") << 3 << true << 2 << 0 << 4 << "0"
+                                          << "302"
+                                          << "^1700302\\d{4}$";
 }
 
 void TestFrameCode::areaAndOperatorSent()
@@ -627,10 +650,12 @@ void TestFrameCode::releaseAll_data()
     QTest::addColumn<int>("releasesSent");
     QTest::addColumn<QString>("lockMoney");
     const QString ask = QStringLiteral("提示|释放号码会同时停止任务，是否释放所有号码？");
-    QTest::newRow("ok") << 1 << false << QStringList{ask, "提示|释放号码成功！"} << 0 << 1 << "0.00";
+    QTest::newRow("ok") << 1 << false << QStringList{ask, "提示|释放号码成功！"} << 0 << 1
+                        << "0.00";
     QTest::newRow("cancel") << 2 << false << QStringList{ask} << 2 << 0 << "2.00";
     QTest::newRow("ok, service fails")
-        << 1 << true << QStringList{ask, "提示|网络连接超时或服务器忙，请重新再试！"} << 0 << 1 << "2.00";
+        << 1 << true << QStringList{ask, "提示|网络连接超时或服务器忙，请重新再试！"} << 0 << 1
+        << "2.00";
 }
 
 void TestFrameCode::releaseAll()
@@ -725,7 +750,8 @@ void TestFrameCode::countLimits()
     QFETCH(QString, settled);
     QVERIFY(fx.start());
     if (fromService)
-        fx.server->db().exec("UPDATE users SET phonenum = ? WHERE name = ?", {maxMobNum.toInt(), DemoUser});
+        fx.server->db().exec("UPDATE users SET phonenum = ? WHERE name = ?",
+                             {maxMobNum.toInt(), DemoUser});
     QVERIFY(fx.logIn());
     if (!fromService)
         UserInfo.MaxMobNum = maxMobNum;
@@ -755,7 +781,8 @@ void TestFrameCode::countLimits()
     QCOMPARE(page->frames().size(), settled.toInt());
 }
 
-void TestFrameCode::noRentalWithUnusableLimit_data() {
+void TestFrameCode::noRentalWithUnusableLimit_data()
+{
     QTest::addColumn<QString>("maxMobNum");
     QTest::addColumn<bool>("fromService"); // else put into the account record after the login
     QTest::addColumn<QString>("message");
@@ -774,7 +801,8 @@ void TestFrameCode::noRentalWithUnusableLimit_data() {
     }
 }
 
-void TestFrameCode::noRentalWithUnusableLimit() {
+void TestFrameCode::noRentalWithUnusableLimit()
+{
     QFETCH(QString, maxMobNum);
     QFETCH(bool, fromService);
     QFETCH(QString, message);
@@ -805,7 +833,8 @@ void TestFrameCode::noRentalWithUnusableLimit() {
     QVERIFY(page->frames().isEmpty());
 }
 
-void TestFrameCode::projectTextShownLiterally() {
+void TestFrameCode::projectTextShownLiterally()
+{
     logIn();
     const QString name = QStringLiteral("<b>淘宝</b>");
     const QString info = QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\">说明");
@@ -886,7 +915,8 @@ void TestFrameCode::frameFollowsProjectType_data()
     QTest::addColumn<bool>("sends");
     QTest::addColumn<QStringList>("recvNumbers");
     QTest::newRow("receive") << "1001" << 0 << true << false << QStringList{};
-    QTest::newRow("send") << "1005" << 1 << false << true << QStringList{"1069000088", "1069000099"};
+    QTest::newRow("send") << "1005" << 1 << false << true
+                          << QStringList{"1069000088", "1069000099"};
     QTest::newRow("both") << "1006" << 2 << true << true << QStringList{"95188"};
 }
 
@@ -930,8 +960,8 @@ void TestFrameCode::wheelScrollsTaskArea()
     const int row = cbopro()->currentIndex();
     auto turn = [&](QWidget *w, int delta) {
         const QPoint at = w->rect().center();
-        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
     };
     turn(cbopro(), -120);
@@ -983,7 +1013,8 @@ void TestFrameCode::closingPageEndsTasks()
     QVERIFY(page->frames().isEmpty());
 }
 
-void TestFrameCode::pageInTheMainWindow() {
+void TestFrameCode::pageInTheMainWindow()
+{
     // The main window opens the page from its navigation bar, once, and
     // answers its signals: the user panel follows rentals and releases (of
     // all numbers and in a frame), a low balance opens the recharge page.

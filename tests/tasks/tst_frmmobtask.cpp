@@ -47,7 +47,8 @@ private:
     Tframemob *newFrame(bool multi = false);
     bool waitPolls(int n, int ms = 3000);
     // A widget or timer of the frame by its component name.
-    template <class T> T *part(const char *name) const {
+    template <class T> T *part(const char *name) const
+    {
         return frame->findChild<T *>(QLatin1String(name));
     }
     QPushButton *lblget() const { return part<QPushButton>("lblget"); }
@@ -121,7 +122,8 @@ bool TestFrmMobTask::waitPolls(int n, int ms)
         ms);
 }
 
-void TestFrmMobTask::pollCaptions() {
+void TestFrmMobTask::pollCaptions()
+{
     newFrame();
     QCOMPARE(lblget()->text(), QStringLiteral("获取验证码"));
     QVERIFY(waitPolls(1));
@@ -193,7 +195,8 @@ void TestFrmMobTask::failedPollStopsUntilClick()
     QVERIFY(trmget()->isActive()); // the answer "no SMS yet" resumes polling
 }
 
-void TestFrmMobTask::singleAndMultiSms_data() {
+void TestFrmMobTask::singleAndMultiSms_data()
+{
     QTest::addColumn<bool>("multi");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("codes");
@@ -268,7 +271,8 @@ void TestFrmMobTask::copyActions()
     QTest::mouseClick(memo()->viewport(), Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("before"));
     QTest::mouseClick(part<QWidget>("pnlcode"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), (QStringList{"提示|还没有短信内容，无法复制", "提示|暂无验证码可复制"}));
+    QCOMPARE(MsgBoxHook::seen(),
+             (QStringList{"提示|还没有短信内容，无法复制", "提示|暂无验证码可复制"}));
 
     auto *edtmob = part<QLineEdit>("edtmob");
     QTest::mouseClick(edtmob, Qt::LeftButton);
@@ -284,11 +288,13 @@ void TestFrmMobTask::copyActions()
     QTest::mouseClick(code, Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("778899"));
     QVERIFY(code->styleSheet().contains("red"));
-    QCOMPARE(MsgBoxHook::seen().mid(2), (QStringList{"提示|13800001111 号码已复制", "提示|短信内容已复制",
-                                                     "提示|778899 验证码已复制"}));
+    QCOMPARE(MsgBoxHook::seen().mid(2),
+             (QStringList{"提示|13800001111 号码已复制", "提示|短信内容已复制",
+                          "提示|778899 验证码已复制"}));
 }
 
-void TestFrmMobTask::sendFlow_data() {
+void TestFrmMobTask::sendFlow_data()
+{
     QTest::addColumn<QList<int>>("states"); // the delivery states the service reports
     QTest::addColumn<QString>("caption");   // on the button at the end
     QTest::addColumn<bool>("enabled");
@@ -319,7 +325,8 @@ void TestFrmMobTask::sendFlow()
     QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("SendSms").size(), 1, 2000);
     QCOMPARE(server->requestsFor("SendSms")[0].body,
              QStringLiteral("{\"pid\":\"1001\",\"mob\":\"13800001111\",\"recvmob\":\"10690002\","
-                            "\"msg\":\"注册 \\\"A\\\"\"}").toUtf8());
+                            "\"msg\":\"注册 \\\"A\\\"\"}")
+                 .toUtf8());
     QTRY_COMPARE_WITH_TIMEOUT(btnsend()->text(), caption, 3000);
     QCOMPARE(btnsend()->isEnabled(), enabled);
     QVERIFY(!part<QTimer>("tmrsend")->isActive());
@@ -328,7 +335,8 @@ void TestFrmMobTask::sendFlow()
     QVERIFY(MsgBoxHook::seen().contains("提示|短信提交成功,正在检测发送状态！"));
 }
 
-void TestFrmMobTask::releaseAndBlacklist_data() {
+void TestFrmMobTask::releaseAndBlacklist_data()
+{
     QTest::addColumn<QString>("link");
     QTest::addColumn<QJsonValue>("d");
     QTest::addColumn<QStringList>("tips");
@@ -345,7 +353,8 @@ void TestFrmMobTask::releaseAndBlacklist_data() {
         << "Label5" << QJsonValue(0) << QStringList{"提示|用户权限不够！"} << false << 0;
 }
 
-void TestFrmMobTask::releaseAndBlacklist() {
+void TestFrmMobTask::releaseAndBlacklist()
+{
     QFETCH(QString, link);
     QFETCH(QJsonValue, d);
     QFETCH(QStringList, tips);

@@ -21,7 +21,8 @@ namespace {
 const QString DefaultKeys = QStringLiteral("验证码,校检码,激活码");
 const QString DigitsTitle = QStringLiteral("提取以下关键词附近的数字");
 const QString LettersTitle = QStringLiteral("提取以下关键词附近的数字或字母");
-const QString Sample = QStringLiteral("【测试短信】336054（注册验证码），请在20分钟内\n完成注册。如非本人操作，请忽略。");
+const QString Sample = QStringLiteral(
+    "【测试短信】336054（注册验证码），请在20分钟内\n完成注册。如非本人操作，请忽略。");
 
 struct Settings {
     int codeTime;
@@ -92,7 +93,8 @@ private:
     void start(const QByteArray &cfg = "[config]\r\nfirst=1\r\nuser=demo\r\n");
     Tfmpara *openPage();
     QList<Tfmsmstest *> testWindows() const;
-    template <class T> T *control(const char *name) const {
+    template <class T> T *control(const char *name) const
+    {
         T *w = page ? page->findChild<T *>(QLatin1String(name)) : nullptr;
         if (!w)
             qWarning("the settings page has no %s", name);
@@ -114,13 +116,15 @@ private:
     QPointer<Tfmpara> page;
 };
 
-void TestFrmPara::cleanup() {
+void TestFrmPara::cleanup()
+{
     delete page;
     shell.stop();
     fx.stop();
 }
 
-void TestFrmPara::start(const QByteArray &cfg) {
+void TestFrmPara::start(const QByteArray &cfg)
+{
     QVERIFY(fx.start(cfg));
 }
 
@@ -149,7 +153,8 @@ void TestFrmPara::opensWithCurrentSettings_data()
     QTest::addColumn<bool>("autoGetCode");
     QTest::addColumn<bool>("digitsOnly");
     QTest::addColumn<QString>("keys");
-    QTest::newRow("defaults") << QByteArray("[config]\r\nfirst=1\r\n") << 3 << true << true << DefaultKeys;
+    QTest::newRow("defaults") << QByteArray("[config]\r\nfirst=1\r\n") << 3 << true << true
+                              << DefaultKeys;
     QTest::newRow("saved values")
         << QByteArray("[config]\r\nfirst=1\r\ncodetime=12\r\nautogetcode=0\r\ncodetype=1\r\n"
                       "getkey=动态码，code\r\n")
@@ -261,7 +266,8 @@ void TestFrmPara::saveChecksKeywords()
     QCOMPARE(Settings({sys.GetCodeTime(), sys.AutoGetCode, sys.CodeType, sys.GetKey()}), expected);
 }
 
-void TestFrmPara::unwritableFileKeepsPageOpen() {
+void TestFrmPara::unwritableFileKeepsPageOpen()
+{
     start();
     const Settings before = current();
     QVERIFY(openPage());
@@ -309,14 +315,16 @@ void TestFrmPara::closeKeepsSettings()
     QCOMPARE(fx.cfgBytes(), fileBefore);
 }
 
-void TestFrmPara::pageInTheMainWindow_data() {
+void TestFrmPara::pageInTheMainWindow_data()
+{
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<int>("codeTime"); // in the file afterwards
     QTest::newRow("保  存") << QByteArray("Button1") << 14;
     QTest::newRow("关  闭") << QByteArray("Button2") << 12;
 }
 
-void TestFrmPara::pageInTheMainWindow() {
+void TestFrmPara::pageInTheMainWindow()
+{
     // Opened from the navigation bar, shown as a tab; closing itself (after a
     // save or by "关  闭") ends the tab and its registration.
     QFETCH(QByteArray, button);
@@ -365,13 +373,20 @@ void TestFrmPara::intervalDigitsOnly_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("two digits") << "12" << "12";
-    QTest::newRow("letter dropped") << "a5" << "5";
-    QTest::newRow("plus sign dropped") << "+5" << "5";
-    QTest::newRow("minus sign dropped") << "-5" << "5";
-    QTest::newRow("space dropped") << " 7" << "7";
-    QTest::newRow("full-width digit dropped") << "８4" << "4";
-    QTest::newRow("two characters at most") << "123" << "12";
+    QTest::newRow("two digits") << "12"
+                                << "12";
+    QTest::newRow("letter dropped") << "a5"
+                                    << "5";
+    QTest::newRow("plus sign dropped") << "+5"
+                                       << "5";
+    QTest::newRow("minus sign dropped") << "-5"
+                                        << "5";
+    QTest::newRow("space dropped") << " 7"
+                                   << "7";
+    QTest::newRow("full-width digit dropped") << "８4"
+                                              << "4";
+    QTest::newRow("two characters at most") << "123"
+                                            << "12";
 }
 
 void TestFrmPara::intervalDigitsOnly()
@@ -395,15 +410,21 @@ void TestFrmPara::extractionTest_data()
     QTest::addColumn<bool>("digitsOnly");
     QTest::addColumn<QString>("sms"); // empty: the sample as the window shows it
     QTest::addColumn<QString>("result");
-    QTest::newRow("sample, digits") << DefaultKeys << true << "" << "提取结果：336054";
-    QTest::newRow("sample, letters") << DefaultKeys << false << "" << "提取结果：336054";
+    QTest::newRow("sample, digits") << DefaultKeys << true << ""
+                                    << "提取结果：336054";
+    QTest::newRow("sample, letters") << DefaultKeys << false << ""
+                                     << "提取结果：336054";
     QTest::newRow("edited, letters")
-        << DefaultKeys << false << "[发送号码 95555]您的激活码：AB12cd，勿告诉他人" << "提取结果：AB12cd";
+        << DefaultKeys << false << "[发送号码 95555]您的激活码：AB12cd，勿告诉他人"
+        << "提取结果：AB12cd";
     QTest::newRow("edited, digits")
-        << DefaultKeys << true << "[发送号码 95555]您的激活码：AB12cd，勿告诉他人" << "提取结果：12";
+        << DefaultKeys << true << "[发送号码 95555]您的激活码：AB12cd，勿告诉他人"
+        << "提取结果：12";
     QTest::newRow("full-width commas")
-        << "动态码，激活码" << true << "  您的激活码：8642，5分钟内有效\n" << "提取结果：8642";
-    QTest::newRow("no keyword found") << "登录码" << true << "" << "提取结果：";
+        << "动态码，激活码" << true << "  您的激活码：8642，5分钟内有效\n"
+        << "提取结果：8642";
+    QTest::newRow("no keyword found") << "登录码" << true << ""
+                                      << "提取结果：";
 }
 
 void TestFrmPara::extractionTest()

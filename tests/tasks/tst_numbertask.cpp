@@ -21,7 +21,8 @@ struct Events {
     QStringList log;
     QList<TGetHttp::Status> failures;
 
-    void follow(NumberTask *t) {
+    void follow(NumberTask *t)
+    {
         log.clear();
         failures.clear();
         QObject::connect(t, &NumberTask::pollStarted, t,
@@ -46,7 +47,8 @@ struct Events {
         QObject::connect(t, &NumberTask::accountFiguresChanged, t, [this] { log << "figures"; });
     }
     // The entries of the given kinds ("sms", "code"...), in order.
-    QStringList of(const QStringList &kinds) const {
+    QStringList of(const QStringList &kinds) const
+    {
         QStringList out;
         for (const QString &e : log)
             for (const QString &k : kinds)
@@ -57,7 +59,8 @@ struct Events {
     QStringList of(const QString &kind) const { return of(QStringList{kind}); }
 };
 
-QJsonObject bodyOf(const sim::LoggedRequest &r) {
+QJsonObject bodyOf(const sim::LoggedRequest &r)
+{
     return QJsonDocument::fromJson(r.body).object();
 }
 
@@ -123,7 +126,8 @@ private:
     Events events;
 };
 
-void TestNumberTask::initTestCase() {
+void TestNumberTask::initTestCase()
+{
     NumberTask::setClock([this] { return fakeNow; });
     // 3 s polls become 30 ms, the 10 s retry 100 ms.
     NumberTask::setIntervalScale(0.01);
@@ -131,7 +135,8 @@ void TestNumberTask::initTestCase() {
     SysInfo = new TSysInfo();
 }
 
-void TestNumberTask::init() {
+void TestNumberTask::init()
+{
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start());
     scripts.serveOn(*server);
@@ -145,12 +150,14 @@ void TestNumberTask::init() {
     fakeNow = 1000000;
 }
 
-void TestNumberTask::cleanup() {
+void TestNumberTask::cleanup()
+{
     delete task;
     server.reset();
 }
 
-NumberTask *TestNumberTask::newTask(bool multi) {
+NumberTask *TestNumberTask::newTask(bool multi)
+{
     task = new NumberTask;
     task->setProtype(2);
     task->setNumber("13800001111");
@@ -161,12 +168,14 @@ NumberTask *TestNumberTask::newTask(bool multi) {
     return task;
 }
 
-bool TestNumberTask::waitPolls(int n, int ms) {
+bool TestNumberTask::waitPolls(int n, int ms)
+{
     return QTest::qWaitFor(
         [&] { return server->requestsFor("GetMsg").size() >= n && !task->requestInFlight(); }, ms);
 }
 
-void TestNumberTask::percentDecode_data() {
+void TestNumberTask::percentDecode_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("decoded");
     QTest::newRow("bytes") << "%41%42c"
@@ -187,13 +196,15 @@ void TestNumberTask::percentDecode_data() {
                                      << "%A";
 }
 
-void TestNumberTask::percentDecode() {
+void TestNumberTask::percentDecode()
+{
     QFETCH(QString, text);
     QFETCH(QString, decoded);
     QCOMPARE(PercentDecode(text), decoded);
 }
 
-void TestNumberTask::replyDecoding_data() {
+void TestNumberTask::replyDecoding_data()
+{
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("hasCode");
@@ -223,7 +234,8 @@ void TestNumberTask::replyDecoding_data() {
     QTest::newRow("not json") << "<html>" << false << false << 0 << "";
 }
 
-void TestNumberTask::replyDecoding() {
+void TestNumberTask::replyDecoding()
+{
     QFETCH(QString, reply);
     QFETCH(bool, ok);
     QFETCH(bool, hasCode);
@@ -236,7 +248,8 @@ void TestNumberTask::replyDecoding() {
     QCOMPARE(r.data, data);
 }
 
-void TestNumberTask::pollTiming() {
+void TestNumberTask::pollTiming()
+{
     newTask();
     // First poll after GetCodeTime.
     QVERIFY(pollTimer()->isActive());
@@ -266,7 +279,8 @@ void TestNumberTask::pollTiming() {
     QCOMPARE(events.of("poll").last(), QStringLiteral("poll %1").arg(task->pollCount()));
 }
 
-void TestNumberTask::sessionAskedPerRequest() {
+void TestNumberTask::sessionAskedPerRequest()
+{
     newTask();
     QVERIFY(waitPolls(1));
     // A new login between two polls: the next poll carries the new cookie.
@@ -277,7 +291,8 @@ void TestNumberTask::sessionAskedPerRequest() {
              QByteArray("ASP.NET_SessionId=new"));
 }
 
-void TestNumberTask::taskEndsAfterFiveMinutes_data() {
+void TestNumberTask::taskEndsAfterFiveMinutes_data()
+{
     QTest::addColumn<bool>("multi");
     QTest::addColumn<bool>("smsFirst");
     QTest::addColumn<bool>("ends");
@@ -287,7 +302,8 @@ void TestNumberTask::taskEndsAfterFiveMinutes_data() {
     QTest::newRow("single after sms") << false << true << false;
 }
 
-void TestNumberTask::taskEndsAfterFiveMinutes() {
+void TestNumberTask::taskEndsAfterFiveMinutes()
+{
     QFETCH(bool, multi);
     QFETCH(bool, smsFirst);
     QFETCH(bool, ends);
@@ -317,7 +333,8 @@ void TestNumberTask::taskEndsAfterFiveMinutes() {
     QCOMPARE(server->requestsFor("GetMsg").size(), polls);
 }
 
-void TestNumberTask::lateReplyAfterEndDoesNotRestart() {
+void TestNumberTask::lateReplyAfterEndDoesNotRestart()
+{
     newTask();
     QVERIFY(waitPolls(1));
     // The next poll is answered only after its retry tick, which comes at
@@ -339,7 +356,8 @@ void TestNumberTask::lateReplyAfterEndDoesNotRestart() {
     QCOMPARE(events.of("ended").size(), 1);
 }
 
-void TestNumberTask::failedPollStopsUntilAsked_data() {
+void TestNumberTask::failedPollStopsUntilAsked_data()
+{
     QTest::addColumn<int>("httpStatus");
     QTest::addColumn<int>("body");
     QTest::addColumn<bool>("refused");
@@ -352,7 +370,8 @@ void TestNumberTask::failedPollStopsUntilAsked_data() {
                              << TGetHttp::Status::ConnectFailed;
 }
 
-void TestNumberTask::failedPollStopsUntilAsked() {
+void TestNumberTask::failedPollStopsUntilAsked()
+{
     QFETCH(int, httpStatus);
     QFETCH(int, body);
     QFETCH(bool, refused);
@@ -381,7 +400,8 @@ void TestNumberTask::failedPollStopsUntilAsked() {
     QVERIFY(pollTimer()->isActive());
 }
 
-void TestNumberTask::hungPollEndsAsFailed() {
+void TestNumberTask::hungPollEndsAsFailed()
+{
     HttpTransport *transport = HttpTransport::instance();
     const int limit = transport->transferTimeoutMs();
     transport->setTransferTimeoutMs(300);
@@ -400,7 +420,8 @@ void TestNumberTask::hungPollEndsAsFailed() {
     QVERIFY(pollTimer()->isActive());
 }
 
-void TestNumberTask::hungPollsDoNotHoldOthers() {
+void TestNumberTask::hungPollsDoNotHoldOthers()
+{
     // Six tasks whose polls never get an answer...
     server->setFault("GetMsg", sim::Fault{0, 0, sim::Fault::Body::Hang, 6});
     std::vector<std::unique_ptr<NumberTask>> stuck;
@@ -420,7 +441,8 @@ void TestNumberTask::hungPollsDoNotHoldOthers() {
         QVERIFY(t->requestInFlight());
 }
 
-void TestNumberTask::unreadableReplyKeepsPolling() {
+void TestNumberTask::unreadableReplyKeepsPolling()
+{
     sim::Fault html;
     html.body = sim::Fault::Body::NonJson;
     html.times = 1;
@@ -432,7 +454,8 @@ void TestNumberTask::unreadableReplyKeepsPolling() {
     QVERIFY(events.of(QStringList{"complete", "ended", "failed"}).isEmpty());
 }
 
-void TestNumberTask::pollReplyWithoutCode_data() {
+void TestNumberTask::pollReplyWithoutCode_data()
+{
     QTest::addColumn<QJsonValue>("d");
     QTest::newRow("no code, empty sms") << QJsonValue(R"({"data":""})");
     QTest::newRow("no code, an sms") << QJsonValue(R"({"data":"验证码 123456"})");
@@ -441,7 +464,8 @@ void TestNumberTask::pollReplyWithoutCode_data() {
     QTest::newRow("code not a number") << QJsonValue(R"({"code":"ok","data":"验证码 123456"})");
 }
 
-void TestNumberTask::pollReplyWithoutCode() {
+void TestNumberTask::pollReplyWithoutCode()
+{
     QFETCH(QJsonValue, d);
     getMsg.replies = {d};
     newTask();
@@ -450,7 +474,8 @@ void TestNumberTask::pollReplyWithoutCode() {
     QVERIFY(events.of(QStringList{"sms", "code", "complete", "ended"}).isEmpty());
 }
 
-void TestNumberTask::closingTaskDoesNotRestart() {
+void TestNumberTask::closingTaskDoesNotRestart()
+{
     sim::Fault slow;
     slow.delayMs = 150;
     server->setFault("GetMsg", slow);
@@ -463,7 +488,8 @@ void TestNumberTask::closingTaskDoesNotRestart() {
     QVERIFY(!pollTimer()->isActive());
 }
 
-void TestNumberTask::smsModes_data() {
+void TestNumberTask::smsModes_data()
+{
     QTest::addColumn<bool>("multi");
     QTest::addColumn<bool>("autoCode");
     QTest::addColumn<QStringList>("reported");
@@ -478,7 +504,8 @@ void TestNumberTask::smsModes_data() {
         << false << false << QStringList{"complete", "sms " + first};
 }
 
-void TestNumberTask::smsModes() {
+void TestNumberTask::smsModes()
+{
     QFETCH(bool, multi);
     QFETCH(bool, autoCode);
     QFETCH(QStringList, reported);
@@ -498,7 +525,8 @@ void TestNumberTask::smsModes() {
     }
 }
 
-void TestNumberTask::longIntervalsDoNotOverflow_data() {
+void TestNumberTask::longIntervalsDoNotOverflow_data()
+{
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("interval"); // in ms, at the tests' scale of 0.01
     QTest::newRow("99 s") << 99 << 990;
@@ -509,7 +537,8 @@ void TestNumberTask::longIntervalsDoNotOverflow_data() {
                                  << std::numeric_limits<int>::max();
 }
 
-void TestNumberTask::longIntervalsDoNotOverflow() {
+void TestNumberTask::longIntervalsDoNotOverflow()
+{
     QFETCH(int, seconds);
     QFETCH(int, interval);
     SysInfo->setGetCodeTime(seconds);
@@ -526,7 +555,8 @@ void TestNumberTask::longIntervalsDoNotOverflow() {
     QCOMPARE(sendTimer()->interval(), interval);
 }
 
-void TestNumberTask::emptySendTextSendsNothing() {
+void TestNumberTask::emptySendTextSendsNothing()
+{
     newTask();
     pollTimer()->stop(); // keep the SMS polls out of the way
     task->send("10690001", "");
@@ -544,7 +574,8 @@ void TestNumberTask::emptySendTextSendsNothing() {
                  {"pid", "1001"}, {"mob", "13800001111"}, {"recvmob", "10690002"}, {"msg", "hi"}}));
 }
 
-void TestNumberTask::sendReplies_data() {
+void TestNumberTask::sendReplies_data()
+{
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("statePolling");
@@ -556,7 +587,8 @@ void TestNumberTask::sendReplies_data() {
     QTest::newRow("other") << 7 << "短信发送失败！" << false;
 }
 
-void TestNumberTask::sendReplies() {
+void TestNumberTask::sendReplies()
+{
     QFETCH(int, code);
     QFETCH(QString, message);
     QFETCH(bool, statePolling);
@@ -574,7 +606,8 @@ void TestNumberTask::sendReplies() {
     QVERIFY(task->sendSubmitted());
 }
 
-void TestNumberTask::sendRefusedThenStatusClick() {
+void TestNumberTask::sendRefusedThenStatusClick()
+{
     // Slower ticks, so the refusal comes back before the first status tick.
     NumberTask::setIntervalScale(0.2);
     auto restore = qScopeGuard([] { NumberTask::setIntervalScale(0.01); });
@@ -593,7 +626,8 @@ void TestNumberTask::sendRefusedThenStatusClick() {
     QCOMPARE(events.of("send").value(1), QStringLiteral("send 发送中(1)..."));
 }
 
-void TestNumberTask::sendWhilePollInFlight() {
+void TestNumberTask::sendWhilePollInFlight()
+{
     sim::Fault slow;
     slow.delayMs = 200;
     slow.times = 1;
@@ -610,7 +644,8 @@ void TestNumberTask::sendWhilePollInFlight() {
     QCOMPARE(bodyOf(server->requestsFor("SendSms")[0]).value("msg").toString(), "queued");
 }
 
-void TestNumberTask::sendRepliesWithoutCode_data() {
+void TestNumberTask::sendRepliesWithoutCode_data()
+{
     QTest::addColumn<bool>("statusReply"); // else the reply to the submission
     QTest::addColumn<QStringList>("tips");
     QTest::addColumn<QString>("caption");
@@ -619,7 +654,8 @@ void TestNumberTask::sendRepliesWithoutCode_data() {
                             << "send 发送失败！";
 }
 
-void TestNumberTask::sendRepliesWithoutCode() {
+void TestNumberTask::sendRepliesWithoutCode()
+{
     QFETCH(bool, statusReply);
     QFETCH(QStringList, tips);
     QFETCH(QString, caption);
@@ -647,7 +683,8 @@ void TestNumberTask::sendRepliesWithoutCode() {
     QCOMPARE(server->requestsFor("GetSendSmsStat").size(), statusReply ? 1 : 0);
 }
 
-void TestNumberTask::releaseAndBlacklist_data() {
+void TestNumberTask::releaseAndBlacklist_data()
+{
     QTest::addColumn<bool>("blacklist"); // else release
     QTest::addColumn<QJsonValue>("d");
     QTest::addColumn<bool>("done");
@@ -667,7 +704,8 @@ void TestNumberTask::releaseAndBlacklist_data() {
         << true << QJsonValue(2) << false << QStringList{"tip 该号码已经加入黑名单！"} << "3.00";
 }
 
-void TestNumberTask::releaseAndBlacklist() {
+void TestNumberTask::releaseAndBlacklist()
+{
     QFETCH(bool, blacklist);
     QFETCH(QJsonValue, d);
     QFETCH(bool, done);

@@ -1,6 +1,6 @@
 #include "SimServer.h"
-#include "service/CodeUntil.h"
 #include "app/fmwait.h"
+#include "service/CodeUntil.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,13 +86,15 @@ void TestFmWait::cancelLinkGives11()
     QVERIFY(client.recvBuf.isEmpty());
 }
 
-void TestFmWait::escapeAndCloseDoNotCancel_data() {
+void TestFmWait::escapeAndCloseDoNotCancel_data()
+{
     QTest::addColumn<bool>("escape"); // else the window is closed
     QTest::newRow("Escape") << true;
     QTest::newRow("close") << false;
 }
 
-void TestFmWait::escapeAndCloseDoNotCancel() {
+void TestFmWait::escapeAndCloseDoNotCancel()
+{
     QFETCH(bool, escape);
     TCode client;
     client.setMHost(server->baseUrl());
