@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TfmMain *fmMain = nullptr;
 
@@ -258,7 +259,9 @@ void TfmMain::startUp(const QString &hosts)
     HostUrl.clear();
     if (!CodeClient)
         CodeClient = new TCode();
-    objCheckHost = new TCheckHost(hosts, this);
+    // The check (and the network library it opens) starts once the login
+    // window is on screen, so that window comes up as fast as a bare one.
+    objCheckHost = new TCheckHost(hosts, this, TCheckHost::Start::Later);
     connect(objCheckHost, &TCheckHost::finished, this, &TfmMain::onHostCheckFinished);
     bclose = true;
     // The plug-in is installed beside the executable; an application directory
@@ -310,6 +313,46 @@ void TfmMain::applyWinTop()
     setWindowFlag(Qt::WindowStaysOnTopHint, SysInfo && SysInfo->WinTop);
 }
 
+namespace {
+
+// Starts `check` right after `window` has been exposed (and so painted) for
+// the first time, or after a short while should no expose come (a platform
+// without windows).
+class StartAfterExpose : public QObject {
+public:
+    StartAfterExpose(QWindow *window, TCheckHost *check) : QObject(check), m_check(check)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(500, this, &StartAfterExpose::startCheck);
+    }
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *e) override
+    {
+        if (e->type() == QEvent::Expose) {
+            obj->removeEventFilter(this);
+            QTimer::singleShot(0, this, &StartAfterExpose::startCheck);
+        }
+        return false;
+    }
+
+private:
+    void startCheck() { m_check->start(); }
+    TCheckHost *m_check;
+};
+
+} // namespace
+
+void TfmMain::startWhenShown(QWidget *window, TCheckHost *check)
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle || handle->isExposed()) {
+        check->start();
+        return;
+    }
+    new StartAfterExpose(handle, check);
+}
+
 void TfmMain::ShowLogin()
 {
     if (!fmlogin) {
@@ -324,6 +367,8 @@ void TfmMain::ShowLogin()
     fmlogin->fillFrom(UserInfo);
     fmlogin->show();
     fmlogin->ShowMe();
+    if (objCheckHost)
+        startWhenShown(fmlogin, objCheckHost);
     LockWin(false);
     if (!objCheckHost) {
         LockWin(true);

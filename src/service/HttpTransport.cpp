@@ -3,15 +3,74 @@
 #include "HttpSupport.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
 #include <QSocketNotifier>
 #include <QThreadStorage>
 #include <QTimer>
 
 #include <curl/curl.h>
 
+#include <type_traits>
 #include <vector>
 
 namespace {
+
+// libcurl is opened on the first exchange, not linked: its chain of
+// libraries (TLS, Kerberos, LDAP, HTTP/2...) and their start-up would
+// otherwise be paid before the login window is on screen.
+struct CurlApi {
+    bool loaded = false;
+    void (*easy_cleanup)(CURL *) = nullptr;
+    CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...) = nullptr;
+    CURL *(*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL *, CURLoption, ...) = nullptr;
+    const char *(*easy_strerror)(CURLcode) = nullptr;
+    CURLcode (*global_init)(long) = nullptr;
+    CURLMcode (*multi_add_handle)(CURLM *, CURL *) = nullptr;
+    CURLMcode (*multi_cleanup)(CURLM *) = nullptr;
+    CURLMsg *(*multi_info_read)(CURLM *, int *) = nullptr;
+    CURLM *(*multi_init)() = nullptr;
+    CURLMcode (*multi_remove_handle)(CURLM *, CURL *) = nullptr;
+    CURLMcode (*multi_setopt)(CURLM *, CURLMoption, ...) = nullptr;
+    CURLMcode (*multi_socket_action)(CURLM *, curl_socket_t, int, int *) = nullptr;
+    curl_slist *(*slist_append)(curl_slist *, const char *) = nullptr;
+    void (*slist_free_all)(curl_slist *) = nullptr;
+};
+
+const CurlApi &curl()
+{
+    static const CurlApi api = [] {
+        CurlApi api;
+        static QLibrary library(QStringLiteral("curl"), 4);
+        if (!library.load()) {
+            qWarning("HttpTransport: cannot open libcurl: %s", qPrintable(library.errorString()));
+            return api;
+        }
+        auto resolve = [](auto &fn, const char *symbol) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library.resolve(symbol));
+            return fn != nullptr;
+        };
+        bool ok = true;
+        ok = ok && resolve(api.easy_cleanup, "curl_easy_cleanup");
+        ok = ok && resolve(api.easy_getinfo, "curl_easy_getinfo");
+        ok = ok && resolve(api.easy_init, "curl_easy_init");
+        ok = ok && resolve(api.easy_setopt, "curl_easy_setopt");
+        ok = ok && resolve(api.easy_strerror, "curl_easy_strerror");
+        ok = ok && resolve(api.global_init, "curl_global_init");
+        ok = ok && resolve(api.multi_add_handle, "curl_multi_add_handle");
+        ok = ok && resolve(api.multi_cleanup, "curl_multi_cleanup");
+        ok = ok && resolve(api.multi_info_read, "curl_multi_info_read");
+        ok = ok && resolve(api.multi_init, "curl_multi_init");
+        ok = ok && resolve(api.multi_remove_handle, "curl_multi_remove_handle");
+        ok = ok && resolve(api.multi_setopt, "curl_multi_setopt");
+        ok = ok && resolve(api.multi_socket_action, "curl_multi_socket_action");
+        ok = ok && resolve(api.slist_append, "curl_slist_append");
+        ok = ok && resolve(api.slist_free_all, "curl_slist_free_all");
+        api.loaded = ok && api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        return api;
+    }();
+    return api;
+}
 
 CURLM *multiOf(void *m)
 {
@@ -90,44 +149,69 @@ HttpTransport *HttpTransport::instance()
 
 HttpTransport::HttpTransport(QObject *parent) : QObject(parent)
 {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(initialised);
-    m_multi = curl_multi_init();
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &HttpTransport::onTimeout);
     m_clock.start();
-    curl_multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETFUNCTION, &HttpTransport::socketCallback);
-    curl_multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multiOf(m_multi), CURLMOPT_TIMERFUNCTION, &HttpTransport::timerCallback);
-    curl_multi_setopt(multiOf(m_multi), CURLMOPT_TIMERDATA, this);
-    setMaxPerHost(DefaultMaxPerHost);
+}
+
+bool HttpTransport::ensureMulti()
+{
+    // libcurl is opened with the first exchange, not with the transport.
+    if (m_multi || !curl().loaded)
+        return m_multi != nullptr;
+    m_multi = curl().multi_init();
+    curl().multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETFUNCTION, &HttpTransport::socketCallback);
+    curl().multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETDATA, this);
+    curl().multi_setopt(multiOf(m_multi), CURLMOPT_TIMERFUNCTION, &HttpTransport::timerCallback);
+    curl().multi_setopt(multiOf(m_multi), CURLMOPT_TIMERDATA, this);
+    setMaxPerHost(m_maxPerHost);
+    return true;
 }
 
 HttpTransport::~HttpTransport()
 {
+    if (!m_multi)
+        return;
     const auto all = m_transfers.values();
     for (Transfer *t : all)
         release(t);
     for (void *easy : std::as_const(m_idleEasy))
-        curl_easy_cleanup(easy);
+        curl().easy_cleanup(easy);
     // Closes the cached connections; their notifiers go with this object.
-    curl_multi_cleanup(multiOf(m_multi));
+    curl().multi_cleanup(multiOf(m_multi));
     qDeleteAll(m_sockets);
 }
 
 void HttpTransport::setMaxPerHost(int connections)
 {
     m_maxPerHost = qMax(1, connections);
-    curl_multi_setopt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxPerHost));
+    if (!m_multi)
+        return;
+    curl().multi_setopt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxPerHost));
     // Keep as many idle connections as may be open, so they are reused
     // instead of being closed and opened again at every burst.
-    curl_multi_setopt(multiOf(m_multi), CURLMOPT_MAXCONNECTS, long(m_maxPerHost + 8));
+    curl().multi_setopt(multiOf(m_multi), CURLMOPT_MAXCONNECTS, long(m_maxPerHost + 8));
 }
 
 HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *context, Callback done)
 {
+    if (!ensureMulti()) {
+        const Id id = m_nextId++;
+        QPointer<QObject> guard(context);
+        const bool hadContext = context != nullptr;
+        QMetaObject::invokeMethod(
+            this,
+            [guard, hadContext, done = std::move(done)] {
+                HttpResult failed;
+                failed.errorText = QStringLiteral("libcurl could not be opened");
+                if (done && (!hadContext || guard))
+                    done(failed);
+            },
+            Qt::QueuedConnection);
+        return id;
+    }
     auto *t = new Transfer;
     t->id = m_nextId++;
     t->context = context;
@@ -139,44 +223,44 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     // and rebuild all its settings): every option an exchange uses is set
     // here, each time, to this request's value.
     const bool reused = !m_idleEasy.isEmpty();
-    t->easy = reused ? m_idleEasy.takeLast() : curl_easy_init();
+    t->easy = reused ? m_idleEasy.takeLast() : curl().easy_init();
     CURL *e = t->easy;
     if (!reused) {
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransport::writeCallback);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransport::headerCallback);
+        curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransport::writeCallback);
+        curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransport::headerCallback);
     }
-    curl_easy_setopt(e, CURLOPT_URL, request.url.constData());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    curl().easy_setopt(e, CURLOPT_URL, request.url.constData());
+    curl().easy_setopt(e, CURLOPT_PRIVATE, t);
+    curl().easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl().easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     const int limit =
         request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(qMax(0, limit)));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
+    curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, long(qMax(0, limit)));
+    curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
+    curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl().easy_setopt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
     if (request.post) {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.constData());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
+        curl().easy_setopt(e, CURLOPT_POST, 1L);
+        curl().easy_setopt(e, CURLOPT_POSTFIELDS, t->body.constData());
+        curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
         // No "Expect: 100-continue": it would cost a round trip on larger bodies.
-        t->headers = curl_slist_append(t->headers, "Expect:");
+        t->headers = curl().slist_append(t->headers, "Expect:");
         if (!request.contentType.isEmpty())
-            t->headers =
-                curl_slist_append(t->headers, ("Content-Type: " + request.contentType).constData());
+            t->headers = curl().slist_append(t->headers,
+                                             ("Content-Type: " + request.contentType).constData());
     } else {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
     if (!request.cookie.isEmpty())
-        t->headers = curl_slist_append(t->headers, ("Cookie: " + request.cookie).constData());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+        t->headers = curl().slist_append(t->headers, ("Cookie: " + request.cookie).constData());
+    curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     m_transfers.insert(t->id, t);
-    curl_multi_add_handle(multiOf(m_multi), e);
+    curl().multi_add_handle(multiOf(m_multi), e);
     return t->id;
 }
 
@@ -189,13 +273,13 @@ void HttpTransport::cancel(Id id)
 void HttpTransport::release(Transfer *t)
 {
     m_transfers.remove(t->id);
-    curl_multi_remove_handle(multiOf(m_multi), t->easy);
-    curl_slist_free_all(t->headers);
+    curl().multi_remove_handle(multiOf(m_multi), t->easy);
+    curl().slist_free_all(t->headers);
     // A handle is kept for the next exchange; a few are enough for bursts.
     if (m_idleEasy.size() < 256)
         m_idleEasy.append(t->easy);
     else
-        curl_easy_cleanup(t->easy);
+        curl().easy_cleanup(t->easy);
     delete t;
 }
 
@@ -291,14 +375,14 @@ void HttpTransport::onKick()
 void HttpTransport::onSocketActivity(int fd, int event)
 {
     int running = 0;
-    curl_multi_socket_action(multiOf(m_multi), fd, event, &running);
+    curl().multi_socket_action(multiOf(m_multi), fd, event, &running);
     collectFinished();
 }
 
 void HttpTransport::onTimeout()
 {
     int running = 0;
-    curl_multi_socket_action(multiOf(m_multi), CURL_SOCKET_TIMEOUT, 0, &running);
+    curl().multi_socket_action(multiOf(m_multi), CURL_SOCKET_TIMEOUT, 0, &running);
     collectFinished();
 }
 
@@ -312,28 +396,28 @@ void HttpTransport::collectFinished()
     };
     std::vector<Done> finished;
     int left = 0;
-    while (CURLMsg *msg = curl_multi_info_read(multiOf(m_multi), &left)) {
+    while (CURLMsg *msg = curl().multi_info_read(multiOf(m_multi), &left)) {
         if (msg->msg != CURLMSG_DONE)
             continue;
         Transfer *t = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+        curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
         if (!t)
             continue;
         const CURLcode code = msg->data.result;
         long httpStatus = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &httpStatus);
+        curl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &httpStatus);
         HttpResult &r = t->result;
         r.httpStatus = int(httpStatus);
         r.status = statusOf(code, t->tooLarge);
         if (code == CURLE_OPERATION_TIMEDOUT) {
             // Before the connection stood, the connect timeout struck.
             curl_off_t connectUs = 0;
-            curl_easy_getinfo(t->easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+            curl().easy_getinfo(t->easy, CURLINFO_CONNECT_TIME_T, &connectUs);
             r.status =
                 connectUs == 0 ? HttpResult::Status::ConnectTimeout : HttpResult::Status::TimedOut;
         }
         if (code != CURLE_OK)
-            r.errorText = QString::fromUtf8(curl_easy_strerror(code));
+            r.errorText = QString::fromUtf8(curl().easy_strerror(code));
         finished.push_back({std::move(t->done), t->context, t->hadContext, std::move(r)});
         release(t);
     }

@@ -104,6 +104,7 @@ private:
     void onSocketActivity(int fd, int event);
     void onTimeout();
     void onKick();
+    bool ensureMulti();
     void collectFinished();
     void release(Transfer *t);
 

@@ -5,13 +5,22 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-TCheckHost::TCheckHost(const QString &hostList, QObject *parent) : QObject(parent)
+TCheckHost::TCheckHost(const QString &hostList, QObject *parent, Start when) : QObject(parent)
 {
     // Empty entries ("a||b", a trailing "|") name no host and are left out.
     SLHost = hostList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (QString &h : SLHost)
         h = h.trimmed();
     SLHost.removeAll(QString());
+    if (when == Start::Now)
+        start();
+}
+
+void TCheckHost::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
     QMetaObject::invokeMethod(
         this,
         [this] {

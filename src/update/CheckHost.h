@@ -12,9 +12,14 @@ public:
     // Longest time one host may take to answer, connect time included.
     static constexpr int DefaultAttemptMs = 10000;
 
+    enum class Start { Now, Later };
     // `hostList`: hosts separated by "|", each "name" or "name:port".
-    // The check starts from the event loop right after construction.
-    explicit TCheckHost(const QString &hostList, QObject *parent = nullptr);
+    // The check starts from the event loop right after construction, or,
+    // with Start::Later, after start().
+    explicit TCheckHost(const QString &hostList, QObject *parent = nullptr,
+                        Start when = Start::Now);
+    // Starts the check from the event loop; later calls do nothing.
+    void start();
 
     void setAttemptLimit(int ms) { m_attemptMs = ms; }
     bool isFinished() const { return m_finished; }
@@ -33,4 +38,5 @@ private:
     int m_count = 0;
     int m_attemptMs = DefaultAttemptMs;
     bool m_finished = false;
+    bool m_started = false;
 };
