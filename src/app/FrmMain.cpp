@@ -3,6 +3,7 @@
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
 #include "app/FieldMark.h"
+#include "app/FirstPaint.h"
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
 #include "app/fmwait.h"
@@ -34,7 +35,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 TfmMain *fmMain = nullptr;
 
@@ -313,46 +313,6 @@ void TfmMain::applyWinTop()
     setWindowFlag(Qt::WindowStaysOnTopHint, SysInfo && SysInfo->WinTop);
 }
 
-namespace {
-
-// Starts `check` right after `window` has been exposed (and so painted) for
-// the first time, or after a short while should no expose come (a platform
-// without windows).
-class StartAfterExpose : public QObject {
-public:
-    StartAfterExpose(QWindow *window, TCheckHost *check) : QObject(check), m_check(check)
-    {
-        window->installEventFilter(this);
-        QTimer::singleShot(500, this, &StartAfterExpose::startCheck);
-    }
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *e) override
-    {
-        if (e->type() == QEvent::Expose) {
-            obj->removeEventFilter(this);
-            QTimer::singleShot(0, this, &StartAfterExpose::startCheck);
-        }
-        return false;
-    }
-
-private:
-    void startCheck() { m_check->start(); }
-    TCheckHost *m_check;
-};
-
-} // namespace
-
-void TfmMain::startWhenShown(QWidget *window, TCheckHost *check)
-{
-    QWindow *handle = window->windowHandle();
-    if (!handle || handle->isExposed()) {
-        check->start();
-        return;
-    }
-    new StartAfterExpose(handle, check);
-}
-
 void TfmMain::ShowLogin()
 {
     if (!fmlogin) {
@@ -367,8 +327,11 @@ void TfmMain::ShowLogin()
     fmlogin->fillFrom(UserInfo);
     fmlogin->show();
     fmlogin->ShowMe();
-    if (objCheckHost)
-        startWhenShown(fmlogin, objCheckHost);
+    if (TCheckHost *check = objCheckHost) {
+        afterFirstPaint(fmlogin, check, [check] { check->start(); });
+        // A platform that never exposes the window must not hold the check up.
+        QTimer::singleShot(500, check, &TCheckHost::start);
+    }
     LockWin(false);
     if (!objCheckHost) {
         LockWin(true);

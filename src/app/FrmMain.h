@@ -55,7 +55,6 @@ public:
     QString MyExeAppName;
     bool bclose = true;
     TCheckHost *objCheckHost = nullptr;
-    static void startWhenShown(QWidget *window, TCheckHost *check);
     QPointer<Tfmlogin> fmlogin;
 
     // Whether the desktop has a system tray to hide the window in. Tests

@@ -7,56 +7,19 @@
 // the variable nothing is installed. Header-only so that the bare window the
 // bench compares against marks its start in exactly the same way.
 
-#include <QEvent>
-#include <QObject>
-#include <QPointer>
-#include <QTimer>
-#include <QWidget>
-#include <QWindow>
+#include "app/FirstPaint.h"
+
 #include <cstdio>
 
 inline constexpr char StartupMarkLine[] = "corvena-startup-mark: window shown";
-
-namespace startupmark_detail {
-
-inline void emitMark()
-{
-    std::fputs(StartupMarkLine, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-// Watches the native window for its first expose. The widget paints that
-// expose right after the filter returns, so the mark is queued behind it.
-class FirstExpose : public QObject {
-public:
-    explicit FirstExpose(QWindow *window) : QObject(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *e) override
-    {
-        auto *window = qobject_cast<QWindow *>(obj);
-        if (e->type() == QEvent::Expose && window && window->isExposed()) {
-            window->removeEventFilter(this);
-            QTimer::singleShot(0, &emitMark);
-            deleteLater();
-        }
-        return false;
-    }
-};
-
-} // namespace startupmark_detail
 
 inline void markStartupWhenShown(QWidget *window)
 {
     if (!window || !qEnvironmentVariableIsSet("CORVENA_STARTUP_MARK"))
         return;
-    window->winId();
-    QWindow *handle = window->windowHandle();
-    if (!handle)
-        return;
-    if (handle->isExposed())
-        QTimer::singleShot(0, &startupmark_detail::emitMark);
-    else
-        new startupmark_detail::FirstExpose(handle);
+    afterFirstPaint(window, window, [] {
+        std::fputs(StartupMarkLine, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    });
 }

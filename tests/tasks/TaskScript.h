@@ -4,6 +4,7 @@
 // the task and task frame tests.
 
 #include "SimServer.h"
+#include "tasks/structutil.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,16 @@ struct Script {
         return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     }
 };
+
+// The extraction settings every task test starts from: 3 s polls, automatic
+// extraction of digit codes after the default keywords.
+inline void defaultTaskSettings(TSysInfo &sys)
+{
+    sys.setGetCodeTime(3);
+    sys.AutoGetCode = true;
+    sys.CodeType = 0;
+    sys.setGetKey(QStringLiteral("验证码,校检码,激活码"));
+}
 
 // The scripts of GetMsg, SendSms and GetSendSmsStat, emptied and served by `server`.
 struct TaskScripts {

@@ -81,10 +81,7 @@ void TestFrmMobTask::init()
     QVERIFY(server->start());
     scripts.serveOn(*server);
     CodeClient->setMHost(server->baseUrl());
-    SysInfo->setGetCodeTime(3);
-    SysInfo->AutoGetCode = true;
-    SysInfo->CodeType = 0;
-    SysInfo->setGetKey(QStringLiteral("验证码,校检码,激活码"));
+    defaultTaskSettings(*SysInfo);
     MsgBoxHook::clearSeen();
     fakeNow = 1000000;
 }

@@ -143,10 +143,7 @@ void TestNumberTask::init()
     host = server->baseUrl();
     cookie = "ASP.NET_SessionId=abc; path=/";
     CodeClient->setMHost(host);
-    SysInfo->setGetCodeTime(3);
-    SysInfo->AutoGetCode = true;
-    SysInfo->CodeType = 0;
-    SysInfo->setGetKey(QStringLiteral("验证码,校检码,激活码"));
+    defaultTaskSettings(*SysInfo);
     fakeNow = 1000000;
 }
 
