@@ -197,13 +197,7 @@ void TCode::startExchange(HttpRequest request, bool isGet)
     dropPending();
     m_completed = false;
     const QUrl url = QUrl::fromEncoded(request.url);
-    QByteArray cookie;
-    for (const QNetworkCookie &c : cookieJar->cookiesForUrl(url)) {
-        if (!cookie.isEmpty())
-            cookie += "; ";
-        cookie += c.toRawForm(QNetworkCookie::NameAndValueOnly);
-    }
-    request.cookie = cookie;
+    request.cookie = HttpSupport::cookieHeader(cookieJar->cookiesForUrl(url));
     request.connectTimeoutMs = HttpSupport::ConnectTimeoutMs;
     // The user ends a slow exchange with the wait's cancel; none is cut short.
     request.transferTimeoutMs = 0;

@@ -24,15 +24,20 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
     return QString::fromUtf8(body);
 }
 
-QByteArray cookiePairs(const QString &setCookie)
+QByteArray cookieHeader(const QList<QNetworkCookie> &cookies)
 {
     QByteArray out;
-    for (const QNetworkCookie &c : QNetworkCookie::parseCookies(setCookie.toUtf8())) {
+    for (const QNetworkCookie &c : cookies) {
         if (!out.isEmpty())
             out += "; ";
         out += c.toRawForm(QNetworkCookie::NameAndValueOnly);
     }
     return out;
+}
+
+QByteArray cookiePairs(const QString &setCookie)
+{
+    return cookieHeader(QNetworkCookie::parseCookies(setCookie.toUtf8()));
 }
 
 QString jsonEscape(const QString &value)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QNetworkCookie>
 #include <QString>
 
 namespace HttpSupport {
@@ -16,6 +18,9 @@ constexpr qint64 MaxReplyBytes = 8 * 1024 * 1024;
 // Decodes a reply body in the charset its Content-Type declares (UTF-8 when
 // none is declared or the charset is unknown).
 QString decodeBody(const QByteArray &body, const QByteArray &contentType);
+
+// "name=value" pairs of the cookies, joined by "; ": a Cookie header.
+QByteArray cookieHeader(const QList<QNetworkCookie> &cookies);
 
 // "name=value" pairs of a Set-Cookie text, joined by "; ", as a browser would
 // send them back in a Cookie header.
