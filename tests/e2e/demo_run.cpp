@@ -5,13 +5,19 @@
 // NAME-notice.png) and the code label shows the code of the SMS the service
 // sent.
 //
-//   corvena-demorun --screenshot FILE [--sms-delay MS] [--keep SECONDS]
+// With --pages DIR it then walks every usable navigation item, saves one
+// screenshot per page (and one per tab of a page with tabs) in DIR, with
+// DIR/index.txt naming each file's page and tab. Exits 0 only when every
+// usable item opened a page.
+//
+//   corvena-demorun [--screenshot FILE] [--pages DIR] [--sms-delay MS] [--keep SECONDS]
 
 #include "MsgDlg.h"
 #include "SimServer.h"
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
 #include "app/FrmMain.h"
+#include "app/MsgBox.h"
 #include "app/fmwait.h"
 #include "core/Global.h"
 #include "service/CodeUntil.h"
@@ -33,6 +39,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -95,8 +102,19 @@ bool drawn(QWidget *w)
 // web view laid over it where it stands.
 QPixmap screenshot(QWidget &mainWindow)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return QGuiApplication::primaryScreen()->grabWindow(0);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // What the program shows: its windows, not the empty desktop around them.
+        QRect shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown |= w->frameGeometry();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        shown &= screen;
+        if (shown.isEmpty())
+            shown = screen;
+        return QGuiApplication::primaryScreen()->grabWindow(0, shown.x(), shown.y(),
+                                                            shown.width(), shown.height());
+    }
     QPixmap shot = mainWindow.grab();
     if (QWidget *view = noticeView()) {
         QPainter painter(&shot);
@@ -111,6 +129,99 @@ void save(const QPixmap &shot, const QString &file)
     if (!shot.save(file, "PNG"))
         fail(QStringLiteral("cannot save ") + file);
     step(QStringLiteral("screenshot saved to ") + QDir(file).absolutePath());
+}
+
+// Waits until the page has what it asked the service for on screen: no
+// blocking request waits and the loads started by the page have settled.
+void settle(int ms = 600)
+{
+    QTest::qWait(ms);
+    waitFor([] { return !CodeClient || !CodeClient->isWaiting(); }, 30000,
+            QStringLiteral("the service to answer"));
+    QTest::qWait(200);
+}
+
+QString fileSafe(QString text)
+{
+    text.replace(QRegularExpression(QStringLiteral("[\\s/\\\\:*?\"<>|&]+")), QStringLiteral("_"));
+    return text;
+}
+
+// Opens every usable navigation item of the main window in turn and saves
+// what the user sees: one screenshot per page, one per tab of its tab sets.
+void walkPages(TfmMain &mainWindow, const QString &dirPath)
+{
+    QDir dir(dirPath);
+    if (!dir.mkpath(QStringLiteral(".")))
+        fail(QStringLiteral("cannot make ") + dirPath);
+    QFile index(dir.filePath(QStringLiteral("index.txt")));
+    if (!index.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        fail(QStringLiteral("cannot write ") + index.fileName());
+
+    // Nothing the pages ask may stop the walk; what they said is listed.
+    MsgBoxHook::clearSeen();
+    MsgBoxHook::setAutoAnswer(MsgAnswer::Cancel);
+
+    auto *tabs = mainWindow.findChild<QTabWidget *>(QStringLiteral("RzPageControl1"));
+    auto *bar = mainWindow.findChild<QWidget *>(QStringLiteral("RzGroupBar1"));
+    if (!tabs || !bar)
+        fail(QStringLiteral("the main window has no page tabs or navigation bar"));
+
+    int shotNo = 0;
+    auto shoot = [&](const QString &caption) {
+        const QString name = QStringLiteral("%1-%2.png")
+                                 .arg(++shotNo, 2, 10, QLatin1Char('0'))
+                                 .arg(fileSafe(caption));
+        save(screenshot(mainWindow), dir.filePath(name));
+        index.write((name + QLatin1Char('\t') + caption + QLatin1Char('\n')).toUtf8());
+    };
+
+    int opened = 0, skipped = 0;
+    // The items are "RzGroup<N>Items<M>"; the group headers are not pages.
+    const QRegularExpression itemName(QStringLiteral("^RzGroup\\d+Items\\d+$"));
+    for (QToolButton *item : bar->findChildren<QToolButton *>(itemName)) {
+        const QString caption = item->text().trimmed();
+        if (!item->isEnabled()) {
+            step(QStringLiteral("page %1: not built, skipped").arg(caption));
+            ++skipped;
+            continue;
+        }
+        step(QStringLiteral("page ") + caption);
+        const int before = tabs->count();
+        QWidget *wasCurrent = tabs->currentWidget();
+        QTest::mouseClick(item, Qt::LeftButton);
+        settle();
+        QWidget *page = tabs->currentWidget();
+        const bool shown = page && (tabs->count() > before || page != wasCurrent ||
+                                    tabs->tabText(tabs->currentIndex()) == caption);
+        if (!shown)
+            fail(QStringLiteral("the item %1 opened no page").arg(caption));
+        ++opened;
+
+        const QList<QTabWidget *> sets = page->findChildren<QTabWidget *>();
+        bool shotTabs = false;
+        for (QTabWidget *set : sets) {
+            if (!set->isVisible() || set->count() < 2)
+                continue;
+            for (int i = 0; i < set->count(); ++i) {
+                set->setCurrentIndex(i);
+                settle(400);
+                shoot(caption + QLatin1Char('-') + set->tabText(i).remove(QLatin1Char('&')));
+            }
+            shotTabs = true;
+        }
+        if (!shotTabs)
+            shoot(caption);
+    }
+
+    MsgBoxHook::setAutoAnswer(MsgAnswer::None);
+    for (const QString &box : MsgBoxHook::seen())
+        step(QStringLiteral("box shown on the way: ") + box);
+    step(QStringLiteral("%1 pages shown, %2 items not built yet, %3 screenshots in %4")
+             .arg(opened)
+             .arg(skipped)
+             .arg(shotNo)
+             .arg(dir.absolutePath()));
 }
 
 } // namespace
@@ -134,17 +245,23 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption(shotOpt);
     parser.addOption(delayOpt);
+    QCommandLineOption pagesOpt(QStringLiteral("pages"),
+                                QStringLiteral("Folder for one screenshot per page."),
+                                QStringLiteral("DIR"));
     parser.addOption(keepOpt);
+    parser.addOption(pagesOpt);
     parser.process(app);
-    if (!parser.isSet(shotOpt))
-        fail(QStringLiteral("--screenshot FILE is required"));
+    if (!parser.isSet(shotOpt) && !parser.isSet(pagesOpt))
+        fail(QStringLiteral("--screenshot FILE or --pages DIR is required"));
 
     // Nothing may hang a scripted run: a box nobody answers ends it.
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout,
-                     [] { fail(QStringLiteral("the run took longer than 120 s")); });
-    watchdog.start(120000);
+    const int limitSeconds = parser.isSet(pagesOpt) ? 300 : 120;
+    QObject::connect(&watchdog, &QTimer::timeout, [limitSeconds] {
+        fail(QStringLiteral("the run took longer than %1 s").arg(limitSeconds));
+    });
+    watchdog.start(limitSeconds * 1000);
 
     // A private application directory with the message plug-in beside the settings.
     QTemporaryDir appDir;
@@ -198,13 +315,15 @@ int main(int argc, char **argv)
     projects->setCurrentIndex(row);
 
     // Until a task is added the task area shows the service's notice page.
-    waitFor([] { return noticeView() && drawn(noticeView()); }, 30000,
-            QStringLiteral("the notice page of the get-code page to be drawn"));
-    QTest::qWait(200);
     const QString file = parser.value(shotOpt);
-    const QFileInfo fileInfo(file);
-    save(screenshot(mainWindow),
-         fileInfo.dir().filePath(fileInfo.completeBaseName() + QStringLiteral("-notice.png")));
+    if (!file.isEmpty()) {
+        waitFor([] { return noticeView() && drawn(noticeView()); }, 30000,
+                QStringLiteral("the notice page of the get-code page to be drawn"));
+        QTest::qWait(200);
+        const QFileInfo fileInfo(file);
+        save(screenshot(mainWindow),
+             fileInfo.dir().filePath(fileInfo.completeBaseName() + QStringLiteral("-notice.png")));
+    }
 
     step(QStringLiteral("renting a number"));
     QTest::mouseClick(control<QPushButton>(page, "btnget"), Qt::LeftButton);
@@ -228,13 +347,17 @@ int main(int argc, char **argv)
     const QString expected = m.captured(1);
     const QString shown = frame->codeLabels().first()->text().trimmed();
 
-    save(screenshot(mainWindow), file);
+    if (!file.isEmpty())
+        save(screenshot(mainWindow), file);
     step(QStringLiteral("SMS: ") + frame->findChild<QPlainTextEdit *>("Memo1")->toPlainText());
 
     if (shown != expected)
         fail(QStringLiteral("the code label shows \"%1\", the SMS carries \"%2\"")
                  .arg(shown, expected));
     step(QStringLiteral("code %1 shown — OK").arg(shown));
+
+    if (parser.isSet(pagesOpt))
+        walkPages(mainWindow, parser.value(pagesOpt));
 
     const int keep = parser.value(keepOpt).toInt();
     if (keep > 0) {
