@@ -112,8 +112,8 @@ QPixmap screenshot(QWidget &mainWindow)
         shown &= screen;
         if (shown.isEmpty())
             shown = screen;
-        return QGuiApplication::primaryScreen()->grabWindow(0, shown.x(), shown.y(),
-                                                            shown.width(), shown.height());
+        return QGuiApplication::primaryScreen()->grabWindow(0, shown.x(), shown.y(), shown.width(),
+                                                            shown.height());
     }
     QPixmap shot = mainWindow.grab();
     if (QWidget *view = noticeView()) {
