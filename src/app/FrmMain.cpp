@@ -280,7 +280,7 @@ void TfmMain::startUp(const QString &hosts)
     SysInfo = new TSysInfo();
     const QString appName = MyExeAppName;
     const LoadResult loaded = LoadPara(ClientCfgPath(), UserInfo, *SysInfo, [appName] {
-        if (!CreateDesktopLink(appName))
+        if (CreateDesktopLink(appName) == DesktopLink::Failed)
             qWarning("Corvena: the desktop entry for %s could not be written", qPrintable(appName));
     });
     reportLoadProblems(loaded);

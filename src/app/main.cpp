@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 
 int main(int argc, char **argv)
 {
@@ -20,6 +21,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvena"));
     QApplication::setApplicationVersion(QStringLiteral(CORVENA_VERSION));
+    // The icon an installed copy put in the desktop's icon theme.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("corvena")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvena"));
     // The main window is shown only after a login; the login window may be
     // the only one on screen and hidden for a moment.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -49,10 +53,12 @@ int main(int argc, char **argv)
     QString appdir = qEnvironmentVariable("CORVENA_APPDIR");
     if (parser.isSet(appdirOpt))
         appdir = parser.value(appdirOpt);
-    if (!appdir.isEmpty()) {
-        QDir().mkpath(appdir);
-        SetAppDir(QDir(appdir).absolutePath());
-    }
+    // An installed copy cannot write beside itself: its files go to the
+    // user's configuration directory instead.
+    if (appdir.isEmpty())
+        appdir = DefaultAppDir();
+    QDir().mkpath(appdir);
+    SetAppDir(QDir(appdir).absolutePath());
 
     installWaitForm();
     TfmMain mainWindow(hosts);

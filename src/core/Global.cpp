@@ -150,6 +150,19 @@ void SetAppDir(const QString &dir)
         dir.trimmed().isEmpty() ? QString() : AddSlash(QFileInfo(dir).absoluteFilePath());
 }
 
+QString ChooseAppDir(const QString &exeDir, const QString &configDir)
+{
+    if (::access(QFile::encodeName(exeDir).constData(), W_OK) == 0)
+        return AddSlash(exeDir);
+    return AddSlash(configDir);
+}
+
+QString DefaultAppDir()
+{
+    return ChooseAppDir(QFileInfo(exePath()).absolutePath(),
+                        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
 QString GetExeFileName()
 {
     return QFileInfo(exePath()).fileName();
@@ -275,12 +288,34 @@ bool CreateLink(const QString &target, const QString &args, const QString &linkF
     return true;
 }
 
-bool CreateDesktopLink(const QString &appName)
+DesktopLink MakeDesktopShortcut(const QString &desktopFolder, const QString &appName,
+                                const QString &exeFile, const QString &installedEntry)
 {
-    QString folder = GetShellFolder(QStringLiteral("Desktop"));
-    if (folder.size() > 3)
-        folder = AddSlash(folder);
-    return CreateLink(exePath(), QString(), folder + appName + QStringLiteral(".desktop"), appName);
+    // A desktop folder is never made for the shortcut's sake.
+    if (desktopFolder.trimmed().isEmpty() || !QFileInfo(desktopFolder).isDir())
+        return DesktopLink::NoDesktop;
+    const QString link = AddSlash(desktopFolder) + appName + QStringLiteral(".desktop");
+    if (!QFileInfo(installedEntry).isFile())
+        return CreateLink(exeFile, QString(), link, appName) ? DesktopLink::Made
+                                                             : DesktopLink::Failed;
+
+    QFile entry(installedEntry);
+    QSaveFile out(link);
+    if (!entry.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+        out.write(entry.readAll()) < 0 || !out.commit())
+        return DesktopLink::Failed;
+    // Desktops start only entries that are marked executable.
+    QFile::setPermissions(link, QFile::permissions(link) | QFile::ExeOwner | QFile::ExeUser);
+    return DesktopLink::Made;
+}
+
+DesktopLink CreateDesktopLink(const QString &appName)
+{
+    const QString exe = exePath();
+    const QString entry =
+        QFileInfo(exe).absolutePath() + QStringLiteral("/" CORVENA_INSTALLED_ENTRY);
+    return MakeDesktopShortcut(GetShellFolder(QStringLiteral("Desktop")), appName, exe,
+                               QDir::cleanPath(entry));
 }
 
 QString ProTypeName(const QString &code)

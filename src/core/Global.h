@@ -13,6 +13,12 @@ QString GetAppPath();
 // Moves GetAppPath to dir; an empty dir returns to the executable's own
 // directory.
 void SetAppDir(const QString &dir);
+// Where the client keeps its files when no directory is given: beside the
+// executable while that directory is writable (a portable copy), otherwise
+// (an installed copy) the user's configuration directory (~/.config/Corvena).
+QString DefaultAppDir();
+// The same choice for a given executable directory and configuration directory.
+QString ChooseAppDir(const QString &exeDir, const QString &configDir);
 // File name of the running executable, without directory.
 QString GetExeFileName();
 
@@ -48,9 +54,19 @@ QString GetShellFolder(const QString &valueName);
 // written.
 bool CreateLink(const QString &target, const QString &args, const QString &linkFile,
                 const QString &description);
-// A desktop entry for the running executable named appName on the user's
-// desktop; false when it could not be written.
-bool CreateDesktopLink(const QString &appName);
+enum class DesktopLink {
+    Made,      // the shortcut is on the desktop
+    NoDesktop, // the user has no desktop folder: nothing to make
+    Failed,    // it could not be written
+};
+// A shortcut named appName on the user's desktop. An installed copy's
+// shortcut is the installed desktop entry; a portable copy gets an entry of
+// its own that starts the running executable.
+DesktopLink CreateDesktopLink(const QString &appName);
+// The same for a given desktop folder, executable and installed entry (which
+// need not exist).
+DesktopLink MakeDesktopShortcut(const QString &desktopFolder, const QString &appName,
+                                const QString &exeFile, const QString &installedEntry);
 
 // The name of a project type code: "0" 收短信, "1" 发短信, "2" 收发短信;
 // empty for any other code.

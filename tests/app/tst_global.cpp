@@ -123,6 +123,10 @@ private slots:
     void createLinkRefusesOtherExtensions_data();
     void createLinkRefusesOtherExtensions();
     void createDesktopLink();
+    void desktopShortcut_data();
+    void desktopShortcut();
+    void chooseAppDir_data();
+    void chooseAppDir();
 
     void killProcess_data();
     void killProcess();
@@ -378,18 +382,90 @@ void TestGlobal::createDesktopLink()
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.toUtf8());
     const QString folder = GetShellFolder(QStringLiteral("Desktop"));
-    const bool written = CreateDesktopLink(QStringLiteral("a.b"));
+    const DesktopLink written = CreateDesktopLink(QStringLiteral("a.b"));
     if (hadConfig)
         qputenv("XDG_CONFIG_HOME", oldConfig);
     else
         qunsetenv("XDG_CONFIG_HOME");
     QCOMPARE(folder, desk);
-    QVERIFY(written);
+    QCOMPARE(written, DesktopLink::Made);
 
     const QMap<QString, QString> keys = readEntry(desk + QStringLiteral("/a.b.desktop"));
     QCOMPARE(keys.value("Name"), QStringLiteral("a.b"));
     QCOMPARE(splitExec(keys.value("Exec")), QStringList{QCoreApplication::applicationFilePath()});
     QCOMPARE(keys.value("Path"), QCoreApplication::applicationDirPath());
+}
+
+// An installed copy's shortcut is its installed entry; a portable copy's
+// starts the executable; without a desktop folder nothing is made at all.
+void TestGlobal::desktopShortcut_data()
+{
+    QTest::addColumn<bool>("desktopExists");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<DesktopLink>("result");
+    QTest::newRow("installed copy") << true << true << DesktopLink::Made;
+    QTest::newRow("portable copy") << true << false << DesktopLink::Made;
+    QTest::newRow("no desktop folder") << false << true << DesktopLink::NoDesktop;
+}
+
+void TestGlobal::desktopShortcut()
+{
+    QFETCH(bool, desktopExists);
+    QFETCH(bool, installed);
+    QFETCH(DesktopLink, result);
+    QTemporaryDir dir;
+    const QString desk = dir.filePath(QStringLiteral("Desktop"));
+    if (desktopExists)
+        QVERIFY(QDir().mkpath(desk));
+    const QString entry = dir.filePath(QStringLiteral("share/applications/corvena.desktop"));
+    const QByteArray installedText = "[Desktop Entry]\nType=Application\nName=Corvena\n"
+                                     "Exec=corvena\nIcon=corvena\n";
+    if (installed) {
+        QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+        QVERIFY(writeFile(entry, installedText));
+    }
+
+    QCOMPARE(MakeDesktopShortcut(desk, QStringLiteral("corvena"), QStringLiteral("/opt/c/corvena"),
+                                 entry),
+             result);
+    const QString link = desk + QStringLiteral("/corvena.desktop");
+    if (result == DesktopLink::NoDesktop) {
+        QVERIFY(!QFileInfo::exists(desk));
+        return;
+    }
+    QVERIFY(QFileInfo(link).isExecutable());
+    QFile made(link);
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    if (installed)
+        QCOMPARE(made.readAll(), installedText);
+    else
+        QCOMPARE(splitExec(readEntry(link).value("Exec")), QStringList{"/opt/c/corvena"});
+}
+
+void TestGlobal::chooseAppDir_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("writable program directory") << "writable";
+    QTest::newRow("read-only program directory") << "read-only";
+    QTest::newRow("missing program directory") << "missing";
+}
+
+void TestGlobal::chooseAppDir()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    if (kind != QLatin1String("missing"))
+        QVERIFY(QDir().mkpath(program));
+    if (kind == QLatin1String("read-only")) {
+        if (::geteuid() == 0)
+            QSKIP("root may write into any directory");
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QString chosen = ChooseAppDir(program, config);
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(chosen, kind == QLatin1String("writable") ? program + u'/' : config + u'/');
 }
 
 void TestGlobal::killProcess_data()

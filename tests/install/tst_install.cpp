@@ -1,0 +1,183 @@
+// The installed client: `cmake --install` into a temporary prefix, the
+// program directory read-only, the installed client started against the
+// stand-in service. It must log in (its remembered account, auto-login) and
+// keep client.cfg in the user's configuration directory, never beside itself.
+
+#include "SimServer.h"
+#include "core/DesUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+class TestInstall : public QObject {
+    Q_OBJECT
+private slots:
+    void installedClientKeepsItsFilesInTheConfigDirectory();
+    void packageNamesItsDependencies();
+};
+
+namespace {
+
+bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(600000)) {
+        qWarning("%s did not finish", qPrintable(program));
+        return false;
+    }
+    const QByteArray text = p.readAll();
+    if (out)
+        *out = text;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("%s %s failed:\n%s", qPrintable(program), qPrintable(args.join(u' ')),
+                 text.constData());
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+bool fileContains(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
+}
+
+} // namespace
+
+void TestInstall::installedClientKeepsItsFilesInTheConfigDirectory()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString prefix = tmp.filePath(QStringLiteral("prefix"));
+    QVERIFY(run(QStringLiteral(CMAKE_COMMAND),
+                {QStringLiteral("--install"), QStringLiteral(CORVENA_BINARY_DIR),
+                 QStringLiteral("--prefix"), prefix}));
+    const QString programDir = prefix + QStringLiteral("/lib/corvena");
+    for (const char *file : {"corvena", "libMsgDlg.so", "libMsgDlgWeb.so"})
+        QVERIFY2(QFileInfo(programDir + u'/' + QLatin1String(file)).isFile(), file);
+    QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/corvena")).isSymLink());
+    const QStringList installedFiles =
+        QDir(programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QVERIFY(QFileInfo(prefix + QStringLiteral("/share/applications/corvena.desktop")).isFile());
+    QVERIFY(
+        QFileInfo(prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/corvena.png")).isFile());
+
+    // A program directory the user cannot write into. Root can write
+    // anywhere, so as root the client runs as "nobody".
+    const bool asRoot = ::geteuid() == 0;
+    QVERIFY(QFile::setPermissions(programDir, QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::ExeOther));
+    const auto traversable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                             QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(tmp.path(), traversable));
+
+    const QString home = tmp.filePath(QStringLiteral("home"));
+    const QString configDir = home + QStringLiteral("/.config/Corvena");
+    QVERIFY(QDir().mkpath(configDir));
+    // The remembered account logs in by itself once the host is chosen; no
+    // "first" flag, so the first start also looks for a desktop (there is none).
+    const QString pwd = DesEncryptHex(QStringLiteral("demo123"), PasswordKey());
+    QVERIFY(!pwd.isEmpty());
+    QVERIFY(writeFile(configDir + QStringLiteral("/client.cfg"),
+                      "[config]\r\nuser=demo\r\npwd=" + pwd.toLatin1() +
+                          "\r\nrepwd=1\r\nautologin=1\r\n"));
+    if (asRoot) {
+        for (const QString &dir : {home, home + QStringLiteral("/.config"), configDir,
+                                   configDir + QStringLiteral("/client.cfg")})
+            QVERIFY(::chown(QFile::encodeName(dir).constData(), 65534, 65534) == 0);
+    }
+
+    sim::SimServer server;
+    QVERIFY(server.start());
+
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.remove(QStringLiteral("CORVENA_APPDIR"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    const QString installed = prefix + QStringLiteral("/bin/corvena");
+    const QStringList clientArgs{QStringLiteral("--hosts"), server.host()};
+    if (asRoot)
+        client.start(QStringLiteral("setpriv"),
+                     QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                 QStringLiteral("--clear-groups"), installed} +
+                         clientArgs);
+    else
+        client.start(installed, clientArgs);
+    QVERIFY(client.waitForStarted());
+
+    // Logged in: the main window asks for the account's figures.
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor(QStringLiteral("GetUserInfo")).isEmpty(), 60000);
+    // The first start wrote its flag into the file in the configuration directory.
+    QTRY_VERIFY_WITH_TIMEOUT(fileContains(configDir + QStringLiteral("/client.cfg"), "first=1"),
+                             10000);
+    client.terminate();
+    if (!client.waitForFinished(10000)) {
+        client.kill();
+        client.waitForFinished();
+    }
+
+    QVERIFY(!QFileInfo::exists(programDir + QStringLiteral("/client.cfg")));
+    QCOMPARE(QDir(programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), installedFiles);
+    // No desktop folder: none is made for a shortcut.
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Desktop")));
+    QFile::setPermissions(programDir, traversable);
+}
+
+void TestInstall::packageNamesItsDependencies()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dpkg-deb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("dpkg-shlibdeps")).isEmpty())
+        QSKIP("no dpkg-deb / dpkg-shlibdeps here");
+    QTemporaryDir out;
+    QVERIFY(run(QStringLiteral(CPACK_COMMAND),
+                {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                 QStringLiteral(CORVENA_BINARY_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+                 out.path()}));
+    const QStringList debs = QDir(out.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    QCOMPARE(debs.size(), 1);
+    const QString deb = out.filePath(debs.first());
+
+    QByteArray depends;
+    QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")},
+                &depends));
+    // What the programs link, and what they open at run time.
+    for (const char *package : {"libqt6widgets6", "libqt6webenginewidgets6", "libnettle8",
+                                "libcurl4", "libqt6webenginecore6-bin"})
+        QVERIFY2(depends.contains(package), depends.constData());
+    // Build-only packages never.
+    for (const char *package : {"-dev", "qt6-httpserver", "libqt6sql6", "libqt6test6"})
+        QVERIFY2(!depends.contains(package), depends.constData());
+
+    QByteArray files;
+    QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb}, &files));
+    for (const char *file :
+         {"./usr/lib/corvena/corvena", "./usr/lib/corvena/libMsgDlg.so",
+          "./usr/bin/corvena -> ../lib/corvena/corvena", "./usr/share/applications/corvena.desktop",
+          "./usr/share/icons/hicolor/scalable/apps/corvena.svg"})
+        QVERIFY2(files.contains(file), file);
+    QVERIFY(!files.contains("corvena-sim"));
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
