@@ -2,6 +2,7 @@
 
 #include "app/FieldMark.h"
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "service/CodeUntil.h"
 
 #include <QComboBox>
@@ -62,7 +63,7 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent)
     lbTip->setObjectName(QStringLiteral("lbTip"));
     // It may show the service's refusal of the name: never markup.
     lbTip->setTextFormat(Qt::PlainText);
-    lbTip->setStyleSheet(QStringLiteral("color: red;"));
+    lbTip->setStyleSheet(UiColours::textStyle(UiColours::alert()));
     lbTip->setWordWrap(true);
     lbTip->setMinimumHeight(40);
     grid->addWidget(lbTip, row++, 0, 1, 3);

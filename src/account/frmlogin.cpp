@@ -3,6 +3,7 @@
 #include "account/frmReg.h"
 #include "account/frmforget.h"
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "app/WebOpen.h"
 #include "service/CodeRecords.h"
 #include "service/CodeUntil.h"
@@ -100,10 +101,10 @@ Tfmlogin::Tfmlogin(QWidget *owner) : QDialog(owner)
     btnlogin->setDefault(true);
     btnreg = new QPushButton(QStringLiteral("注册"));
     btnreg->setObjectName(QStringLiteral("btnreg"));
-    btnreg->setStyleSheet(QStringLiteral("color: blue;"));
+    btnreg->setStyleSheet(UiColours::textStyle(UiColours::link()));
     btnFindPwd = new QPushButton(QStringLiteral("忘记密码"));
     btnFindPwd->setObjectName(QStringLiteral("btnFindPwd"));
-    btnFindPwd->setStyleSheet(QStringLiteral("color: red;"));
+    btnFindPwd->setStyleSheet(UiColours::textStyle(UiColours::alert()));
 
     grid->addWidget(userLabel, 0, 0);
     grid->addWidget(edtusers, 0, 1, 1, 2);

@@ -6,6 +6,7 @@
 #include "app/FirstPaint.h"
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
+#include "app/UiColours.h"
 #include "app/fmwait.h"
 #include "core/ClientCfg.h"
 #include "core/Global.h"
@@ -159,8 +160,11 @@ void TfmMain::buildUi()
 
     navBar = new QWidget;
     navBar->setObjectName(QStringLiteral("RzGroupBar1"));
-    navBar->setFixedWidth(185);
-    navBar->setStyleSheet(QStringLiteral("#RzGroupBar1 { background: #eef3fa; }"));
+    // At least its usual width, wider when the account's name needs it.
+    navBar->setMinimumWidth(185);
+    navBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    navBar->setStyleSheet(
+        QStringLiteral("#RzGroupBar1 { background: %1; }").arg(UiColours::navBar().name()));
     auto *bar = new QVBoxLayout(navBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
@@ -445,21 +449,29 @@ void TfmMain::hideEvent(QHideEvent *e)
 
 void TfmMain::FreshUser()
 {
-    lbUser->setStyleSheet(QStringLiteral("color: blue;"));
+    lbUser->setStyleSheet(UiColours::textStyle(UiColours::link()));
     lbUser->setText(QStringLiteral("用   户   名:  ") + UserInfo.UserName);
     btnLogout->setVisible(true);
     // The service writes amounts with decimals ("100.00"): read them as
     // amounts, so only a balance below 2 yuan (or none) is shown as low.
     bool ok = false;
     const double money = UserInfo.Money.trimmed().toDouble(&ok);
-    lbMoney->setStyleSheet((ok ? money : 0) < 2 ? QStringLiteral("color: red;")
-                                                : QStringLiteral("color: green;"));
+    lbMoney->setStyleSheet(
+        UiColours::textStyle((ok ? money : 0) < 2 ? UiColours::alert() : UiColours::good()));
     lbMoney->setText(QStringLiteral("帐户余额:  ") + UserInfo.Money + QStringLiteral(" 元"));
     lblockmoney->setText(QStringLiteral("锁定金额： ") + UserInfo.LockMoney +
                          QStringLiteral(" 元"));
     lbJf->setText(QStringLiteral("积          分:  ") + UserInfo.VipJiFeng);
     lbNum->setText(QStringLiteral("最大号码数:  ") + UserInfo.MaxMobNum);
     lbVip->setText(QStringLiteral("会员  等级:  ") + UserInfo.VipLevel);
+    // A long name or figure widens the navigation bar; the window grows
+    // with it rather than cut the text off. The bar knows its new width once
+    // the labels' layout requests have been handled.
+    QTimer::singleShot(0, this, [this] {
+        const int wanted = navBar->sizeHint().width() - navBar->width();
+        if (wanted > 0 && !isMaximized() && !isFullScreen())
+            resize(width() + wanted, height());
+    });
 }
 
 void TfmMain::registerPage(PageKind kind, PageFactory factory)

@@ -1,4 +1,5 @@
 #include "fmwait.h"
+#include "app/UiColours.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -71,7 +72,8 @@ Tfmwait::Tfmwait(QWidget *parent) : QDialog(parent)
 
     cancelLink = new QLabel(QStringLiteral("[取消]"), panel);
     cancelLink->setObjectName(QStringLiteral("Label1"));
-    cancelLink->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    cancelLink->setStyleSheet(UiColours::textStyle(UiColours::link()) +
+                              QStringLiteral(" text-decoration: underline;"));
     cancelLink->move(144, 93);
     cancelLink->adjustSize();
     cancelLink->setCursor(Qt::PointingHandCursor);

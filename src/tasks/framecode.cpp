@@ -2,6 +2,7 @@
 
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
+#include "app/UiColours.h"
 #include "app/WebOpen.h"
 #include "service/CodeUntil.h"
 #include "tasks/frmmobtask.h"
@@ -140,8 +141,8 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     linklbl->setObjectName(QStringLiteral("linklbl"));
     linklbl->setFlat(true);
     linklbl->setCursor(Qt::PointingHandCursor);
-    linklbl->setStyleSheet(
-        QStringLiteral("color: blue; text-decoration: underline; border: none;"));
+    linklbl->setStyleSheet(UiColours::textStyle(UiColours::link()) +
+                           QStringLiteral(" text-decoration: underline; border: none;"));
     linklbl->hide();
     imglink = new QLabel;
     imglink->setObjectName(QStringLiteral("imglink"));
@@ -226,7 +227,7 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     m_taskHost->setObjectName(QStringLiteral("taskHost"));
     m_taskHost->setAutoFillBackground(true);
     QPalette pal = m_taskHost->palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, UiColours::taskArea());
     m_taskHost->setPalette(pal);
     m_taskLayout = new QVBoxLayout(m_taskHost);
     m_taskLayout->setContentsMargins(2, 2, 2, 2);

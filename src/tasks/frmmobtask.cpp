@@ -1,6 +1,7 @@
 #include "frmmobtask.h"
 
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "tasks/structutil.h"
 
 #include <QApplication>
@@ -25,8 +26,8 @@ QPushButton *linkButton(const QString &text, const char *name, QWidget *parent)
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     QPalette pal = b->palette();
-    pal.setColor(QPalette::Active, QPalette::ButtonText, Qt::blue);
-    pal.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::blue);
+    pal.setColor(QPalette::Active, QPalette::ButtonText, UiColours::link());
+    pal.setColor(QPalette::Inactive, QPalette::ButtonText, UiColours::link());
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::gray);
     b->setPalette(pal);
     QFont f = b->font();
@@ -74,7 +75,7 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     codePanel->setObjectName(QStringLiteral("pnlcode"));
     codePanel->setAutoFillBackground(true);
     QPalette pal = codePanel->palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, UiColours::taskArea());
     codePanel->setPalette(pal);
     codePanel->setCursor(Qt::PointingHandCursor);
     codePanel->setMinimumHeight(22);
@@ -84,7 +85,7 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     codeRow->setSpacing(0);
     codeHint = new QLabel(codePanel);
     codeHint->setObjectName(QStringLiteral("lbltip"));
-    codeHint->setStyleSheet(QStringLiteral("color: maroon;"));
+    codeHint->setStyleSheet(UiColours::textStyle(UiColours::note()));
     codeHint->installEventFilter(this);
     codeRow->addWidget(codeHint);
     codeRow->addStretch();
@@ -262,7 +263,7 @@ void Tframemob::AddCodeLabel(const QString &code)
     // Text from the service is never read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setText(code + QStringLiteral("  "));
-    label->setStyleSheet(QStringLiteral("color: blue;"));
+    label->setStyleSheet(UiColours::textStyle(UiColours::link()));
     label->setCursor(Qt::PointingHandCursor);
     label->setToolTip(QStringLiteral("点击复制"));
     label->installEventFilter(this);
@@ -282,7 +283,7 @@ void Tframemob::onCodeLabelClicked(QLabel *label)
 {
     const QString code = label->text().trimmed();
     QApplication::clipboard()->setText(code);
-    label->setStyleSheet(QStringLiteral("color: red;"));
+    label->setStyleSheet(UiColours::textStyle(UiColours::alert()));
     ShowTip(code + QStringLiteral(" 验证码已复制"), true, 10);
 }
 
@@ -312,7 +313,7 @@ void Tframemob::onBlacklistClicked()
 void Tframemob::onNumberClicked()
 {
     QApplication::clipboard()->setText(number());
-    edtmob->setStyleSheet(QStringLiteral("color: red;"));
+    edtmob->setStyleSheet(UiColours::textStyle(UiColours::alert()));
     ShowTip(number() + QStringLiteral(" 号码已复制"), true, 10);
 }
 

@@ -1,6 +1,7 @@
 #include "frmpara.h"
 
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "core/ClientCfg.h"
 #include "tasks/frmsmstest.h"
 #include "tasks/structutil.h"
@@ -84,7 +85,7 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent)
     g->addWidget(keywordTitle, 2, 0, 1, 3);
     auto *hint = new QLabel(QStringLiteral("提示：多个关键字之间用英文逗号“,”隔开"));
     hint->setObjectName(QStringLiteral("Label3"));
-    hint->setStyleSheet(QStringLiteral("color: blue;"));
+    hint->setStyleSheet(UiColours::textStyle(UiColours::link()));
     g->addWidget(hint, 3, 0, 1, 3);
     keywordEdit = new QLineEdit;
     keywordEdit->setObjectName(QStringLiteral("edtselkey"));

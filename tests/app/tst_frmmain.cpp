@@ -1,6 +1,7 @@
 #include "../account/LoginFixture.h"
 #include "ShownText.h"
 #include "account/frmlogin.h"
+#include "app/UiColours.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -54,6 +55,8 @@ private slots:
     void logoutAndShowAgain();
     void userPanelShowsServerTextLiterally_data();
     void userPanelShowsServerTextLiterally();
+    void userPanelFitsItsText_data();
+    void userPanelFitsItsText();
     void unreadablePasswordIsLogged();
     void unwritableSettingsAreLogged();
 
@@ -168,7 +171,8 @@ void TestFrmMain::balanceColour()
     QVERIFY(fx.start());
     UserInfo.Money = money;
     fx.main->FreshUser();
-    QCOMPARE(label("lbMoney")->styleSheet().contains("red"), red);
+    QCOMPARE(label("lbMoney")->styleSheet(),
+             UiColours::textStyle(red ? UiColours::alert() : UiColours::good()));
     QCOMPARE(label("lbMoney")->text(),
              QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"));
 }
@@ -301,6 +305,45 @@ void TestFrmMain::userPanelShowsServerTextLiterally()
     for (const QLabel *l : labels)
         QVERIFY2(shownText(l).contains(text),
                  qPrintable(l->objectName() + " shows \"" + shownText(l) + "\""));
+}
+
+void TestFrmMain::userPanelFitsItsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("money");
+    QTest::newRow("short") << "demo"
+                           << "100.00";
+    QTest::newRow("a card merchant's name") << "kashang"
+                                            << "20.00";
+    QTest::newRow("the longest name") << "abcdefghijklmnopqrst"
+                                      << "1234567.89";
+    QTest::newRow("Chinese name") << "短信验证码客户端用户"
+                                  << "0.50";
+}
+
+// Nothing in the user panel is cut off: the bar widens for a long name
+// rather than clipping it behind the logout button.
+void TestFrmMain::userPanelFitsItsText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, money);
+    QVERIFY(fx.start());
+    logIn();
+    UserInfo.UserName = name;
+    UserInfo.Money = money;
+    UserInfo.LockMoney = money;
+    fx.main->FreshUser();
+    QTRY_VERIFY([&] {
+        for (const char *n : {"lbUser", "lbVip", "lbJf", "lbMoney", "lblockmoney", "lbNum"}) {
+            const QLabel *l = label(n);
+            if (!l || l->width() < l->fontMetrics().horizontalAdvance(l->text()))
+                return false;
+        }
+        const auto *logout = control<QPushButton>("btnLogout");
+        // The logout button stays beside the name, not over it.
+        return logout && logout->isVisible() &&
+               logout->geometry().left() >= label("lbUser")->geometry().right();
+    }());
 }
 
 void TestFrmMain::unreadablePasswordIsLogged()

@@ -10,7 +10,9 @@
 // DIR/index.txt naming each file's page and tab. Exits 0 only when every
 // usable item opened a page.
 //
-//   corvena-demorun [--screenshot FILE] [--pages DIR] [--sms-delay MS] [--keep SECONDS]
+// With --dark the windows get the palette a dark desktop theme gives them.
+//
+//   corvena-demorun [--screenshot FILE] [--pages DIR] [--dark] [--sms-delay MS] [--keep SECONDS]
 
 #include "MsgDlg.h"
 #include "SimServer.h"
@@ -39,6 +41,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -224,6 +227,36 @@ void walkPages(TfmMain &mainWindow, const QString &dirPath)
              .arg(dir.absolutePath()));
 }
 
+// The colours of a dark desktop theme, as a platform theme hands them to Qt.
+QPalette darkDesktopPalette()
+{
+    QPalette p;
+    const QColor window(0x2d, 0x2d, 0x30), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x28));
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x8a));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x54));
+    p.setColor(QPalette::Midlight, QColor(0x44, 0x44, 0x48));
+    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x33));
+    p.setColor(QPalette::Dark, QColor(0x1a, 0x1a, 0x1c));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x7d, 0xd1));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x6c, 0xb6, 0xff));
+    p.setColor(QPalette::LinkVisited, QColor(0xb3, 0x9d, 0xf0));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -245,6 +278,9 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption(shotOpt);
     parser.addOption(delayOpt);
+    QCommandLineOption darkOpt(QStringLiteral("dark"),
+                               QStringLiteral("Run with the palette of a dark desktop theme."));
+    parser.addOption(darkOpt);
     QCommandLineOption pagesOpt(QStringLiteral("pages"),
                                 QStringLiteral("Folder for one screenshot per page."),
                                 QStringLiteral("DIR"));
@@ -253,6 +289,10 @@ int main(int argc, char **argv)
     parser.process(app);
     if (!parser.isSet(shotOpt) && !parser.isSet(pagesOpt))
         fail(QStringLiteral("--screenshot FILE or --pages DIR is required"));
+    if (parser.isSet(darkOpt)) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkDesktopPalette());
+    }
 
     // Nothing may hang a scripted run: a box nobody answers ends it.
     QTimer watchdog;

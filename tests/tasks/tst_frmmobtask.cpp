@@ -1,6 +1,7 @@
 #include "SimServer.h"
 #include "TaskScript.h"
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "service/CodeUntil.h"
 #include "tasks/frmmobtask.h"
 #include "tasks/structutil.h"
@@ -274,7 +275,7 @@ void TestFrmMobTask::copyActions()
     auto *edtmob = part<QLineEdit>("edtmob");
     QTest::mouseClick(edtmob, Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("13800001111"));
-    QVERIFY(edtmob->styleSheet().contains("red"));
+    QCOMPARE(edtmob->styleSheet(), UiColours::textStyle(UiColours::alert()));
 
     QVERIFY(waitPolls(1));
     QTRY_COMPARE(frame->codeLabels().size(), 1);
@@ -284,7 +285,7 @@ void TestFrmMobTask::copyActions()
     QVERIFY(code);
     QTest::mouseClick(code, Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("778899"));
-    QVERIFY(code->styleSheet().contains("red"));
+    QCOMPARE(code->styleSheet(), UiColours::textStyle(UiColours::alert()));
     QCOMPARE(MsgBoxHook::seen().mid(2),
              (QStringList{"提示|13800001111 号码已复制", "提示|短信内容已复制",
                           "提示|778899 验证码已复制"}));
