@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+class CodeAlert;
 class QAction;
 class QLabel;
 class QMenu;
@@ -62,6 +63,9 @@ public:
     static bool trayAvailable();
     static void forceTrayAvailable(std::optional<bool> available);
 
+    // Announces the codes that the task frames show.
+    CodeAlert *alert() const { return codeAlert; }
+
 public slots:
     // The "注销" button: back to the login window.
     void logOut();
@@ -100,9 +104,10 @@ private:
     QMenu *trayMenu = nullptr;           // "PopupMenu1"
     QAction *showAction = nullptr;       // "N8": 显示主界面
     QAction *exitAction = nullptr;       // "N10": 退出
-    QTabWidget *pageTabs = nullptr;      // "RzPageControl1"
-    QWidget *navBar = nullptr;           // "RzGroupBar1"
-    QWidget *userPanel = nullptr;        // "panJf"
+    CodeAlert *codeAlert = nullptr;
+    QTabWidget *pageTabs = nullptr; // "RzPageControl1"
+    QWidget *navBar = nullptr;      // "RzGroupBar1"
+    QWidget *userPanel = nullptr;   // "panJf"
     QLabel *lbUser = nullptr, *lbVip = nullptr, *lbJf = nullptr, *lbMoney = nullptr,
            *lblockmoney = nullptr, *lbNum = nullptr;
     QPushButton *btnLogout = nullptr;
