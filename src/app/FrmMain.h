@@ -104,10 +104,9 @@ private:
     QMenu *trayMenu = nullptr;           // "PopupMenu1"
     QAction *showAction = nullptr;       // "N8": 显示主界面
     QAction *exitAction = nullptr;       // "N10": 退出
-    CodeAlert *codeAlert = nullptr;
-    QTabWidget *pageTabs = nullptr; // "RzPageControl1"
-    QWidget *navBar = nullptr;      // "RzGroupBar1"
-    QWidget *userPanel = nullptr;   // "panJf"
+    QTabWidget *pageTabs = nullptr;      // "RzPageControl1"
+    QWidget *navBar = nullptr;           // "RzGroupBar1"
+    QWidget *userPanel = nullptr;        // "panJf"
     QLabel *lbUser = nullptr, *lbVip = nullptr, *lbJf = nullptr, *lbMoney = nullptr,
            *lblockmoney = nullptr, *lbNum = nullptr;
     QPushButton *btnLogout = nullptr;
@@ -115,6 +114,8 @@ private:
     std::map<PageKind, PageFactory> m_factories;
     std::map<PageKind, QPointer<QWidget>> m_pages;
     std::map<PageKind, QToolButton *> m_navItems;
+
+    CodeAlert *codeAlert = nullptr;
 };
 
 // The main window of the process, for the shell's own helpers below (and the
