@@ -2,6 +2,7 @@
 
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
+#include "app/CodeAlert.h"
 #include "app/FieldMark.h"
 #include "app/FirstPaint.h"
 #include "app/MsgBox.h"
@@ -95,12 +96,14 @@ void TfmMain::registerBuiltInPages()
 {
     // Each page reports what the shell must do; the connections are made here,
     // where the page is made.
+    codeAlert = new CodeAlert(trayIcon, this, &TfmMain::trayAvailable, this);
     registerPage(
         PageKind::GetCode,
         {[this] {
              auto *page = new tfrmcode;
              connect(page, &tfrmcode::accountFiguresChanged, this, &TfmMain::FreshUser);
              connect(page, &tfrmcode::pageRequested, this, &TfmMain::OpenPage);
+             connect(page, &tfrmcode::codeArrived, codeAlert, &CodeAlert::announce);
              return page;
          },
          [](QWidget *page) { static_cast<tfrmcode *>(page)->firstLoad(UserInfo.MaxMobNum); }});

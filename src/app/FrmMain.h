@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+class CodeAlert;
 class QAction;
 class QLabel;
 class QMenu;
@@ -62,6 +63,9 @@ public:
     static bool trayAvailable();
     static void forceTrayAvailable(std::optional<bool> available);
 
+    // Announces the codes that the task frames show.
+    CodeAlert *alert() const { return codeAlert; }
+
 public slots:
     // The "注销" button: back to the login window.
     void logOut();
@@ -110,6 +114,8 @@ private:
     std::map<PageKind, PageFactory> m_factories;
     std::map<PageKind, QPointer<QWidget>> m_pages;
     std::map<PageKind, QToolButton *> m_navItems;
+
+    CodeAlert *codeAlert = nullptr;
 };
 
 // The main window of the process, for the shell's own helpers below (and the

@@ -49,6 +49,11 @@ LoadResult LoadPara(const QString &cfgFile, tUserInfo &user, TSysInfo &sys,
                                                  int(std::numeric_limits<qint8>::max())));
     sys.AutoGetCode = ini.readBool(s, QStringLiteral("autogetcode"), true);
     sys.setGetKey(ini.readString(s, QStringLiteral("getkey"), DefaultGetKey));
+    // Newer keys: files written by older clients lack them and get the defaults.
+    sys.SmartCode = ini.readBool(s, QStringLiteral("smartcode"), false);
+    sys.NotifyCode = ini.readBool(s, QStringLiteral("notify"), true);
+    sys.NotifySound = ini.readBool(s, QStringLiteral("notifysound"), false);
+    sys.AutoCopyCode = ini.readBool(s, QStringLiteral("autocopy"), false);
 
     if (!ini.readBool(s, QStringLiteral("first"), false)) {
         result.firstRun = true;
@@ -88,6 +93,10 @@ bool SavePara(const QString &cfgFile, const tUserInfo &user, const TSysInfo &sys
     ini.writeString(s, QStringLiteral("getkey"), sys.GetKey());
     ini.writeInteger(s, QStringLiteral("codetime"), sys.GetCodeTime());
     ini.writeInteger(s, QStringLiteral("codetype"), sys.CodeType);
+    ini.writeBool(s, QStringLiteral("smartcode"), sys.SmartCode);
+    ini.writeBool(s, QStringLiteral("notify"), sys.NotifyCode);
+    ini.writeBool(s, QStringLiteral("notifysound"), sys.NotifySound);
+    ini.writeBool(s, QStringLiteral("autocopy"), sys.AutoCopyCode);
     return ini.endUpdate();
 }
 

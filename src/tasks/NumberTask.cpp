@@ -291,7 +291,7 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
         emit smsComplete();
     emit smsReceived(r.data);
     if (SysInfo && SysInfo->AutoGetCode) {
-        const QString code = SysInfo->GetCodeBySms(r.data);
+        const QString code = SysInfo->ExtractCode(r.data);
         if (!code.isEmpty())
             emit codeFound(code);
     }

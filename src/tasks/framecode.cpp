@@ -502,6 +502,7 @@ Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi)
     frame->setObjectName(QStringLiteral("task") + QString::number(iMaxID));
     frame->setDelFrame([this](const QString &name) { DelFrame(name); });
     connect(frame, &Tframemob::accountFiguresChanged, this, &tfrmcode::accountFiguresChanged);
+    connect(frame, &Tframemob::codeArrived, this, &tfrmcode::codeArrived);
     m_taskLayout->insertWidget(m_taskLayout->count() - 1, frame);
     for (QWidget *w : frame->findChildren<QWidget *>())
         w->installEventFilter(this);

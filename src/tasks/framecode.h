@@ -96,6 +96,8 @@ signals:
     // The user is to be taken to another page (the recharge page when the
     // balance is too low).
     void pageRequested(PageKind kind);
+    // One of the page's task frames shows a new code.
+    void codeArrived(const QString &project, const QString &number, const QString &code);
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;

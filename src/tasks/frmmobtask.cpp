@@ -148,6 +148,9 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     connect(m_task, &NumberTask::smsComplete, this, &Tframemob::showSmsComplete);
     connect(m_task, &NumberTask::smsReceived, this, &Tframemob::showSms);
     connect(m_task, &NumberTask::codeFound, this, &Tframemob::AddCodeLabel);
+    connect(m_task, &NumberTask::codeFound, this, [this](const QString &code) {
+        emit codeArrived(groupBox->title(), m_task->number(), code);
+    });
     connect(m_task, &NumberTask::ended, this, &Tframemob::showEnded);
     connect(m_task, &NumberTask::sendStateChanged, this, &Tframemob::showSendState);
     connect(m_task, &NumberTask::tip, this,

@@ -46,6 +46,8 @@ public:
 signals:
     // The account's balance or locked amount in UserInfo has changed.
     void accountFiguresChanged();
+    // A new code label shows `code`, of this frame's project and number.
+    void codeArrived(const QString &project, const QString &number, const QString &code);
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;

@@ -69,7 +69,12 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent)
     auto *g = new QGridLayout(extractionGroup);
     autoExtractCheck = new QCheckBox(QStringLiteral("自动提取验证码"));
     autoExtractCheck->setObjectName(QStringLiteral("chkcode"));
-    g->addWidget(autoExtractCheck, 0, 0, 1, 3);
+    g->addWidget(autoExtractCheck, 0, 0, 1, 2);
+    smartCheck = new QCheckBox(QStringLiteral("智能提取"));
+    smartCheck->setObjectName(QStringLiteral("chksmart"));
+    smartCheck->setToolTip(
+        QStringLiteral("不依赖关键词识别短信中的验证码（中英文均可）；识别不到时仍按关键词提取"));
+    g->addWidget(smartCheck, 0, 2);
     auto *typeLabel = new QLabel(QStringLiteral("验证码类型："));
     typeLabel->setObjectName(QStringLiteral("Label2"));
     g->addWidget(typeLabel, 1, 0);
@@ -92,6 +97,21 @@ Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent)
     keywordEdit->setPlaceholderText(QStringLiteral("请输入提取关键词"));
     g->addWidget(keywordEdit, 4, 0, 1, 3);
     outer->addWidget(extractionGroup);
+
+    auto *alertGroup = new QGroupBox(QStringLiteral("验证码到达提醒"));
+    alertGroup->setObjectName(QStringLiteral("GroupBox3"));
+    auto *alertRow = new QHBoxLayout(alertGroup);
+    notifyCheck = new QCheckBox(QStringLiteral("桌面通知"));
+    notifyCheck->setObjectName(QStringLiteral("chknotify"));
+    soundCheck = new QCheckBox(QStringLiteral("提示音"));
+    soundCheck->setObjectName(QStringLiteral("chksound"));
+    autoCopyCheck = new QCheckBox(QStringLiteral("自动复制验证码"));
+    autoCopyCheck->setObjectName(QStringLiteral("chkautocopy"));
+    alertRow->addWidget(notifyCheck);
+    alertRow->addWidget(soundCheck);
+    alertRow->addWidget(autoCopyCheck);
+    alertRow->addStretch();
+    outer->addWidget(alertGroup);
 
     auto *buttons = new QHBoxLayout;
     testButton = new QPushButton(QStringLiteral("测试设置"));
@@ -126,6 +146,10 @@ void Tfmpara::loadFromSysInfo()
     autoExtractCheck->setChecked(SysInfo->AutoGetCode);
     (SysInfo->CodeType == 0 ? digitsOnlyRadio : digitsOrLettersRadio)->setChecked(true);
     keywordEdit->setText(SysInfo->GetKey());
+    smartCheck->setChecked(SysInfo->SmartCode);
+    notifyCheck->setChecked(SysInfo->NotifyCode);
+    soundCheck->setChecked(SysInfo->NotifySound);
+    autoCopyCheck->setChecked(SysInfo->AutoCopyCode);
 }
 
 bool Tfmpara::keywordsMissing()
@@ -145,6 +169,10 @@ void Tfmpara::save()
     next.setGetCodeTime(intervalBox->value());
     next.AutoGetCode = autoExtractCheck->isChecked();
     next.CodeType = digitsOnlyRadio->isChecked() ? 0 : 1;
+    next.SmartCode = smartCheck->isChecked();
+    next.NotifyCode = notifyCheck->isChecked();
+    next.NotifySound = soundCheck->isChecked();
+    next.AutoCopyCode = autoCopyCheck->isChecked();
     // An empty keyword text (extraction off) keeps the keywords in force.
     if (!keywordEdit->text().trimmed().isEmpty())
         next.setGetKey(keywordEdit->text().trimmed());
@@ -170,5 +198,6 @@ void Tfmpara::openExtractionTest()
     test->setAttribute(Qt::WA_DeleteOnClose);
     test->KeyStr = keywordEdit->text().trimmed();
     test->KeyType = digitsOnlyRadio->isChecked() ? 0 : 1;
+    test->setKeySmart(smartCheck->isChecked());
     test->show();
 }

@@ -39,6 +39,10 @@ private:
     QSpinBox *intervalBox = nullptr;              // "UpDown1", with its edit "edttime"
     QLineEdit *intervalEdit = nullptr;            // "edttime"
     QCheckBox *autoExtractCheck = nullptr;        // "chkcode"
+    QCheckBox *smartCheck = nullptr;              // "chksmart": 智能提取
+    QCheckBox *notifyCheck = nullptr;             // "chknotify": alert on a new code
+    QCheckBox *soundCheck = nullptr;              // "chksound": with a short sound
+    QCheckBox *autoCopyCheck = nullptr;           // "chkautocopy": code to the clipboard
     QRadioButton *digitsOnlyRadio = nullptr;      // "rbnum"
     QRadioButton *digitsOrLettersRadio = nullptr; // "rbnz"
     QLabel *keywordTitle = nullptr;               // "lbltitle"

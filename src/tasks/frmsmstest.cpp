@@ -2,6 +2,7 @@
 
 #include "tasks/structutil.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,12 +27,15 @@ Tfmsmstest::Tfmsmstest(QWidget *parent) : QDialog(parent)
     resultLabel = new QLabel(QStringLiteral("提取结果：未知"));
     resultLabel->setObjectName(QStringLiteral("Label2"));
     resultLabel->setTextFormat(Qt::PlainText);
+    smartCheck = new QCheckBox(QStringLiteral("智能提取"));
+    smartCheck->setObjectName(QStringLiteral("chksmart"));
     testButton = new QPushButton(QStringLiteral("测试设置"));
     testButton->setObjectName(QStringLiteral("btnok"));
     closeButton = new QPushButton(QStringLiteral("关    闭"));
     closeButton->setObjectName(QStringLiteral("btnexit"));
     closeButton->hide();
     row->addWidget(resultLabel, 1);
+    row->addWidget(smartCheck);
     row->addWidget(testButton);
     row->addWidget(closeButton);
     v->addLayout(row);
@@ -47,6 +51,17 @@ void Tfmsmstest::runTest()
     TSysInfo trial;
     trial.setGetKey(KeyStr);
     trial.CodeType = qint8(KeyType);
+    trial.SmartCode = smartCheck->isChecked();
     resultLabel->setText(QStringLiteral("提取结果：") +
-                         trial.GetCodeBySms(smsEdit->toPlainText().trimmed()));
+                         trial.ExtractCode(smsEdit->toPlainText().trimmed()));
+}
+
+bool Tfmsmstest::keySmart() const
+{
+    return smartCheck->isChecked();
+}
+
+void Tfmsmstest::setKeySmart(bool on)
+{
+    smartCheck->setChecked(on);
 }

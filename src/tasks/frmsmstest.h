@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -15,6 +16,9 @@ public:
 
     QString KeyStr;     // keywords under test
     quint8 KeyType = 0; // 0 digits only, 1 digits or letters
+    // Smart extraction under test; the window's own box may change it.
+    bool keySmart() const;
+    void setKeySmart(bool on);
 
 public slots:
     // "测试设置": extracts from the sample with the values under test.
@@ -22,6 +26,7 @@ public slots:
 
 private:
     QPlainTextEdit *smsEdit = nullptr;  // "Memo1": the sample SMS, editable
+    QCheckBox *smartCheck = nullptr;    // "chksmart": 智能提取
     QPushButton *testButton = nullptr;  // "btnok"
     QPushButton *closeButton = nullptr; // "btnexit", hidden
     QLabel *resultLabel = nullptr;      // "Label2"

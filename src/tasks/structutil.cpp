@@ -1,5 +1,7 @@
 #include "structutil.h"
 
+#include "SmartCode.h"
+
 TSysInfo *SysInfo = nullptr;
 
 namespace {
@@ -181,4 +183,14 @@ QString TSysInfo::GetCodeBySms(const QString &str) const
         return result;
     }
     return {};
+}
+
+QString TSysInfo::ExtractCode(const QString &sms) const
+{
+    if (SmartCode) {
+        const QString code = SmartCodeBySms(sms, CodeType, SLKey);
+        if (!code.isEmpty())
+            return code;
+    }
+    return GetCodeBySms(sms);
 }

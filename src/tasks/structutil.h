@@ -30,10 +30,20 @@ public:
 
     // The verification code in an SMS text, or "" when none is found.
     QString GetCodeBySms(const QString &str) const;
+    // The code a task shows for an SMS: with smart extraction on, the smart
+    // search first and the keyword rule when it finds nothing; otherwise the
+    // keyword rule alone.
+    QString ExtractCode(const QString &sms) const;
 
     bool AutoGetCode = false; // extract the code from every received SMS
     qint8 CodeType = 0;       // 0: digits only; otherwise digits or letters
     bool WinTop = false;      // keep the main window above other windows
+    bool SmartCode = false;   // find codes also without a keyword ("智能提取")
+
+    // What happens when a task shows a new code.
+    bool NotifyCode = true;    // a desktop notification
+    bool NotifySound = false;  // a short sound with it
+    bool AutoCopyCode = false; // the code goes to the clipboard at once
 
 private:
     QStringList SLKey;

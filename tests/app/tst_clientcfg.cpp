@@ -81,6 +81,10 @@ static void verifyDefaults(const tUserInfo &user, const TSysInfo &sys)
     QCOMPARE(sys.AutoGetCode, true);
     QCOMPARE(sys.GetKey(), QStringLiteral("验证码,校检码,激活码"));
     QCOMPARE(sys.keys(), (QStringList{"验证码", "校检码", "激活码"}));
+    QCOMPARE(sys.SmartCode, false);
+    QCOMPARE(sys.NotifyCode, true);
+    QCOMPARE(sys.NotifySound, false);
+    QCOMPARE(sys.AutoCopyCode, false);
 }
 
 void TestClientCfg::defaultsForMissingFile()
@@ -111,6 +115,11 @@ void TestClientCfg::roundTrip()
     sys.CodeType = 1;
     sys.setGetCodeTime(7);
     sys.setGetKey(QStringLiteral(" 短信，\"a,b\" 验证码"));
+    // Each of the code alert's settings away from its default.
+    sys.SmartCode = true;
+    sys.NotifyCode = false;
+    sys.NotifySound = true;
+    sys.AutoCopyCode = true;
     QVERIFY(SavePara(cfg(), user, sys));
 
     tUserInfo user2;
@@ -130,6 +139,10 @@ void TestClientCfg::roundTrip()
     QCOMPARE(sys2.GetKey(), QStringLiteral("短信，\"a,b\" 验证码"));
     QCOMPARE(sys2.keys(), sys.keys());
     QCOMPARE(sys2.keys(), (QStringList{"短信", "a,b", "验证码"}));
+    QCOMPARE(sys2.SmartCode, true);
+    QCOMPARE(sys2.NotifyCode, false);
+    QCOMPARE(sys2.NotifySound, true);
+    QCOMPARE(sys2.AutoCopyCode, true);
 }
 
 void TestClientCfg::savedFileLayout()
@@ -158,7 +171,11 @@ void TestClientCfg::savedFileLayout()
                              QStringLiteral("验证码,校检码,激活码").toUtf8() +
                              "\n"
                              "codetime=3\n"
-                             "codetype=0\n");
+                             "codetype=0\n"
+                             "smartcode=0\n"
+                             "notify=1\n"
+                             "notifysound=0\n"
+                             "autocopy=0\n");
 }
 
 void TestClientCfg::notRememberedPasswordIsEmpty()
@@ -208,7 +225,7 @@ void TestClientCfg::saveKeepsOtherLines()
     const QByteArray after = contents();
     QVERIFY2(after.startsWith("[config]\nfirst=1\ncodetime=4\nmine=kept\nuser=bob\n"),
              after.constData());
-    QVERIFY2(after.endsWith("codetype=0\n[other]\nuser=x\n"), after.constData());
+    QVERIFY2(after.endsWith("autocopy=0\n[other]\nuser=x\n"), after.constData());
 
     int calls = 0;
     tUserInfo user2;

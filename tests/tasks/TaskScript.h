@@ -30,6 +30,7 @@ inline void defaultTaskSettings(TSysInfo &sys)
     sys.AutoGetCode = true;
     sys.CodeType = 0;
     sys.setGetKey(QStringLiteral("验证码,校检码,激活码"));
+    sys.SmartCode = false;
 }
 
 // The scripts of GetMsg, SendSms and GetSendSmsStat, emptied and served by `server`.

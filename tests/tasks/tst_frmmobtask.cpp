@@ -34,6 +34,8 @@ private slots:
     void singleAndMultiSms_data();
     void singleAndMultiSms();
     void noAutomaticExtraction();
+    void smartExtraction_data();
+    void smartExtraction();
     void serverTextIsPlain();
     void copyActions();
     void sendFlow_data();
@@ -214,6 +216,7 @@ void TestFrmMobTask::singleAndMultiSms()
     getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 111111。"),
                       Script::envelope(0, "【某某】校检码：222222")};
     newFrame(multi);
+    QSignalSpy arrived(frame.data(), &Tframemob::codeArrived);
     auto labelTexts = [&] {
         QStringList out;
         for (QLabel *l : frame->codeLabels())
@@ -223,6 +226,10 @@ void TestFrmMobTask::singleAndMultiSms()
     QTRY_COMPARE(memo()->toPlainText(), shown);
     QTRY_COMPARE(labelTexts(), codes);
     QVERIFY(frame->smsShown());
+    // Each new code is reported once, with the frame's project and number.
+    QCOMPARE(arrived.size(), codes.size());
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        QCOMPARE(arrived[i], (QVariantList{"测试项目", "13800001111", codes[i].trimmed()}));
     if (multi) {
         QVERIFY(trmget()->isActive());
     } else {
@@ -241,12 +248,33 @@ void TestFrmMobTask::noAutomaticExtraction()
     SysInfo->AutoGetCode = false;
     getMsg.replies = {Script::envelope(0, "验证码 654321")};
     newFrame();
+    QSignalSpy arrived(frame.data(), &Tframemob::codeArrived);
     QCOMPARE(part<QLabel>("lbltip")->text(),
              QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置"));
     QVERIFY(waitPolls(1));
     QTRY_COMPARE(memo()->toPlainText(), QStringLiteral("验证码 654321"));
     QVERIFY(frame->codeLabels().isEmpty());
+    QVERIFY(arrived.isEmpty());
     QVERIFY(!part<QLabel>("lbltip")->isHidden());
+}
+
+void TestFrmMobTask::smartExtraction_data()
+{
+    QTest::addColumn<bool>("smart");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("keyword rule") << false << "406  ";
+    QTest::newRow("smart") << true << "406917  ";
+}
+
+void TestFrmMobTask::smartExtraction()
+{
+    QFETCH(bool, smart);
+    QFETCH(QString, label);
+    SysInfo->SmartCode = smart;
+    getMsg.replies = {Script::envelope(0, "【网易】您的验证码 406-917，请勿泄露。")};
+    newFrame();
+    QTRY_COMPARE(frame->codeLabels().size(), 1);
+    QCOMPARE(frame->codeLabels()[0]->text(), label);
 }
 
 void TestFrmMobTask::serverTextIsPlain()

@@ -76,6 +76,8 @@ private slots:
     void opensWithCurrentSettings_data();
     void opensWithCurrentSettings();
     void saveAppliesAndWrites();
+    void smartAndAlertSettings_data();
+    void smartAndAlertSettings();
     void saveChecksKeywords_data();
     void saveChecksKeywords();
     void unwritableFileKeepsPageOpen();
@@ -103,6 +105,10 @@ private:
     QSpinBox *upDown1() const { return control<QSpinBox>("UpDown1"); }
     QLineEdit *edttime() const { return control<QLineEdit>("edttime"); }
     QCheckBox *chkcode() const { return control<QCheckBox>("chkcode"); }
+    QCheckBox *chksmart() const { return control<QCheckBox>("chksmart"); }
+    QCheckBox *chknotify() const { return control<QCheckBox>("chknotify"); }
+    QCheckBox *chksound() const { return control<QCheckBox>("chksound"); }
+    QCheckBox *chkautocopy() const { return control<QCheckBox>("chkautocopy"); }
     QRadioButton *rbnum() const { return control<QRadioButton>("rbnum"); }
     QRadioButton *rbnz() const { return control<QRadioButton>("rbnz"); }
     QLabel *lbltitle() const { return control<QLabel>("lbltitle"); }
@@ -217,6 +223,46 @@ void TestFrmPara::saveAppliesAndWrites()
     QVERIFY(chkcode()->isChecked());
     QVERIFY(rbnz()->isChecked());
     QCOMPARE(edtselkey()->text(), QStringLiteral("动态码，验证码"));
+}
+
+void TestFrmPara::smartAndAlertSettings_data()
+{
+    // What the file holds, as smartcode notify notifysound autocopy; the page
+    // must show it, and saving with every box flipped must write the opposite.
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<QList<bool>>("shown");
+    QTest::newRow("older file: defaults")
+        << QByteArray("[config]\r\nfirst=1\r\n") << QList<bool>{false, true, false, false};
+    QTest::newRow("all set the other way")
+        << QByteArray("[config]\r\nfirst=1\r\nsmartcode=1\r\nnotify=0\r\nnotifysound=1\r\n"
+                      "autocopy=1\r\n")
+        << QList<bool>{true, false, true, true};
+}
+
+void TestFrmPara::smartAndAlertSettings()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(QList<bool>, shown);
+    start(cfg);
+    QVERIFY(openPage());
+    const QList<QCheckBox *> boxes{chksmart(), chknotify(), chksound(), chkautocopy()};
+    QCOMPARE(boxes[0]->text(), QStringLiteral("智能提取"));
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(boxes[i]->isChecked(), shown[i]);
+        boxes[i]->click();
+    }
+    QTest::mouseClick(button1(), Qt::LeftButton);
+    QTRY_VERIFY(page.isNull());
+    const QList<bool> applied{SysInfo->SmartCode, SysInfo->NotifyCode, SysInfo->NotifySound,
+                              SysInfo->AutoCopyCode};
+    tUserInfo user;
+    TSysInfo sys;
+    LoadPara(ClientCfgPath(), user, sys, {});
+    const QList<bool> written{sys.SmartCode, sys.NotifyCode, sys.NotifySound, sys.AutoCopyCode};
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QCOMPARE(applied[i], !shown[i]);
+        QCOMPARE(written[i], !shown[i]);
+    }
 }
 
 void TestFrmPara::saveChecksKeywords_data()
@@ -410,21 +456,32 @@ void TestFrmPara::extractionTest_data()
     QTest::addColumn<bool>("digitsOnly");
     QTest::addColumn<QString>("sms"); // empty: the sample as the window shows it
     QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("smart");       // 智能提取 ticked on the page
+    QTest::addColumn<bool>("toggleSmart"); // then flipped in the test window
     QTest::newRow("sample, digits") << DefaultKeys << true << ""
-                                    << "提取结果：336054";
+                                    << "提取结果：336054" << false << false;
     QTest::newRow("sample, letters") << DefaultKeys << false << ""
-                                     << "提取结果：336054";
+                                     << "提取结果：336054" << false << false;
     QTest::newRow("edited, letters")
         << DefaultKeys << false << "[发送号码 95555]您的激活码：AB12cd，勿告诉他人"
-        << "提取结果：AB12cd";
+        << "提取结果：AB12cd" << false << false;
     QTest::newRow("edited, digits")
         << DefaultKeys << true << "[发送号码 95555]您的激活码：AB12cd，勿告诉他人"
-        << "提取结果：12";
+        << "提取结果：12" << false << false;
     QTest::newRow("full-width commas")
         << "动态码，激活码" << true << "  您的激活码：8642，5分钟内有效\n"
-        << "提取结果：8642";
+        << "提取结果：8642" << false << false;
     QTest::newRow("no keyword found") << "登录码" << true << ""
-                                      << "提取结果：";
+                                      << "提取结果：" << false << false;
+    const QString english = QStringLiteral("Your verification code is 739 261. Don't share it.");
+    QTest::newRow("smart from the page")
+        << DefaultKeys << true << english << "提取结果：739261" << true << false;
+    QTest::newRow("smart ticked in the window")
+        << DefaultKeys << true << english << "提取结果：739261" << false << true;
+    QTest::newRow("smart unticked in the window")
+        << DefaultKeys << true << english << "提取结果：" << true << true;
+    QTest::newRow("smart falls back to keywords") << DefaultKeys << true << "验证码：12，请查收"
+                                                  << "提取结果：12" << true << false;
 }
 
 void TestFrmPara::extractionTest()
@@ -433,10 +490,13 @@ void TestFrmPara::extractionTest()
     QFETCH(bool, digitsOnly);
     QFETCH(QString, sms);
     QFETCH(QString, result);
+    QFETCH(bool, smart);
+    QFETCH(bool, toggleSmart);
     // The settings in force differ from the ones under test.
     start("[config]\r\nfirst=1\r\ncodetype=1\r\ngetkey=口令\r\n");
     const Settings before = current();
     QVERIFY(openPage());
+    chksmart()->setChecked(smart);
     (digitsOnly ? rbnum() : rbnz())->click();
     edtselkey()->setText(" " + keys + " ");
     QTest::mouseClick(button3(), Qt::LeftButton);
@@ -456,6 +516,11 @@ void TestFrmPara::extractionTest()
     // The page stays usable meanwhile.
     QVERIFY(!test->isModal());
 
+    auto *windowSmart = test->findChild<QCheckBox *>("chksmart");
+    QVERIFY(windowSmart);
+    QCOMPARE(windowSmart->isChecked(), smart);
+    if (toggleSmart)
+        windowSmart->click();
     if (!sms.isEmpty())
         memo1->setPlainText(sms);
     QTest::mouseClick(btnok, Qt::LeftButton);
@@ -464,6 +529,7 @@ void TestFrmPara::extractionTest()
     // The running tasks keep extracting with the settings in force.
     QCOMPARE(current(), before);
     QCOMPARE(SysInfo->keys(), QStringList{"口令"});
+    QVERIFY(!SysInfo->SmartCode);
 
     // A second click opens a second window; closing one changes nothing.
     QTest::mouseClick(button3(), Qt::LeftButton);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+// What a command reads and writes.
+struct CliIo {
+    QIODevice &in;
+    QTextStream &out;
+    QTextStream &err;
+};
+
+// Exit codes every command keeps to.
+enum CliExit : int {
+    CliOk = 0,
+    CliNothing = 1, // ran fine, found or did nothing (no code in the SMS)
+    CliUsage = 2,   // wrong arguments
+};
+
+// One subcommand of corvena-cli. Adding one: write its run function in a file
+// of its own and add a line to the table in CliCommand.cpp.
+struct CliCommand {
+    QString name;
+    QString synopsis; // the arguments, for the usage text
+    QString summary;  // one line for the command list
+    // `args` are the arguments after the command's name.
+    std::function<int(const QStringList &args, CliIo &io)> run;
+};
+
+// The commands, in the order the usage text lists them.
+const QList<CliCommand> &cliCommands();
+
+// Runs `argv` (without the program name): "help", "--help" or no argument
+// print the usage; an unknown command prints it to `err` and returns CliUsage.
+int runCli(const QStringList &argv, CliIo &io);
+
+int runExtract(const QStringList &args, CliIo &io);
