@@ -15,75 +15,107 @@ QPointer<TfmToUser> fmToUser;
 
 namespace {
 
-QLineEdit *passwordEdit(const char *name)
+QLabel *plainLabel(const char *name)
 {
-    auto *e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
-    e->setEchoMode(QLineEdit::Password);
-    return e;
-}
-
-// An amount field: whole yuan within its range, thousands grouped as shown.
-QSpinBox *amountField(int minimum, int initial)
-{
-    auto *box = new QSpinBox;
-    box->setObjectName(QStringLiteral("rznmrcdtMoney"));
-    box->setRange(minimum, 99999);
-    box->setValue(initial);
-    box->setGroupSeparatorShown(true);
-    return box;
-}
-
-QLabel *redNote(const QString &text, const char *name)
-{
-    auto *l = new QLabel(text);
+    auto *l = new QLabel;
     l->setObjectName(QLatin1String(name));
-    l->setStyleSheet(QStringLiteral("color: red;"));
-    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 
-// Centred on the window that owns the dialog, as the dialogs of the shell are.
-void centreOnOwner(QDialog *d)
+QLineEdit *lineEdit(const char *name)
 {
-    if (QWidget *owner = d->parentWidget() ? d->parentWidget()->window() : nullptr)
-        d->move(owner->geometry().center() - d->rect().center());
+    auto *e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    return e;
 }
 
 } // namespace
 
-TfmToUser::TfmToUser(QWidget *parent) : QDialog(parent)
+TSafePwdDialog::TSafePwdDialog(int confirmed, int minimumAmount, const char *safePwdName,
+                               const QString &submitCaption, QWidget *parent)
+    : QDialog(parent), m_confirmed(confirmed)
 {
-    setObjectName(QStringLiteral("fmToUser"));
-    setWindowTitle(QStringLiteral("余额互转"));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     auto *outer = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    balanceLabel = new QLabel;
-    balanceLabel->setObjectName(QStringLiteral("rzlblMoney"));
-    balanceLabel->setTextFormat(Qt::PlainText);
-    form->addRow(QStringLiteral("当前余额："), balanceLabel);
-    recipientEdit = new QLineEdit;
-    recipientEdit->setObjectName(QStringLiteral("rzdtUser"));
-    form->addRow(QStringLiteral("收款用户："), recipientEdit);
-    amountBox = amountField(1, 1);
-    form->addRow(QStringLiteral("转出金额："), amountBox);
-    safePwdEdit = passwordEdit("rzdtPwd");
-    form->addRow(QStringLiteral("安全密码："), safePwdEdit);
-    // The verification-code row exists but is never shown.
-    codeEdit = new QLineEdit;
-    codeEdit->setObjectName(QStringLiteral("rzdtCode"));
-    codeEdit->hide();
+    form = new QFormLayout;
     outer->addLayout(form);
-    submitButton = new QPushButton(QStringLiteral("提交"));
+    // Whole yuan within the range, thousands grouped as shown.
+    amountBox = new QSpinBox;
+    amountBox->setObjectName(QStringLiteral("rznmrcdtMoney"));
+    amountBox->setRange(minimumAmount, 99999);
+    amountBox->setValue(minimumAmount);
+    amountBox->setGroupSeparatorShown(true);
+    safePwdEdit = lineEdit(safePwdName);
+    safePwdEdit->setEchoMode(QLineEdit::Password);
+    submitButton = new QPushButton(submitCaption);
     submitButton->setObjectName(QStringLiteral("rzbtn1"));
     submitButton->setDefault(true);
     outer->addWidget(submitButton, 0, Qt::AlignHCenter);
-    outer->addWidget(redNote(QStringLiteral("        请仔细核对收款用户账号，此操作不可逆，"
-                                            "如遇到问题，请与管理员联系。"),
-                             "rzlbl6"));
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    connect(submitButton, &QPushButton::clicked, this, &TfmToUser::submit);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    connect(submitButton, &QPushButton::clicked, this, &TSafePwdDialog::submit);
+}
+
+QString TSafePwdDialog::amount() const
+{
+    return QString::number(amountBox->value());
+}
+
+QString TSafePwdDialog::safePassword() const
+{
+    return safePwdEdit->text();
+}
+
+void TSafePwdDialog::clearSafePassword()
+{
+    safePwdEdit->clear();
+}
+
+void TSafePwdDialog::submit()
+{
+    // A second click that arrives after the dialog has closed must not
+    // confirm a second request.
+    if (!isVisible())
+        return;
+    // What the amount field shows is what goes, also while it is being typed.
+    amountBox->interpretText();
+    const QString problem = inputProblem();
+    if (!problem.isEmpty()) {
+        AppMessageBox(problem);
+        return;
+    }
+    done(m_confirmed);
+}
+
+void TSafePwdDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // Centred on the window that owns the dialog.
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
+        move(owner->geometry().center() - rect().center());
+}
+
+TfmToUser::TfmToUser(QWidget *parent)
+    : TSafePwdDialog(Confirmed, 1, "rzdtPwd", QStringLiteral("提交"), parent)
+{
+    setObjectName(QStringLiteral("fmToUser"));
+    setWindowTitle(QStringLiteral("余额互转"));
+    balanceLabel = plainLabel("rzlblMoney");
+    recipientEdit = lineEdit("rzdtUser");
+    form->addRow(QStringLiteral("当前余额："), balanceLabel);
+    form->addRow(QStringLiteral("收款用户："), recipientEdit);
+    form->addRow(QStringLiteral("转出金额："), amountBox);
+    form->addRow(QStringLiteral("安全密码："), safePwdEdit);
+    // The verification-code row exists but is never shown.
+    codeEdit = lineEdit("rzdtCode");
+    codeEdit->setParent(this);
+    codeEdit->hide();
+    auto *note = new QLabel(QStringLiteral("        请仔细核对收款用户账号，此操作不可逆，"
+                                           "如遇到问题，请与管理员联系。"));
+    note->setObjectName(QStringLiteral("rzlbl6"));
+    note->setStyleSheet(QStringLiteral("color: red;"));
+    note->setWordWrap(true);
+    layout()->addWidget(note);
 }
 
 void TfmToUser::setBalance(const QString &money)
@@ -96,69 +128,23 @@ QString TfmToUser::recipient() const
     return recipientEdit->text();
 }
 
-QString TfmToUser::amount() const
+QString TfmToUser::inputProblem() const
 {
-    return QString::number(amountBox->value());
+    return funds::transferInputProblem(safePassword(), recipient());
 }
 
-QString TfmToUser::safePassword() const
-{
-    return safePwdEdit->text();
-}
-
-void TfmToUser::clearSafePassword()
-{
-    safePwdEdit->clear();
-}
-
-void TfmToUser::submit()
-{
-    // A second click that arrives after the dialog has closed must not
-    // confirm a second transfer.
-    if (!isVisible())
-        return;
-    // What is shown in the amount field is what goes, also while it is
-    // still being typed.
-    amountBox->interpretText();
-    const QString problem = funds::transferInputProblem(safePassword(), recipient());
-    if (!problem.isEmpty()) {
-        AppMessageBox(problem);
-        return;
-    }
-    done(Confirmed);
-}
-
-void TfmToUser::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    centreOnOwner(this);
-}
-
-TfmGetMoney::TfmGetMoney(QWidget *parent) : QDialog(parent)
+TfmGetMoney::TfmGetMoney(QWidget *parent)
+    : TSafePwdDialog(Confirmed, int(funds::MinCommission), "rzdtSafePwd",
+                     QStringLiteral("提交申请"), parent)
 {
     setObjectName(QStringLiteral("fmGetMoney"));
     setWindowTitle(QStringLiteral("提现申请"));
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    auto *outer = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    userLabel = new QLabel;
-    userLabel->setObjectName(QStringLiteral("rzlblUser"));
-    userLabel->setTextFormat(Qt::PlainText);
+    userLabel = plainLabel("rzlblUser");
+    alipayEdit = lineEdit("rzdtAlipay");
     form->addRow(QStringLiteral("用户名："), userLabel);
-    alipayEdit = new QLineEdit;
-    alipayEdit->setObjectName(QStringLiteral("rzdtAlipay"));
     form->addRow(QStringLiteral("支付宝帐号："), alipayEdit);
-    amountBox = amountField(int(funds::MinCommission), int(funds::MinCommission));
     form->addRow(QStringLiteral("提现金额："), amountBox);
-    safePwdEdit = passwordEdit("rzdtSafePwd");
     form->addRow(QStringLiteral("安全密码："), safePwdEdit);
-    outer->addLayout(form);
-    submitButton = new QPushButton(QStringLiteral("提交申请"));
-    submitButton->setObjectName(QStringLiteral("rzbtn1"));
-    submitButton->setDefault(true);
-    outer->addWidget(submitButton, 0, Qt::AlignHCenter);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    connect(submitButton, &QPushButton::clicked, this, &TfmGetMoney::submit);
 }
 
 QString TfmGetMoney::alipayAccount() const
@@ -166,38 +152,14 @@ QString TfmGetMoney::alipayAccount() const
     return alipayEdit->text();
 }
 
-QString TfmGetMoney::amount() const
+QString TfmGetMoney::inputProblem() const
 {
-    return QString::number(amountBox->value());
-}
-
-QString TfmGetMoney::safePassword() const
-{
-    return safePwdEdit->text();
-}
-
-void TfmGetMoney::clearSafePassword()
-{
-    safePwdEdit->clear();
-}
-
-void TfmGetMoney::submit()
-{
-    if (!isVisible())
-        return;
-    amountBox->interpretText();
-    const QString problem = funds::withdrawalInputProblem(safePassword(), alipayAccount());
-    if (!problem.isEmpty()) {
-        AppMessageBox(problem);
-        return;
-    }
-    done(Confirmed);
+    return funds::withdrawalInputProblem(safePassword(), alipayAccount());
 }
 
 void TfmGetMoney::showEvent(QShowEvent *e)
 {
-    QDialog::showEvent(e);
+    TSafePwdDialog::showEvent(e);
     // The account the request names, so the user sees whose commission goes.
     userLabel->setText(UserInfo.UserName);
-    centreOnOwner(this);
 }

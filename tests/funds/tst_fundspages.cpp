@@ -37,6 +37,8 @@ private slots:
     void transfer_data();
     void transfer();
     void transferDoubleClick();
+    void replyOfAnotherShape_data();
+    void replyOfAnotherShape();
     void commissionThreshold_data();
     void commissionThreshold();
     void conversion_data();
@@ -432,6 +434,59 @@ void TestFundsPages::transferDoubleClick()
                         " AND pname = '余额互转' AND price = 10")
                  .toInt(),
              1);
+}
+
+void TestFundsPages::replyOfAnotherShape_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QJsonValue>("d"); // undefined: HTTP 500
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("transfer, HTTP 500")
+        << "PayToUsers" << QJsonValue(QJsonValue::Undefined) << DefaultErrText;
+    QTest::newRow("transfer, text") << "PayToUsers" << QJsonValue("ok") << DefaultErrText;
+    QTest::newRow("transfer, unknown status") << "PayToUsers" << QJsonValue(7) << DefaultErrText;
+    QTest::newRow("recharge, HTTP 500")
+        << "Recharge" << QJsonValue(QJsonValue::Undefined) << DefaultErrText;
+    QTest::newRow("recharge, no JSON") << "Recharge" << QJsonValue("paid") << DefaultErrText;
+    // A missing or unreadable "code" reads as 0, as the lenient reader reads members.
+    QTest::newRow("recharge, no code")
+        << "Recharge" << QJsonValue("{}") << "没有查询到订单号，请点击充值按钮重试！";
+    QTest::newRow("recharge, code as text")
+        << "Recharge" << QJsonValue(R"({"code":"x","credit":"50"})")
+        << "没有查询到订单号，请点击充值按钮重试！";
+    QTest::newRow("recharge, unknown code")
+        << "Recharge" << QJsonValue(R"({"code":5,"credit":"50"})") << "充值失败！！";
+}
+
+void TestFundsPages::replyOfAnotherShape()
+{
+    QFETCH(QString, method);
+    QFETCH(QJsonValue, d);
+    QFETCH(QString, message);
+    start(Demo);
+    if (d.isUndefined()) {
+        Fault broken;
+        broken.status = 500;
+        fx.server->setFault(method, broken);
+    } else {
+        fx.server->addMethod(method, [d](sim::Call &) { return d; });
+    }
+    const double sum = sumOfBalances(*fx.server);
+    if (method == QLatin1String("PayToUsers")) {
+        openUserPage();
+        driveTransfer(QStringLiteral("kashang"), 10, QStringLiteral("888888"));
+        QTest::mouseClick(child<QPushButton>(userPage, "RzButton2"), Qt::LeftButton);
+    } else {
+        openPayPage();
+        child<QLineEdit>(payPage, "RzEdit1")->setText("2015052800040011100430018085423");
+        QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
+    }
+    QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + message}));
+    QCOMPARE(fx.server->requestsFor(method).size(), 1);
+    QCOMPARE(column(*fx.server, "demo", "money"), 100.0);
+    QCOMPARE(sumOfBalances(*fx.server), sum);
+    QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
 }
 
 void TestFundsPages::commissionThreshold_data()
