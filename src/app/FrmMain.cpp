@@ -9,6 +9,7 @@
 #include "app/fmwait.h"
 #include "core/ClientCfg.h"
 #include "core/Global.h"
+#include "funds/FundsRules.h"
 #include "funds/frmChangePwd.h"
 #include "funds/frmPay.h"
 #include "records/frmList.h"
@@ -446,18 +447,7 @@ void TfmMain::showEvent(QShowEvent *e)
 
 void TfmMain::fillUserPanel()
 {
-    const tUserInfo info = CodeClient->GetUserInfos();
-    UserInfo.VipLevel = info.VipLevel;
-    UserInfo.VipJiFeng = info.VipJiFeng;
-    UserInfo.Money = info.Money;
-    UserInfo.LockMoney = info.LockMoney;
-    UserInfo.MaxMobNum = info.MaxMobNum;
-    UserInfo.QQNum = info.QQNum;
-    UserInfo.Email = info.Email;
-    UserInfo.MobNum = info.MobNum;
-    UserInfo.UserType = info.UserType;
-    UserInfo.UserStatu = info.UserStatu;
-    UserInfo.fMoney = info.fMoney;
+    funds::copyAccountFigures(CodeClient->GetUserInfos(), UserInfo);
     FreshUser();
     emit userPanelFilled();
 }

@@ -5,6 +5,7 @@
 // a way to act on a modal dialog once it is up.
 
 #include "../account/LoginFixture.h"
+#include "funds/FundsRules.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -62,13 +63,9 @@ inline bool logInAs(const Account &who)
         return false;
     SessionCookie = CodeClient->aCookie;
     UserInfo.UserName = QLatin1String(who.name);
-    const tUserInfo info = CodeClient->GetUserInfos();
-    UserInfo.Money = info.Money;
-    UserInfo.fMoney = info.fMoney;
-    UserInfo.LockMoney = info.LockMoney;
-    UserInfo.VipJiFeng = info.VipJiFeng;
+    funds::copyAccountFigures(CodeClient->GetUserInfos(), UserInfo);
     MsgBoxHook::clearSeen();
-    return !info.Money.isEmpty();
+    return !UserInfo.Money.isEmpty();
 }
 
 // A column of a seeded account ("demo", "kashang"...) in the stand-in.
