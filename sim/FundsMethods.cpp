@@ -61,7 +61,9 @@ QJsonValue recharge(Call &c)
     }
     const qint64 now = c.server.nowMs();
     SimDb::Transaction t(c.db());
-    c.db().exec(QStringLiteral("UPDATE orders SET used_by = ?, used_at = ? WHERE orderno = ?"),
+    // Credited only while unused, so an order can never pay twice.
+    c.db().exec(QStringLiteral("UPDATE orders SET used_by = ?, used_at = ?"
+                               " WHERE orderno = ? AND used_by = ''"),
                 {c.user, now, orderNo});
     // Every whole yuan recharged earns a member point.
     c.db().exec(QStringLiteral("UPDATE users SET money = ROUND(money + ?, 2), point = point + ?"
@@ -104,15 +106,21 @@ QJsonValue payToUsers(Call &c)
         return -6;
     if (value > balance - frozen + 0.001)
         return -10; // part of the balance is frozen by rented numbers
+    const qint64 now = c.server.nowMs();
+    // Both sides in one transaction: the sum of all balances never changes.
     SimDb::Transaction t(c.db());
     c.db().exec(QStringLiteral("UPDATE users SET money = ROUND(money - ?, 2) WHERE name = ?"),
                 {value, c.user});
     c.db().exec(QStringLiteral("UPDATE users SET money = ROUND(money + ?, 2) WHERE name = ?"),
                 {value, to});
-    c.db().exec(QStringLiteral("INSERT INTO spend_records (user, pname, price, info, at)"
+    c.db().exec(
+        QStringLiteral("INSERT INTO spend_records (user, pname, price, info, at)"
+                       " VALUES (?,?,?,?,?)"),
+        {c.user, QStringLiteral("余额互转"), value, QStringLiteral("转给 ") + shownName(to), now});
+    // The receiver finds the money among its deposits, named after the sender.
+    c.db().exec(QStringLiteral("INSERT INTO deposits (user, orderno, payer, money, at)"
                                " VALUES (?,?,?,?,?)"),
-                {c.user, QStringLiteral("余额互转"), value, QStringLiteral("转给 ") + shownName(to),
-                 c.server.nowMs()});
+                {to, QStringLiteral("ZZ%1").arg(now), shownName(c.user), value, now});
     t.commit();
     return 1;
 }

@@ -28,6 +28,7 @@ SimDb::SimDb(const QString &file)
     seedOnce(QStringLiteral("projects"), &SimDb::seedProjects);
     seedOnce(QStringLiteral("orders"), &SimDb::seedOrders);
     seedOnce(QStringLiteral("integrations"), &SimDb::seedIntegrations);
+    seedOnce(QStringLiteral("demo-history"), &SimDb::seedDemoHistory);
 }
 
 SimDb::~SimDb()
@@ -405,6 +406,54 @@ void SimDb::seedIntegrations()
                         " VALUES (?,?,?,?,?,?,?,?,?)"),
          {1002, merchant, 0.2, QStringLiteral("U3J7D1"), QStringLiteral("K5T8W2"), 0, 1,
           QStringLiteral("京东卡商通道"), localMs(2024, 3, 2, 12, 0, 0)});
+}
+
+void SimDb::seedDemoHistory()
+{
+    // An earlier month of the demo account, so every record list has rows to
+    // show: SMS received and paid for, the commission of the months when the
+    // account still sold its own numbers, a withdrawal of it, and the cut of
+    // its downline's spending. The numbers are no longer in the pool, so no
+    // rental today meets them. The seeded balances already include all this.
+    const QString demo = account(DemoUser);
+    struct Sms {
+        int pid;
+        const char *pname, *mob, *text;
+        double price;
+        int day, hour, minute, second;
+    };
+    const Sms received[] = {
+        {1001, "淘宝网", "15000010001", "【淘宝网】验证码 482913，5分钟内有效。", 1.0, 3, 9, 12, 5},
+        {1003, "美团外卖", "15000010002", "【美团】您的验证码是6627，请勿泄露。", 0.5, 8, 14, 40,
+         31},
+        {1006, "支付宝实名", "15000010003", "【支付宝】校验码 905176，用于实名认证。", 2.0, 15, 20,
+         5, 0},
+    };
+    for (const Sms &s : received) {
+        const qint64 at = localMs(2023, 4, s.day, s.hour, s.minute, s.second);
+        exec(QStringLiteral("INSERT INTO sms_records (rental, user, pid, proname, mob, text, at)"
+                            " VALUES (0,?,?,?,?,?,?)"),
+             {demo, s.pid, QString::fromUtf8(s.pname), QString::fromLatin1(s.mob),
+              QString::fromUtf8(s.text), at});
+        exec(QStringLiteral("INSERT INTO spend_records (user, pid, pname, mob, price, info, at)"
+                            " VALUES (?,?,?,?,?,?,?)"),
+             {demo, s.pid, QString::fromUtf8(s.pname), QString::fromLatin1(s.mob), s.price,
+              QStringLiteral("收到短信"), at});
+    }
+    exec(QStringLiteral("INSERT INTO commissions (user, kind, pname, mob, source, credit, at)"
+                        " VALUES (?, 'car', ?, ?, ?, ?, ?)"),
+         {demo, QStringLiteral("京东商城"), QStringLiteral("15000020001"), account(NewUser), 0.24,
+          localMs(2023, 4, 10, 11, 20, 0)});
+    exec(QStringLiteral("INSERT INTO commissions (user, kind, pname, mob, source, credit, at)"
+                        " VALUES (?, 'per', ?, '', ?, ?, ?)"),
+         {demo, QStringLiteral("淘宝网"), account(NewUser), 0.1, localMs(2023, 4, 12, 16, 2, 9)});
+    exec(QStringLiteral("INSERT INTO withdrawals (user, money, alipay, at, state, exam_at, info)"
+                        " VALUES (?,?,?,?,?,?,?)"),
+         {demo, 100.0, QStringLiteral("demo@alipay.example"), localMs(2023, 4, 20, 10, 0, 0), 1,
+          localMs(2023, 4, 21, 9, 30, 0), QStringLiteral("已打款")});
+    exec(QStringLiteral("INSERT INTO withdrawals (user, money, alipay, at, state, exam_at, info)"
+                        " VALUES (?,?,?,?,0,0,'')"),
+         {demo, 120.0, QStringLiteral("demo@alipay.example"), localMs(2023, 4, 28, 15, 45, 0)});
 }
 
 } // namespace sim

@@ -11,6 +11,10 @@
 #include "app/fmwait.h"
 #include "core/ClientCfg.h"
 #include "core/Global.h"
+#include "funds/FundsRules.h"
+#include "funds/frmChangePwd.h"
+#include "funds/frmPay.h"
+#include "records/frmList.h"
 #include "service/CodeUntil.h"
 #include "service/HttpTransport.h"
 #include "tasks/framecode.h"
@@ -108,6 +112,29 @@ void TfmMain::registerBuiltInPages()
          },
          [](QWidget *page) { static_cast<tfrmcode *>(page)->firstLoad(UserInfo.MaxMobNum); }});
     registerPage(PageKind::Settings, {[] { return new Tfmpara; }, {}});
+    registerPage(PageKind::UserManagement,
+                 {[this] {
+                      auto *page = new TFmChangePwd;
+                      connect(page, &TFmChangePwd::accountFiguresChanged, this,
+                              &TfmMain::FreshUser);
+                      connect(page, &TFmChangePwd::pageRequested, this, &TfmMain::OpenPage);
+                      connect(page, &TFmChangePwd::logoutRequested, this, &TfmMain::logOut);
+                      return page;
+                  },
+                  [](QWidget *page) { static_cast<TFmChangePwd *>(page)->ShowUserInfo(); }});
+    registerPage(PageKind::Recharge,
+                 {[this] {
+                      auto *page = new TFmPay;
+                      connect(page, &TFmPay::accountFiguresChanged, this, &TfmMain::FreshUser);
+                      return page;
+                  },
+                  [](QWidget *page) { static_cast<TFmPay *>(page)->GetPayInfos(); }});
+    registerPage(PageKind::SmsRecords,
+                 {[] { return new TFmList(records::RecordKind::Sms); },
+                  [](QWidget *page) { static_cast<TFmList *>(page)->GetRecord(1); }});
+    registerPage(PageKind::MoneyRecords,
+                 {[] { return new TfmMoneRecord; },
+                  [](QWidget *page) { static_cast<TfmMoneRecord *>(page)->firstLoad(); }});
 }
 
 TfmMain::~TfmMain()
@@ -427,18 +454,7 @@ void TfmMain::showEvent(QShowEvent *e)
 
 void TfmMain::fillUserPanel()
 {
-    const tUserInfo info = CodeClient->GetUserInfos();
-    UserInfo.VipLevel = info.VipLevel;
-    UserInfo.VipJiFeng = info.VipJiFeng;
-    UserInfo.Money = info.Money;
-    UserInfo.LockMoney = info.LockMoney;
-    UserInfo.MaxMobNum = info.MaxMobNum;
-    UserInfo.QQNum = info.QQNum;
-    UserInfo.Email = info.Email;
-    UserInfo.MobNum = info.MobNum;
-    UserInfo.UserType = info.UserType;
-    UserInfo.UserStatu = info.UserStatu;
-    UserInfo.fMoney = info.fMoney;
+    funds::copyAccountFigures(CodeClient->GetUserInfos(), UserInfo);
     FreshUser();
     emit userPanelFilled();
 }

@@ -5,6 +5,7 @@
 #include "app/StartupMark.h"
 #include "app/fmwait.h"
 #include "core/Global.h"
+#include "funds/frmToUser.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
 
     installWaitForm();
     TfmMain mainWindow(hosts);
+    fmToUser = new TfmToUser(&mainWindow);
     frmforget = new Tfrmforget(&mainWindow);
     markStartupWhenShown(mainWindow.fmlogin);
     QObject::connect(&mainWindow, &TfmMain::programEnding, &app, &QApplication::quit,

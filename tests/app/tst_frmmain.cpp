@@ -104,11 +104,11 @@ void TestFrmMain::captionAndStartState()
 void TestFrmMain::navigationItemsWaitForTheirPage()
 {
     QVERIFY(fx.start());
-    auto *item = fx.main->findChild<QToolButton *>("RzGroup3Items1");
+    auto *item = fx.main->findChild<QToolButton *>("RzGroup2Items3");
     QVERIFY(item);
     QVERIFY(!item->isEnabled());
-    QCOMPARE(fx.main->OpenPage(PageKind::Recharge), nullptr);
-    fx.main->registerPage(PageKind::Recharge, {[] { return new QLabel("recharge"); }, {}});
+    QCOMPARE(fx.main->OpenPage(PageKind::Integrations), nullptr);
+    fx.main->registerPage(PageKind::Integrations, {[] { return new QLabel("integrations"); }, {}});
     QVERIFY(item->isEnabled());
     QTest::mouseClick(item, Qt::LeftButton);
     QCOMPARE(tabs()->count(), 1);

@@ -756,7 +756,8 @@ void TestAccountOps::recordLists_data()
     QTest::newRow("Deposit") << "demo" << int(CodeCmdType::Deposit) << 2 << "Money=50.00";
     QTest::newRow("CarPer") << "kashang" << int(CodeCmdType::CarPer) << 1 << "Credit=0.30";
     QTest::newRow("WithDraw") << "kashang" << int(CodeCmdType::WithDraw) << 3 << "aType=待审核";
-    QTest::newRow("GetMyPer") << "demo" << int(CodeCmdType::GetMyPer) << 1 << "Credit=0.10";
+    // demo's earlier months hold one cut of its downline already.
+    QTest::newRow("GetMyPer") << "demo" << int(CodeCmdType::GetMyPer) << 2 << "Credit=0.10";
     QTest::newRow("not logged in") << "" << int(CodeCmdType::Deposit) << -1 << "";
 }
 
@@ -836,10 +837,11 @@ void TestAccountOps::recordPagingAndFilters()
         return client->GetAddMoney(CodeCmdType::GetMsgRecord,
                                    TGetAdjParam{pno, size, "", from, to, keywords});
     };
+    // Four SMS today and the three of the account's earlier months.
     auto r = query("1", "30", "", "", "");
-    QCOMPARE(r.Count, 4);
-    r = query("2", "3", "", "", "");
-    QCOMPARE(r.Count, 4);
+    QCOMPARE(r.Count, 7);
+    r = query("3", "3", "", "", "");
+    QCOMPARE(r.Count, 7);
     QCOMPARE(r.Data->size(), 1);
     r = query("1", "30", "", "", "京东");
     QCOMPARE(r.Count, 1);

@@ -223,7 +223,7 @@ void TestSimTasks::singleSmsModeKeepsOneSms()
     // Asked again, the same SMS; no second one comes.
     const auto again = getMsg("1002", mob);
     QCOMPARE(again, first);
-    QCOMPARE(server->db().value("SELECT COUNT(*) FROM sms_records").toInt(), 1);
+    QCOMPARE(server->db().value("SELECT COUNT(*) FROM sms_records WHERE rental > 0").toInt(), 1);
     QCOMPARE(column("demo", "money"), 99.2);
 }
 
@@ -244,7 +244,8 @@ void TestSimTasks::multiSmsMode()
     }
     QCOMPARE(got.size(), 3);
     QStringList recorded;
-    for (const QVariantMap &r : server->db().rows("SELECT text FROM sms_records ORDER BY id"))
+    for (const QVariantMap &r :
+         server->db().rows("SELECT text FROM sms_records WHERE rental > 0 ORDER BY id"))
         recorded << r.value("text").toString();
     QCOMPARE(got, recorded);
     QCOMPARE(getMsg("1001", mob).first, qint64(-1));
@@ -373,6 +374,8 @@ void TestSimTasks::releaseBeforeAndAfterTheSms()
     server->setSmsDelayMs(200);
     clock = 1'700'000'000'000;
     login("demo", "demo123");
+    const int history =
+        server->db().value("SELECT COUNT(*) FROM spend_records WHERE user = 'demo@1'").toInt();
     const QString early = rent("1001");
     QCOMPARE(column("demo", "lockmoney"), 1.0);
     tUserInfo r = client->RelaseMob(early);
@@ -390,7 +393,7 @@ void TestSimTasks::releaseBeforeAndAfterTheSms()
     QCOMPARE(r.LockMoney, QStringLiteral("0.00"));
     const auto spend =
         client->GetAddMoney(CodeCmdType::MySpend, TGetAdjParam{"1", "30", "", "", "", ""});
-    QCOMPARE(spend.Count, 1);
+    QCOMPARE(spend.Count, history + 1); // one more than the account's earlier months
     QCOMPARE(spend.Data->first().PName, QStringLiteral("淘宝网"));
     QCOMPARE(spend.Data->first().Mob, late);
     // Releasing it again: no longer the user's number.
@@ -407,7 +410,8 @@ void TestSimTasks::commissionAndUsedNumbers()
     QCOMPARE(column("xinren", "money"), 9.0);
     QCOMPARE(column("kashang", "kcredit"), 300.3);
     QCOMPARE(column("demo", "kcredit"), 0.1); // xinren's upline
-    const auto carPer = server->db().row("SELECT * FROM commissions WHERE kind = 'car'");
+    const auto carPer =
+        server->db().row("SELECT * FROM commissions WHERE kind = 'car' AND mob = ?", {mob});
     QCOMPARE(carPer.value("mob").toString(), mob);
     QCOMPARE(carPer.value("user").toString(), QStringLiteral("kashang@1"));
 
@@ -437,7 +441,7 @@ void TestSimTasks::smsWaitsForMoney()
     // no free money and waits.
     QCOMPARE(getMsg("1006", mobs[0]).first, qint64(0));
     QCOMPARE(getMsg("1006", mobs[0]).first, qint64(-1));
-    QCOMPARE(server->db().value("SELECT COUNT(*) FROM sms_records").toInt(), 5);
+    QCOMPARE(server->db().value("SELECT COUNT(*) FROM sms_records WHERE rental > 0").toInt(), 5);
     QCOMPARE(column("xinren", "money"), 0.0);
     QCOMPARE(client->GetUserInfos().UserStatu, QStringLiteral("余额不足"));
 }

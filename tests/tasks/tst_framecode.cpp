@@ -1049,14 +1049,11 @@ void TestFrameCode::pageInTheMainWindow()
     QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 0.00 元"));
     QCOMPARE(heldNumbers(*shell.server).size(), 0);
 
-    // 1.00 left: not enough for a number at 2.00. Without a recharge page
-    // nothing opens; with one, it opens once the message has been read.
+    // 1.00 left: not enough for a number at 2.00. The recharge page opens
+    // once the message has been read.
     shell.server->db().exec("UPDATE users SET money = 1 WHERE name = ?", {DemoUser});
     chooseProject("1006");
     const QStringList low{"提示|当前余额不足，是否马上充值？"};
-    MsgBoxHook::clearSeen();
-    QTest::mouseClick(btnget(), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), low);
     QCOMPARE(tabs->count(), 1);
     QStringList seenWhenOpened;
     shell.main->registerPage(PageKind::Recharge, {[&] {
@@ -1071,7 +1068,7 @@ void TestFrameCode::pageInTheMainWindow()
     QCOMPARE(seenWhenOpened, low);
     QCOMPARE(tabs->count(), 2);
     QVERIFY(shell.main->pageOf(PageKind::Recharge));
-    QCOMPARE(shell.server->requestsFor("GetMobileNum").size(), 3);
+    QCOMPARE(shell.server->requestsFor("GetMobileNum").size(), 2);
 }
 
 QTEST_MAIN(TestFrameCode)

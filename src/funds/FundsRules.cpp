@@ -1,0 +1,122 @@
+#include "FundsRules.h"
+
+namespace funds {
+
+void copyAccountFigures(const tUserInfo &from, tUserInfo &to)
+{
+    to.VipLevel = from.VipLevel;
+    to.VipJiFeng = from.VipJiFeng;
+    to.Money = from.Money;
+    to.LockMoney = from.LockMoney;
+    to.MaxMobNum = from.MaxMobNum;
+    to.QQNum = from.QQNum;
+    to.Email = from.Email;
+    to.MobNum = from.MobNum;
+    to.UserType = from.UserType;
+    to.UserStatu = from.UserStatu;
+    to.fMoney = from.fMoney;
+}
+
+PasswordProblem checkNewPassword(const QString &newPwd, const QString &oldPwd,
+                                 const QString &repeat)
+{
+    const QString fresh = newPwd.trimmed();
+    if (fresh.size() <= 5)
+        return PasswordProblem::TooShort;
+    if (fresh == oldPwd.trimmed())
+        return PasswordProblem::SameAsOld;
+    if (fresh != repeat.trimmed())
+        return PasswordProblem::RepeatDiffers;
+    return PasswordProblem::None;
+}
+
+QString passwordProblemText(PasswordProblem p)
+{
+    switch (p) {
+    case PasswordProblem::TooShort:
+        return QStringLiteral("密码长度不能少于6位！");
+    case PasswordProblem::SameAsOld:
+        return QStringLiteral("新密码不能和原始密码相同！");
+    case PasswordProblem::RepeatDiffers:
+        return QStringLiteral("重复密码和新密码不一致！");
+    case PasswordProblem::None:
+        break;
+    }
+    return {};
+}
+
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    if (t.startsWith(u'+') || t.startsWith(u'-'))
+        i = 1;
+    if (i >= t.size())
+        return std::nullopt;
+    for (int k = i; k < t.size(); ++k)
+        if (t.at(k) < u'0' || t.at(k) > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+qint64 wholeYuan(const QString &amount)
+{
+    if (const auto whole = wholeNumber(amount))
+        return *whole;
+    bool ok = false;
+    const double v = amount.trimmed().toDouble(&ok);
+    if (!ok || !(v > -1e15 && v < 1e15))
+        return 0;
+    return qint64(v); // the whole part: 99.99 is 99
+}
+
+QString transferInputProblem(const QString &safePwd, const QString &recipient)
+{
+    if (safePwd.isEmpty())
+        return QStringLiteral("安全密码不能为空！！");
+    if (recipient.trimmed().isEmpty())
+        return QStringLiteral("收款用户不能为空！！");
+    return {};
+}
+
+QString withdrawalInputProblem(const QString &safePwd, const QString &alipay)
+{
+    if (safePwd.isEmpty())
+        return QStringLiteral("安全密码不能为空！！");
+    if (alipay.trimmed().isEmpty())
+        return QStringLiteral("支付宝帐号不能为空！！");
+    return {};
+}
+
+ConversionInput checkConversionAmount(const QString &typed)
+{
+    const auto amount = wholeNumber(typed);
+    if (!amount)
+        return ConversionInput::Ignore;
+    return *amount < MinCommission ? ConversionInput::TooLow : ConversionInput::Send;
+}
+
+bool orderNumberLongEnough(const QString &order)
+{
+    return order.trimmed().size() >= MinOrderLength;
+}
+
+bool orderKeyAccepted(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 3 || u == 8 || u == 22 || u == u'.' || (u >= u'0' && u <= u'9');
+}
+
+QString siteFlag()
+{
+    return UserSuffix.isEmpty() ? QStringLiteral("0") : QStringLiteral("1");
+}
+
+tPayParam rechargeParam(const QString &order, int payType)
+{
+    return tPayParam{order, QString::number(payType), siteFlag()};
+}
+
+} // namespace funds

@@ -1,0 +1,310 @@
+#include "frmChangePwd.h"
+
+#include "app/MsgBox.h"
+#include "funds/FundsRules.h"
+#include "funds/InputQuery.h"
+#include "funds/frmToUser.h"
+#include "service/CodeUntil.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *figureLabel(const char *name, const QString &caption)
+{
+    auto *l = new QLabel(caption);
+    l->setObjectName(QLatin1String(name));
+    // The figures come from the service: shown as plain text.
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLineEdit *lineEdit(const char *name, int maxLength = 0)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+QLineEdit *passwordEdit(const char *name, int maxLength = 0)
+{
+    QLineEdit *e = lineEdit(name, maxLength);
+    e->setEchoMode(QLineEdit::Password);
+    return e;
+}
+
+QPushButton *button(const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+} // namespace
+
+TFmChangePwd::TFmChangePwd(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FmChangePwd"));
+    setWindowTitle(QStringLiteral("用户管理"));
+    auto *outer = new QVBoxLayout(this);
+    tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("RzPageControl1"));
+    outer->addWidget(tabs);
+
+    // "个人信息"
+    auto *infoTab = new QWidget;
+    infoTab->setObjectName(QStringLiteral("tsUserInfo"));
+    auto *infoLayout = new QVBoxLayout(infoTab);
+    auto *accountGroup = new QGroupBox(QStringLiteral("帐户信息"));
+    auto *ag = new QGridLayout(accountGroup);
+    userTypeLabel = figureLabel("lbUserType", QStringLiteral("帐户类型："));
+    balanceLabel = figureLabel("lbUserMoney", QStringLiteral("帐户余额："));
+    commissionLabel = figureLabel("lblMoney", QStringLiteral("分成余额："));
+    rechargeButton = button("RzButton1", QStringLiteral("充值"));
+    transferButton = button("RzButton2", QStringLiteral("余额互转"));
+    withdrawButton = button("RzButton3", QStringLiteral("提现"));
+    convertButton = button("RzButton4", QStringLiteral("转到账户余额"));
+    ag->addWidget(userTypeLabel, 0, 0);
+    ag->addWidget(balanceLabel, 1, 0);
+    ag->addWidget(rechargeButton, 1, 1);
+    ag->addWidget(transferButton, 1, 2);
+    ag->addWidget(commissionLabel, 2, 0);
+    ag->addWidget(withdrawButton, 2, 1);
+    ag->addWidget(convertButton, 2, 2);
+    auto *vipGroup = new QGroupBox(QStringLiteral("会员信息"));
+    auto *vg = new QHBoxLayout(vipGroup);
+    levelLabel = figureLabel("lbVipLevel", QStringLiteral("会员等级："));
+    pointsLabel = figureLabel("lbVipJifeng", QStringLiteral("会员积分："));
+    numbersLabel = figureLabel("lbVip", QStringLiteral("可用号码："));
+    for (QLabel *l : {levelLabel, pointsLabel, numbersLabel})
+        vg->addWidget(l);
+    ag->addWidget(vipGroup, 3, 0, 1, 3);
+    infoLayout->addWidget(accountGroup);
+
+    auto *userGroup = new QGroupBox(QStringLiteral("用户信息"));
+    auto *uf = new QFormLayout(userGroup);
+    userEdit = lineEdit("rzdtUser");
+    userEdit->setEnabled(false);
+    mobileEdit = lineEdit("rzdtMob", 11);
+    qqEdit = lineEdit("rzdtQQ", 13);
+    emailEdit = lineEdit("rzdtEmail");
+    safePwdEdit = passwordEdit("rzdtSafePwd");
+    stateEdit = lineEdit("rzdtUserState");
+    stateEdit->setEnabled(false);
+    uf->addRow(QStringLiteral("用户名称："), userEdit);
+    uf->addRow(QStringLiteral("手机号码："), mobileEdit);
+    uf->addRow(QStringLiteral("Q Q 号码："), qqEdit);
+    uf->addRow(QStringLiteral("邮箱地址："), emailEdit);
+    uf->addRow(QStringLiteral("安全密码："), safePwdEdit);
+    uf->addRow(QStringLiteral("用户状态："), stateEdit);
+    changeButton = button("rzbtnChange", QStringLiteral("修改信息"));
+    changeButton->setEnabled(false);
+    uf->addRow(QString(), changeButton);
+    infoLayout->addWidget(userGroup);
+    infoLayout->addStretch();
+    tabs->addTab(infoTab, QStringLiteral("个人信息"));
+
+    // "修改密码"
+    auto *pwdTab = new QWidget;
+    pwdTab->setObjectName(QStringLiteral("tsChangePwd"));
+    auto *pf = new QFormLayout(pwdTab);
+    loginPwdRadio = new QRadioButton(QStringLiteral("登陆密码"));
+    loginPwdRadio->setObjectName(QStringLiteral("rzrdbtnbtnpwd"));
+    loginPwdRadio->setChecked(true);
+    safePwdRadio = new QRadioButton(QStringLiteral("安全密码"));
+    safePwdRadio->setObjectName(QStringLiteral("rzrdbtnSafe"));
+    auto *radios = new QHBoxLayout;
+    radios->addWidget(loginPwdRadio);
+    radios->addWidget(safePwdRadio);
+    radios->addStretch();
+    pf->addRow(radios);
+    oldPwdEdit = passwordEdit("edtOldPwd", 20);
+    newPwdEdit = passwordEdit("edtPwd", 20);
+    repeatPwdEdit = passwordEdit("edtRePwd", 20);
+    pf->addRow(QStringLiteral("原始密码："), oldPwdEdit);
+    pf->addRow(QStringLiteral("新  密  码："), newPwdEdit);
+    pf->addRow(QStringLiteral("确认密码："), repeatPwdEdit);
+    okButton = button("btnOk", QStringLiteral("确认修改"));
+    okButton->setDefault(true);
+    pf->addRow(QString(), okButton);
+    safeNote = new QLabel(QStringLiteral("* 没设置过原始安全密码的，只需要输入新安全密码就可以了\n"
+                                         "* 安全密码用于修改用户个人信息，余额转帐，提现等操作，"
+                                         "请保存好安全密码，且与登录密码不一致"));
+    safeNote->setObjectName(QStringLiteral("rzlbllbtip"));
+    safeNote->setStyleSheet(QStringLiteral("color: red;"));
+    safeNote->setWordWrap(true);
+    safeNote->hide();
+    pf->addRow(safeNote);
+    tabs->addTab(pwdTab, QStringLiteral("修改密码"));
+
+    for (QLineEdit *field : {userEdit, mobileEdit, qqEdit, emailEdit})
+        connect(field, &QLineEdit::textChanged, this, [this, field] { enableChangeFor(field); });
+    // A typed safe password makes the contact data worth sending again.
+    connect(safePwdEdit, &QLineEdit::textChanged, this, [this] { enableChangeFor(emailEdit); });
+    connect(safePwdRadio, &QRadioButton::toggled, safeNote, &QLabel::setVisible);
+    connect(changeButton, &QPushButton::clicked, this, &TFmChangePwd::changeContact);
+    connect(okButton, &QPushButton::clicked, this, &TFmChangePwd::changePassword);
+    connect(rechargeButton, &QPushButton::clicked, this, &TFmChangePwd::openRecharge);
+    connect(transferButton, &QPushButton::clicked, this, &TFmChangePwd::transfer);
+    connect(withdrawButton, &QPushButton::clicked, this, &TFmChangePwd::withdraw);
+    connect(convertButton, &QPushButton::clicked, this, &TFmChangePwd::convertCommission);
+    connect(tabs, &QTabWidget::currentChanged, this, [this, infoTab](int index) {
+        if (tabs->widget(index) == infoTab)
+            ShowUserInfo();
+    });
+}
+
+void TFmChangePwd::enableChangeFor(QLineEdit *field)
+{
+    changeButton->setEnabled(!field->text().trimmed().isEmpty());
+}
+
+void TFmChangePwd::ShowUserInfo()
+{
+    changeButton->setEnabled(false);
+    funds::copyAccountFigures(CodeClient->GetUserInfos(), UserInfo);
+    userTypeLabel->setText(QStringLiteral("帐户类型：") + UserInfo.UserType);
+    balanceLabel->setText(QStringLiteral("帐户余额：") + UserInfo.Money + QStringLiteral(" 元"));
+    commissionLabel->setText(QStringLiteral("分成余额：") + UserInfo.fMoney +
+                             QStringLiteral(" 元"));
+    userEdit->setText(UserInfo.UserName);
+    mobileEdit->setText(UserInfo.MobNum);
+    qqEdit->setText(UserInfo.QQNum);
+    emailEdit->setText(UserInfo.Email);
+    stateEdit->setText(UserInfo.UserStatu);
+    levelLabel->setText(QStringLiteral("会员等级：") + UserInfo.VipLevel);
+    pointsLabel->setText(QStringLiteral("会员积分：") + UserInfo.VipJiFeng);
+    numbersLabel->setText(QStringLiteral("可用号码：") + UserInfo.MaxMobNum);
+    emit accountFiguresChanged();
+}
+
+void TFmChangePwd::changeContact()
+{
+    if (safePwdEdit->text().trimmed().isEmpty()) {
+        AppMessageBox(QStringLiteral("安全密码不能为空！"));
+        return;
+    }
+    const tChangeInfo info{qqEdit->text(), emailEdit->text(), mobileEdit->text(),
+                           safePwdEdit->text(), QString()};
+    if (!CodeClient->ChangeUserInfo(info)) {
+        AppMessageBox(CodeClient->CodeErrMsg);
+        return;
+    }
+    // The safe password is not kept on screen once it has done its work.
+    safePwdEdit->clear();
+    ShowUserInfo();
+    AppMessageBox(QStringLiteral("用户信息修改成功！"));
+}
+
+void TFmChangePwd::showPasswordProblem(const QString &text, QLineEdit *field)
+{
+    ShowTip(text, true, 1000);
+    field->setFocus();
+    field->selectAll();
+}
+
+void TFmChangePwd::changePassword()
+{
+    const funds::PasswordProblem problem =
+        funds::checkNewPassword(newPwdEdit->text(), oldPwdEdit->text(), repeatPwdEdit->text());
+    if (problem != funds::PasswordProblem::None) {
+        showPasswordProblem(funds::passwordProblemText(problem),
+                            problem == funds::PasswordProblem::RepeatDiffers ? repeatPwdEdit
+                                                                             : newPwdEdit);
+        return;
+    }
+    const qint32 pwdType = safePwdRadio->isChecked() ? 1 : 0;
+    if (!CodeClient->ChangePwds(newPwdEdit->text(), oldPwdEdit->text(), pwdType)) {
+        AppMessageBox(CodeClient->CodeErrMsg);
+        return;
+    }
+    for (QLineEdit *e : {oldPwdEdit, newPwdEdit, repeatPwdEdit})
+        e->clear();
+    AppMessageBox(QStringLiteral("密码修改成功，请重新登陆！！"));
+    close();
+    emit logoutRequested();
+}
+
+void TFmChangePwd::openRecharge()
+{
+    emit pageRequested(PageKind::Recharge);
+}
+
+void TFmChangePwd::transfer()
+{
+    TfmToUser *dialog = fmToUser;
+    if (!dialog) {
+        dialog = new TfmToUser(this);
+        fmToUser = dialog;
+    }
+    dialog->setBalance(UserInfo.Money);
+    if (dialog->exec() != TfmToUser::Confirmed)
+        return;
+    const tPayUserParam param{dialog->recipient(), dialog->amount(), dialog->safePassword()};
+    dialog->clearSafePassword();
+    if (!CodeClient->PayToUser(param)) {
+        AppMessageBox(CodeClient->CodeErrMsg);
+        return;
+    }
+    AppMessageBox(QStringLiteral("转帐成功！"));
+    ShowUserInfo();
+}
+
+void TFmChangePwd::withdraw()
+{
+    if (funds::wholeYuan(UserInfo.fMoney) < funds::MinCommission) {
+        AppMessageBox(QStringLiteral("当前分成余额小于最低可提现金额：100！！"));
+        return;
+    }
+    if (!withdrawalDialog)
+        withdrawalDialog = new TfmGetMoney(this);
+    if (withdrawalDialog->exec() != TfmGetMoney::Confirmed)
+        return;
+    const tGetMoneyInfo param{UserInfo.UserName + UserSuffix, withdrawalDialog->amount(),
+                              withdrawalDialog->alipayAccount(), withdrawalDialog->safePassword(),
+                              QString()};
+    withdrawalDialog->clearSafePassword();
+    if (!CodeClient->GetMyMoney(param)) {
+        AppMessageBox(CodeClient->CodeErrMsg);
+        return;
+    }
+    ShowUserInfo();
+    AppMessageBox(QStringLiteral("提交成功！！"));
+}
+
+void TFmChangePwd::convertCommission()
+{
+    if (funds::wholeYuan(UserInfo.fMoney) < funds::MinCommission) {
+        AppMessageBox(QStringLiteral("当前分成余额小于最低可转换金额：100！！"));
+        return;
+    }
+    const QString typed =
+        InputBox(this, QStringLiteral("分成转余额"),
+                 QStringLiteral("请输入要转换的金额（最低为100）："), QStringLiteral("0"));
+    switch (funds::checkConversionAmount(typed)) {
+    case funds::ConversionInput::Ignore:
+        return;
+    case funds::ConversionInput::TooLow:
+        AppMessageBox(QStringLiteral("最低100元才能转出！"));
+        return;
+    case funds::ConversionInput::Send:
+        break;
+    }
+    if (!CodeClient->fMoneytoCost(typed.trimmed())) {
+        AppMessageBox(CodeClient->CodeErrMsg);
+        return;
+    }
+    ShowUserInfo();
+    AppMessageBox(QStringLiteral("转换成功！！"));
+}

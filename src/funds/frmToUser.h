@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// What the transfer and withdrawal dialogs share: an amount in whole yuan,
+// the safe password and a submit button that closes the dialog with its
+// confirm result once the input is complete. The dialogs only collect and
+// check; the page that shows them sends the request.
+class TSafePwdDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The amount as a plain number ("1200"), never with the grouping shown.
+    QString amount() const;
+    QString safePassword() const;
+    // Forgets the safe password once it has been used.
+    void clearSafePassword();
+
+public slots:
+    // Closes with the confirm result when the input is complete, else says
+    // what is missing and stays open.
+    void submit();
+
+protected:
+    TSafePwdDialog(int confirmed, int minimumAmount, const char *safePwdName,
+                   const QString &submitCaption, QWidget *parent);
+    // What is missing, checked in the order the user is told; empty when the
+    // input may go.
+    virtual QString inputProblem() const = 0;
+    void showEvent(QShowEvent *e) override;
+
+    QFormLayout *form = nullptr;
+    QSpinBox *amountBox = nullptr;       // "rznmrcdtMoney"
+    QLineEdit *safePwdEdit = nullptr;    // "rzdtPwd" / "rzdtSafePwd"
+    QPushButton *submitButton = nullptr; // "rzbtn1"
+
+private:
+    int m_confirmed;
+};
+
+// "余额互转": who receives how much.
+class TfmToUser : public TSafePwdDialog {
+    Q_OBJECT
+public:
+    // What exec() returns once the input was accepted.
+    static constexpr int Confirmed = 4388;
+
+    explicit TfmToUser(QWidget *parent = nullptr);
+
+    // The balance shown after "当前余额：".
+    void setBalance(const QString &money);
+    QString recipient() const;
+
+protected:
+    QString inputProblem() const override;
+
+private:
+    QLabel *balanceLabel = nullptr;     // "rzlblMoney"
+    QLineEdit *recipientEdit = nullptr; // "rzdtUser"
+    QLineEdit *codeEdit = nullptr;      // "rzdtCode", never shown
+};
+
+// The transfer dialog made at program start; a page makes its own only when
+// this one is gone.
+extern QPointer<TfmToUser> fmToUser;
+
+// "提现申请": a withdrawal of commission to an Alipay account.
+class TfmGetMoney : public TSafePwdDialog {
+    Q_OBJECT
+public:
+    static constexpr int Confirmed = 2342;
+
+    explicit TfmGetMoney(QWidget *parent = nullptr);
+
+    QString alipayAccount() const;
+
+protected:
+    QString inputProblem() const override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QLabel *userLabel = nullptr;     // "rzlblUser"
+    QLineEdit *alipayEdit = nullptr; // "rzdtAlipay"
+};

@@ -1,0 +1,790 @@
+#include "FundsFixture.h"
+#include "funds/InputQuery.h"
+#include "funds/frmChangePwd.h"
+#include "funds/frmPay.h"
+#include "funds/frmToUser.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+
+using namespace funds_test;
+using sim::Fault;
+
+// The user-management and recharge pages against the stand-in: what the
+// user sees, what the service received, and the balances on both sides.
+class TestFundsPages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void accountShown();
+    void secretsNeverInClear();
+    void changeButtonFollowsFields();
+    void contactChange_data();
+    void contactChange();
+    void passwordChecks_data();
+    void passwordChecks();
+    void passwordChanged_data();
+    void passwordChanged();
+    void transfer_data();
+    void transfer();
+    void transferDoubleClick();
+    void replyOfAnotherShape_data();
+    void replyOfAnotherShape();
+    void commissionThreshold_data();
+    void commissionThreshold();
+    void conversion_data();
+    void conversion();
+    void withdrawal_data();
+    void withdrawal();
+    void rechargeShortcut();
+
+    void payAccounts();
+    void copyAccount();
+    void recharge_data();
+    void recharge();
+    void sameOrderTwice();
+    void orderKeyFilter();
+    void failedAccountFetch();
+
+private:
+    void start(const Account &who);
+    TFmChangePwd *openUserPage();
+    TFmPay *openPayPage();
+    // Fills the transfer dialog and presses "提交"; closes it when it stays up.
+    void driveTransfer(const QString &to, int amount, const QString &safePwd);
+
+    SessionFixture fx;
+    QPointer<TFmChangePwd> userPage;
+    QPointer<TFmPay> payPage;
+};
+
+void TestFundsPages::initTestCase()
+{
+    // Every box not answered ahead is answered with OK, so no test can hang.
+    MsgBoxHook::setAutoAnswer(1);
+}
+
+void TestFundsPages::cleanup()
+{
+    ++generation();
+    MsgBoxHook::clearAnswers();
+    InputBoxHook::clearAnswers();
+    InputBoxHook::clearAsked();
+    delete userPage;
+    delete payPage;
+    delete fmToUser;
+    fx.stop();
+}
+
+void TestFundsPages::start(const Account &who)
+{
+    QVERIFY(fx.start());
+    QVERIFY(logInAs(who));
+    fx.server->clearRequests();
+}
+
+TFmChangePwd *TestFundsPages::openUserPage()
+{
+    userPage = new TFmChangePwd;
+    userPage->setAttribute(Qt::WA_DeleteOnClose);
+    userPage->show();
+    userPage->ShowUserInfo();
+    MsgBoxHook::clearSeen();
+    return userPage;
+}
+
+TFmPay *TestFundsPages::openPayPage()
+{
+    payPage = new TFmPay;
+    payPage->show();
+    payPage->GetPayInfos();
+    MsgBoxHook::clearSeen();
+    return payPage;
+}
+
+void TestFundsPages::driveTransfer(const QString &to, int amount, const QString &safePwd)
+{
+    onModal<TfmToUser>([to, amount, safePwd](TfmToUser *d) {
+        child<QLineEdit>(d, "rzdtUser")->setText(to);
+        auto *box = child<QSpinBox>(d, "rznmrcdtMoney");
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(amount));
+        child<QLineEdit>(d, "rzdtPwd")->setText(safePwd);
+        QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+        if (d->isVisible())
+            d->reject();
+    });
+}
+
+// ---- user management ----------------------------------------------------------
+
+void TestFundsPages::accountShown()
+{
+    start(Merchant);
+    openUserPage();
+    QSignalSpy figures(userPage.data(), &TFmChangePwd::accountFiguresChanged);
+    userPage->ShowUserInfo();
+    QCOMPARE(figures.size(), 1);
+    QCOMPARE(child<QLabel>(userPage, "lbUserType")->text(), QStringLiteral("帐户类型：卡商"));
+    QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(), QStringLiteral("帐户余额：20.00 元"));
+    QCOMPARE(child<QLabel>(userPage, "lblMoney")->text(), QStringLiteral("分成余额：300.00 元"));
+    QCOMPARE(child<QLabel>(userPage, "lbVipLevel")->text(), QStringLiteral("会员等级：5"));
+    QCOMPARE(child<QLabel>(userPage, "lbVipJifeng")->text(), QStringLiteral("会员积分：800"));
+    QCOMPARE(child<QLabel>(userPage, "lbVip")->text(), QStringLiteral("可用号码：20"));
+    QCOMPARE(child<QLineEdit>(userPage, "rzdtUser")->text(), QStringLiteral("kashang"));
+    QCOMPARE(child<QLineEdit>(userPage, "rzdtMob")->text(), QStringLiteral("13900000000"));
+    QCOMPARE(child<QLineEdit>(userPage, "rzdtQQ")->text(), QStringLiteral("20002"));
+    QCOMPARE(child<QLineEdit>(userPage, "rzdtEmail")->text(),
+             QStringLiteral("kashang@example.com"));
+    QCOMPARE(child<QLineEdit>(userPage, "rzdtUserState")->text(), QStringLiteral("正常使用"));
+    QCOMPARE(UserInfo.fMoney, QStringLiteral("300.00"));
+
+    // A failed read empties the figures, as the service left nothing to show.
+    Fault broken;
+    broken.status = 500;
+    fx.server->setFault("GetUserInfo", broken);
+    userPage->ShowUserInfo();
+    QCOMPARE(UserInfo.Money, QString());
+    QCOMPARE(UserInfo.UserName, QStringLiteral("kashang"));
+    QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(), QStringLiteral("帐户余额： 元"));
+}
+
+void TestFundsPages::secretsNeverInClear()
+{
+    start(Demo);
+    openUserPage();
+    for (const char *name : {"rzdtSafePwd", "edtOldPwd", "edtPwd", "edtRePwd"})
+        QVERIFY2(child<QLineEdit>(userPage, name)->echoMode() == QLineEdit::Password, name);
+    TfmToUser transfer;
+    QCOMPARE(child<QLineEdit>(&transfer, "rzdtPwd")->echoMode(), QLineEdit::Password);
+    TfmGetMoney withdrawal;
+    QCOMPARE(child<QLineEdit>(&withdrawal, "rzdtSafePwd")->echoMode(), QLineEdit::Password);
+    QCOMPARE(child<QLineEdit>(userPage, "edtPwd")->maxLength(), 20);
+}
+
+void TestFundsPages::changeButtonFollowsFields()
+{
+    start(Demo);
+    openUserPage();
+    auto *change = child<QPushButton>(userPage, "rzbtnChange");
+    userPage->ShowUserInfo(); // the same texts again: nothing changes
+    QVERIFY(!change->isEnabled());
+    child<QLineEdit>(userPage, "rzdtQQ")->setText(QStringLiteral("  "));
+    QVERIFY(!change->isEnabled());
+    child<QLineEdit>(userPage, "rzdtQQ")->setText(QStringLiteral("12345"));
+    QVERIFY(change->isEnabled());
+    // The safe password field answers for the e-mail field.
+    child<QLineEdit>(userPage, "rzdtEmail")->setText(QString());
+    QVERIFY(!change->isEnabled());
+    child<QLineEdit>(userPage, "rzdtSafePwd")->setText(QStringLiteral("8"));
+    QVERIFY(!change->isEnabled());
+}
+
+void TestFundsPages::contactChange_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("safePwd");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("stored"); // the e-mail the service keeps
+
+    QTest::newRow("changed") << "new@example.com"
+                             << "888888"
+                             << "用户信息修改成功！" << true << "new@example.com";
+    QTest::newRow("no safe password") << "new@example.com"
+                                      << "  "
+                                      << "安全密码不能为空！" << false << "demo@example.com";
+    QTest::newRow("wrong safe password") << "new@example.com"
+                                         << "123123"
+                                         << "安全密码不正确！" << true << "demo@example.com";
+    QTest::newRow("refused data") << "x"
+                                  << "888888"
+                                  << "修改失败！" << true << "demo@example.com";
+}
+
+void TestFundsPages::contactChange()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, safePwd);
+    QFETCH(QString, message);
+    QFETCH(bool, sent);
+    QFETCH(QString, stored);
+    start(Demo);
+    openUserPage();
+    child<QLineEdit>(userPage, "rzdtEmail")->setText(email);
+    child<QLineEdit>(userPage, "rzdtSafePwd")->setText(safePwd);
+    QTest::mouseClick(child<QPushButton>(userPage, "rzbtnChange"), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen().last(), QStringLiteral("提示|") + message);
+    QCOMPARE(fx.server->requestsFor("ChangeInfo").size(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(lastBody(*fx.server, "ChangeInfo"), QJsonObject({{"QQ", "10001"},
+                                                                  {"Email", email},
+                                                                  {"Phone", "13800000000"},
+                                                                  {"safepwd", safePwd},
+                                                                  {"imgcode", ""}}));
+    QCOMPARE(fx.server->db().value("SELECT email FROM users WHERE name = 'demo@1'").toString(),
+             stored);
+    if (stored == email)
+        QCOMPARE(child<QLineEdit>(userPage, "rzdtEmail")->text(), email);
+    QVERIFY(neverShown(QStringLiteral("888888")));
+}
+
+void TestFundsPages::passwordChecks_data()
+{
+    QTest::addColumn<QString>("oldPwd");
+    QTest::addColumn<QString>("newPwd");
+    QTest::addColumn<QString>("repeat");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("focused");
+
+    QTest::newRow("5 characters") << "demo123"
+                                  << "abcde"
+                                  << "abcde"
+                                  << "密码长度不能少于6位！"
+                                  << "edtPwd";
+    QTest::newRow("same as old after trimming") << "demo123"
+                                                << " demo123 "
+                                                << "demo123"
+                                                << "新密码不能和原始密码相同！"
+                                                << "edtPwd";
+    QTest::newRow("repeat differs") << "demo123"
+                                    << "demo456"
+                                    << "demo457"
+                                    << "重复密码和新密码不一致！"
+                                    << "edtRePwd";
+}
+
+void TestFundsPages::passwordChecks()
+{
+    QFETCH(QString, oldPwd);
+    QFETCH(QString, newPwd);
+    QFETCH(QString, repeat);
+    QFETCH(QString, tip);
+    QFETCH(QString, focused);
+    start(Demo);
+    openUserPage();
+    child<QTabWidget>(userPage, "RzPageControl1")->setCurrentIndex(1);
+    QSignalSpy logout(userPage.data(), &TFmChangePwd::logoutRequested);
+    child<QLineEdit>(userPage, "edtOldPwd")->setText(oldPwd);
+    child<QLineEdit>(userPage, "edtPwd")->setText(newPwd);
+    child<QLineEdit>(userPage, "edtRePwd")->setText(repeat);
+    QTest::mouseClick(child<QPushButton>(userPage, "btnOk"), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + tip}));
+    QCOMPARE(fx.server->requestsFor("ChangePwd").size(), 0);
+    QCOMPARE(logout.size(), 0);
+    auto *field = child<QLineEdit>(userPage, qPrintable(focused));
+    QCOMPARE(field->selectedText(), field->text());
+}
+
+void TestFundsPages::passwordChanged_data()
+{
+    QTest::addColumn<bool>("safe");
+    QTest::addColumn<QString>("oldPwd");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("loggedOut");
+
+    QTest::newRow("login password") << false << "demo123"
+                                    << "ChangePwd"
+                                    << "密码修改成功，请重新登陆！！" << true;
+    QTest::newRow("safe password") << true << "888888"
+                                   << "Changesp"
+                                   << "密码修改成功，请重新登陆！！" << true;
+    QTest::newRow("wrong old password") << false << "wrong12"
+                                        << "ChangePwd"
+                                        << "旧密码错误！" << false;
+}
+
+void TestFundsPages::passwordChanged()
+{
+    QFETCH(bool, safe);
+    QFETCH(QString, oldPwd);
+    QFETCH(QString, method);
+    QFETCH(QString, message);
+    QFETCH(bool, loggedOut);
+    start(Demo);
+    openUserPage();
+    QSignalSpy logout(userPage.data(), &TFmChangePwd::logoutRequested);
+    child<QTabWidget>(userPage, "RzPageControl1")->setCurrentIndex(1);
+    if (safe)
+        QTest::mouseClick(child<QRadioButton>(userPage, "rzrdbtnSafe"), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(userPage, "rzlbllbtip")->isVisibleTo(userPage), safe);
+    child<QLineEdit>(userPage, "edtOldPwd")->setText(oldPwd);
+    child<QLineEdit>(userPage, "edtPwd")->setText(QStringLiteral("fresh99"));
+    child<QLineEdit>(userPage, "edtRePwd")->setText(QStringLiteral("fresh99"));
+    QTest::mouseClick(child<QPushButton>(userPage, "btnOk"), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + message}));
+    QCOMPARE(fx.server->requestsFor(method).size(), 1);
+    QCOMPARE(logout.size(), loggedOut ? 1 : 0);
+    if (loggedOut) // the page closes itself
+        QTRY_VERIFY(userPage.isNull());
+    const char *col = safe ? "safepwd" : "pwd";
+    const QString stored =
+        fx.server->db()
+            .value(QStringLiteral("SELECT %1 FROM users WHERE name = 'demo@1'").arg(col))
+            .toString();
+    QCOMPARE(stored, loggedOut ? QStringLiteral("fresh99") : QStringLiteral("demo123"));
+    QVERIFY(neverShown(QStringLiteral("fresh99")));
+}
+
+void TestFundsPages::transfer_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<QString>("safePwd");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<double>("moved");
+
+    QTest::newRow("to the card merchant") << "kashang" << 30 << "888888"
+                                          << "转帐成功！" << true << 30.0;
+    QTest::newRow("wrong safe password") << "kashang" << 30 << "000000"
+                                         << "安全密码不正确" << true << 0.0;
+    QTest::newRow("to oneself") << "demo" << 30 << "888888"
+                                << "不能转给自己" << true << 0.0;
+    QTest::newRow("unknown user") << "nobody" << 30 << "888888"
+                                  << "收款用户不存在" << true << 0.0;
+    QTest::newRow("frozen receiver") << "dongjie" << 30 << "888888"
+                                     << "收款用户不存在" << true << 0.0;
+    QTest::newRow("above the balance") << "kashang" << 150 << "888888"
+                                       << "余额不足" << true << 0.0;
+    QTest::newRow("no safe password") << "kashang" << 30 << ""
+                                      << "安全密码不能为空！！" << false << 0.0;
+    QTest::newRow("no receiver") << "  " << 30 << "888888"
+                                 << "收款用户不能为空！！" << false << 0.0;
+}
+
+void TestFundsPages::transfer()
+{
+    QFETCH(QString, to);
+    QFETCH(int, amount);
+    QFETCH(QString, safePwd);
+    QFETCH(QString, message);
+    QFETCH(bool, sent);
+    QFETCH(double, moved);
+    start(Demo);
+    fmToUser = new TfmToUser; // made at program start
+    openUserPage();
+    QSignalSpy figures(userPage.data(), &TFmChangePwd::accountFiguresChanged);
+    const double sum = sumOfBalances(*fx.server);
+    driveTransfer(to, amount, safePwd);
+    QTest::mouseClick(child<QPushButton>(userPage, "RzButton2"), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(fmToUser.data(), "rzlblMoney")->text(), QStringLiteral("100.00元"));
+    QVERIFY2(MsgBoxHook::seen().contains(QStringLiteral("提示|") + message),
+             qPrintable(MsgBoxHook::seen().join('\n')));
+    QCOMPARE(fx.server->requestsFor("PayToUsers").size(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(
+            lastBody(*fx.server, "PayToUsers"),
+            QJsonObject(
+                {{"toUsers", to}, {"ToMoney", QString::number(amount)}, {"SafePwd", safePwd}}));
+    QCOMPARE(column(*fx.server, "demo", "money"), 100.0 - moved);
+    QCOMPARE(column(*fx.server, "kashang", "money"), 20.0 + moved);
+    QCOMPARE(sumOfBalances(*fx.server), sum);
+    // A transfer that went through refreshes the page and the shell.
+    QCOMPARE(figures.size(), moved > 0 ? 1 : 0);
+    if (moved > 0)
+        QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(),
+                 QStringLiteral("帐户余额：70.00 元"));
+    // The dialog keeps the receiver, but not the safe password it used.
+    QCOMPARE(fmToUser->recipient(), to);
+    if (sent)
+        QCOMPARE(fmToUser->safePassword(), QString());
+    if (!safePwd.isEmpty())
+        QVERIFY(neverShown(safePwd));
+}
+
+void TestFundsPages::transferDoubleClick()
+{
+    start(Demo);
+    openUserPage(); // no dialog from the start: the page makes its own
+    QVERIFY(!fmToUser);
+    onModal<TfmToUser>([](TfmToUser *d) {
+        child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
+        child<QSpinBox>(d, "rznmrcdtMoney")->setValue(10);
+        child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
+        auto *submit = child<QPushButton>(d, "rzbtn1");
+        QTest::mouseDClick(submit, Qt::LeftButton);
+        QTest::mouseClick(submit, Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(userPage, "RzButton2"), Qt::LeftButton);
+    QTest::qWait(50);
+    QVERIFY(fmToUser);
+    QCOMPARE(fmToUser->parent(), userPage.data());
+    QCOMPARE(fx.server->requestsFor("PayToUsers").size(), 1);
+    QCOMPARE(column(*fx.server, "demo", "money"), 90.0);
+    QCOMPARE(column(*fx.server, "kashang", "money"), 30.0);
+    // The receiver finds it among its deposits, the sender among its spending.
+    QCOMPARE(fx.server->db()
+                 .value("SELECT COUNT(*) FROM deposits WHERE user = 'kashang@1' AND payer = 'demo'"
+                        " AND money = 10")
+                 .toInt(),
+             1);
+    QCOMPARE(fx.server->db()
+                 .value("SELECT COUNT(*) FROM spend_records WHERE user = 'demo@1'"
+                        " AND pname = '余额互转' AND price = 10")
+                 .toInt(),
+             1);
+}
+
+void TestFundsPages::replyOfAnotherShape_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QJsonValue>("d"); // undefined: HTTP 500
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("transfer, HTTP 500")
+        << "PayToUsers" << QJsonValue(QJsonValue::Undefined) << DefaultErrText;
+    QTest::newRow("transfer, text") << "PayToUsers" << QJsonValue("ok") << DefaultErrText;
+    QTest::newRow("transfer, unknown status") << "PayToUsers" << QJsonValue(7) << DefaultErrText;
+    QTest::newRow("recharge, HTTP 500")
+        << "Recharge" << QJsonValue(QJsonValue::Undefined) << DefaultErrText;
+    QTest::newRow("recharge, no JSON") << "Recharge" << QJsonValue("paid") << DefaultErrText;
+    // A missing or unreadable "code" reads as 0, as the lenient reader reads members.
+    QTest::newRow("recharge, no code")
+        << "Recharge" << QJsonValue("{}") << "没有查询到订单号，请点击充值按钮重试！";
+    QTest::newRow("recharge, code as text")
+        << "Recharge" << QJsonValue(R"({"code":"x","credit":"50"})")
+        << "没有查询到订单号，请点击充值按钮重试！";
+    QTest::newRow("recharge, unknown code")
+        << "Recharge" << QJsonValue(R"({"code":5,"credit":"50"})") << "充值失败！！";
+}
+
+void TestFundsPages::replyOfAnotherShape()
+{
+    QFETCH(QString, method);
+    QFETCH(QJsonValue, d);
+    QFETCH(QString, message);
+    start(Demo);
+    if (d.isUndefined()) {
+        Fault broken;
+        broken.status = 500;
+        fx.server->setFault(method, broken);
+    } else {
+        fx.server->addMethod(method, [d](sim::Call &) { return d; });
+    }
+    const double sum = sumOfBalances(*fx.server);
+    if (method == QLatin1String("PayToUsers")) {
+        openUserPage();
+        driveTransfer(QStringLiteral("kashang"), 10, QStringLiteral("888888"));
+        QTest::mouseClick(child<QPushButton>(userPage, "RzButton2"), Qt::LeftButton);
+    } else {
+        openPayPage();
+        child<QLineEdit>(payPage, "RzEdit1")->setText("2015052800040011100430018085423");
+        QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
+    }
+    QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + message}));
+    QCOMPARE(fx.server->requestsFor(method).size(), 1);
+    QCOMPARE(column(*fx.server, "demo", "money"), 100.0);
+    QCOMPARE(sumOfBalances(*fx.server), sum);
+    QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
+}
+
+void TestFundsPages::commissionThreshold_data()
+{
+    QTest::addColumn<double>("commission");
+    QTest::addColumn<bool>("withdrawal"); // else the conversion
+    QTest::addColumn<QString>("refusal"); // empty: the dialog or box opens
+
+    QTest::newRow("withdraw 99.99") << 99.99 << true << "当前分成余额小于最低可提现金额：100！！";
+    QTest::newRow("withdraw 100") << 100.0 << true << "";
+    QTest::newRow("convert 99") << 99.0 << false << "当前分成余额小于最低可转换金额：100！！";
+    QTest::newRow("convert 100") << 100.0 << false << "";
+}
+
+void TestFundsPages::commissionThreshold()
+{
+    QFETCH(double, commission);
+    QFETCH(bool, withdrawal);
+    QFETCH(QString, refusal);
+    start(Merchant);
+    fx.server->db().exec("UPDATE users SET kcredit = ? WHERE name = 'kashang@1'", {commission});
+    openUserPage();
+    bool dialogShown = false;
+    if (withdrawal)
+        onModal<TfmGetMoney>([&dialogShown](TfmGetMoney *d) {
+            dialogShown = true;
+            d->reject();
+        });
+    else
+        InputBoxHook::answerNext(std::nullopt);
+    QTest::mouseClick(child<QPushButton>(userPage, withdrawal ? "RzButton3" : "RzButton4"),
+                      Qt::LeftButton);
+    const bool opened = withdrawal ? dialogShown : InputBoxHook::asked() == 1;
+    QCOMPARE(opened, refusal.isEmpty());
+    if (!refusal.isEmpty())
+        QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + refusal}));
+    QCOMPARE(fx.server->requestsFor("Add_WithDraw").size(), 0);
+}
+
+void TestFundsPages::conversion_data()
+{
+    QTest::addColumn<QVariant>("typed"); // invalid: cancelled
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<double>("moved");
+
+    QTest::newRow("cancelled: the default 0") << QVariant() << "最低100元才能转出！" << 0.0;
+    QTest::newRow("99") << QVariant("99") << "最低100元才能转出！" << 0.0;
+    QTest::newRow("letters") << QVariant("abc") << "" << 0.0;
+    QTest::newRow("decimals") << QVariant("150.5") << "" << 0.0;
+    QTest::newRow("150") << QVariant("150") << "转换成功！！" << 150.0;
+    QTest::newRow("over the commission") << QVariant("400") << "提交失败!余额不足。" << 0.0;
+}
+
+void TestFundsPages::conversion()
+{
+    QFETCH(QVariant, typed);
+    QFETCH(QString, message);
+    QFETCH(double, moved);
+    start(Merchant);
+    openUserPage();
+    InputBoxHook::answerNext(typed.isValid() ? std::optional<QString>(typed.toString())
+                                             : std::nullopt);
+    QTest::mouseClick(child<QPushButton>(userPage, "RzButton4"), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(),
+             message.isEmpty() ? QStringList() : QStringList({QStringLiteral("提示|") + message}));
+    const bool sent = typed.isValid() && (typed.toString() == "150" || typed.toString() == "400");
+    QCOMPARE(fx.server->requestsFor("AddToCost").size(), sent ? 1 : 0);
+    QCOMPARE(column(*fx.server, "kashang", "kcredit"), 300.0 - moved);
+    QCOMPARE(column(*fx.server, "kashang", "money"), 20.0 + moved);
+    if (moved > 0)
+        QCOMPARE(child<QLabel>(userPage, "lblMoney")->text(),
+                 QStringLiteral("分成余额：150.00 元"));
+}
+
+void TestFundsPages::withdrawal_data()
+{
+    QTest::addColumn<QString>("alipay");
+    QTest::addColumn<QString>("safePwd");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<double>("pending");
+
+    QTest::newRow("requested") << "k@alipay.example"
+                               << "666666"
+                               << "提交成功！！" << true << 100.0;
+    QTest::newRow("wrong safe password") << "k@alipay.example"
+                                         << "111111"
+                                         << "安全密码不正确！" << true << 0.0;
+    QTest::newRow("no alipay account") << " "
+                                       << "666666"
+                                       << "支付宝帐号不能为空！！" << false << 0.0;
+    QTest::newRow("no safe password") << ""
+                                      << ""
+                                      << "安全密码不能为空！！" << false << 0.0;
+}
+
+void TestFundsPages::withdrawal()
+{
+    QFETCH(QString, alipay);
+    QFETCH(QString, safePwd);
+    QFETCH(QString, message);
+    QFETCH(bool, sent);
+    QFETCH(double, pending);
+    start(Merchant);
+    openUserPage();
+    onModal<TfmGetMoney>([alipay, safePwd](TfmGetMoney *d) {
+        child<QLineEdit>(d, "rzdtAlipay")->setText(alipay);
+        child<QLineEdit>(d, "rzdtSafePwd")->setText(safePwd);
+        QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+        if (d->isVisible())
+            d->reject();
+    });
+    QTest::mouseClick(child<QPushButton>(userPage, "RzButton3"), Qt::LeftButton);
+    QVERIFY2(MsgBoxHook::seen().contains(QStringLiteral("提示|") + message),
+             qPrintable(MsgBoxHook::seen().join('\n')));
+    QCOMPARE(fx.server->requestsFor("Add_WithDraw").size(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(lastBody(*fx.server, "Add_WithDraw"), QJsonObject({{"UserName", "kashang@1"},
+                                                                    {"Money", "100"},
+                                                                    {"AlipayName", alipay},
+                                                                    {"safepwd", safePwd},
+                                                                    {"imgcode", ""}}));
+    // The commission moves to a pending withdrawal; the balance stays.
+    QCOMPARE(column(*fx.server, "kashang", "kcredit"), 300.0 - pending);
+    QCOMPARE(column(*fx.server, "kashang", "money"), 20.0);
+    QCOMPARE(fx.server->db()
+                 .value("SELECT COUNT(*) FROM withdrawals WHERE user = 'kashang@1' AND state = 0")
+                 .toInt(),
+             pending > 0 ? 1 : 0);
+    if (!safePwd.isEmpty())
+        QVERIFY(neverShown(safePwd));
+}
+
+void TestFundsPages::rechargeShortcut()
+{
+    start(Demo);
+    openUserPage();
+    QSignalSpy pages(userPage.data(), &TFmChangePwd::pageRequested);
+    QTest::mouseClick(child<QPushButton>(userPage, "RzButton1"), Qt::LeftButton);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages.first().first().value<PageKind>(), PageKind::Recharge);
+}
+
+// ---- recharge -----------------------------------------------------------------
+
+void TestFundsPages::payAccounts()
+{
+    start(Demo);
+    openPayPage();
+    QCOMPARE(lastBody(*fx.server, "GetPayInfo"), QJsonObject({{"stype", "1"}}));
+    QVERIFY(child<QRadioButton>(payPage, "RzRadioButton1")->isChecked());
+    QCOMPARE(payPage->payType(), 1);
+    QCOMPARE(child<QLineEdit>(payPage, "edtPayCont")->text(),
+             QStringLiteral("pay@corvena.example"));
+    QCOMPARE(child<QLineEdit>(payPage, "RzEdit1")->placeholderText(),
+             QStringLiteral("请输入交易号，如:2015052800040011100430018085423"));
+    QCOMPARE(child<QLabel>(payPage, "lbTip1")->text(),
+             QStringLiteral("温馨提示：此处为支付宝充值方式"));
+    QTest::mouseClick(child<QRadioButton>(payPage, "RzRadioButton2"), Qt::LeftButton);
+    QCOMPARE(payPage->payType(), 2);
+    QCOMPARE(child<QLineEdit>(payPage, "edtPayCont")->text(), QStringLiteral("800012345"));
+    QCOMPARE(child<QLineEdit>(payPage, "RzEdit1")->placeholderText(),
+             QStringLiteral("请输入交易号，如:1214001101201510280143888312"));
+    QVERIFY(child<QLabel>(payPage, "lbTip1")
+                ->text()
+                .startsWith(QStringLiteral("温馨提示：此处为财付通充值方式\n")));
+    // The accounts were fetched once.
+    QCOMPARE(fx.server->requestsFor("GetPayInfo").size(), 1);
+}
+
+void TestFundsPages::copyAccount()
+{
+    start(Demo);
+    openPayPage();
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(child<QLineEdit>(payPage, "edtPayCont"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("pay@corvena.example"));
+    QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|帐号信息已复制！！")}));
+}
+
+void TestFundsPages::recharge_data()
+{
+    QTest::addColumn<bool>("tenpay");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<double>("credited");
+
+    QTest::newRow("paid Alipay order") << false << "2015052800040011100430018085423"
+                                       << "充值成功！\n充值金额：50.00元" << true << 50.0;
+    QTest::newRow("paid Tenpay order") << true << "1214001101201510280143888312"
+                                       << "充值成功！\n充值金额：30.00元" << true << 30.0;
+    QTest::newRow("credited before")
+        << false << "2015052800040011100430018080001"
+        << "该订单号已被充值过：\r\n充值金额：20.00\r\n充值时间：" << true << 0.0;
+    QTest::newRow("unknown order") << false << "20150528000400111004300180000000"
+                                   << "没有查询到订单号，请点击充值按钮重试！" << true << 0.0;
+    QTest::newRow("other channel's order") << false << "1214001101201510280143888313"
+                                           << "充值失败！！" << true << 0.0;
+    QTest::newRow("19 digits") << false << "2015052800040011100"
+                               << "订单号不正确，请重新输入！！" << false << 0.0;
+    QTest::newRow("blanks do not count") << false << "  201505280004001110  "
+                                         << "订单号不正确，请重新输入！！" << false << 0.0;
+}
+
+void TestFundsPages::recharge()
+{
+    QFETCH(bool, tenpay);
+    QFETCH(QString, order);
+    QFETCH(QString, message);
+    QFETCH(bool, sent);
+    QFETCH(double, credited);
+    start(Demo);
+    openPayPage();
+    QSignalSpy figures(payPage.data(), &TFmPay::accountFiguresChanged);
+    if (tenpay)
+        QTest::mouseClick(child<QRadioButton>(payPage, "RzRadioButton2"), Qt::LeftButton);
+    child<QLineEdit>(payPage, "RzEdit1")->setText(order);
+    QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen().size(), 1);
+    QVERIFY2(MsgBoxHook::seen().first().startsWith(QStringLiteral("提示|") + message),
+             qPrintable(MsgBoxHook::seen().first()));
+    QCOMPARE(fx.server->requestsFor("Recharge").size(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(lastBody(*fx.server, "Recharge"),
+                 QJsonObject({{"order", order}, {"paytype", tenpay ? "2" : "1"}, {"t", "1"}}));
+    QCOMPARE(column(*fx.server, "demo", "money"), 100.0 + credited);
+    QCOMPARE(figures.size(), credited > 0 ? 1 : 0);
+    QCOMPARE(UserInfo.Money, QString::number(100.0 + credited, 'f', 2));
+    QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
+}
+
+void TestFundsPages::sameOrderTwice()
+{
+    start(Demo);
+    openPayPage();
+    const QString order = QStringLiteral("2015052800040011100430018085424");
+    child<QLineEdit>(payPage, "RzEdit1")->setText(order);
+    auto *button = child<QPushButton>(payPage, "RzButton1");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen().size(), 2);
+    QVERIFY(MsgBoxHook::seen().at(1).startsWith(QStringLiteral("提示|该订单号已被充值过")));
+    QCOMPARE(column(*fx.server, "demo", "money"), 200.0);
+    QCOMPARE(
+        fx.server->db().value("SELECT COUNT(*) FROM deposits WHERE orderno = ?", {order}).toInt(),
+        1);
+    // Another account cannot take the same payment either.
+    fx.server->clearRequests();
+    QVERIFY(logInAs(Merchant));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(MsgBoxHook::seen().last().startsWith(QStringLiteral("提示|该订单号已被充值过")));
+    QCOMPARE(column(*fx.server, "kashang", "money"), 20.0);
+}
+
+void TestFundsPages::orderKeyFilter()
+{
+    start(Demo);
+    openPayPage();
+    auto *edit = child<QLineEdit>(payPage, "RzEdit1");
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("12ab.3-x4"));
+    QCOMPARE(edit->text(), QStringLiteral("12.34"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QStringLiteral("12.3"));
+    // Pasted text is taken as it is, and sent as it is.
+    edit->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("AB2015052800040011100430018085425"));
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QCOMPARE(edit->text(), QStringLiteral("AB2015052800040011100430018085425"));
+    QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
+    QCOMPARE(lastBody(*fx.server, "Recharge").value("order").toString(),
+             QStringLiteral("AB2015052800040011100430018085425"));
+}
+
+void TestFundsPages::failedAccountFetch()
+{
+    start(Demo);
+    Fault broken;
+    broken.body = Fault::Body::NonJson;
+    fx.server->setFault("GetPayInfo", broken);
+    openPayPage();
+    QVERIFY(!child<QRadioButton>(payPage, "RzRadioButton1")->isChecked());
+    QVERIFY(!child<QRadioButton>(payPage, "RzRadioButton2")->isChecked());
+    QCOMPARE(child<QLineEdit>(payPage, "edtPayCont")->text(), QString());
+    QCOMPARE(payPage->payType(), 0);
+    // Submitted without an option: paytype "0", which finds the order anyway.
+    child<QLineEdit>(payPage, "RzEdit1")
+        ->setText(QStringLiteral("2015052800040011100430018085425"));
+    QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
+    QCOMPARE(lastBody(*fx.server, "Recharge").value("paytype").toString(), QStringLiteral("0"));
+    QCOMPARE(column(*fx.server, "demo", "money"), 110.0);
+    // Choosing an option fetches again.
+    fx.server->clearFaults();
+    QTest::mouseClick(child<QRadioButton>(payPage, "RzRadioButton2"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(payPage, "edtPayCont")->text(), QStringLiteral("800012345"));
+    QCOMPARE(payPage->payType(), 2);
+}
+
+QTEST_MAIN(TestFundsPages)
+#include "tst_fundspages.moc"
