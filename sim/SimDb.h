@@ -72,6 +72,7 @@ private:
     void seedProjects();
     void seedOrders();
     void seedIntegrations();
+    void seedDemoIntegrations();
 
     QString m_connection;
     QSqlDatabase db;

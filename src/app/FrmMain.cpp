@@ -9,6 +9,9 @@
 #include "app/fmwait.h"
 #include "core/ClientCfg.h"
 #include "core/Global.h"
+#include "projects/frmAddPro.h"
+#include "projects/frmAdj.h"
+#include "projects/frmprolist.h"
 #include "service/CodeUntil.h"
 #include "service/HttpTransport.h"
 #include "tasks/framecode.h"
@@ -104,6 +107,25 @@ void TfmMain::registerBuiltInPages()
          },
          [](QWidget *page) { static_cast<tfrmcode *>(page)->firstLoad(UserInfo.MaxMobNum); }});
     registerPage(PageKind::Settings, {[] { return new Tfmpara; }, {}});
+    // Projects and dedicated integrations.
+    registerPage(PageKind::ProjectList,
+                 {[this] {
+                      auto *page = new Tframepro;
+                      connect(page, &Tframepro::pageRequested, this, &TfmMain::OpenPage);
+                      return page;
+                  },
+                  [](QWidget *page) { static_cast<Tframepro *>(page)->showlist(); }});
+    registerPage(PageKind::AddProject, {[this] {
+                                            auto *page = new TFmAddPro;
+                                            connect(page, &TFmAddPro::closed, this, [this, page] {
+                                                closePageTab(pageTabs->indexOf(page));
+                                            });
+                                            return page;
+                                        },
+                                        {}});
+    registerPage(PageKind::Integrations,
+                 {[] { return new TfmAdj; },
+                  [](QWidget *page) { static_cast<TfmAdj *>(page)->firstLoad(); }});
 }
 
 TfmMain::~TfmMain()
