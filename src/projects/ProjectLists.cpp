@@ -55,7 +55,7 @@ QString joinedText(const QString &isAdd)
 
 RowColour projectRowColour(const QString &collected, const QString &state)
 {
-    if (state != QLatin1String("正常"))
+    if (state != QStringLiteral("正常"))
         return RowColour::NotNormal;
     if (collected == CollectedText)
         return RowColour::Collected;

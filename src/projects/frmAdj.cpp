@@ -96,8 +96,8 @@ void TfmEditAdj::fill(const QString &userKey, const QString &merchantKey, const 
     edtKS->setText(merchantKey);
     // The row shows 是/否; choosing the row with that text keeps what is
     // shown and what is submitted in step.
-    cbbUser->setCurrentIndex(userPublic == QLatin1String("是") ? 1 : 0);
-    CbbKs->setCurrentIndex(merchantPublic == QLatin1String("是") ? 1 : 0);
+    cbbUser->setCurrentIndex(userPublic == QStringLiteral("是") ? 1 : 0);
+    CbbKs->setCurrentIndex(merchantPublic == QStringLiteral("是") ? 1 : 0);
 }
 
 tEditParam TfmEditAdj::param(const QString &adjId) const
