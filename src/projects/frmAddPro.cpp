@@ -201,14 +201,15 @@ void TFmAddPro::layOutForType(int type)
 {
     const bool mobShown = type == 1 || type == 2;
     const bool contShown = type == 0 || type == 2;
-    // A memo that comes into view must be filled and left before submitting;
+    // After a change of type every memo in view must be filled and left
+    // before submitting (one that just came into view, or one still empty);
     // one that goes out of view no longer holds the submission up. At
     // creation the memo in view starts valid.
     auto place = [this](QPlainTextEdit *memo, QLabel *label, QLabel *tip, bool shown,
                         bool &wasShown) {
         if (!shown)
             MarkField(memo, true);
-        else if (!wasShown && layoutDone)
+        else if (layoutDone && (!wasShown || memo->toPlainText().trimmed().isEmpty()))
             MarkField(memo, false);
         wasShown = shown;
         for (QWidget *w :
