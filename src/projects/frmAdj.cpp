@@ -271,15 +271,8 @@ void TFmPubList::updateMenu()
 
 void TFmPubList::deleteAdj()
 {
-    const QString id = focusedAdjId();
-    if (m_kind != Kind::MyCreated || id.isEmpty())
-        return;
-    if (CodeClient->DelAdj(id)) {
-        AppMessageBox(QStringLiteral("删除对接成功！"));
-        loadPage(1);
-    } else {
-        AppMessageBox(CodeClient->CodeErrMsg);
-    }
+    if (m_kind == Kind::MyCreated)
+        runRowAction(&TCode::DelAdj, QStringLiteral("删除对接成功！"));
 }
 
 void TFmPubList::editAdj()
@@ -290,6 +283,9 @@ void TFmPubList::editAdj()
     const QString id = focusedAdjId();
     TfmEditAdj *dialog = TfmEditAdj::instance();
     dialog->fill(item->text(4), item->text(5), item->text(6), item->text(7));
+    // Centred on the window the page is in; the dialog itself belongs to no page.
+    dialog->adjustSize();
+    dialog->move(window()->frameGeometry().center() - dialog->rect().center());
     if (dialog->exec() != TfmEditAdj::Submitted)
         return;
     if (CodeClient->EditMyAdj(dialog->param(id))) {
@@ -302,24 +298,23 @@ void TFmPubList::editAdj()
 
 void TFmPubList::joinAdj()
 {
-    const QString id = focusedAdjId();
-    if (m_kind != Kind::Public || id.isEmpty())
-        return;
-    if (CodeClient->AddAdj(id)) {
-        AppMessageBox(QStringLiteral("加入对接成功！"));
-        loadPage(1);
-    } else {
-        AppMessageBox(CodeClient->CodeErrMsg);
-    }
+    if (m_kind == Kind::Public)
+        runRowAction(&TCode::AddAdj, QStringLiteral("加入对接成功！"));
 }
 
 void TFmPubList::exitAdj()
 {
+    if (m_kind != Kind::MyCreated)
+        runRowAction(&TCode::ExitMyAdj, QStringLiteral("退出对接成功！"));
+}
+
+void TFmPubList::runRowAction(bool (TCode::*op)(const QString &), const QString &done)
+{
     const QString id = focusedAdjId();
-    if (m_kind == Kind::MyCreated || id.isEmpty())
+    if (id.isEmpty())
         return;
-    if (CodeClient->ExitMyAdj(id)) {
-        AppMessageBox(QStringLiteral("退出对接成功！"));
+    if ((CodeClient->*op)(id)) {
+        AppMessageBox(done);
         loadPage(1);
     } else {
         AppMessageBox(CodeClient->CodeErrMsg);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class PagingBar;
+class TCode;
 class QAction;
 class QComboBox;
 class QDoubleSpinBox;
@@ -77,6 +78,9 @@ signals:
 
 private:
     void setColumns();
+    // Calls `op` with the focused row's AdjID; on success says `done` and
+    // loads page 1 again, otherwise says what the service client reported.
+    void runRowAction(bool (TCode::*op)(const QString &), const QString &done);
     // The AdjID of the focused row as text; empty without one.
     QString focusedAdjId() const;
 

@@ -407,37 +407,55 @@ void TestFrmProList::badReplies_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<sim::Fault::Body>("body");
+    // Member "d" the service answers instead of the list (null: the real one).
+    QTest::addColumn<QJsonValue>("reply");
     QTest::addColumn<QString>("shown");
     const QString busy = QStringLiteral("网络连接超时或服务器忙，请重新再试！");
-    QTest::newRow("HTTP 500") << 500 << sim::Fault::Body::Normal << busy;
-    QTest::newRow("not JSON") << 0 << sim::Fault::Body::NonJson << busy;
-    QTest::newRow("empty") << 0 << sim::Fault::Body::Empty << busy;
-    QTest::newRow("cut short") << 0 << sim::Fault::Body::Truncated << busy;
-    QTest::newRow("dropped") << 0 << sim::Fault::Body::Drop << busy;
+    const auto normal = sim::Fault::Body::Normal;
+    QTest::newRow("HTTP 500") << 500 << normal << QJsonValue() << busy;
+    QTest::newRow("not JSON") << 0 << sim::Fault::Body::NonJson << QJsonValue() << busy;
+    QTest::newRow("empty") << 0 << sim::Fault::Body::Empty << QJsonValue() << busy;
+    QTest::newRow("cut short") << 0 << sim::Fault::Body::Truncated << QJsonValue() << busy;
+    QTest::newRow("dropped") << 0 << sim::Fault::Body::Drop << QJsonValue() << busy;
+    QTest::newRow("not logged in")
+        << 0 << normal << QJsonValue("0") << QStringLiteral("用户没有登陆！");
+    QTest::newRow("d not a list") << 0 << normal << QJsonValue("[1,2") << busy;
+    QTest::newRow("d a number") << 0 << normal << QJsonValue(7) << busy;
 }
 
 void TestFrmProList::badReplies()
 {
     QFETCH(int, status);
     QFETCH(sim::Fault::Body, body);
+    QFETCH(QJsonValue, reply);
     QFETCH(QString, shown);
     QVERIFY(openPage());
     MsgBoxHook::clearSeen();
     sim::Fault fault;
     fault.status = status;
     fault.body = body;
-    fx.server->setFault("GetPros_User", fault);
+    if (status || body != sim::Fault::Body::Normal)
+        fx.server->setFault("GetPros_User", fault);
+    if (!reply.isNull())
+        fx.server->addMethod("GetPros_User", [reply](sim::Call &) { return reply; });
     QTest::mouseClick(control<QPushButton>("btnsearch"), Qt::LeftButton);
     // What went wrong is told, and no add-project question is asked.
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + shown});
     QVERIFY(requested.isEmpty());
     QCOMPARE(lblsumpage()->text(), shown);
     QVERIFY(lblsumpage()->isVisible());
+    QCOMPARE(listpro()->topLevelItemCount(), 0);
+    // The page stays usable: once the service answers again, the next search lists.
     fx.server->clearFaults();
-    // The page stays usable: the next search lists again.
+    const int rows = reply.isNull() ? 8 : 1;
+    if (!reply.isNull())
+        fx.server->addMethod("GetPros_User", [](sim::Call &) -> QJsonValue {
+            return QStringLiteral(R"({"total":1,"data":[{"PID":1001,"PName":"淘宝网",)"
+                                  R"("Protype":"0","State":"正常","IsCollect":"1"}]})");
+        });
     QTest::mouseClick(control<QPushButton>("btnsearch"), Qt::LeftButton);
-    QCOMPARE(listpro()->topLevelItemCount(), 8);
-    QCOMPARE(lblsumpage()->text(), QStringLiteral("页数 1/1 共8条记录"));
+    QCOMPARE(listpro()->topLevelItemCount(), rows);
+    QCOMPARE(lblsumpage()->text(), QStringLiteral("页数 1/1 共%1条记录").arg(rows));
 }
 
 void TestFrmProList::pagePastTheLastOne()
