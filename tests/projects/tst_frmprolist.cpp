@@ -33,6 +33,8 @@ private slots:
     void badReplies_data();
     void badReplies();
     void pagePastTheLastOne();
+    void servicePagesAnySize_data();
+    void servicePagesAnySize();
 
 private:
     Tframepro *openPage();
@@ -486,6 +488,39 @@ void TestFrmProList::pagePastTheLastOne()
     QCOMPARE(sent[2].value("Pno").toString(), QStringLiteral("2"));
     QCOMPARE(sent[3].value("Pno").toString(), QStringLiteral("1"));
     QVERIFY(MsgBoxHook::seen().isEmpty());
+}
+
+void TestFrmProList::servicePagesAnySize_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("firstPid");
+    // 608 projects for the demo account: the 8 seeded ones from 1001, then 600 more.
+    QTest::newRow("all in one page") << 1 << 1000 << 608 << "1001";
+    QTest::newRow("600 a page, the rest") << 2 << 600 << 8 << "1601";
+    QTest::newRow("7 a page, page 2") << 2 << 7 << 7 << "1008";
+    QTest::newRow("one a page, the last") << 608 << 1 << 1 << "1608";
+    QTest::newRow("past the last page") << 3 << 600 << 0 << "";
+}
+
+void TestFrmProList::servicePagesAnySize()
+{
+    QFETCH(int, page);
+    QFETCH(int, size);
+    QFETCH(int, rows);
+    QFETCH(QString, firstPid);
+    addProjects(600);
+    tFavParam p;
+    p.Pno = QString::number(page);
+    p.size = QString::number(size);
+    p.atype = QStringLiteral("0");
+    const tListRecord<tProRecord> list = CodeClient->GetFavList(p);
+    QCOMPARE(list.Count, 608);
+    QVERIFY(list.Data);
+    QCOMPARE(int(list.Data->size()), rows);
+    if (rows > 0)
+        QCOMPARE(list.Data->first().PID, firstPid);
 }
 
 QTEST_MAIN(TestFrmProList)
