@@ -241,6 +241,9 @@ QJsonValue getCity(Call &c)
 
 // ---- projects ----------------------------------------------------------------
 
+constexpr int MaxProjectName = 50;
+constexpr int MaxProjectAddress = 255;
+
 // Projects under review are seen only by the user who applied for them.
 QJsonValue getProsUser(Call &c)
 {
@@ -294,6 +297,17 @@ QJsonValue getProsUser(Call &c)
     return listReply(total, rows);
 }
 
+// Applications leave review once their time is up (see SimServer::setReview).
+void advanceReviews(Call &c)
+{
+    const qint64 after = c.server.reviewAfterMs();
+    if (after <= 0)
+        return;
+    c.db().exec(QStringLiteral("UPDATE projects SET state = ? WHERE state = 0 AND creator <> ''"
+                               " AND created_at <= ?"),
+                {c.server.reviewOutcome(), c.server.nowMs() - after});
+}
+
 QJsonValue colleProject(Call &c)
 {
     if (c.user.isEmpty())
@@ -327,6 +341,9 @@ QJsonValue addProject(Call &c)
     const auto uses = intArg(c, "pro_count");
     if (name.isEmpty() || url.isEmpty() || !type || *type < 0 || *type > 2 || !uses || *uses < 1)
         return 0;
+    // Longer names and addresses than the service keeps are refused.
+    if (name.size() > MaxProjectName || url.size() > MaxProjectAddress)
+        return 0;
     if (c.db()
             .value(QStringLiteral("SELECT COUNT(*) FROM projects WHERE name = ?"), {name})
             .toInt() > 0)
@@ -334,7 +351,9 @@ QJsonValue addProject(Call &c)
     // The price asked for is a suggestion; the review settles it.
     const double cost = qBound(0.1, amountArg(c, "cost").value_or(1.0), 999.0);
     QStringList recv;
-    for (const QString &line : arg(c, "recvdata").split(QLatin1Char('\n')))
+    // One number a line, or separated by "," as the project lists give them.
+    static const QRegularExpression separators(QStringLiteral("[\\n,]"));
+    for (const QString &line : arg(c, "recvdata").split(separators))
         if (!line.trimmed().isEmpty())
             recv << line.trimmed();
     const QString sample = arg(c, "pro_msg").trimmed();
@@ -804,6 +823,7 @@ QJsonValue delMyAdj(Call &c)
 void registerNumberMethods(SimServer &server)
 {
     server.addBeforeCall(advanceRentals);
+    server.addBeforeCall(advanceReviews);
 
     server.addMethod(QStringLiteral("GetProvince"), getProvince);
     server.addMethod(QStringLiteral("GetCity"), getCity);

@@ -29,6 +29,7 @@ SimDb::SimDb(const QString &file)
     seedOnce(QStringLiteral("orders"), &SimDb::seedOrders);
     seedOnce(QStringLiteral("integrations"), &SimDb::seedIntegrations);
     seedOnce(QStringLiteral("demo-history"), &SimDb::seedDemoHistory);
+    seedOnce(QStringLiteral("demo-integrations"), &SimDb::seedDemoIntegrations);
 }
 
 SimDb::~SimDb()
@@ -395,17 +396,35 @@ void SimDb::seedOrders()
           QStringLiteral("张*明"), 20.0, paid});
 }
 
+static QString insertAdjSql()
+{
+    return QStringLiteral("INSERT INTO adj (pid, creator, kprice, ukey, kkey, upub, kpub, info, at)"
+                          " VALUES (?,?,?,?,?,?,?,?,?)");
+}
+
 void SimDb::seedIntegrations()
 {
     const QString merchant = account(MerchantUser);
-    exec(QStringLiteral("INSERT INTO adj (pid, creator, kprice, ukey, kkey, upub, kpub, info, at)"
-                        " VALUES (?,?,?,?,?,?,?,?,?)"),
+    exec(insertAdjSql(),
          {1001, merchant, 0.3, QStringLiteral("U8K2M4"), QStringLiteral("K9P3Q7"), 1, 1,
           QStringLiteral("淘宝专属通道，号码稳定"), localMs(2024, 3, 1, 12, 0, 0)});
-    exec(QStringLiteral("INSERT INTO adj (pid, creator, kprice, ukey, kkey, upub, kpub, info, at)"
-                        " VALUES (?,?,?,?,?,?,?,?,?)"),
-         {1002, merchant, 0.2, QStringLiteral("U3J7D1"), QStringLiteral("K5T8W2"), 0, 1,
-          QStringLiteral("京东卡商通道"), localMs(2024, 3, 2, 12, 0, 0)});
+    exec(insertAdjSql(), {1002, merchant, 0.2, QStringLiteral("U3J7D1"), QStringLiteral("K5T8W2"),
+                          0, 1, QStringLiteral("京东卡商通道"), localMs(2024, 3, 2, 12, 0, 0)});
+}
+
+// The demo account's own integration and one it joined, so that each list
+// of the integration page has something to show.
+void SimDb::seedDemoIntegrations()
+{
+    const QString demo = account(DemoUser);
+    exec(insertAdjSql(), {1003, demo, 0.5, QStringLiteral("U6D3M8"), QStringLiteral("K2D7M5"), 1, 0,
+                          QStringLiteral("美团外卖专属对接"), localMs(2024, 4, 1, 9, 30, 0)});
+    const QVariant merchantTaobao =
+        value(QStringLiteral("SELECT id FROM adj WHERE creator = ? AND pid = 1001"),
+              {account(MerchantUser)});
+    if (merchantTaobao.isValid())
+        exec(QStringLiteral("INSERT OR IGNORE INTO adj_members (adj, user, at) VALUES (?,?,?)"),
+             {merchantTaobao, demo, localMs(2024, 4, 2, 10, 0, 0)});
 }
 
 void SimDb::seedDemoHistory()

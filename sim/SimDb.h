@@ -73,6 +73,7 @@ private:
     void seedOrders();
     void seedIntegrations();
     void seedDemoHistory();
+    void seedDemoIntegrations();
 
     QString m_connection;
     QSqlDatabase db;

@@ -111,6 +111,16 @@ public:
     void setSmsDelayMs(int ms) { m_smsDelayMs = qMax(1, ms); }
     int smsDelayMs() const { return m_smsDelayMs; }
 
+    // Project applications leave review `ms` after they were made, into
+    // `outcome` (1 normal, 2 stopped); 0 keeps them under review.
+    void setReview(qint64 ms, int outcome = 1)
+    {
+        m_reviewAfterMs = qMax<qint64>(0, ms);
+        m_reviewOutcome = outcome == 2 ? 2 : 1;
+    }
+    qint64 reviewAfterMs() const { return m_reviewAfterMs; }
+    int reviewOutcome() const { return m_reviewOutcome; }
+
     // The service's clock, milliseconds since 1970 (UTC). Tests may replace it.
     qint64 nowMs() const;
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
@@ -155,6 +165,8 @@ private:
     quint16 m_port = 0;
     int m_smsDelayMs = DefaultSmsDelayMs;
     int m_latencyMs = 0;
+    qint64 m_reviewAfterMs = 0;
+    int m_reviewOutcome = 1;
     std::function<qint64()> m_clock;
     QList<std::function<void(Call &)>> m_beforeCall;
 };

@@ -129,7 +129,7 @@ Page pageArgs(const Call &c, int defaultSize)
 {
     Page p;
     p.number = int(qBound(qint64(1), intArg(c, "Pno").value_or(1), qint64(100000)));
-    p.size = int(qBound(qint64(1), intArg(c, "size").value_or(defaultSize), qint64(500)));
+    p.size = int(qBound(qint64(1), intArg(c, "size").value_or(defaultSize), qint64(1000000)));
     return p;
 }
 

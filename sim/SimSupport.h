@@ -58,7 +58,7 @@ QString accountName(const QString &typed);
 struct Page {
     int number = 1;
     int size = 30;
-    int offset() const { return (number - 1) * size; }
+    qint64 offset() const { return qint64(number - 1) * size; }
 };
 Page pageArgs(const Call &c, int defaultSize = 30);
 // {"total":n,"data":[...]} as text.

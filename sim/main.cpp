@@ -29,6 +29,16 @@ int main(int argc, char **argv)
         QStringLiteral("latency"),
         QStringLiteral("Milliseconds every reply is held back, as from a distant service."),
         QStringLiteral("MS"), QStringLiteral("0"));
+    QCommandLineOption reviewOpt(
+        QStringLiteral("review-after"),
+        QStringLiteral("Milliseconds until a project application leaves review (0: never)."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    QCommandLineOption outcomeOpt(
+        QStringLiteral("review-outcome"),
+        QStringLiteral("What a reviewed application becomes: normal or stopped."),
+        QStringLiteral("STATE"), QStringLiteral("normal"));
+    parser.addOption(reviewOpt);
+    parser.addOption(outcomeOpt);
     parser.addOption(latencyOpt);
     parser.addOption(portOpt);
     parser.addOption(dataOpt);
@@ -54,7 +64,16 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    const qint64 reviewAfter = parser.value(reviewOpt).toLongLong(&ok);
+    const QString outcome = parser.value(outcomeOpt);
+    if (!ok || reviewAfter < 0 ||
+        (outcome != QLatin1String("normal") && outcome != QLatin1String("stopped"))) {
+        QTextStream(stderr) << "corvena-sim: bad --review-after or --review-outcome\n";
+        return 2;
+    }
+
     sim::SimServer server(dataDir);
+    server.setReview(reviewAfter, outcome == QLatin1String("stopped") ? 2 : 1);
     server.setSmsDelayMs(smsDelay);
     server.setLatencyMs(latency);
     if (server.start(quint16(port)) == 0) {
@@ -72,6 +91,9 @@ int main(int argc, char **argv)
         << "  SMS arrive " << smsDelay << " ms after a number is rented\n";
     if (latency > 0)
         out << "  every reply held back " << latency << " ms\n";
+    if (reviewAfter > 0)
+        out << "  project applications become " << outcome << " " << reviewAfter
+            << " ms after they are made\n";
     out.flush();
     return app.exec();
 }

@@ -15,6 +15,9 @@
 #include "funds/frmChangePwd.h"
 #include "funds/frmPay.h"
 #include "records/frmList.h"
+#include "projects/frmAddPro.h"
+#include "projects/frmAdj.h"
+#include "projects/frmprolist.h"
 #include "service/CodeUntil.h"
 #include "service/HttpTransport.h"
 #include "tasks/framecode.h"
@@ -135,6 +138,25 @@ void TfmMain::registerBuiltInPages()
     registerPage(PageKind::MoneyRecords,
                  {[] { return new TfmMoneRecord; },
                   [](QWidget *page) { static_cast<TfmMoneRecord *>(page)->firstLoad(); }});
+    // Projects and dedicated integrations.
+    registerPage(PageKind::ProjectList,
+                 {[this] {
+                      auto *page = new Tframepro;
+                      connect(page, &Tframepro::pageRequested, this, &TfmMain::OpenPage);
+                      return page;
+                  },
+                  [](QWidget *page) { static_cast<Tframepro *>(page)->showlist(); }});
+    registerPage(PageKind::AddProject, {[this] {
+                                            auto *page = new TFmAddPro;
+                                            connect(page, &TFmAddPro::closed, this, [this, page] {
+                                                closePageTab(pageTabs->indexOf(page));
+                                            });
+                                            return page;
+                                        },
+                                        {}});
+    registerPage(PageKind::Integrations,
+                 {[] { return new TfmAdj; },
+                  [](QWidget *page) { static_cast<TfmAdj *>(page)->firstLoad(); }});
 }
 
 TfmMain::~TfmMain()

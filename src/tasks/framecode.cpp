@@ -341,12 +341,10 @@ void tfrmcode::GetFavProlist(int, const QString &keystr)
     } else {
         cbopro->addItem(QStringLiteral("暂无记录"));
         cbopro->setCurrentIndex(0);
-        // Once the add-project page is built, the question comes back here:
-        // "没有相关的项目，是否立即添加一个项目？" (a question), and on OK
-        // pageRequested(PageKind::AddProject). Until then only the finding is
-        // told.
-        if (!edtkey->text().trimmed().isEmpty())
-            ShowMsg(QStringLiteral("没有相关的项目"), QStringLiteral("提示"), MsgKind::Information);
+        if (!edtkey->text().trimmed().isEmpty() &&
+            ShowMsg(QStringLiteral("没有相关的项目，是否立即添加一个项目？"),
+                    QStringLiteral("提示"), MsgKind::Question) == MsgAnswer::Ok)
+            emit pageRequested(PageKind::AddProject);
     }
     showProjectDetails();
 }

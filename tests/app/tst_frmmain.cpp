@@ -101,17 +101,16 @@ void TestFrmMain::captionAndStartState()
     QVERIFY(!control<QPushButton>("btnLogout")->isVisible());
 }
 
+// Every page of the program is built in: each navigation item is usable
+// from the start (the page walk of the demo run opens each one).
 void TestFrmMain::navigationItemsWaitForTheirPage()
 {
     QVERIFY(fx.start());
-    auto *item = fx.main->findChild<QToolButton *>("RzGroup2Items3");
-    QVERIFY(item);
-    QVERIFY(!item->isEnabled());
-    QCOMPARE(fx.main->OpenPage(PageKind::Integrations), nullptr);
-    fx.main->registerPage(PageKind::Integrations, {[] { return new QLabel("integrations"); }, {}});
-    QVERIFY(item->isEnabled());
-    QTest::mouseClick(item, Qt::LeftButton);
-    QCOMPARE(tabs()->count(), 1);
+    const QList<QToolButton *> items = fx.main->findChildren<QToolButton *>(
+        QRegularExpression(QStringLiteral("^RzGroup\\d+Items\\d+$")));
+    QCOMPARE(items.size(), 9);
+    for (const QToolButton *item : items)
+        QVERIFY2(item->isEnabled(), qPrintable(item->text()));
 }
 
 void TestFrmMain::onePagePerKind()

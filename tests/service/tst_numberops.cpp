@@ -56,6 +56,11 @@ private:
 void TestNumberOps::init()
 {
     QVERIFY(startService());
+    // The integration cases are written against the merchant's two
+    // integrations alone: the demo account's seeded ones go.
+    QVERIFY(server->db().exec("DELETE FROM adj_members"));
+    QVERIFY(server->db().exec("DELETE FROM adj WHERE id > 2"));
+    QVERIFY(server->db().exec("UPDATE sqlite_sequence SET seq = 2 WHERE name = 'adj'"));
 }
 
 void TestNumberOps::cleanup()

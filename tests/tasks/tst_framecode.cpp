@@ -859,39 +859,48 @@ void TestFrameCode::search_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("messages");
-    // No question about adding a project while there is no page to add one.
-    const QString notFound = QStringLiteral("提示|没有相关的项目");
-    QTest::newRow("match") << " 京东 " << false << QStringList{"共有1个项目", "京东商城"}
-                           << QStringList{};
+    QTest::addColumn<QList<PageKind>>("requested");
+    const QString notFound = QStringLiteral("提示|没有相关的项目，是否立即添加一个项目？");
+    const QList<PageKind> none;
+    const QList<PageKind> addPage{PageKind::AddProject};
+    QTest::newRow("match") << " 京东 " << false << 1 << QStringList{"共有1个项目", "京东商城"}
+                           << QStringList{} << none;
     QTest::newRow("match by Enter")
-        << "支付" << true << QStringList{"共有1个项目", "支付宝实名"} << QStringList{};
+        << "支付" << true << 1 << QStringList{"共有1个项目", "支付宝实名"} << QStringList{} << none;
     QTest::newRow("blank lists all")
-        << "   " << false
+        << "   " << false << 1
         << QStringList{"共有4个项目", "淘宝网", "京东商城", "陌陌交友", "支付宝实名"}
-        << QStringList{};
-    // Every box is answered with OK here: a question would open the page.
-    QTest::newRow("no match") << "不存在" << false << QStringList{"暂无记录"}
-                              << QStringList{notFound};
-    QTest::newRow("no match by Enter")
-        << "不存在" << true << QStringList{"暂无记录"} << QStringList{notFound};
+        << QStringList{} << none;
+    QTest::newRow("no match, OK opens the add-project page")
+        << "不存在" << false << 1 << QStringList{"暂无记录"} << QStringList{notFound} << addPage;
+    QTest::newRow("no match by Enter, OK")
+        << "不存在" << true << 1 << QStringList{"暂无记录"} << QStringList{notFound} << addPage;
+    QTest::newRow("no match, Cancel stays")
+        << "不存在" << false << 2 << QStringList{"暂无记录"} << QStringList{notFound} << none;
 }
 
 void TestFrameCode::search()
 {
     QFETCH(QString, key);
     QFETCH(bool, byEnter);
+    QFETCH(int, answer);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, messages);
+    QFETCH(QList<PageKind>, requested);
     logIn();
     QVERIFY(openPage());
     cbopro()->setCurrentIndex(1);
     edtkey()->setText(key);
+    MsgBoxHook::answerNext(answer);
     if (byEnter)
         QTest::keyClick(edtkey(), Qt::Key_Return);
     else
         QTest::mouseClick(btnsearch(), Qt::LeftButton);
+    if (messages.isEmpty())
+        MsgBoxHook::clearAnswers();
 
     const auto fav = fx.server->requestsFor("GetPros_User");
     QCOMPARE(fav.size(), 2);
@@ -900,7 +909,10 @@ void TestFrameCode::search()
     QCOMPARE(cbopro()->currentIndex(), 0);
     QVERIFY(lblinfo()->text().isEmpty());
     QCOMPARE(MsgBoxHook::seen(), messages);
-    QVERIFY(pagesRequested.isEmpty()); // no add-project page asked for
+    QCOMPARE(pagesRequested, requested);
+    // The page is asked for only once the question has been answered.
+    if (!requested.isEmpty())
+        QCOMPARE(seenWhenRequested, messages);
 
     // Nothing can be rented from the "暂无记录" row.
     QTest::mouseClick(btnget(), Qt::LeftButton);
