@@ -29,6 +29,19 @@ int main(int argc, char **argv)
         QStringLiteral("latency"),
         QStringLiteral("Milliseconds every reply is held back, as from a distant service."),
         QStringLiteral("MS"), QStringLiteral("0"));
+    QCommandLineOption packagesOpt(QStringLiteral("packages"),
+                                   QStringLiteral("Folder of the update packages to serve."),
+                                   QStringLiteral("DIR"), QStringLiteral(SIM_PACKAGE_DIR));
+    QCommandLineOption offerOpt(
+        QStringLiteral("offer-update"),
+        QStringLiteral("Offer clients of version 1.7 an update to the package --offer-package."));
+    QCommandLineOption offerPackageOpt(
+        QStringLiteral("offer-package"),
+        QStringLiteral("Package offered by --offer-update (a file of --packages)."),
+        QStringLiteral("NAME"), QStringLiteral("corvena-next.zip"));
+    parser.addOption(packagesOpt);
+    parser.addOption(offerOpt);
+    parser.addOption(offerPackageOpt);
     parser.addOption(latencyOpt);
     parser.addOption(portOpt);
     parser.addOption(dataOpt);
@@ -57,6 +70,10 @@ int main(int argc, char **argv)
     sim::SimServer server(dataDir);
     server.setSmsDelayMs(smsDelay);
     server.setLatencyMs(latency);
+    sim::setPackageDir(server, parser.value(packagesOpt));
+    if (parser.isSet(offerOpt))
+        sim::offerUpdate(server, {QStringLiteral("1.7"), parser.value(offerPackageOpt),
+                                  QStringLiteral("updater-files.zip"), -1});
     if (server.start(quint16(port)) == 0) {
         QTextStream(stderr) << "corvena-sim: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
@@ -72,6 +89,8 @@ int main(int argc, char **argv)
         << "  SMS arrive " << smsDelay << " ms after a number is rented\n";
     if (latency > 0)
         out << "  every reply held back " << latency << " ms\n";
+    if (parser.isSet(offerOpt))
+        out << "  offering clients 1.7 the update " << parser.value(offerPackageOpt) << "\n";
     out.flush();
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "app/FrmMain.h"
 #include "app/StartupMark.h"
 #include "app/fmwait.h"
+#include "core/ClientVersion.h"
 #include "core/Global.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ int main(int argc, char **argv)
     // page that the attribute is missing is expected.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvena"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVENA_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(ClientVersion()));
     // The main window is shown only after a login; the login window may be
     // the only one on screen and hidden for a moment.
     QApplication::setQuitOnLastWindowClosed(false);
