@@ -1,6 +1,6 @@
 #include "WinPopWeb.h"
+#include "WebEngineSetup.h"
 
-#include <QQuickWindow>
 #include <QUrl>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -11,8 +11,7 @@ QWidget *winpopweb_create(QWidget *parent, WinPopWebEvents events)
 {
     if (!parent)
         return nullptr;
-    // Drawn without GL, as the message plug-in's pages are (plugin/MsgDlgWeb.cpp).
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    prepareWebEngine();
     auto *view = new QWebEngineView(parent);
     view->setObjectName(QStringLiteral("wb1"));
     view->setFocusPolicy(Qt::NoFocus);

@@ -4,6 +4,7 @@
 #include "app/WinPopWeb.h"
 #include "core/Global.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -99,6 +100,7 @@ void Tfmwinpop::navigate(const QString &url)
         if (wb1)
             wb1->setGeometry(rect());
     }
+    m_previousActive = QApplication::activeWindow();
     show();
     if (!wb1) {
         // No web engine here: nothing can be shown, so the pop-up goes.
@@ -137,6 +139,16 @@ void Tfmwinpop::PlaceAboveTray()
 void Tfmwinpop::onNewWindow(const QUrl &url)
 {
     OpenWebAddress(url.toString(QUrl::FullyEncoded));
+}
+
+void Tfmwinpop::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    // A window manager (or platform) that activates it all the same: the
+    // keyboard goes straight back to where the user was typing.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_previousActive &&
+        m_previousActive != this && m_previousActive->isVisible())
+        m_previousActive->activateWindow();
 }
 
 void Tfmwinpop::closeEvent(QCloseEvent *e)

@@ -38,12 +38,15 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void PlaceAboveTray();
 
     QWidget *wb1 = nullptr;
     bool m_placed = false;
+    // The window that had the keyboard when the pop-up appeared.
+    QPointer<QWidget> m_previousActive;
 };
 
 // Opens a new pop-up with url; the latest is the current one.
