@@ -165,8 +165,7 @@ InstallResult RunInstall(const InstallOptions &o)
     }
     if (!check.ok()) {
         log.line(QStringLiteral("package refused: %1").arg(check.detail));
-        leaveNote(o.appDir, QStringLiteral("升级包校验失败，没有安装新版本（%1）。请前往官网下载最新版本。")
-                                .arg(check.detail));
+        leaveNote(o.appDir, QStringLiteral("升级包校验失败，没有安装新版本。请前往官网下载最新版本。"));
         result.outcome = InstallResult::Outcome::Refused;
         result.detail = check.detail;
         cleanUp();
@@ -215,8 +214,7 @@ InstallResult RunInstall(const InstallOptions &o)
     if (!failure.isEmpty()) {
         log.line(QStringLiteral("install failed: %1; rolling back").arg(failure));
         rollBack(done, log);
-        leaveNote(o.appDir,
-                  QStringLiteral("升级失败，已恢复原版本（%1）。请前往官网下载最新版本。").arg(failure));
+        leaveNote(o.appDir, QStringLiteral("升级失败，已恢复原版本。请前往官网下载最新版本。"));
         result.outcome = InstallResult::Outcome::RolledBack;
         result.detail = failure;
         cleanUp();
