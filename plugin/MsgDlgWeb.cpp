@@ -5,7 +5,6 @@
 #include <QUrl>
 #include <QWebEngineView>
 
-
 QWidget *msgdlgweb_create(QWidget *)
 {
     prepareWebEngine();

@@ -42,8 +42,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Makes the stand-in's update packages"));
     parser.addHelpOption();
-    const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Private key file (hex)."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption keyOpt(
+        QStringLiteral("key"), QStringLiteral("Private key file (hex)."), QStringLiteral("FILE"));
     const QCommandLineOption clientOpt(QStringLiteral("client"),
                                        QStringLiteral("The newer client executable."),
                                        QStringLiteral("EXE"));
@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     out.mkpath(QStringLiteral("."));
 
     // The newer client, installed as "corvena".
-    const QList<PackageFile> good = SignedPackage({executable(QStringLiteral("corvena"), client)}, key);
+    const QList<PackageFile> good =
+        SignedPackage({executable(QStringLiteral("corvena"), client)}, key);
     // Changed after signing: the manifest no longer matches the file.
     QList<PackageFile> tampered = good;
     tampered[0].data[tampered[0].data.size() / 2] ^= 0x5a;

@@ -46,8 +46,7 @@ GetReply htmlPage(const QByteArray &title, const QByteArray &body)
     GetReply page;
     page.contentType = "text/html; charset=utf-8";
     page.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
-                "</title></head><body style=\"font-family:sans-serif\">" + body +
-                "</body></html>";
+                "</title></head><body style=\"font-family:sans-serif\">" + body + "</body></html>";
     return page;
 }
 
@@ -68,8 +67,8 @@ std::optional<GetReply> versionReply(SimServer &server, const LoggedRequest &req
             continue;
         // Two entries, "client" first; without updater files the second
         // entry carries no address.
-        page.body = ("client=" + addressOf(server, offer.package) + "`update=" +
-                     addressOf(server, offer.updaterFiles))
+        page.body = ("client=" + addressOf(server, offer.package) +
+                     "`update=" + addressOf(server, offer.updaterFiles))
                         .toUtf8();
         if (offer.times > 0 && --offer.times == 0)
             store->offers.removeAt(i);
@@ -108,8 +107,9 @@ std::optional<GetReply> downloadPage(const LoggedRequest &req)
 {
     if (req.path.compare(QLatin1String("/htm.aspx"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    return htmlPage("下载最新版本", "<h2>下载最新版本</h2><p>自动升级失败时，请在这里下载最新的客户端"
-                                    "安装包，解压后覆盖原来的文件。</p>");
+    return htmlPage("下载最新版本",
+                    "<h2>下载最新版本</h2><p>自动升级失败时，请在这里下载最新的客户端"
+                    "安装包，解压后覆盖原来的文件。</p>");
 }
 
 } // namespace

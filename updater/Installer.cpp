@@ -25,8 +25,8 @@ public:
     }
     void line(const QString &text)
     {
-        const QByteArray l =
-            QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "  " + text.toUtf8() + "\n";
+        const QByteArray l = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "  " +
+                             text.toUtf8() + "\n";
         m_file.write(l);
         m_file.flush();
     }
@@ -56,8 +56,8 @@ void rollBack(const QList<Replaced> &done, Log &log)
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
         QFile::remove(it->target);
         if (!it->backup.isEmpty() && !QFile::rename(it->backup, it->target))
-            log.line(QStringLiteral("rollback: could not restore %1 from %2").arg(it->target,
-                                                                                 it->backup));
+            log.line(QStringLiteral("rollback: could not restore %1 from %2")
+                         .arg(it->target, it->backup));
         else
             log.line(QStringLiteral("rollback: %1 restored").arg(it->target));
     }
@@ -83,7 +83,8 @@ bool IsExecutableRunning(const QString &exePath)
         const QFileInfo proc(QStringLiteral("/proc/") + pid);
         if (proc.ownerId() != ::getuid())
             continue;
-        QString target = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
+        QString target =
+            QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
         if (target.endsWith(QLatin1String(" (deleted)")))
             target.chop(10);
         if (target == wanted)
@@ -165,7 +166,8 @@ InstallResult RunInstall(const InstallOptions &o)
     }
     if (!check.ok()) {
         log.line(QStringLiteral("package refused: %1").arg(check.detail));
-        leaveNote(o.appDir, QStringLiteral("升级包校验失败，没有安装新版本。请前往官网下载最新版本。"));
+        leaveNote(o.appDir,
+                  QStringLiteral("升级包校验失败，没有安装新版本。请前往官网下载最新版本。"));
         result.outcome = InstallResult::Outcome::Refused;
         result.detail = check.detail;
         cleanUp();
@@ -207,9 +209,9 @@ InstallResult RunInstall(const InstallOptions &o)
             break;
         }
         QFile::setPermissions(r.target, pf.permissions);
-        log.line(QStringLiteral("installed %1%2").arg(pf.path, r.backup.isEmpty()
-                                                                   ? QStringLiteral(" (new)")
-                                                                   : QStringLiteral(" (old kept)")));
+        log.line(QStringLiteral("installed %1%2")
+                     .arg(pf.path, r.backup.isEmpty() ? QStringLiteral(" (new)")
+                                                      : QStringLiteral(" (old kept)")));
     }
     if (!failure.isEmpty()) {
         log.line(QStringLiteral("install failed: %1; rolling back").arg(failure));

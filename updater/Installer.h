@@ -10,16 +10,15 @@
 // what it replaces and rolling everything back on any failure), start the
 // client again, and write every step to "update.log".
 struct InstallOptions {
-    QString appDir;      // where update.zip, uplog.txt and the log are
-    QString installDir;  // where the client's files are replaced
+    QString appDir;       // where update.zip, uplog.txt and the log are
+    QString installDir;   // where the client's files are replaced
     QByteArray publicKey; // the trusted key; empty: only a package the user agreed to
-    int waitMs = 30000;  // how long the client may take to end
+    int waitMs = 30000;   // how long the client may take to end
     // Whether a process runs the executable at this path.
     std::function<bool(const QString &exePath)> isRunning;
     // Starts the client with these arguments; false when it could not be started.
     std::function<bool(const QString &exePath, const QStringList &args)> startClient;
     QStringList clientArgs; // the arguments the client ran with
-
 };
 
 struct InstallResult {

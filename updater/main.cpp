@@ -40,8 +40,8 @@ int main(int argc, char **argv)
 
     InstallOptions o;
     o.installDir = QCoreApplication::applicationDirPath();
-    o.appDir = parser.isSet(appdirOpt) ? QDir(parser.value(appdirOpt)).absolutePath()
-                                       : o.installDir;
+    o.appDir =
+        parser.isSet(appdirOpt) ? QDir(parser.value(appdirOpt)).absolutePath() : o.installDir;
     o.publicKey = BuiltInUpdateKey();
     o.isRunning = IsExecutableRunning;
     o.clientArgs = parser.positionalArguments();

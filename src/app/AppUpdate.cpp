@@ -34,7 +34,8 @@ void TAppUpdate::startChecks(const QString &hostUrl, const QString &version, con
 {
     m_hostUrl = hostUrl;
     // After the start has finished, not inside the host check's report.
-    QMetaObject::invokeMethod(this, [this] { reportUpdaterResult(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { reportUpdaterResult(); }, Qt::QueuedConnection);
     if (objupdate)
         objupdate->deleteLater();
     objupdate = new TUpdateThread(hostUrl, version, kind, this);
@@ -133,10 +134,11 @@ bool TAppUpdate::userAllowsUnsigned(const QString &package)
 {
     const QByteArray sha = FileSha256Hex(package);
     const QString from = m_update ? m_update->_upInfo.PlayerUrl : QString();
-    const bool yes = AskYesNo(QStringLiteral("发现新版本，但本程序没有配置升级签名密钥，无法验证升级包。\n"
-                                             "来源：%1\nSHA-256：%2\n\n确定要安装这个未经验证的升级包吗？")
-                                  .arg(from, QString::fromLatin1(sha)),
-                              QStringLiteral("提示"), true);
+    const bool yes =
+        AskYesNo(QStringLiteral("发现新版本，但本程序没有配置升级签名密钥，无法验证升级包。\n"
+                                "来源：%1\nSHA-256：%2\n\n确定要安装这个未经验证的升级包吗？")
+                     .arg(from, QString::fromLatin1(sha)),
+                 QStringLiteral("提示"), true);
     if (!yes)
         return false;
     QSaveFile f(QFileInfo(package).absoluteDir().filePath(QLatin1String(UnsignedConsentName)));

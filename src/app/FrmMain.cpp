@@ -276,7 +276,8 @@ void TfmMain::startUp(const QString &hosts)
     MyExeAppName = LeftOfLast(GetExeFileName(), QLatin1Char('.'));
     if (MyExeAppName.isEmpty())
         MyExeAppName = QStringLiteral("Corvena");
-    const QString caption = MyExeAppName + QStringLiteral(" V") + QString::fromLatin1(ClientVersion());
+    const QString caption =
+        MyExeAppName + QStringLiteral(" V") + QString::fromLatin1(ClientVersion());
     setWindowTitle(caption);
     QGuiApplication::setApplicationDisplayName(caption);
     trayIcon->setToolTip(caption);

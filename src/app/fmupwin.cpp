@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 Tfmupwin::Tfmupwin(QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowStaysOnTopHint)
+    : QDialog(owner,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("fmupwin"));
     setWindowTitle(QStringLiteral("程序正在升级..."));

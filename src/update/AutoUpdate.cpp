@@ -35,8 +35,7 @@ bool WriteUpLog(const QString &dir, const QString &exeName)
     return f.commit();
 }
 
-TDownIdHttp::TDownIdHttp(const QString &url, const QString &savePath, Unpack mode,
-                         QObject *parent)
+TDownIdHttp::TDownIdHttp(const QString &url, const QString &savePath, Unpack mode, QObject *parent)
     : QObject(parent), _strurl(url), _SavePath(savePath), _bUnZip(mode),
       m_archiveKey(BuiltInUpdateKey())
 {
@@ -112,9 +111,8 @@ void TDownIdHttp::run()
         if (mode == Unpack::Unzip) {
             // Files unpacked here replace the updater itself: only an
             // archive signed with the trusted key is unpacked.
-            const PackageCheck check = m_archiveKey.isEmpty()
-                                           ? PackageCheck{}
-                                           : CheckPackage(_SavePath, m_archiveKey);
+            const PackageCheck check =
+                m_archiveKey.isEmpty() ? PackageCheck{} : CheckPackage(_SavePath, m_archiveKey);
             if (!check.ok()) {
                 qWarning("Corvena: %s not unpacked: %s", qPrintable(_SavePath),
                          m_archiveKey.isEmpty() ? "this build has no update key"

@@ -15,8 +15,8 @@
 
 bool IsSafeEntryName(const QString &name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) ||
-        name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)))
         return false;
     if (name.size() >= 2 && name[1] == QLatin1Char(':'))
         return false;
@@ -213,7 +213,8 @@ PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey)
         }
     }
     if (!hasManifest)
-        return fail(PackageCheck::Result::NoManifest, QStringLiteral("the package has no manifest"));
+        return fail(PackageCheck::Result::NoManifest,
+                    QStringLiteral("the package has no manifest"));
     if (!publicKey.isEmpty() && !VerifyData(manifest, signature, publicKey))
         return fail(PackageCheck::Result::BadSignature,
                     signature.isEmpty() ? QStringLiteral("the package is not signed")

@@ -15,8 +15,8 @@ inline constexpr char SignatureName[] = "MANIFEST.sig";
 struct PackageFile {
     QString path; // relative, "/"-separated
     QByteArray data;
-    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                     QFile::ReadOther;
+    QFile::Permissions permissions =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 };
 
 // Whether an archive entry name stays inside the directory it is unpacked

@@ -44,14 +44,15 @@ void TestAutoUpdate::initTestCase()
     raw("p102400.zip", 102400);
     raw("p300000.zip", 300000);
     const QByteArray key = testPrivateKey();
-    QVERIFY(!writePackage(packages.path(), "up-folder.zip",
-                          SignedPackage({fileOf("notes/readme.txt", "notes"),
-                                         fileOf("update.cfg", "cfg")},
-                                        key))
-                 .isEmpty());
-    QVERIFY(!writePackage(packages.path(), "up-outside.zip",
-                          SignedPackage({fileOf("ok.txt", "ok"), fileOf("../escaped.txt", "x")}, key))
-                 .isEmpty());
+    QVERIFY(
+        !writePackage(
+             packages.path(), "up-folder.zip",
+             SignedPackage({fileOf("notes/readme.txt", "notes"), fileOf("update.cfg", "cfg")}, key))
+             .isEmpty());
+    QVERIFY(
+        !writePackage(packages.path(), "up-outside.zip",
+                      SignedPackage({fileOf("ok.txt", "ok"), fileOf("../escaped.txt", "x")}, key))
+             .isEmpty());
     QList<PackageFile> tampered = SignedPackage({fileOf("update.cfg", "cfg")}, key);
     tampered[0].data = "CFG";
     QVERIFY(!writePackage(packages.path(), "up-tampered.zip", tampered).isEmpty());
@@ -77,10 +78,10 @@ void TestAutoUpdate::percent_data()
     QTest::addColumn<int>("percent");
     QTest::newRow("none yet") << 0LL << 1000LL << 0;
     QTest::newRow("all") << 1000LL << 1000LL << 100;
-    QTest::newRow("half to even, down") << 5LL << 1000LL << 0;   // 0.5
-    QTest::newRow("half to even, up") << 15LL << 1000LL << 2;    // 1.5
-    QTest::newRow("half to even, 2.5") << 25LL << 1000LL << 2;   // 2.5
-    QTest::newRow("above half") << 126LL << 1000LL << 13;        // 12.6
+    QTest::newRow("half to even, down") << 5LL << 1000LL << 0; // 0.5
+    QTest::newRow("half to even, up") << 15LL << 1000LL << 2;  // 1.5
+    QTest::newRow("half to even, 2.5") << 25LL << 1000LL << 2; // 2.5
+    QTest::newRow("above half") << 126LL << 1000LL << 13;      // 12.6
     QTest::newRow("no size") << 500LL << 0LL << -1;
     QTest::newRow("size unknown") << 500LL << -1LL << -1;
 }
@@ -128,14 +129,13 @@ void TestAutoUpdate::packageDownload_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("fetched");
     QTest::newRow("102399 bytes fail") << "%1packages/p102399.zip" << int(UpState::Failed) << true;
-    QTest::newRow("102400 bytes go on") << "%1packages/p102400.zip" << int(UpState::HandOver)
-                                        << true;
+    QTest::newRow("102400 bytes go on")
+        << "%1packages/p102400.zip" << int(UpState::HandOver) << true;
     QTest::newRow("upper-case HTTP") << "%1packages/p102400.zip" << int(UpState::HandOver) << true;
-    QTest::newRow("no size announced") << "%1packages/nosize/p300000.zip"
-                                       << int(UpState::HandOver) << true;
+    QTest::newRow("no size announced")
+        << "%1packages/nosize/p300000.zip" << int(UpState::HandOver) << true;
     QTest::newRow("not found") << "%1packages/missing.zip" << int(UpState::NotCompleted) << true;
-    QTest::newRow("ftp address") << "ftp://127.0.0.1/p.zip" << int(UpState::NotCompleted)
-                                 << false;
+    QTest::newRow("ftp address") << "ftp://127.0.0.1/p.zip" << int(UpState::NotCompleted) << false;
     QTest::newRow("empty address") << "" << int(UpState::NotCompleted) << false;
 }
 
@@ -171,12 +171,12 @@ void TestAutoUpdate::packageDownload()
 void TestAutoUpdate::updaterFiles_data()
 {
     QTest::addColumn<QString>("archive");
-    QTest::addColumn<QStringList>("written");  // files that must exist afterwards
-    QTest::addColumn<QStringList>("absent");   // files that must not
+    QTest::addColumn<QStringList>("written"); // files that must exist afterwards
+    QTest::addColumn<QStringList>("absent");  // files that must not
     QTest::newRow("folder") << "up-folder.zip" << QStringList{"notes/readme.txt", "update.cfg"}
                             << QStringList{};
-    QTest::newRow("entry outside") << "up-outside.zip" << QStringList{}
-                                   << QStringList{"ok.txt", "../escaped.txt"};
+    QTest::newRow("entry outside")
+        << "up-outside.zip" << QStringList{} << QStringList{"ok.txt", "../escaped.txt"};
     QTest::newRow("tampered") << "up-tampered.zip" << QStringList{} << QStringList{"update.cfg"};
     QTest::newRow("other key") << "up-otherkey.zip" << QStringList{} << QStringList{"update.cfg"};
     QTest::newRow("missing") << "nothere.zip" << QStringList{} << QStringList{};

@@ -128,9 +128,9 @@ void TestInstaller::rollsBackWhenAFileCannotBePlaced()
     QFile blocker(dir->filePath("zz"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    handOver(SignedPackage({fileOf("corvena", "new client"), fileOf("new.txt", "n"),
-                            fileOf("zz/b", "b")},
-                           testPrivateKey()));
+    handOver(SignedPackage(
+        {fileOf("corvena", "new client"), fileOf("new.txt", "n"), fileOf("zz/b", "b")},
+        testPrivateKey()));
     const InstallResult r = RunInstall(options(testPublicKey()));
     QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));

@@ -62,24 +62,33 @@ void TestVersionCheck::reply_data()
     QTest::addColumn<QString>("down");
     QTest::addColumn<QString>("up");
     QTest::newRow("both") << "client=http://h/c.zip`update=http://h/u.zip" << true
-                          << "http://h/c.zip" << "http://h/u.zip";
-    QTest::newRow("no updater files") << "client=http://h/c.zip`update=" << true
-                                      << "http://h/c.zip" << "";
+                          << "http://h/c.zip"
+                          << "http://h/u.zip";
+    QTest::newRow("no updater files") << "client=http://h/c.zip`update=" << true << "http://h/c.zip"
+                                      << "";
     QTest::newRow("first lacks address") << "client=`update=http://h/u.zip" << true << ""
                                          << "http://h/u.zip";
-    QTest::newRow("client entry only") << "client=http://h/c.zip" << false << "" << "";
-    QTest::newRow("empty") << "  \r\n" << false << "" << "";
-    QTest::newRow("names without case") << "CLIENT=http://h/c.zip`Update=http://h/u.zip" << true
-                                        << "http://h/c.zip" << "http://h/u.zip";
-    QTest::newRow("value keeps later =") << "client=http://h/c.zip?a=b`update=" << true
-                                         << "http://h/c.zip?a=b" << "";
-    QTest::newRow("https") << "client=https://h/c.zip`update=" << true << "https://h/c.zip" << "";
-    QTest::newRow("upper-case scheme") << "client=HTTP://h/c.zip`update=" << true
-                                       << "HTTP://h/c.zip" << "";
+    QTest::newRow("client entry only") << "client=http://h/c.zip" << false << ""
+                                       << "";
+    QTest::newRow("empty") << "  \r\n"
+                           << false << ""
+                           << "";
+    QTest::newRow("names without case")
+        << "CLIENT=http://h/c.zip`Update=http://h/u.zip" << true << "http://h/c.zip"
+        << "http://h/u.zip";
+    QTest::newRow("value keeps later =")
+        << "client=http://h/c.zip?a=b`update=" << true << "http://h/c.zip?a=b"
+        << "";
+    QTest::newRow("https") << "client=https://h/c.zip`update=" << true << "https://h/c.zip"
+                           << "";
+    QTest::newRow("upper-case scheme")
+        << "client=HTTP://h/c.zip`update=" << true << "HTTP://h/c.zip"
+        << "";
     QTest::newRow("address in first, value from named entry")
         << "update=http://h/u.zip`client=http://h/c.zip" << true << "http://h/c.zip"
         << "http://h/u.zip";
-    QTest::newRow("ftp is no address") << "client=ftp://h/c.zip`update=" << true << "" << "";
+    QTest::newRow("ftp is no address") << "client=ftp://h/c.zip`update=" << true << ""
+                                       << "";
 }
 
 void TestVersionCheck::reply()
@@ -101,7 +110,8 @@ void TestVersionCheck::query_data()
     QTest::addColumn<QByteArray>("updater"); // content; empty: no updater file
     QTest::addColumn<QString>("sign");
     QTest::newRow("no updater") << QByteArray() << "client,1.7|update,";
-    QTest::newRow("updater without version") << QByteArray("#!/bin/sh\n") << "client,1.7|update,1.0.0.0";
+    QTest::newRow("updater without version")
+        << QByteArray("#!/bin/sh\n") << "client,1.7|update,1.0.0.0";
     QTest::newRow("updater with version")
         << QByteArray("junk CORVENA-FILEVERSION:1.1.0.3\0 junk", 37) << "client,1.7|update,1.1.0.3";
 }
