@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 // The test key pair the stand-in signs with (sim/testkey).
 inline QByteArray testPrivateKey()
@@ -44,4 +45,17 @@ inline QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Addresses the client would have opened in the browser (SetWebOpenHook).
+inline QList<QUrl> &openedAddresses()
+{
+    static QList<QUrl> opened;
+    return opened;
+}
+
+inline bool recordOpenedAddress(const QUrl &url)
+{
+    openedAddresses().append(url);
+    return true;
 }

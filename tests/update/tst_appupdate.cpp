@@ -10,15 +10,6 @@
 #include <QProgressBar>
 #include <QtTest>
 
-namespace {
-QList<QUrl> opened;
-bool recordOpen(const QUrl &url)
-{
-    opened.append(url);
-    return true;
-}
-} // namespace
-
 // The client's side of an update: one at a time, the upgrading window, the
 // failure message, the hand-over.
 class TestAppUpdate : public QObject {
@@ -55,7 +46,7 @@ void TestAppUpdate::initTestCase()
         f.write(QByteArray(size, 'b'));
     }
     SetAppDir(appDir.path());
-    SetWebOpenHook(recordOpen);
+    SetWebOpenHook(recordOpenedAddress);
 }
 
 void TestAppUpdate::init()
@@ -66,7 +57,7 @@ void TestAppUpdate::init()
     MsgBoxHook::clearAnswers();
     MsgBoxHook::clearSeen();
     MsgBoxHook::setAutoAnswer(MsgAnswer::Cancel);
-    opened.clear();
+    openedAddresses().clear();
     starts.clear();
     kills.clear();
     QDir(appDir.path()).removeRecursively();
@@ -168,7 +159,7 @@ void TestAppUpdate::failureTellsTheUser()
     QTRY_VERIFY(window.isNull());
     QCOMPARE(MsgBoxHook::seen(),
              QStringList{"提示|发现新版本，自动升级失败！请前往官网下载最新版本"});
-    QCOMPARE(opened, QList<QUrl>{QUrl(server->baseUrl() + "htm.aspx?id=34")});
+    QCOMPARE(openedAddresses(), QList<QUrl>{QUrl(server->baseUrl() + "htm.aspx?id=34")});
     QVERIFY(starts.isEmpty());
     // The same package is not tried again in this run.
     startUpdate(update, package);

@@ -15,6 +15,8 @@ private slots:
     void init();
     void percent_data();
     void percent();
+    void addresses_data();
+    void addresses();
     void upLogIsOneLine();
     void packageDownload_data();
     void packageDownload();
@@ -92,6 +94,27 @@ void TestAutoUpdate::percent()
     QFETCH(qint64, total);
     QFETCH(int, percent);
     QCOMPARE(ProgressPercent(received, total), percent);
+}
+
+void TestAutoUpdate::addresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("http") << "http://h/p.zip" << true;
+    QTest::newRow("HTTP") << "HTTP://h/p.zip" << true;
+    QTest::newRow("https") << "https://h/p.zip" << true;
+    QTest::newRow("HttpS") << "HttpS://h/p.zip" << true;
+    QTest::newRow("ftp") << "ftp://h/p.zip" << false;
+    QTest::newRow("file") << "file:///tmp/p.zip" << false;
+    QTest::newRow("leading blank") << " http://h/p.zip" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestAutoUpdate::addresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, fetched);
+    QCOMPARE(IsDownloadAddress(address), fetched);
 }
 
 void TestAutoUpdate::upLogIsOneLine()

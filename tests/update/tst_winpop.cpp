@@ -1,5 +1,6 @@
 #include "SimServer.h"
 #include "TestSupport.h"
+#include "UpdateFixture.h"
 #include "app/WebOpen.h"
 #include "app/fmwinpop.h"
 
@@ -7,15 +8,6 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QtTest>
-
-namespace {
-QList<QUrl> opened;
-bool recordOpen(const QUrl &url)
-{
-    opened.append(url);
-    return true;
-}
-} // namespace
 
 // The notice pop-up: placement, focus, new windows, failing pages.
 class TestWinPop : public QObject {
@@ -38,7 +30,7 @@ void TestWinPop::initTestCase()
 {
     QVERIFY(server.start());
     Tfmwinpop::setWebModuleDir(QStringLiteral(WINPOPWEB_DIR));
-    SetWebOpenHook(recordOpen);
+    SetWebOpenHook(recordOpenedAddress);
 }
 
 QPoint TestWinPop::expectedCorner(QWidget *w)
@@ -112,12 +104,12 @@ void TestWinPop::newWindowsGoToTheBrowser()
 {
     QFETCH(QString, address);
     QFETCH(bool, opened);
-    ::opened.clear();
+    openedAddresses().clear();
     Tfmwinpop pop;
     pop.onNewWindow(QUrl(address));
-    QCOMPARE(::opened.size(), opened ? 1 : 0);
+    QCOMPARE(openedAddresses().size(), opened ? 1 : 0);
     if (opened)
-        QCOMPARE(::opened.first(), QUrl(address));
+        QCOMPARE(openedAddresses().first(), QUrl(address));
 }
 
 void TestWinPop::latestIsCurrent()
