@@ -73,6 +73,9 @@ Tfmwinpop::Tfmwinpop(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(396, 227);
+    // A pop-up has no owner; it goes before the application, so its web
+    // page never outlives the web engine's profile.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
     // Off screen until the page has loaded, so a slow page shows nothing.
     move(-1000, 0);
 }

@@ -20,6 +20,7 @@ private slots:
     void newWindowsGoToTheBrowser_data();
     void newWindowsGoToTheBrowser();
     void latestIsCurrent();
+    void cleanupTestCase();
 
 private:
     static QPoint expectedCorner(QWidget *w);
@@ -121,6 +122,13 @@ void TestWinPop::latestIsCurrent()
     QCOMPARE(currentWinPop(), second.data());
     second->close();
     QTRY_VERIFY(!currentWinPop());
+}
+
+void TestWinPop::cleanupTestCase()
+{
+    // Closed pop-ups go now, before the web engine shuts down.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!currentWinPop());
 }
 
 QTEST_MAIN(TestWinPop)
