@@ -1,3 +1,4 @@
+#include "../account/LoginFixture.h"
 #include "SimServer.h"
 #include "TestSupport.h"
 #include "UpdateFixture.h"
@@ -20,6 +21,7 @@ private slots:
     void newWindowsGoToTheBrowser_data();
     void newWindowsGoToTheBrowser();
     void latestIsCurrent();
+    void mainWindowOpensOneEachTimeItIsShown();
     void cleanupTestCase();
 
 private:
@@ -122,6 +124,27 @@ void TestWinPop::latestIsCurrent()
     QCOMPARE(currentWinPop(), second.data());
     second->close();
     QTRY_VERIFY(!currentWinPop());
+}
+
+void TestWinPop::mainWindowOpensOneEachTimeItIsShown()
+{
+    TfmMain::forceTrayAvailable(true);
+    LoginFixture shell;
+    QVERIFY(shell.start());
+    QVERIFY(shell.logInAsDemo());
+    QTRY_COMPARE_WITH_TIMEOUT(shell.server->requestsFor("client.html").size(), 1, 30000);
+    QPointer<Tfmwinpop> first = currentWinPop();
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(first->isPlaced(), 30000);
+    // Hidden to the tray and shown again: another pop-up, the latest current.
+    shell.main->hide();
+    shell.main->ShowMainWin();
+    QTRY_COMPARE_WITH_TIMEOUT(shell.server->requestsFor("client.html").size(), 2, 30000);
+    QVERIFY(currentWinPop() && currentWinPop() != first);
+    first->close();
+    currentWinPop()->close();
+    shell.stop();
+    TfmMain::forceTrayAvailable(std::nullopt);
 }
 
 void TestWinPop::cleanupTestCase()
