@@ -2,11 +2,8 @@
 # makes of it. The stand-in service, the tests and the benchmarks are not
 # installed.
 
-install(TARGETS corvena RUNTIME DESTINATION ${CORVENA_INSTALL_APPDIR})
-install(TARGETS MsgDlg MsgDlgWeb LIBRARY DESTINATION ${CORVENA_INSTALL_APPDIR})
-if(TARGET update)
-  install(TARGETS update RUNTIME DESTINATION ${CORVENA_INSTALL_APPDIR})
-endif()
+install(TARGETS corvena update RUNTIME DESTINATION ${CORVENA_INSTALL_APPDIR})
+install(TARGETS MsgDlg MsgDlgWeb WinPopWeb LIBRARY DESTINATION ${CORVENA_INSTALL_APPDIR})
 
 # bin/corvena: a relative link, so the tree can be moved (DESTDIR, packages).
 cmake_path(RELATIVE_PATH CORVENA_INSTALL_APPDIR BASE_DIRECTORY "${CMAKE_INSTALL_BINDIR}"

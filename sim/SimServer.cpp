@@ -123,6 +123,7 @@ SimServer::SimServer(const QString &dataDir, QObject *parent) : QAbstractHttpSer
     registerAccountMethods(*this);
     registerFundsMethods(*this);
     registerNumberMethods(*this);
+    registerUpdateMethods(*this);
 }
 
 qint64 SimServer::nowMs() const
@@ -357,6 +358,16 @@ SimServer::Response SimServer::dispatch(const LoggedRequest &req, const QString 
         return resp;
     }
 
+    if (req.verb == "GET")
+        for (const GetRoute &route : std::as_const(m_getRoutes))
+            if (const std::optional<GetReply> page = route(req)) {
+                resp.status = page->status;
+                resp.contentType = page->contentType;
+                resp.body = page->body;
+                resp.announceSize = page->announceSize;
+                return resp;
+            }
+
     resp.status = 404;
     resp.contentType = "text/html; charset=utf-8";
     resp.body = errorPage(404);
@@ -396,6 +407,13 @@ void SimServer::send(QTcpSocket *socket, const Response &resp, Fault::Body body)
     head += "Cache-Control: private\r\n";
     for (const QByteArray &c : resp.setCookies)
         head += "Set-Cookie: " + c + "\r\n";
+    if (!resp.announceSize) {
+        // The end of the body is the end of the connection.
+        socket->write(head + "Connection: close\r\n\r\n" + content);
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
     head += "Content-Length: " + QByteArray::number(content.size()) + "\r\n\r\n";
     socket->write(head);
     if (body == B::Truncated) {

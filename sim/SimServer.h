@@ -10,6 +10,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
@@ -67,6 +68,16 @@ struct Call {
 // A method returns member "d" of its reply.
 using Method = std::function<QJsonValue(Call &)>;
 
+// A page for a GET that no built-in route answers.
+struct GetReply {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    bool announceSize = true; // false: no Content-Length, the connection closes at the end
+};
+// Answers a GET, or nothing to let the next route try.
+using GetRoute = std::function<std::optional<GetReply>(const LoggedRequest &)>;
+
 // The stand-in web service: the methods under "webservice.asmx/" (any case),
 // "/check.txt", the captcha image; state in SQLite; faults on demand and a
 // log of every request.
@@ -84,6 +95,7 @@ public:
     QString baseUrl() const; // "http://127.0.0.1:port/"
 
     void addMethod(const QString &name, Method method);
+    void addGetRoute(GetRoute route) { m_getRoutes.append(std::move(route)); }
     bool hasMethod(const QString &name) const;
 
     // Key: a method name ("GetUserInfo") or a path's last segment
@@ -150,6 +162,7 @@ private:
         QByteArray contentType;
         QByteArray body;
         QList<QByteArray> setCookies;
+        bool announceSize = true;
     };
     Response dispatch(const LoggedRequest &req, const QString &sessionId);
     void send(QTcpSocket *socket, const Response &resp, Fault::Body body);
@@ -157,6 +170,7 @@ private:
 
     std::unique_ptr<SimDb> m_db;
     QHash<QString, Method> m_methods;
+    QList<GetRoute> m_getRoutes;
     QHash<QString, Fault> m_faults;
     QList<LoggedRequest> m_log;
     QHash<QString, QString> m_sessionUser;
@@ -180,5 +194,20 @@ void registerFundsMethods(SimServer &server);
 // Registers the number and project methods (areas, projects, collections,
 // rentals, SMS, blacklist, integrations).
 void registerNumberMethods(SimServer &server);
+
+// Self-update: the version query "version.aspx", update packages under
+// "/packages/NAME" (and "/packages/nosize/NAME" without a size), the
+// download page "htm.aspx". Offers are made with offerUpdate.
+void registerUpdateMethods(SimServer &server);
+// Where the packages served under "/packages/" are kept.
+void setPackageDir(SimServer &server, const QString &dir);
+struct UpdateOffer {
+    QString clientVersion; // the version asking ("1.7"); empty: any
+    QString package;       // path under "/packages/" (or a whole address)
+    QString updaterFiles;  // likewise, for "up.zip"; empty: none
+    int times = -1;        // how many replies carry it; -1 for all
+};
+void offerUpdate(SimServer &server, const UpdateOffer &offer);
+void clearUpdateOffers(SimServer &server);
 
 } // namespace sim

@@ -39,6 +39,19 @@ int main(int argc, char **argv)
         QStringLiteral("STATE"), QStringLiteral("normal"));
     parser.addOption(reviewOpt);
     parser.addOption(outcomeOpt);
+    QCommandLineOption packagesOpt(QStringLiteral("packages"),
+                                   QStringLiteral("Folder of the update packages to serve."),
+                                   QStringLiteral("DIR"), QStringLiteral(SIM_PACKAGE_DIR));
+    QCommandLineOption offerOpt(
+        QStringLiteral("offer-update"),
+        QStringLiteral("Offer clients of version 1.7 an update to the package --offer-package."));
+    QCommandLineOption offerPackageOpt(
+        QStringLiteral("offer-package"),
+        QStringLiteral("Package offered by --offer-update (a file of --packages)."),
+        QStringLiteral("NAME"), QStringLiteral("corvena-next.zip"));
+    parser.addOption(packagesOpt);
+    parser.addOption(offerOpt);
+    parser.addOption(offerPackageOpt);
     parser.addOption(latencyOpt);
     parser.addOption(portOpt);
     parser.addOption(dataOpt);
@@ -76,6 +89,10 @@ int main(int argc, char **argv)
     server.setReview(reviewAfter, outcome == QLatin1String("stopped") ? 2 : 1);
     server.setSmsDelayMs(smsDelay);
     server.setLatencyMs(latency);
+    sim::setPackageDir(server, parser.value(packagesOpt));
+    if (parser.isSet(offerOpt))
+        sim::offerUpdate(server, {QStringLiteral("1.7"), parser.value(offerPackageOpt),
+                                  QStringLiteral("updater-files.zip"), -1});
     if (server.start(quint16(port)) == 0) {
         QTextStream(stderr) << "corvena-sim: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
@@ -94,6 +111,8 @@ int main(int argc, char **argv)
     if (reviewAfter > 0)
         out << "  project applications become " << outcome << " " << reviewAfter
             << " ms after they are made\n";
+    if (parser.isSet(offerOpt))
+        out << "  offering clients 1.7 the update " << parser.value(offerPackageOpt) << "\n";
     out.flush();
     return app.exec();
 }

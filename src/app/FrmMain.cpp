@@ -3,13 +3,16 @@
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
 #include "app/CodeAlert.h"
+#include "app/AppUpdate.h"
 #include "app/FieldMark.h"
 #include "app/FirstPaint.h"
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
 #include "app/UiColours.h"
 #include "app/fmwait.h"
+#include "app/fmwinpop.h"
 #include "core/ClientCfg.h"
+#include "core/ClientVersion.h"
 #include "core/Global.h"
 #include "funds/FundsRules.h"
 #include "funds/frmChangePwd.h"
@@ -329,7 +332,8 @@ void TfmMain::startUp(const QString &hosts)
     MyExeAppName = LeftOfLast(GetExeFileName(), QLatin1Char('.'));
     if (MyExeAppName.isEmpty())
         MyExeAppName = QStringLiteral("Corvena");
-    const QString caption = MyExeAppName + QStringLiteral(" V") + QStringLiteral(CORVENA_VERSION);
+    const QString caption =
+        MyExeAppName + QStringLiteral(" V") + QString::fromLatin1(ClientVersion());
     setWindowTitle(caption);
     QGuiApplication::setApplicationDisplayName(caption);
     trayIcon->setToolTip(caption);
@@ -423,6 +427,7 @@ void TfmMain::onHostCheckFinished()
     objCheckHost = nullptr;
     HostUrl = QStringLiteral("http://") + host + QStringLiteral("/");
     CodeClient->setMHost(HostUrl);
+    startUpdateChecks();
     if (fmlogin) {
         LockWin(true);
         fmlogin->setHostKnown(true);
@@ -437,6 +442,20 @@ void TfmMain::onHostCheckFinished()
     }
     if (auto *page = qobject_cast<tfrmcode *>(pageOf(PageKind::GetCode)))
         page->ShowWeb();
+}
+
+void TfmMain::startUpdateChecks()
+{
+    if (!m_appUpdate) {
+        m_appUpdate = new TAppUpdate(this, this);
+        connect(m_appUpdate, &TAppUpdate::handingOver, this, [this] {
+            trayIcon->hide();
+            bclose = true;
+            emit programEnding();
+        });
+    }
+    m_appUpdate->startChecks(HostUrl, QString::fromLatin1(ClientVersion()),
+                             QStringLiteral("client"));
 }
 
 void TfmMain::LockWin(bool b)
@@ -469,6 +488,7 @@ void TfmMain::showEvent(QShowEvent *e)
         return;
     bclose = false;
     SessionCookie = CodeClient->aCookie;
+    ShowWinPop(HostUrl + QStringLiteral("info/client.html"));
     // The account request blocks in its own wait; it runs once the window
     // is on screen rather than inside the show itself.
     QTimer::singleShot(0, this, &TfmMain::fillUserPanel);

@@ -17,6 +17,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
+class TAppUpdate;
 class TCheckHost;
 class Tfmlogin;
 struct LoadResult;
@@ -57,6 +58,8 @@ public:
     bool bclose = true;
     TCheckHost *objCheckHost = nullptr;
     QPointer<Tfmlogin> fmlogin;
+    // Version check and self-update; made when the host check ends.
+    TAppUpdate *appUpdate() const { return m_appUpdate; }
 
     // Whether the desktop has a system tray to hide the window in. Tests
     // force an answer; std::nullopt asks the platform again.
@@ -87,6 +90,7 @@ private:
     void startUp(const QString &hosts);
     void reportLoadProblems(const LoadResult &r);
     void onHostCheckFinished();
+    void startUpdateChecks();
     void onLoggedIn();
     void fillUserPanel();
     void buildUi();
@@ -111,6 +115,7 @@ private:
            *lblockmoney = nullptr, *lbNum = nullptr;
     QPushButton *btnLogout = nullptr;
 
+    TAppUpdate *m_appUpdate = nullptr;
     std::map<PageKind, PageFactory> m_factories;
     std::map<PageKind, QPointer<QWidget>> m_pages;
     std::map<PageKind, QToolButton *> m_navItems;

@@ -14,7 +14,8 @@ MsgAnswer autoAnswer = MsgAnswer::None;
 // A box with no owner, above every window; closing it must not end the
 // application even when it is the only window left.
 int runBox(QMessageBox::Icon icon, const QString &text, const QString &caption,
-           QMessageBox::StandardButtons buttons)
+           QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     QMessageBox box(icon, caption, text, buttons);
     // Much of what the boxes show comes from the service: never markup.
@@ -23,6 +24,8 @@ int runBox(QMessageBox::Icon icon, const QString &text, const QString &caption,
     box.setAttribute(Qt::WA_QuitOnClose, false);
     if (buttons & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     return box.exec();
 }
 
@@ -125,12 +128,12 @@ MsgAnswer AppMessageBox(const QString &text, const QString &caption)
     return MsgAnswer::Ok;
 }
 
-bool AskYesNo(const QString &text, const QString &caption)
+bool AskYesNo(const QString &text, const QString &caption, bool defaultNo)
 {
     MsgBoxHook::record(caption, text);
     MsgAnswer answer = MsgAnswer::None;
     if (MsgBoxHook::takeAnswer(&answer))
         return answer == MsgAnswer::Ok;
-    return runBox(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return runBox(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No,
+                  defaultNo ? QMessageBox::No : QMessageBox::NoButton) == QMessageBox::Yes;
 }

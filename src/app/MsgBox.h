@@ -31,8 +31,9 @@ void ShowTip(const QString &text, bool centred, int displayTime);
 // The plain application message box used for most results and errors:
 // information icon, OK. Returns MsgAnswer::Ok.
 MsgAnswer AppMessageBox(const QString &text, const QString &caption = QStringLiteral("提示"));
-// A question with Yes and No buttons; true for Yes.
-bool AskYesNo(const QString &text, const QString &caption);
+// A question with Yes and No buttons; true for Yes. With defaultNo, Enter
+// answers No.
+bool AskYesNo(const QString &text, const QString &caption, bool defaultNo = false);
 
 // Test seam: answers boxes ahead of time and records what the user would
 // have been shown, so GUI tests never wait on a modal box.

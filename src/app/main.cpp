@@ -4,6 +4,7 @@
 #include "app/FrmMain.h"
 #include "app/StartupMark.h"
 #include "app/fmwait.h"
+#include "core/ClientVersion.h"
 #include "core/Global.h"
 #include "funds/frmToUser.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char **argv)
     // page that the attribute is missing is expected.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvena"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVENA_VERSION));
+    QApplication::setApplicationVersion(QString::fromLatin1(ClientVersion()));
     // The icon an installed copy put in the desktop's icon theme.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("corvena")));
     QGuiApplication::setDesktopFileName(QStringLiteral("corvena"));

@@ -14,12 +14,6 @@
 
 #include <algorithm>
 
-// The client's own version marker, read back by GetFileVer (the version
-// query reports it). Kept in the binary even though nothing refers to it.
-extern "C" [[gnu::used]] constexpr char corvena_file_version[] =
-    "CORVENA-FILEVERSION:" CORVENA_FILE_VERSION;
-static_assert(std::string_view(corvena_file_version).starts_with(FileVersionPrefix));
-
 namespace {
 
 QMutex appDirLock;

@@ -129,6 +129,8 @@ struct HttpTransport::Transfer {
     bool hadContext = false;
     Callback done;
     qint64 maxBytes = 0;
+    std::function<void(qint64, qint64)> progress;
+    qint64 announced = -1; // Content-Length of the current reply
     bool tooLarge = false;
     bool connected = false;
     HttpResult result;
@@ -218,6 +220,7 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     t->hadContext = context != nullptr;
     t->done = std::move(done);
     t->maxBytes = request.maxBytes;
+    t->progress = request.progress;
     t->body = request.body;
     // A handle kept from an earlier exchange is not reset (that would free
     // and rebuild all its settings): every option an exchange uses is set
@@ -292,6 +295,8 @@ size_t HttpTransport::writeCallback(char *data, size_t size, size_t count, void 
         return 0; // ends the exchange with a write error
     }
     t->result.body.append(data, qsizetype(len));
+    if (t->progress)
+        t->progress(t->result.body.size(), t->announced);
     return len;
 }
 
@@ -304,6 +309,11 @@ size_t HttpTransport::headerCallback(char *data, size_t size, size_t count, void
         // headers anew.
         t->result.setCookies.clear();
         t->result.contentType.clear();
+        t->announced = -1;
+    } else if (startsWithNoCase(data, len, "content-length:")) {
+        bool ok = false;
+        const qint64 n = headerValue(data, len, 15).trimmed().toLongLong(&ok);
+        t->announced = ok && n >= 0 ? n : -1;
     } else if (startsWithNoCase(data, len, "set-cookie:")) {
         t->result.setCookies.append(headerValue(data, len, 11));
     } else if (startsWithNoCase(data, len, "content-type:")) {

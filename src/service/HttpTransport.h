@@ -29,6 +29,10 @@ struct HttpRequest {
     int connectTimeoutMs = 5000;
     // Whole exchange, queueing included; 0: no limit; -1: the transport's default.
     int transferTimeoutMs = -1;
+    // Called as the body arrives, with the bytes so far and the size the
+    // server announced (-1 when it announced none). It runs inside the
+    // transport: it must not start or cancel exchanges.
+    std::function<void(qint64 received, qint64 total)> progress;
 };
 
 // How an exchange ended.

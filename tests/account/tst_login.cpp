@@ -259,7 +259,10 @@ void TestLogin::autoLoginAfterHostCheck()
     QVERIFY(chkpwd()->isChecked());
     QCOMPARE(edtpwd()->text(), QStringLiteral("demo123"));
     QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 5000);
-    const auto log = shell.server->requests();
+    // The version check starts with the end of the host check as well; it
+    // is not part of the login's order.
+    auto log = shell.server->requests();
+    log.removeIf([](const sim::LoggedRequest &r) { return r.method == "version.aspx"; });
     QVERIFY(log.size() >= 2);
     QCOMPARE(log[0].method, QStringLiteral("check.txt"));
     QCOMPARE(log[1].method, QStringLiteral("CheckLogin"));

@@ -66,7 +66,8 @@ void TestInstall::installedClientKeepsItsFilesInTheConfigDirectory()
                 {QStringLiteral("--install"), QStringLiteral(CORVENA_BINARY_DIR),
                  QStringLiteral("--prefix"), prefix}));
     const QString programDir = prefix + QStringLiteral("/lib/corvena");
-    for (const char *file : {"corvena", "libMsgDlg.so", "libMsgDlgWeb.so"})
+    for (const char *file :
+         {"corvena", "update", "libMsgDlg.so", "libMsgDlgWeb.so", "libWinPopWeb.so"})
         QVERIFY2(QFileInfo(programDir + u'/' + QLatin1String(file)).isFile(), file);
     QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/corvena")).isSymLink());
     const QStringList installedFiles =

@@ -1,0 +1,92 @@
+// corvena-pack: makes the update packages the stand-in serves, signed with a
+// key file (hex private key): a real newer client, and the faulty ones the
+// tests need.
+#include "update/UpdatePackage.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+PackageFile executable(const QString &path, const QByteArray &data)
+{
+    PackageFile pf;
+    pf.path = path;
+    pf.data = data;
+    pf.permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    return pf;
+}
+
+bool write(const QDir &out, const QString &name, const QList<PackageFile> &files)
+{
+    if (WriteZip(out.filePath(name), files))
+        return true;
+    QTextStream(stderr) << "corvena-pack: cannot write " << out.filePath(name) << "\n";
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Makes the stand-in's update packages"));
+    parser.addHelpOption();
+    const QCommandLineOption keyOpt(
+        QStringLiteral("key"), QStringLiteral("Private key file (hex)."), QStringLiteral("FILE"));
+    const QCommandLineOption clientOpt(QStringLiteral("client"),
+                                       QStringLiteral("The newer client executable."),
+                                       QStringLiteral("EXE"));
+    const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("Output folder."),
+                                    QStringLiteral("DIR"));
+    parser.addOptions({keyOpt, clientOpt, outOpt});
+    parser.process(app);
+
+    const QByteArray key = QByteArray::fromHex(readFile(parser.value(keyOpt)).trimmed());
+    const QByteArray client = readFile(parser.value(clientOpt));
+    if (key.size() != SigningKeySize || client.isEmpty()) {
+        QTextStream(stderr) << "corvena-pack: need --key (32-byte hex) and --client\n";
+        return 2;
+    }
+    QDir out(parser.value(outOpt));
+    out.mkpath(QStringLiteral("."));
+
+    // The newer client, installed as "corvena".
+    const QList<PackageFile> good =
+        SignedPackage({executable(QStringLiteral("corvena"), client)}, key);
+    // Changed after signing: the manifest no longer matches the file.
+    QList<PackageFile> tampered = good;
+    tampered[0].data[tampered[0].data.size() / 2] ^= 0x5a;
+    // Signed, but smaller than a package may be (102400 bytes).
+    PackageFile note;
+    note.path = QStringLiteral("readme.txt");
+    note.data = QByteArray(90000, 'x');
+    const QList<PackageFile> small = SignedPackage({note}, key);
+    // An entry that would land outside the application directory.
+    PackageFile escape = note;
+    escape.path = QStringLiteral("../escaped.txt");
+    escape.data = QByteArray(120000, 'y');
+    const QList<PackageFile> outside = SignedPackage({escape}, key);
+    // Updater files ("up.zip"), one of them in a folder.
+    PackageFile doc;
+    doc.path = QStringLiteral("updater-notes/readme.txt");
+    doc.data = "Updater notes\n";
+    const QList<PackageFile> updaterFiles = SignedPackage({doc}, key);
+
+    const bool ok = write(out, QStringLiteral("corvena-next.zip"), good) &&
+                    write(out, QStringLiteral("tampered.zip"), tampered) &&
+                    write(out, QStringLiteral("small.zip"), small) &&
+                    write(out, QStringLiteral("outside.zip"), outside) &&
+                    write(out, QStringLiteral("updater-files.zip"), updaterFiles);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,185 @@
+#include "AppUpdate.h"
+
+#include "app/MsgBox.h"
+#include "app/WebOpen.h"
+#include "app/fmupwin.h"
+#include "core/Global.h"
+#include "update/UpdatePackage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+TAppUpdate::TAppUpdate(QWidget *owner, QObject *parent)
+    : QObject(parent), m_owner(owner), m_key(BuiltInUpdateKey())
+{
+    m_start = [](const QString &program, const QStringList &args) {
+        return QProcess::startDetached(program, args, QFileInfo(program).absolutePath());
+    };
+    m_kill = [](const QString &exe) { return KillProcess(exe); };
+}
+
+TAppUpdate::~TAppUpdate()
+{
+    if (objupdate)
+        objupdate->terminate();
+    if (m_window)
+        m_window->dismiss();
+}
+
+void TAppUpdate::startChecks(const QString &hostUrl, const QString &version, const QString &kind)
+{
+    m_hostUrl = hostUrl;
+    // After the start has finished, not inside the host check's report.
+    QMetaObject::invokeMethod(
+        this, [this] { reportUpdaterResult(); }, Qt::QueuedConnection);
+    if (objupdate)
+        objupdate->deleteLater();
+    objupdate = new TUpdateThread(hostUrl, version, kind, this);
+    connect(objupdate, &TUpdateThread::upInfo, this, &TAppUpdate::WMUpInfo);
+}
+
+bool TAppUpdate::reportUpdaterResult()
+{
+    QFile note(GetAppPath() + QLatin1String(UpdateResultName));
+    if (!note.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromUtf8(note.readAll()).trimmed();
+    note.close();
+    note.remove();
+    if (text.isEmpty())
+        return false;
+    qWarning("Corvena: update not installed: %s", qPrintable(text));
+    ShowMsg(text, QStringLiteral("提示"), MsgKind::Warning);
+    return true;
+}
+
+void TAppUpdate::WMUpInfo(const TGetUpInfo &info)
+{
+    // One update at a time: the server offers the package again every cycle
+    // while one is being fetched.
+    if (m_update)
+        return;
+    TUpDateInfo up;
+    if (!info.DownUrl.isEmpty()) {
+        up.isplayer = true;
+        up.PlayerUrl = info.DownUrl;
+    }
+    if (!info.UpUrl.isEmpty()) {
+        up.isupdate = true;
+        up.UpdateUrl = info.UpUrl;
+    }
+    if (!up.isplayer || m_refused.contains(up.PlayerUrl))
+        return;
+    WMUpState(UpState::Started, 0);
+    m_update = new TAutoUpdate(up, GetAppPath(), this);
+    m_update->setArchiveKey(m_key);
+    connect(m_update, &TAutoUpdate::stateChanged, this, &TAppUpdate::WMUpState);
+    m_update->StartWork();
+}
+
+void TAppUpdate::WMUpState(UpState code, int value)
+{
+    switch (code) {
+    case UpState::Started:
+        if (m_window)
+            m_window->dismiss();
+        m_window = new Tfmupwin(m_owner);
+        m_window->show();
+        m_window->raise();
+        break;
+    case UpState::Progress:
+        if (m_window)
+            m_window->setProgress(value);
+        break;
+    case UpState::NotCompleted:
+    case UpState::Failed:
+        // A download that did not complete is a failure like a short
+        // package: the user learns it and gets the download page, instead
+        // of an upgrading window that can never be closed.
+        fail();
+        break;
+    case UpState::HandOver:
+        handOver();
+        break;
+    }
+}
+
+void TAppUpdate::finish()
+{
+    if (m_window)
+        m_window->dismiss();
+    if (m_update) {
+        m_update->deleteLater();
+        m_update = nullptr;
+    }
+}
+
+void TAppUpdate::fail()
+{
+    if (m_update)
+        m_refused.insert(m_update->_upInfo.PlayerUrl);
+    if (m_window)
+        m_window->hide();
+    ShowMsg(QStringLiteral("发现新版本，自动升级失败！请前往官网下载最新版本"),
+            QStringLiteral("提示"), MsgKind::Information);
+    OpenWebAddress(m_hostUrl + QStringLiteral("htm.aspx?id=34"));
+    finish();
+}
+
+bool TAppUpdate::userAllowsUnsigned(const QString &package)
+{
+    const QByteArray sha = FileSha256Hex(package);
+    const QString from = m_update ? m_update->_upInfo.PlayerUrl : QString();
+    const bool yes =
+        AskYesNo(QStringLiteral("发现新版本，但本程序没有配置升级签名密钥，无法验证升级包。\n"
+                                "来源：%1\nSHA-256：%2\n\n确定要安装这个未经验证的升级包吗？")
+                     .arg(from, QString::fromLatin1(sha)),
+                 QStringLiteral("提示"), true);
+    if (!yes)
+        return false;
+    QSaveFile f(QFileInfo(package).absoluteDir().filePath(QLatin1String(UnsignedConsentName)));
+    return f.open(QIODevice::WriteOnly) && f.write(sha + "\n") > 0 && f.commit();
+}
+
+void TAppUpdate::handOver()
+{
+    const QString appDir = GetAppPath();
+    const QString package = appDir + QLatin1String(PackageFileName);
+    QFile::remove(appDir + QLatin1String(UnsignedConsentName));
+    if (m_key.isEmpty() && !userAllowsUnsigned(package)) {
+        if (m_update)
+            m_refused.insert(m_update->_upInfo.PlayerUrl);
+        QFile::remove(package);
+        finish();
+        return;
+    }
+    WriteUpLog(appDir, GetExeFileName());
+    // The updater is kept in the application directory; a client that keeps
+    // its files elsewhere (--appdir) has it beside the executable and tells
+    // it where the package is.
+    QString updater = appDir + QLatin1String(UpdaterFileName);
+    QStringList args;
+    const QString exeDir = AddSlash(QCoreApplication::applicationDirPath());
+    if (!QFileInfo(updater).isFile()) {
+        updater = exeDir + QLatin1String(UpdaterFileName);
+        args << QStringLiteral("--appdir") << appDir;
+    }
+    // The client comes back as it was started (service hosts, directory).
+    const QStringList ownArgs = QCoreApplication::arguments().mid(1);
+    if (!ownArgs.isEmpty())
+        args << QStringLiteral("--") << ownArgs;
+    if (!QFileInfo(updater).isExecutable() || !m_start(updater, args)) {
+        qWarning("Corvena: the updater %s could not be started", qPrintable(updater));
+        fail();
+        return;
+    }
+    emit handingOver();
+    QCoreApplication::processEvents();
+    // Every instance of this installation ends, not programs of the same
+    // name elsewhere.
+    m_kill(QCoreApplication::applicationFilePath());
+}

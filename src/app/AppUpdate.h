@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/fmupwin.h"
+#include "update/AutoUpdate.h"
+#include "update/VersionCheck.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <functional>
+
+class QWidget;
+
+// The client's side of self-update: the version check every two minutes,
+// one update at a time with its upgrading window, the failure message and
+// the hand-over to the updater. The main window makes one and connects
+// handingOver.
+class TAppUpdate : public QObject {
+    Q_OBJECT
+public:
+    explicit TAppUpdate(QWidget *owner, QObject *parent = nullptr);
+    ~TAppUpdate() override;
+
+    // Starts the version check against hostUrl ("http://host/").
+    void startChecks(const QString &hostUrl, const QString &version, const QString &kind);
+    TUpdateThread *checker() const { return objupdate; }
+
+    // Shows (once) what the updater left for the user after a package it
+    // did not install; true when there was something.
+    bool reportUpdaterResult();
+    // A version reply; ignored while an update runs.
+    void WMUpInfo(const TGetUpInfo &info);
+    // A state report of the running update.
+    void WMUpState(UpState code, int value);
+
+    bool isUpdating() const { return m_update != nullptr; }
+    Tfmupwin *upgradingWindow() const { return m_window; }
+    // The key packages are checked against (the build's, or a test's).
+    void setUpdateKey(const QByteArray &key) { m_key = key; }
+
+    // Seams for tests: how the updater is started and how the other
+    // instances are ended.
+    using StartFn = std::function<bool(const QString &program, const QStringList &args)>;
+    using KillFn = std::function<bool(const QString &exe)>;
+    void setStarter(StartFn fn) { m_start = std::move(fn); }
+    void setKiller(KillFn fn) { m_kill = std::move(fn); }
+
+signals:
+    // The updater runs: the program must end now.
+    void handingOver();
+
+private:
+    void fail();
+    void handOver();
+    void finish();
+    bool userAllowsUnsigned(const QString &package);
+
+    QWidget *m_owner;
+    QPointer<TUpdateThread> objupdate;
+    TAutoUpdate *m_update = nullptr;
+    QPointer<Tfmupwin> m_window;
+    QString m_hostUrl;
+    QByteArray m_key;
+    // Package addresses that failed or were declined: not tried again in
+    // this run, so a server that keeps offering them does not nag.
+    QSet<QString> m_refused;
+    StartFn m_start;
+    KillFn m_kill;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QProgressBar;
+
+// The upgrading window: "程序正在升级..." with a progress bar, always on top,
+// centred, without title-bar buttons. The user cannot close it; the update
+// closes it when it fails or ends the program.
+class Tfmupwin : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfmupwin(QWidget *owner = nullptr);
+
+    // percent 0..100; -1 shows a busy bar (the server gave no size).
+    void setProgress(int percent);
+    int progress() const;
+    bool isBusy() const;
+
+    // Closes the window for good (the user's close requests stay refused).
+    void dismiss();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    QProgressBar *pro1 = nullptr;
+    bool m_dismissed = false;
+};

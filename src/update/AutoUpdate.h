@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// One update: what is to be fetched.
+struct TUpDateInfo {
+    bool isplayer = false; // a client package is to be fetched
+    QString PlayerUrl;     // its address
+    bool isupdate = false; // updater files are to be fetched as well
+    QString UpdateUrl;     // their address
+};
+
+// The state codes an update reports to the main window.
+enum class UpState {
+    NotCompleted = 0, // the package download did not complete
+    Started = 1,      // an update starts: the upgrading window appears
+    Progress = 2,     // value: percent 0..100, or -1 when the size is not known
+    Failed = 4,       // the package is missing or too small
+    HandOver = 5,     // hand over to the updater
+};
+
+// A package must be at least this large to be installed.
+inline constexpr qint64 MinPackageSize = 102400;
+inline constexpr char PackageFileName[] = "update.zip";
+inline constexpr char UpdaterFilesName[] = "up.zip";
+inline constexpr char UpLogName[] = "uplog.txt";
+// Written beside the package when the user agreed to install it unsigned:
+// the SHA-256 (hex) of the package agreed to.
+inline constexpr char UnsignedConsentName[] = "upconsent.txt";
+// Left by the updater when it did not install a package: the message for
+// the user (UTF-8). The client shows it at its next start and removes it.
+inline constexpr char UpdateResultName[] = "upresult.txt";
+
+// Whether the download would fetch address: http or https, the scheme in
+// any case.
+bool IsDownloadAddress(const QString &address);
+// received / total as a whole percent (halves to the even one), 0..100;
+// -1 when the total is not known.
+int ProgressPercent(qint64 received, qint64 total);
+// "uplog.txt" in dir: one line holding exeName, in the locale's 8-bit
+// encoding, ended by CR LF, replacing any earlier one.
+bool WriteUpLog(const QString &dir, const QString &exeName);
+
+// One download: GET an address (redirects followed), write the body to a
+// file once the transfer has ended, unpack it when asked.
+class TDownIdHttp : public QObject {
+    Q_OBJECT
+public:
+    enum class Unpack : qint8 { ByExtension = 0, Keep = 1, Unzip = 2 };
+    TDownIdHttp(const QString &url, const QString &savePath, Unpack mode,
+                QObject *parent = nullptr);
+    // Starts the transfer from the event loop.
+    void start();
+    // Stops the transfer; nothing more is written.
+    void terminate();
+
+    // The key an archive to unpack must be signed with; unpacking refuses
+    // archives that do not verify, and everything when the key is empty.
+    void setArchiveKey(const QByteArray &key) { m_archiveKey = key; }
+    // Longest time the whole transfer may take.
+    void setTimeLimitMs(int ms) { m_timeLimitMs = ms; }
+
+    QString _strurl;
+    QString _SavePath;
+    Unpack _bUnZip;
+    qint64 iallsize = -1; // size announced by the server; -1 when none
+    qint8 iStat = 0;      // 0 nothing completed, 2 completed
+
+signals:
+    // percent 0..100, or -1 while the size is not known.
+    void progress(int percent);
+    // The download has ended; iStat tells how.
+    void finished();
+
+private:
+    void run();
+    void end();
+
+    QByteArray m_archiveKey;
+    int m_timeLimitMs = 30 * 60 * 1000;
+    quint64 m_request = 0;
+    bool m_terminated = false;
+    bool m_ended = false;
+    int m_lastPercent = -2;
+};
+
+// The update driver: package download, size check, updater files, then the
+// hand-over code. Reports every state by stateChanged.
+class TAutoUpdate : public QObject {
+    Q_OBJECT
+public:
+    TAutoUpdate(const TUpDateInfo &info, const QString &appDir, QObject *parent = nullptr);
+    void StartWork();
+    void setArchiveKey(const QByteArray &key) { m_archiveKey = key; }
+
+    TUpDateInfo _upInfo;
+    QString appDir; // with a trailing "/"
+    QPointer<TDownIdHttp> objdown;
+
+signals:
+    void stateChanged(UpState code, int value);
+
+private:
+    void PlayerDownDone(TDownIdHttp *down);
+    void UpdateDownDone();
+    void post(UpState code, int value = 0);
+
+    QByteArray m_archiveKey;
+};

@@ -1,0 +1,230 @@
+#include "SimServer.h"
+#include "UpdateFixture.h"
+#include "app/AppUpdate.h"
+#include "app/MsgBox.h"
+#include "app/WebOpen.h"
+#include "app/fmupwin.h"
+#include "core/Global.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QtTest>
+
+// The client's side of an update: one at a time, the upgrading window, the
+// failure message, the hand-over.
+class TestAppUpdate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void upgradingWindowRefusesToClose();
+    void busyBarWithoutSize();
+    void reportsWhileUpdatingAreIgnored();
+    void failureTellsTheUser_data();
+    void failureTellsTheUser();
+    void handOver();
+    void unsignedAsksFirst_data();
+    void unsignedAsksFirst();
+    void updaterNoteIsShownOnce();
+
+private:
+    void offer(const QString &package);
+    void startUpdate(TAppUpdate &update, const QString &package);
+
+    QTemporaryDir packages, appDir;
+    std::unique_ptr<sim::SimServer> server;
+    QStringList starts, kills;
+};
+
+void TestAppUpdate::initTestCase()
+{
+    QVERIFY(packages.isValid() && appDir.isValid());
+    for (auto [name, size] : {std::pair{"big.zip", 200000}, std::pair{"small.zip", 102399}}) {
+        QFile f(packages.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'b'));
+    }
+    SetAppDir(appDir.path());
+    SetWebOpenHook(recordOpenedAddress);
+}
+
+void TestAppUpdate::init()
+{
+    server = std::make_unique<sim::SimServer>();
+    QVERIFY(server->start());
+    sim::setPackageDir(*server, packages.path());
+    MsgBoxHook::clearAnswers();
+    MsgBoxHook::clearSeen();
+    MsgBoxHook::setAutoAnswer(MsgAnswer::Cancel);
+    openedAddresses().clear();
+    starts.clear();
+    kills.clear();
+    QDir(appDir.path()).removeRecursively();
+    QDir().mkpath(appDir.path());
+    // An updater in the application directory.
+    QFile updater(appDir.filePath(UpdaterFileName));
+    QVERIFY(updater.open(QIODevice::WriteOnly));
+    updater.write("#!/bin/sh\n");
+    updater.close();
+    updater.setPermissions(updater.permissions() | QFile::ExeOwner);
+}
+
+void TestAppUpdate::cleanup()
+{
+    MsgBoxHook::setAutoAnswer(MsgAnswer::None);
+}
+
+void TestAppUpdate::startUpdate(TAppUpdate &update, const QString &package)
+{
+    update.setUpdateKey(testPublicKey());
+    update.setStarter([this](const QString &p, const QStringList &a) {
+        starts.append((QStringList{p} + a).join(' '));
+        return true;
+    });
+    update.setKiller([this](const QString &exe) {
+        kills.append(exe);
+        return true;
+    });
+    TGetUpInfo info;
+    info.DownUrl = package.contains("://") ? package : server->baseUrl() + "packages/" + package;
+    update.WMUpInfo(info);
+}
+
+void TestAppUpdate::upgradingWindowRefusesToClose()
+{
+    Tfmupwin w;
+    w.show();
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowTitle(), QStringLiteral("程序正在升级..."));
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+    w.setProgress(42);
+    QCOMPARE(w.progress(), 42);
+}
+
+void TestAppUpdate::busyBarWithoutSize()
+{
+    TAppUpdate update(nullptr);
+    startUpdate(update, "nosize/big.zip");
+    QPointer<Tfmupwin> window = update.upgradingWindow();
+    QVERIFY(window);
+    QTRY_VERIFY(!kills.isEmpty());
+    // The window stays until the program ends, showing a busy bar.
+    QVERIFY(window);
+    QVERIFY(window->isBusy());
+}
+
+void TestAppUpdate::reportsWhileUpdatingAreIgnored()
+{
+    TAppUpdate update(nullptr);
+    sim::Fault slow;
+    slow.delayMs = 500;
+    server->setFault("big.zip", slow);
+    startUpdate(update, "big.zip");
+    QVERIFY(update.isUpdating());
+    Tfmupwin *first = update.upgradingWindow();
+    QVERIFY(first && first->isVisible());
+    // The server offers it again at the next cycle.
+    TGetUpInfo again;
+    again.DownUrl = server->baseUrl() + "packages/big.zip";
+    update.WMUpInfo(again);
+    QCOMPARE(update.upgradingWindow(), first);
+    QTRY_COMPARE(starts.size(), 1);
+    QCOMPARE(server->requestsFor("big.zip").size(), 1);
+}
+
+void TestAppUpdate::failureTellsTheUser_data()
+{
+    QTest::addColumn<QString>("package");
+    QTest::newRow("too small") << "small.zip";
+    QTest::newRow("not found") << "missing.zip";
+    QTest::newRow("connection dropped") << "drop.zip";
+}
+
+void TestAppUpdate::failureTellsTheUser()
+{
+    QFETCH(QString, package);
+    sim::Fault drop;
+    drop.body = sim::Fault::Body::Drop;
+    server->setFault("drop.zip", drop);
+    TAppUpdate update(nullptr);
+    update.startChecks(server->baseUrl(), "1.7", "client");
+    update.checker()->terminate();
+    startUpdate(update, package);
+    QPointer<Tfmupwin> window = update.upgradingWindow();
+    QVERIFY(window);
+    QTRY_VERIFY(!update.isUpdating());
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(MsgBoxHook::seen(),
+             QStringList{"提示|发现新版本，自动升级失败！请前往官网下载最新版本"});
+    QCOMPARE(openedAddresses(), QList<QUrl>{QUrl(server->baseUrl() + "htm.aspx?id=34")});
+    QVERIFY(starts.isEmpty());
+    // The same package is not tried again in this run.
+    startUpdate(update, package);
+    QVERIFY(!update.isUpdating());
+}
+
+void TestAppUpdate::handOver()
+{
+    TAppUpdate update(nullptr);
+    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    startUpdate(update, "big.zip");
+    QTRY_COMPARE(ending.size(), 1);
+    QCOMPARE(readAll(appDir.filePath(UpLogName)), GetExeFileName().toLocal8Bit() + "\r\n");
+    QCOMPARE(starts.size(), 1);
+    QVERIFY2(starts[0].startsWith(appDir.filePath(UpdaterFileName)), qPrintable(starts[0]));
+    QCOMPARE(kills, QStringList{QCoreApplication::applicationFilePath()});
+    QCOMPARE(FileSizeOf(appDir.filePath(PackageFileName)), 200000);
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+}
+
+void TestAppUpdate::unsignedAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no") << int(MsgAnswer::Cancel);
+    QTest::newRow("yes") << int(MsgAnswer::Ok);
+}
+
+void TestAppUpdate::unsignedAsksFirst()
+{
+    QFETCH(int, answer);
+    TAppUpdate update(nullptr);
+    startUpdate(update, "big.zip");
+    update.setUpdateKey({}); // a build without a key
+    MsgBoxHook::answerNext(answer);
+    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    QTRY_VERIFY(!update.isUpdating() || !ending.isEmpty());
+    QTest::qWait(50);
+    const QStringList seen = MsgBoxHook::seen();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(seen[0].contains(server->baseUrl() + "packages/big.zip"));
+    QVERIFY(seen[0].contains(QString::fromLatin1(FileSha256Hex(packages.filePath("big.zip")))));
+    if (MsgAnswer(answer) == MsgAnswer::Ok) {
+        QCOMPARE(ending.size(), 1);
+        QCOMPARE(readAll(appDir.filePath(UnsignedConsentName)).trimmed(),
+                 FileSha256Hex(appDir.filePath(PackageFileName)));
+    } else {
+        QCOMPARE(ending.size(), 0);
+        QVERIFY(starts.isEmpty());
+        QVERIFY(!QFileInfo::exists(appDir.filePath(PackageFileName)));
+        QVERIFY(!QFileInfo::exists(appDir.filePath(UnsignedConsentName)));
+    }
+}
+
+void TestAppUpdate::updaterNoteIsShownOnce()
+{
+    QFile note(appDir.filePath(UpdateResultName));
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write("升级包校验失败，没有安装新版本\n");
+    note.close();
+    TAppUpdate update(nullptr);
+    QVERIFY(update.reportUpdaterResult());
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|升级包校验失败，没有安装新版本"});
+    QVERIFY(!note.exists());
+    QVERIFY(!update.reportUpdaterResult());
+}
+
+QTEST_MAIN(TestAppUpdate)
+#include "tst_appupdate.moc"

@@ -1,0 +1,231 @@
+#include "SimServer.h"
+#include "UpdateFixture.h"
+#include "core/Global.h"
+#include "update/AutoUpdate.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(UpState)
+
+// The update driver and its downloads against the stand-in.
+class TestAutoUpdate : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void percent_data();
+    void percent();
+    void addresses_data();
+    void addresses();
+    void upLogIsOneLine();
+    void packageDownload_data();
+    void packageDownload();
+    void updaterFiles_data();
+    void updaterFiles();
+
+private:
+    // Runs one update to its last state; the codes in order.
+    QList<UpState> run(const TUpDateInfo &info, QList<int> *progress = nullptr);
+    QString url(const QString &path) const { return server->baseUrl() + path; }
+
+    QTemporaryDir packages;
+    QTemporaryDir appDir;
+    std::unique_ptr<sim::SimServer> server;
+};
+
+void TestAutoUpdate::initTestCase()
+{
+    qRegisterMetaType<UpState>();
+    QVERIFY(packages.isValid() && appDir.isValid());
+    auto raw = [this](const QString &name, qsizetype size) {
+        QFile f(packages.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'p'));
+    };
+    raw("p102399.zip", 102399);
+    raw("p102400.zip", 102400);
+    raw("p300000.zip", 300000);
+    const QByteArray key = testPrivateKey();
+    QVERIFY(
+        !writePackage(
+             packages.path(), "up-folder.zip",
+             SignedPackage({fileOf("notes/readme.txt", "notes"), fileOf("update.cfg", "cfg")}, key))
+             .isEmpty());
+    QVERIFY(
+        !writePackage(packages.path(), "up-outside.zip",
+                      SignedPackage({fileOf("ok.txt", "ok"), fileOf("../escaped.txt", "x")}, key))
+             .isEmpty());
+    QList<PackageFile> tampered = SignedPackage({fileOf("update.cfg", "cfg")}, key);
+    tampered[0].data = "CFG";
+    QVERIFY(!writePackage(packages.path(), "up-tampered.zip", tampered).isEmpty());
+    QVERIFY(!writePackage(packages.path(), "up-otherkey.zip",
+                          SignedPackage({fileOf("update.cfg", "cfg")}, otherPrivateKey()))
+                 .isEmpty());
+    SetAppDir(appDir.path());
+}
+
+void TestAutoUpdate::init()
+{
+    server = std::make_unique<sim::SimServer>();
+    QVERIFY(server->start());
+    sim::setPackageDir(*server, packages.path());
+    QDir(appDir.path()).removeRecursively();
+    QDir().mkpath(appDir.path());
+}
+
+void TestAutoUpdate::percent_data()
+{
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("none yet") << 0LL << 1000LL << 0;
+    QTest::newRow("all") << 1000LL << 1000LL << 100;
+    QTest::newRow("half to even, down") << 5LL << 1000LL << 0; // 0.5
+    QTest::newRow("half to even, up") << 15LL << 1000LL << 2;  // 1.5
+    QTest::newRow("half to even, 2.5") << 25LL << 1000LL << 2; // 2.5
+    QTest::newRow("above half") << 126LL << 1000LL << 13;      // 12.6
+    QTest::newRow("no size") << 500LL << 0LL << -1;
+    QTest::newRow("size unknown") << 500LL << -1LL << -1;
+}
+
+void TestAutoUpdate::percent()
+{
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(int, percent);
+    QCOMPARE(ProgressPercent(received, total), percent);
+}
+
+void TestAutoUpdate::addresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("http") << "http://h/p.zip" << true;
+    QTest::newRow("HTTP") << "HTTP://h/p.zip" << true;
+    QTest::newRow("https") << "https://h/p.zip" << true;
+    QTest::newRow("HttpS") << "HttpS://h/p.zip" << true;
+    QTest::newRow("ftp") << "ftp://h/p.zip" << false;
+    QTest::newRow("file") << "file:///tmp/p.zip" << false;
+    QTest::newRow("leading blank") << " http://h/p.zip" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestAutoUpdate::addresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, fetched);
+    QCOMPARE(IsDownloadAddress(address), fetched);
+}
+
+void TestAutoUpdate::upLogIsOneLine()
+{
+    QVERIFY(WriteUpLog(appDir.path(), "corvena"));
+    QVERIFY(WriteUpLog(appDir.path(), "corvena2"));
+    QCOMPARE(readAll(appDir.filePath(UpLogName)), QByteArray("corvena2\r\n"));
+}
+
+QList<UpState> TestAutoUpdate::run(const TUpDateInfo &info, QList<int> *progress)
+{
+    TAutoUpdate update(info, GetAppPath());
+    update.setArchiveKey(testPublicKey());
+    QList<UpState> codes;
+    bool done = false;
+    connect(&update, &TAutoUpdate::stateChanged, this, [&](UpState code, int value) {
+        if (code == UpState::Progress) {
+            if (progress)
+                progress->append(value);
+            return;
+        }
+        codes.append(code);
+        done = true;
+    });
+    update.StartWork();
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        codes.append(UpState::Started); // marks "never ended"
+    QTest::qWait(50);
+    return codes;
+}
+
+void TestAutoUpdate::packageDownload_data()
+{
+    QTest::addColumn<QString>("address"); // %1: the stand-in's base address
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("102399 bytes fail") << "%1packages/p102399.zip" << int(UpState::Failed) << true;
+    QTest::newRow("102400 bytes go on")
+        << "%1packages/p102400.zip" << int(UpState::HandOver) << true;
+    QTest::newRow("upper-case HTTP") << "%1packages/p102400.zip" << int(UpState::HandOver) << true;
+    QTest::newRow("no size announced")
+        << "%1packages/nosize/p300000.zip" << int(UpState::HandOver) << true;
+    QTest::newRow("not found") << "%1packages/missing.zip" << int(UpState::NotCompleted) << true;
+    QTest::newRow("ftp address") << "ftp://127.0.0.1/p.zip" << int(UpState::NotCompleted) << false;
+    QTest::newRow("empty address") << "" << int(UpState::NotCompleted) << false;
+}
+
+void TestAutoUpdate::packageDownload()
+{
+    QFETCH(QString, address);
+    QFETCH(int, code);
+    QFETCH(bool, fetched);
+    QString full = address.contains("%1") ? address.arg(server->baseUrl()) : address;
+    if (QByteArray(QTest::currentDataTag()) == "upper-case HTTP")
+        full.replace("http://", "HTTP://");
+    TUpDateInfo info;
+    info.isplayer = true;
+    info.PlayerUrl = full;
+    QList<int> progress;
+    const QList<UpState> codes = run(info, &progress);
+    QCOMPARE(codes, QList<UpState>{UpState(code)});
+    QCOMPARE(server->requests().size(), fetched ? 1 : 0);
+    // No updater files address: nothing more is fetched after the package.
+    if (UpState(code) == UpState::HandOver) {
+        QVERIFY(!progress.isEmpty());
+        if (address.contains("nosize")) {
+            QVERIFY2(!progress.contains(100), "no size: no percentage can be known");
+            QCOMPARE(progress.last(), -1);
+        } else {
+            QCOMPARE(progress.last(), 100);
+            QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        }
+        QVERIFY(FileSizeOf(appDir.filePath(PackageFileName)) >= MinPackageSize);
+    }
+}
+
+void TestAutoUpdate::updaterFiles_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QStringList>("written"); // files that must exist afterwards
+    QTest::addColumn<QStringList>("absent");  // files that must not
+    QTest::newRow("folder") << "up-folder.zip" << QStringList{"notes/readme.txt", "update.cfg"}
+                            << QStringList{};
+    QTest::newRow("entry outside")
+        << "up-outside.zip" << QStringList{} << QStringList{"ok.txt", "../escaped.txt"};
+    QTest::newRow("tampered") << "up-tampered.zip" << QStringList{} << QStringList{"update.cfg"};
+    QTest::newRow("other key") << "up-otherkey.zip" << QStringList{} << QStringList{"update.cfg"};
+    QTest::newRow("missing") << "nothere.zip" << QStringList{} << QStringList{};
+}
+
+void TestAutoUpdate::updaterFiles()
+{
+    QFETCH(QString, archive);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, absent);
+    TUpDateInfo info;
+    info.isplayer = true;
+    info.PlayerUrl = url("packages/p102400.zip");
+    info.isupdate = true;
+    info.UpdateUrl = url("packages/" + archive);
+    // Whatever became of the updater files, the hand-over follows.
+    QCOMPARE(run(info), QList<UpState>{UpState::HandOver});
+    QCOMPARE(server->requests().size(), 2);
+    for (const QString &f : written)
+        QVERIFY2(QFileInfo::exists(appDir.filePath(f)), qPrintable(f));
+    for (const QString &f : absent)
+        QVERIFY2(!QFileInfo::exists(appDir.filePath(f)), qPrintable(f));
+    // The archive itself never stays.
+    QVERIFY(!QFileInfo::exists(appDir.filePath(UpdaterFilesName)));
+    QVERIFY(QFileInfo::exists(appDir.filePath(PackageFileName)));
+}
+
+QTEST_GUILESS_MAIN(TestAutoUpdate)
+#include "tst_autoupdate.moc"

@@ -1,0 +1,212 @@
+#include "Installer.h"
+#include "UpdateFixture.h"
+#include "update/AutoUpdate.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+// The updater's work: checking, replacing with a backup, rolling back.
+class TestInstaller : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void installsAndKeepsBackup();
+    void refused_data();
+    void refused();
+    void rollsBackWhenAFileCannotBePlaced();
+    void unsignedNeedsTheUsersConsent_data();
+    void unsignedNeedsTheUsersConsent();
+    void waitsForTheClientToEnd();
+    void nothingWithoutHandOverFile();
+
+private:
+    InstallOptions options(const QByteArray &key);
+    void handOver(const QList<PackageFile> &files);
+    QString log() const { return QString::fromUtf8(readAll(dir->filePath(UpdaterLogName))); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QStringList started; // "exe args..." of every client start
+};
+
+void TestInstaller::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    started.clear();
+    // The installed client: an executable and a library beside it.
+    QFile exe(dir->filePath("corvena"));
+    QVERIFY(exe.open(QIODevice::WriteOnly));
+    exe.write("old client");
+    exe.close();
+    exe.setPermissions(exe.permissions() | QFile::ExeOwner);
+    QFile lib(dir->filePath("libold.so"));
+    QVERIFY(lib.open(QIODevice::WriteOnly));
+    lib.write("old lib");
+}
+
+InstallOptions TestInstaller::options(const QByteArray &key)
+{
+    InstallOptions o;
+    o.appDir = dir->path();
+    o.installDir = dir->path();
+    o.publicKey = key;
+    o.clientArgs = {"--hosts", "127.0.0.1:1"};
+    o.isRunning = [](const QString &) { return false; };
+    o.startClient = [this](const QString &exe, const QStringList &args) {
+        started.append((QStringList{exe} + args).join(' '));
+        return true;
+    };
+    return o;
+}
+
+void TestInstaller::handOver(const QList<PackageFile> &files)
+{
+    QVERIFY(!writePackage(dir->path(), PackageFileName, files).isEmpty());
+    QVERIFY(WriteUpLog(dir->path(), "corvena"));
+}
+
+void TestInstaller::installsAndKeepsBackup()
+{
+    PackageFile exe = fileOf("corvena", "new client");
+    exe.permissions |= QFile::ExeOwner;
+    handOver(SignedPackage({exe, fileOf("plugins/libnew.so", "new lib")}, testPrivateKey()));
+    const InstallResult r = RunInstall(options(testPublicKey()));
+    QCOMPARE(r.outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
+    QVERIFY(QFileInfo(dir->filePath("corvena")).isExecutable());
+    QCOMPARE(readAll(dir->filePath("plugins/libnew.so")), QByteArray("new lib"));
+    QCOMPARE(readAll(dir->filePath("libold.so")), QByteArray("old lib"));
+    QCOMPARE(readAll(dir->filePath(QString(BackupFolderName) + "/corvena")),
+             QByteArray("old client"));
+    // The hand-over files are gone; the client came back with its arguments.
+    QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
+    QVERIFY(!QFileInfo::exists(dir->filePath(UpLogName)));
+    QVERIFY(!QFileInfo::exists(dir->filePath(UpdateResultName)));
+    QCOMPARE(started, QStringList{dir->filePath("corvena") + " --hosts 127.0.0.1:1"});
+    QVERIFY2(log().contains("installed corvena") && log().contains("signature good"),
+             qPrintable(log()));
+}
+
+void TestInstaller::refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("file changed after signing") << "tampered";
+    QTest::newRow("another key") << "otherkey";
+    QTest::newRow("entry outside") << "outside";
+    QTest::newRow("unsigned") << "unsigned";
+}
+
+void TestInstaller::refused()
+{
+    QFETCH(QString, kind);
+    QList<PackageFile> files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey());
+    if (kind == "tampered")
+        files[0].data = "evil client";
+    else if (kind == "otherkey")
+        files = SignedPackage({fileOf("corvena", "new client")}, otherPrivateKey());
+    else if (kind == "outside")
+        files = SignedPackage({fileOf("../corvena", "new client")}, testPrivateKey());
+    else if (kind == "unsigned")
+        files = SignedPackage({fileOf("corvena", "new client")}, {});
+    handOver(files);
+    const InstallResult r = RunInstall(options(testPublicKey()));
+    QCOMPARE(r.outcome, InstallResult::Outcome::Refused);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QVERIFY(!QFileInfo::exists(dir->filePath("../corvena")) ||
+            readAll(dir->filePath("../corvena")) != "new client");
+    // The old client runs again and will tell the user.
+    QCOMPARE(started.size(), 1);
+    const QString note = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
+    QVERIFY2(note.contains("升级包校验失败"), qPrintable(note));
+    QVERIFY2(log().contains("package refused"), qPrintable(log()));
+    QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
+}
+
+void TestInstaller::rollsBackWhenAFileCannotBePlaced()
+{
+    // "zz" is a file, so "zz/b" cannot be written, after "corvena" was.
+    QFile blocker(dir->filePath("zz"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    handOver(SignedPackage(
+        {fileOf("corvena", "new client"), fileOf("new.txt", "n"), fileOf("zz/b", "b")},
+        testPrivateKey()));
+    const InstallResult r = RunInstall(options(testPublicKey()));
+    QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QVERIFY(!QFileInfo::exists(dir->filePath("new.txt")));
+    QVERIFY(QFileInfo(dir->filePath("zz")).isFile());
+    QCOMPARE(started.size(), 1);
+    QVERIFY(QString::fromUtf8(readAll(dir->filePath(UpdateResultName))).contains("已恢复原版本"));
+    QVERIFY2(log().contains("rolling back"), qPrintable(log()));
+}
+
+void TestInstaller::unsignedNeedsTheUsersConsent_data()
+{
+    QTest::addColumn<QString>("consent"); // "match", "other", "none"
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("agreed to this package") << "match" << true;
+    QTest::newRow("agreed to another") << "other" << false;
+    QTest::newRow("not asked") << "none" << false;
+}
+
+void TestInstaller::unsignedNeedsTheUsersConsent()
+{
+    QFETCH(QString, consent);
+    QFETCH(bool, installed);
+    handOver(SignedPackage({fileOf("corvena", "new client")}, {}));
+    if (consent != "none") {
+        QFile f(dir->filePath(UnsignedConsentName));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(consent == "match" ? FileSha256Hex(dir->filePath(PackageFileName)) + "\n"
+                                   : Sha256Hex("other") + "\n");
+    }
+    const InstallResult r = RunInstall(options({}));
+    QCOMPARE(r.outcome == InstallResult::Outcome::Installed, installed);
+    QCOMPARE(readAll(dir->filePath("corvena")),
+             installed ? QByteArray("new client") : QByteArray("old client"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(UnsignedConsentName)));
+}
+
+void TestInstaller::waitsForTheClientToEnd()
+{
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    InstallOptions o = options(testPublicKey());
+    QElapsedTimer t;
+    t.start();
+    int looks = 0;
+    o.isRunning = [&](const QString &exe) {
+        // Nothing may be replaced while it runs.
+        if (readAll(exe) != "old client")
+            qFatal("replaced while running");
+        return ++looks < 5;
+    };
+    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(looks, 5);
+
+    // One that never ends: nothing is installed, and nothing started twice.
+    init();
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    o = options(testPublicKey());
+    o.waitMs = 200;
+    o.isRunning = [](const QString &) { return true; };
+    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Refused);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QVERIFY(started.isEmpty());
+}
+
+void TestInstaller::nothingWithoutHandOverFile()
+{
+    QVERIFY(!writePackage(dir->path(), PackageFileName,
+                          SignedPackage({fileOf("corvena", "new")}, testPrivateKey()))
+                 .isEmpty());
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::NothingToDo);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    // A name with a folder in it is no hand-over file either.
+    QVERIFY(WriteUpLog(dir->path(), "../corvena"));
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::NothingToDo);
+    QVERIFY(started.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestInstaller)
+#include "tst_installer.moc"

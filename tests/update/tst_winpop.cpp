@@ -1,0 +1,158 @@
+#include "../account/LoginFixture.h"
+#include "SimServer.h"
+#include "TestSupport.h"
+#include "UpdateFixture.h"
+#include "app/WebOpen.h"
+#include "app/fmwinpop.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QtTest>
+
+// The notice pop-up: placement, focus, new windows, failing pages.
+class TestWinPop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pageLoadsIntoTheCornerWithoutTakingFocus();
+    void failingPageClosesSilently();
+    void placedOnceForFrames();
+    void newWindowsGoToTheBrowser_data();
+    void newWindowsGoToTheBrowser();
+    void latestIsCurrent();
+    void mainWindowOpensOneEachTimeItIsShown();
+    void cleanupTestCase();
+
+private:
+    static QPoint expectedCorner(QWidget *w);
+    sim::SimServer server;
+};
+
+void TestWinPop::initTestCase()
+{
+    QVERIFY(server.start());
+    Tfmwinpop::setWebModuleDir(QStringLiteral(WINPOPWEB_DIR));
+    SetWebOpenHook(recordOpenedAddress);
+}
+
+QPoint TestWinPop::expectedCorner(QWidget *w)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    return QPoint(area.right() + 1 - frame.width(), area.bottom() + 1 - frame.height()) +
+           (w->pos() - frame.topLeft());
+}
+
+void TestWinPop::pageLoadsIntoTheCornerWithoutTakingFocus()
+{
+    QWidget main;
+    auto *edit = new QLineEdit(&main);
+    main.show();
+    main.activateWindow();
+    edit->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+
+    QPointer<Tfmwinpop> pop = ShowWinPop(server.baseUrl() + "info/client.html");
+    QVERIFY(pop);
+    QVERIFY(pop->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(pop->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    QVERIFY(pop->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(pop->size(), QSize(396, 227));
+    // Off screen until the page is there.
+    QVERIFY(pop->x() < 0);
+    QVERIFY2(pop->webView(), "the web module was not found");
+    QTRY_VERIFY_WITH_TIMEOUT(pop && pop->isPlaced(), 30000);
+    QCOMPARE(pop->pos(), expectedCorner(pop));
+    QVERIFY(pop->isVisible());
+    QCOMPARE(QApplication::activeWindow(), &main);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(server.requestsFor("client.html").size(), 1);
+    pop->close();
+    QTRY_VERIFY(pop.isNull());
+}
+
+void TestWinPop::failingPageClosesSilently()
+{
+    QPointer<Tfmwinpop> pop =
+        ShowWinPop(QStringLiteral("http://127.0.0.1:%1/info/client.html").arg(refusedPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(pop.isNull(), 30000);
+    QVERIFY(!currentWinPop());
+}
+
+void TestWinPop::placedOnceForFrames()
+{
+    Tfmwinpop pop;
+    pop.show();
+    pop.onDocumentComplete(true);
+    QVERIFY(pop.isPlaced());
+    QCOMPARE(pop.pos(), expectedCorner(&pop));
+    // A second document (a frame) leaves the window where it is.
+    pop.move(10, 10);
+    pop.onDocumentComplete(true);
+    QCOMPARE(pop.pos(), QPoint(10, 10));
+}
+
+void TestWinPop::newWindowsGoToTheBrowser_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("http") << "http://example.com/a?b=1" << true;
+    QTest::newRow("https") << "https://example.com/" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+}
+
+void TestWinPop::newWindowsGoToTheBrowser()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    openedAddresses().clear();
+    Tfmwinpop pop;
+    pop.onNewWindow(QUrl(address));
+    QCOMPARE(openedAddresses().size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(openedAddresses().first(), QUrl(address));
+}
+
+void TestWinPop::latestIsCurrent()
+{
+    QPointer<Tfmwinpop> first = ShowWinPop(server.baseUrl() + "info/client.html");
+    QPointer<Tfmwinpop> second = ShowWinPop(server.baseUrl() + "info/client.html");
+    QCOMPARE(currentWinPop(), second.data());
+    first->close();
+    QCOMPARE(currentWinPop(), second.data());
+    second->close();
+    QTRY_VERIFY(!currentWinPop());
+}
+
+void TestWinPop::mainWindowOpensOneEachTimeItIsShown()
+{
+    TfmMain::forceTrayAvailable(true);
+    LoginFixture shell;
+    QVERIFY(shell.start());
+    QVERIFY(shell.logInAsDemo());
+    QTRY_COMPARE_WITH_TIMEOUT(shell.server->requestsFor("client.html").size(), 1, 30000);
+    QPointer<Tfmwinpop> first = currentWinPop();
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(first->isPlaced(), 30000);
+    // Hidden to the tray and shown again: another pop-up, the latest current.
+    shell.main->hide();
+    shell.main->ShowMainWin();
+    QTRY_COMPARE_WITH_TIMEOUT(shell.server->requestsFor("client.html").size(), 2, 30000);
+    QVERIFY(currentWinPop() && currentWinPop() != first);
+    first->close();
+    currentWinPop()->close();
+    shell.stop();
+    TfmMain::forceTrayAvailable(std::nullopt);
+}
+
+void TestWinPop::cleanupTestCase()
+{
+    // Closed pop-ups go now, before the web engine shuts down.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!currentWinPop());
+}
+
+QTEST_MAIN(TestWinPop)
+#include "tst_winpop.moc"

@@ -1,0 +1,56 @@
+// update: installs a client package that the client has downloaded, then
+// starts the client again. Started by the client from the application
+// directory, normally without arguments.
+#include "Installer.h"
+#include "core/Global.h"
+#include "update/UpdatePackage.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <string_view>
+
+#ifndef CORVENA_UPDATER_VERSION
+#define CORVENA_UPDATER_VERSION "1.1.0.0"
+#endif
+
+// The version the client reports in its version query, read from this file.
+extern "C" [[gnu::used]] constexpr char corvena_file_version[] =
+    "CORVENA-FILEVERSION:" CORVENA_UPDATER_VERSION;
+static_assert(std::string_view(corvena_file_version).starts_with(FileVersionPrefix));
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("update"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Corvena updater"));
+    parser.addHelpOption();
+    QCommandLineOption appdirOpt(
+        QStringLiteral("appdir"),
+        QStringLiteral("Directory holding update.zip and uplog.txt (default: this program's)."),
+        QStringLiteral("DIR"));
+    parser.addOption(appdirOpt);
+    parser.addPositionalArgument(QStringLiteral("-- ARGS"),
+                                 QStringLiteral("Arguments to start the client with again."));
+    parser.process(app);
+
+    InstallOptions o;
+    o.installDir = QCoreApplication::applicationDirPath();
+    o.appDir =
+        parser.isSet(appdirOpt) ? QDir(parser.value(appdirOpt)).absolutePath() : o.installDir;
+    o.publicKey = BuiltInUpdateKey();
+    o.isRunning = IsExecutableRunning;
+    o.clientArgs = parser.positionalArguments();
+    o.startClient = [](const QString &exe, const QStringList &args) {
+        return QProcess::startDetached(exe, args, QFileInfo(exe).absolutePath());
+    };
+    const InstallResult r = RunInstall(o);
+    return r.outcome == InstallResult::Outcome::Installed ||
+                   r.outcome == InstallResult::Outcome::NothingToDo
+               ? 0
+               : 1;
+}
