@@ -1,6 +1,7 @@
 #include "frmChangePwd.h"
 
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "funds/FundsRules.h"
 #include "funds/InputQuery.h"
 #include "funds/frmToUser.h"
@@ -142,7 +143,7 @@ TFmChangePwd::TFmChangePwd(QWidget *parent) : QWidget(parent)
                                          "* 安全密码用于修改用户个人信息，余额转帐，提现等操作，"
                                          "请保存好安全密码，且与登录密码不一致"));
     safeNote->setObjectName(QStringLiteral("rzlbllbtip"));
-    safeNote->setStyleSheet(QStringLiteral("color: red;"));
+    safeNote->setStyleSheet(UiColours::textStyle(UiColours::alert()));
     safeNote->setWordWrap(true);
     safeNote->hide();
     pf->addRow(safeNote);

@@ -1,6 +1,7 @@
 #include "frmPay.h"
 
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "funds/FundsRules.h"
 #include "service/CodeUntil.h"
 
@@ -47,13 +48,15 @@ TFmPay::TFmPay(QWidget *parent) : QWidget(parent)
     accountEdit = new QLineEdit;
     accountEdit->setObjectName(QStringLiteral("edtPayCont"));
     accountEdit->setReadOnly(true);
-    accountEdit->setStyleSheet(QStringLiteral("background: #ffffe1;"));
+    // Set off like a note, in the desktop's own note colours.
+    accountEdit->setStyleSheet(
+        QStringLiteral("background: palette(tool-tip-base); color: palette(tool-tip-text);"));
     accountEdit->setCursor(Qt::PointingHandCursor);
     accountEdit->installEventFilter(this);
     tip3 = new QLabel(QStringLiteral("最低充值金额0.1,充值立即到账(请用多少充多少,"
                                      "用不完的余额没有特殊原因不能退款)"));
     tip3->setObjectName(QStringLiteral("lbTip3"));
-    tip3->setStyleSheet(QStringLiteral("color: red;"));
+    tip3->setStyleSheet(UiColours::textStyle(UiColours::alert()));
     tip3->setWordWrap(true);
     rechargeButton = new QPushButton(QStringLiteral("充值"));
     rechargeButton->setObjectName(QStringLiteral("RzButton1"));

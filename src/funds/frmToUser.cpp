@@ -1,6 +1,7 @@
 #include "frmToUser.h"
 
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "funds/FundsRules.h"
 #include "service/CodeUntil.h"
 
@@ -113,7 +114,7 @@ TfmToUser::TfmToUser(QWidget *parent)
     auto *note = new QLabel(QStringLiteral("        请仔细核对收款用户账号，此操作不可逆，"
                                            "如遇到问题，请与管理员联系。"));
     note->setObjectName(QStringLiteral("rzlbl6"));
-    note->setStyleSheet(QStringLiteral("color: red;"));
+    note->setStyleSheet(UiColours::textStyle(UiColours::alert()));
     note->setWordWrap(true);
     layout()->addWidget(note);
 }

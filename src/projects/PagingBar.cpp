@@ -1,5 +1,6 @@
 #include "PagingBar.h"
 
+#include "app/UiColours.h"
 #include "projects/ProjectLists.h"
 
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ PagingBar::PagingBar(const QString &name, int height, const std::array<const cha
     countLabel->setObjectName(QLatin1String(names[0]));
     countLabel->setTextFormat(Qt::PlainText);
     countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    countLabel->setStyleSheet(QStringLiteral("color: blue;"));
+    countLabel->setStyleSheet(UiColours::textStyle(UiColours::link()));
     row->addWidget(countLabel);
     const QString captions[4] = {QStringLiteral("首页"), QStringLiteral("上一页"),
                                  QStringLiteral("下一页"), QStringLiteral("尾页")};
@@ -29,9 +30,10 @@ PagingBar::PagingBar(const QString &name, int height, const std::array<const cha
         link->setObjectName(QLatin1String(names[i + 1]));
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline;"
+        link->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline;"
                                            " border: none; }"
-                                           " QPushButton:disabled { color: gray; }"));
+                                           " QPushButton:disabled { color: gray; }")
+                                .arg(UiColours::link().name()));
         row->addWidget(link);
         *links[i] = link;
     }

@@ -1,6 +1,7 @@
 #include "frmAdj.h"
 
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "projects/PagingBar.h"
 #include "projects/ProjectLists.h"
 #include "service/CodeUntil.h"
@@ -237,7 +238,7 @@ void TFmPubList::loadPage(int p)
         item->setData(0, Qt::UserRole, r.AdjID.trimmed().toLongLong());
         if (texts.last() == projects::JoinedText)
             for (int c = 0; c < texts.size(); ++c)
-                item->setForeground(c, QColor(20, 20, 250));
+                item->setForeground(c, UiColours::link());
         RzListView1->addTopLevelItem(item);
     }
     for (int c = 0; c < RzListView1->columnCount(); ++c)
@@ -350,7 +351,7 @@ TfmAdj::TfmAdj(QWidget *parent) : QWidget(parent)
         row->addWidget(control);
         if (markName) {
             auto *mark = namedLabel(markName, QStringLiteral("*(必填项)"));
-            mark->setStyleSheet(QStringLiteral("color: red;"));
+            mark->setStyleSheet(UiColours::textStyle(UiColours::alert()));
             row->addWidget(mark);
         }
         row->addStretch(1);

@@ -1,11 +1,13 @@
 #include "frmprolist.h"
 
 #include "app/MsgBox.h"
+#include "app/UiColours.h"
 #include "core/Global.h"
 #include "projects/PagingBar.h"
 #include "projects/ProjectLists.h"
 #include "service/CodeUntil.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -230,13 +232,13 @@ void Tframepro::onRowChanged(QTreeWidgetItem *item, int column)
 
 void Tframepro::colourRow(QTreeWidgetItem *item)
 {
-    QColor colour = QColor(Qt::black);
+    QColor colour = QApplication::palette().color(QPalette::Text);
     switch (projects::projectRowColour(item->text(ColCollected), item->text(ColState))) {
     case projects::RowColour::NotNormal:
-        colour = Qt::red;
+        colour = UiColours::alert();
         break;
     case projects::RowColour::Collected:
-        colour = Qt::blue;
+        colour = UiColours::link();
         break;
     case projects::RowColour::Plain:
         break;

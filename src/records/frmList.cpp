@@ -1,5 +1,6 @@
 #include "frmList.h"
 
+#include "app/UiColours.h"
 #include "service/CodeUntil.h"
 
 #include <QCheckBox>
@@ -24,8 +25,9 @@ QPushButton *linkPane(const char *name, const QString &caption)
     b->setObjectName(QLatin1String(name));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: blue; border: none; padding: 2px 8px; }"
-                                    "QPushButton:disabled { color: #a0a0a0; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 8px; }"
+                                    "QPushButton:disabled { color: #a0a0a0; }")
+                         .arg(UiColours::link().name()));
     b->setEnabled(false);
     return b;
 }
@@ -86,7 +88,7 @@ TFmList::TFmList(RecordKind kind, QWidget *parent) : QWidget(parent), m_kind(kin
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #e0e0e0; }"));
+    list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }"));
     outer->addWidget(list, 1);
 
     auto *status = new QWidget;
@@ -95,7 +97,7 @@ TFmList::TFmList(RecordKind kind, QWidget *parent) : QWidget(parent), m_kind(kin
     sr->setContentsMargins(6, 2, 6, 2);
     countPane = new QLabel;
     countPane->setObjectName(QStringLiteral("CountPan"));
-    countPane->setStyleSheet(QStringLiteral("color: navy;"));
+    countPane->setStyleSheet(UiColours::textStyle(UiColours::link()));
     sr->addWidget(countPane);
     sr->addStretch();
     firstPane = linkPane("FirstPan", QStringLiteral("首页"));

@@ -1,4 +1,5 @@
 #include "ProjectsFixture.h"
+#include "app/UiColours.h"
 #include "projects/frmAdj.h"
 
 #include <QAction>
@@ -181,7 +182,7 @@ void TestFrmAdj::tabsLoadTheirLists()
     for (int i = 0; i < viewOf(k)->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = viewOf(k)->topLevelItem(i);
         const bool joined = row->text(row->columnCount() - 1) == QStringLiteral("已加入");
-        QCOMPARE(row->foreground(0).color() == QColor(20, 20, 250), joined);
+        QCOMPARE(row->foreground(0).color() == UiColours::link(), joined);
     }
 }
 
