@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 TAppUpdate::TAppUpdate(QWidget *owner, QObject *parent)
     : QObject(parent), m_owner(owner), m_key(BuiltInUpdateKey())
 {
@@ -20,6 +22,10 @@ TAppUpdate::TAppUpdate(QWidget *owner, QObject *parent)
         return QProcess::startDetached(program, args, QFileInfo(program).absolutePath());
     };
     m_kill = [](const QString &exe) { return KillProcess(exe); };
+    m_programDirWritable = [] {
+        return ::access(QFile::encodeName(QCoreApplication::applicationDirPath()).constData(),
+                        W_OK) == 0;
+    };
 }
 
 TAppUpdate::~TAppUpdate()
@@ -74,6 +80,15 @@ void TAppUpdate::WMUpInfo(const TGetUpInfo &info)
     }
     if (!up.isplayer || m_refused.contains(up.PlayerUrl))
         return;
+    // A copy installed by the system's packages cannot be replaced file by
+    // file from here: the user updates it through the package instead.
+    if (!m_programDirWritable()) {
+        m_refused.insert(up.PlayerUrl);
+        ShowMsg(
+            QStringLiteral("发现新版本！本程序由系统的软件包安装，请通过系统的软件包管理器升级。"),
+            QStringLiteral("提示"), MsgKind::Information);
+        return;
+    }
     WMUpState(UpState::Started, 0);
     m_update = new TAutoUpdate(up, GetAppPath(), this);
     m_update->setArchiveKey(m_key);

@@ -44,6 +44,10 @@ public:
     using KillFn = std::function<bool(const QString &exe)>;
     void setStarter(StartFn fn) { m_start = std::move(fn); }
     void setKiller(KillFn fn) { m_kill = std::move(fn); }
+    // Whether the program's own directory may be written (the updater
+    // replaces the files there); an installed copy's may not.
+    using WritableFn = std::function<bool()>;
+    void setProgramDirWritable(WritableFn fn) { m_programDirWritable = std::move(fn); }
 
 signals:
     // The updater runs: the program must end now.
@@ -66,4 +70,5 @@ private:
     QSet<QString> m_refused;
     StartFn m_start;
     KillFn m_kill;
+    WritableFn m_programDirWritable;
 };

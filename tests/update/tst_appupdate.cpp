@@ -27,6 +27,7 @@ private slots:
     void unsignedAsksFirst_data();
     void unsignedAsksFirst();
     void updaterNoteIsShownOnce();
+    void installedCopyIsUpdatedByItsPackage();
 
 private:
     void offer(const QString &package);
@@ -89,6 +90,25 @@ void TestAppUpdate::startUpdate(TAppUpdate &update, const QString &package)
     TGetUpInfo info;
     info.DownUrl = package.contains("://") ? package : server->baseUrl() + "packages/" + package;
     update.WMUpInfo(info);
+}
+
+// A copy whose program directory is not the user's to write is never
+// half-replaced: the user is told, once, to update it through the package.
+void TestAppUpdate::installedCopyIsUpdatedByItsPackage()
+{
+    TAppUpdate update(nullptr);
+    update.setProgramDirWritable([] { return false; });
+    startUpdate(update, "big.zip");
+    QVERIFY(!update.isUpdating());
+    QVERIFY(!update.upgradingWindow());
+    const QStringList told{
+        "提示|发现新版本！本程序由系统的软件包安装，请通过系统的软件包管理器升级。"};
+    QCOMPARE(MsgBoxHook::seen(), told);
+    // The next cycle offers it again: nothing more.
+    startUpdate(update, "big.zip");
+    QCOMPARE(MsgBoxHook::seen(), told);
+    QVERIFY(server->requestsFor("big.zip").isEmpty());
+    QVERIFY(starts.isEmpty() && kills.isEmpty());
 }
 
 void TestAppUpdate::upgradingWindowRefusesToClose()
