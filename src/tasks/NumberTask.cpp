@@ -283,6 +283,8 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
     // is treated alike, so a stray error page from a proxy does not stop the
     // task.
     if (!r.ok || !r.hasCode || r.code != 0) {
+        if (r.ok && r.hasCode)
+            emit pollAnswered(r.code);
         if (mayPollOn())
             armTimer(pollTimer, codeTimeMs());
         return;

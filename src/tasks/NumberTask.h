@@ -75,6 +75,9 @@ signals:
     // skipped because a request was in flight.
     void pollStarted(int count);
     void smsReceived(const QString &text);
+    // An SMS poll came back without an SMS, with the service's code (-1: none
+    // yet); a tool that cannot wait for ever tells the others apart.
+    void pollAnswered(qint64 code);
     void codeFound(const QString &code);
     // Single-SMS mode: the SMS is here and polling has stopped.
     void smsComplete();
