@@ -145,7 +145,7 @@ int runRent(const QStringList &args, CliIo &io)
                                   QStringLiteral("ID"));
     const QCommandLineOption carrier(
         QStringLiteral("operator"),
-        QStringLiteral("Operator: 0 any (default), 1 移动, 2 联通, 3 电信, 4 虚拟."),
+        QStringLiteral("Operator: 0 any (default), 1 电信, 2 移动, 3 联通, 4 170 virtual."),
         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption number(QStringLiteral("number"),
                                     QStringLiteral("Rent this number again."), QStringLiteral("N"));

@@ -104,7 +104,7 @@ int runWaitCode(const QStringList &args, CliIo &io)
         &task, &NumberTask::requestFailed, &loop,
         [&](const QString &, TGetHttp::Status) { finish(CliNetwork, DefaultErrText); });
     QObject::connect(&task, &NumberTask::ended, &loop, [&] { finish(CliTimeout); });
-    QTimer::singleShot(qint64(a.timeoutSec) * 1000, &loop, [&] { finish(CliTimeout); });
+    QTimer::singleShot(a.timeoutSec * 1000, Qt::PreciseTimer, &loop, [&] { finish(CliTimeout); });
     // The first poll goes out at once; the task's own timer paces the rest.
     task.pollNow();
     loop.exec();
@@ -177,7 +177,7 @@ int runSendSms(const QStringList &args, CliIo &io)
     QObject::connect(
         &task, &NumberTask::requestFailed, &loop,
         [&](const QString &, TGetHttp::Status) { finish(CliNetwork, DefaultErrText); });
-    QTimer::singleShot(qint64(a.timeoutSec) * 1000, &loop, [&] { finish(CliTimeout); });
+    QTimer::singleShot(a.timeoutSec * 1000, Qt::PreciseTimer, &loop, [&] { finish(CliTimeout); });
     task.send(s.parser().value(to), pos[1]);
     loop.exec();
 
