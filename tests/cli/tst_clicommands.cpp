@@ -29,6 +29,8 @@ private slots:
     void waitCodeEnds_data();
     void waitCodeEnds();
     void blacklist();
+    void serviceGoneMidway_data();
+    void serviceGoneMidway();
     void sendSms_data();
     void sendSms();
     void usage_data();
@@ -377,6 +379,44 @@ void TestCliCommands::blacklist()
     // A blacklisted number is not handed out again for that project.
     const Run rentAgain = run({"rent", "--pid", "1002", "--number", first});
     QCOMPARE(rentAgain.exitCode, 4);
+}
+
+// The login went through; the command's own request gets no reply.
+void TestCliCommands::serviceGoneMidway_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("needsNumber");
+
+    QTest::newRow("balance") << "GetUserInfo" << QStringList{"balance"} << false;
+    QTest::newRow("projects") << "GetPros_User" << QStringList{"projects"} << false;
+    QTest::newRow("rent") << "GetMobileNum" << QStringList{"rent", "--pid", "1001"} << false;
+    QTest::newRow("wait-code") << "GetMsg" << QStringList{"wait-code", "--pid", "1001"} << true;
+    QTest::newRow("release") << "DisposeNum" << QStringList{"release"} << true;
+    QTest::newRow("blacklist") << "BlackList" << QStringList{"blacklist", "--pid", "1001"}
+                               << true;
+}
+
+void TestCliCommands::serviceGoneMidway()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, args);
+    QFETCH(bool, needsNumber);
+    QVERIFY(logInRemembered());
+    server->setSmsDelayMs(60000);
+    if (needsNumber) {
+        const QString number = rent(QStringLiteral("1001"));
+        QVERIFY(!number.isEmpty());
+        args << number;
+    }
+    sim::Fault drop;
+    drop.body = sim::Fault::Body::Drop;
+    server->setFault(method, drop);
+    const Run r = run(args);
+    QCOMPARE(r.exitCode, 5);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith("corvena-cli " + args[0] + ": "), qPrintable(r.err));
+    QVERIFY(r.err.size() > args[0].size() + 15);
 }
 
 void TestCliCommands::sendSms_data()
