@@ -187,6 +187,14 @@ void NumberTask::armTimer(QTimer *timer, qint64 ms)
     timer->start(timerInterval(ms, scaleSlot()));
 }
 
+void NumberTask::setAge(qint64 ms)
+{
+    iStartTick = now() - qMax<qint64>(0, ms);
+    // The end goes through the timer, so whoever follows the task hears it.
+    if (ms >= TaskLifetimeMs && !m_ended)
+        armTimer(pollTimer, 0);
+}
+
 void NumberTask::setProtype(int type)
 {
     m_protype = type;

@@ -49,6 +49,10 @@ public:
     bool block = false; // multi-SMS mode: keep polling after an SMS has arrived
     QString sPid;       // project ID
 
+    // A task brought back after a restart: it has been running `ms` already,
+    // so it ends that much sooner (at once when its time is up).
+    void setAge(qint64 ms);
+
     // Polls for SMS now, whatever the timer (the "get" link).
     void pollNow();
     // The send button: submits `msg` to `recvMob` the first time, asks for
