@@ -53,6 +53,10 @@ public:
     // so it ends that much sooner (at once when its time is up).
     void setAge(qint64 ms);
 
+    // The client has moved to another host: polling that stopped for want of
+    // a reply starts again there.
+    void hostChanged();
+
     // Polls for SMS now, whatever the timer (the "get" link).
     void pollNow();
     // The send button: submits `msg` to `recvMob` the first time, asks for
@@ -126,6 +130,7 @@ private:
     int m_protype = 0;
     bool m_closing = false;
     bool m_ended = false;
+    bool m_stalled = false; // polling stopped because a poll got no reply
     int m_pollCount = 0;
     int m_statCount = 0;
     bool m_submitted = false;
