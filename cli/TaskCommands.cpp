@@ -39,10 +39,38 @@ int parseTaskArgs(CliService &s, const QCommandLineOption &pid, const QCommandLi
     return -1;
 }
 
-NumberTask::SessionFn session()
-{
-    return [] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; };
-}
+// One task of the account's, followed until it comes to an end, a request
+// gets no reply or the time is up.
+struct TaskRun {
+    NumberTask task;
+    QEventLoop loop;
+    int result = CliTimeout;
+    QString error;
+
+    explicit TaskRun(const TaskArgs &a)
+    {
+        task.setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+        task.sPid = a.pid;
+        task.setNumber(a.number);
+        QObject::connect(
+            &task, &NumberTask::requestFailed, &loop,
+            [this](const QString &, TGetHttp::Status) { finish(CliNetwork, DefaultErrText); });
+    }
+    void finish(int exitCode, const QString &text = {})
+    {
+        result = exitCode;
+        error = text;
+        task.setClosing();
+        loop.quit();
+    }
+    int exec(int timeoutSec)
+    {
+        QTimer::singleShot(timeoutSec * 1000, Qt::PreciseTimer, &loop,
+                           [this] { finish(CliTimeout); });
+        loop.exec();
+        return result;
+    }
+};
 
 } // namespace
 
@@ -75,20 +103,11 @@ int runWaitCode(const QStringList &args, CliIo &io)
     if (s.parser().isSet(smart))
         s.settings().SmartCode = true;
 
-    NumberTask task;
-    task.setSession(session());
-    task.sPid = a.pid;
-    task.setNumber(a.number);
+    TaskRun run(a);
+    NumberTask &task = run.task;
+    QEventLoop &loop = run.loop;
+    auto finish = [&run](int exitCode, const QString &text = {}) { run.finish(exitCode, text); };
     QString sms, code;
-    int result = CliTimeout;
-    QString error;
-    QEventLoop loop;
-    auto finish = [&](int exitCode, const QString &text = {}) {
-        result = exitCode;
-        error = text;
-        task.setClosing();
-        loop.quit();
-    };
     QObject::connect(&task, &NumberTask::smsReceived, &loop, [&](const QString &t) { sms = t; });
     QObject::connect(&task, &NumberTask::codeFound, &loop, [&](const QString &c) { code = c; });
     QObject::connect(&task, &NumberTask::replyHandled, &loop, [&](const QString &) {
@@ -100,19 +119,15 @@ int runWaitCode(const QStringList &args, CliIo &io)
             finish(CliRefused, c == -3 ? QStringLiteral("任务不存在或已超时,请重新获取号码！")
                                        : QStringLiteral("用户还没有登陆，请先登陆！"));
     });
-    QObject::connect(
-        &task, &NumberTask::requestFailed, &loop,
-        [&](const QString &, TGetHttp::Status) { finish(CliNetwork, DefaultErrText); });
     QObject::connect(&task, &NumberTask::ended, &loop, [&] { finish(CliTimeout); });
-    QTimer::singleShot(a.timeoutSec * 1000, Qt::PreciseTimer, &loop, [&] { finish(CliTimeout); });
     // The first poll goes out at once; the task's own timer paces the rest.
     task.pollNow();
-    loop.exec();
+    const int result = run.exec(a.timeoutSec);
 
     if (result == CliTimeout)
         return s.fail(CliTimeout, QStringLiteral("no SMS within %1 s").arg(a.timeoutSec));
     if (result == CliRefused || result == CliNetwork)
-        return s.fail(result, error);
+        return s.fail(result, run.error);
     s.print(code.isEmpty() ? sms : sms + u'\n' + code, {{QStringLiteral("number"), a.number},
                                                         {QStringLiteral("pid"), a.pid},
                                                         {QStringLiteral("sms"), sms},
@@ -148,20 +163,11 @@ int runSendSms(const QStringList &args, CliIo &io)
     if (r = s.logIn(); r != CliOk)
         return r;
 
-    NumberTask task;
-    task.setSession(session());
-    task.sPid = a.pid;
-    task.setNumber(a.number);
+    TaskRun run(a);
+    NumberTask &task = run.task;
+    QEventLoop &loop = run.loop;
+    auto finish = [&run](int exitCode, const QString &text = {}) { run.finish(exitCode, text); };
     task.setProtype(1); // no SMS to poll for
-    int result = CliTimeout;
-    QString error;
-    QEventLoop loop;
-    auto finish = [&](int exitCode, const QString &text = {}) {
-        result = exitCode;
-        error = text;
-        task.setClosing();
-        loop.quit();
-    };
     QObject::connect(&task, &NumberTask::tip, &loop, [&](const QString &text, int) {
         // Every answer to the submission but the success is final.
         if (text != QStringLiteral("短信提交成功,正在检测发送状态！"))
@@ -174,17 +180,13 @@ int runSendSms(const QStringList &args, CliIo &io)
                          else if (caption == QStringLiteral("发送失败！"))
                              finish(CliRefused, caption);
                      });
-    QObject::connect(
-        &task, &NumberTask::requestFailed, &loop,
-        [&](const QString &, TGetHttp::Status) { finish(CliNetwork, DefaultErrText); });
-    QTimer::singleShot(a.timeoutSec * 1000, Qt::PreciseTimer, &loop, [&] { finish(CliTimeout); });
     task.send(s.parser().value(to), pos[1]);
-    loop.exec();
+    const int result = run.exec(a.timeoutSec);
 
     if (result == CliTimeout)
         return s.fail(CliTimeout, QStringLiteral("not delivered within %1 s").arg(a.timeoutSec));
     if (result != CliOk)
-        return s.fail(result, error);
+        return s.fail(result, run.error);
     s.print(QStringLiteral("发送成功"), {{QStringLiteral("number"), a.number},
                                          {QStringLiteral("to"), s.parser().value(to)},
                                          {QStringLiteral("delivered"), true}});

@@ -393,8 +393,7 @@ void TestCliCommands::serviceGoneMidway_data()
     QTest::newRow("rent") << "GetMobileNum" << QStringList{"rent", "--pid", "1001"} << false;
     QTest::newRow("wait-code") << "GetMsg" << QStringList{"wait-code", "--pid", "1001"} << true;
     QTest::newRow("release") << "DisposeNum" << QStringList{"release"} << true;
-    QTest::newRow("blacklist") << "BlackList" << QStringList{"blacklist", "--pid", "1001"}
-                               << true;
+    QTest::newRow("blacklist") << "BlackList" << QStringList{"blacklist", "--pid", "1001"} << true;
 }
 
 void TestCliCommands::serviceGoneMidway()
