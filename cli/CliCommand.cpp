@@ -7,6 +7,26 @@ const QList<CliCommand> &cliCommands()
          QStringLiteral("[--smart] [--type digits|alnum] [--keys K] TEXT|-"),
          QStringLiteral("print the code the client would show for an SMS (\"-\": read stdin)"),
          runExtract},
+        {QStringLiteral("login"), QStringLiteral("--user NAME [--remember]"),
+         QStringLiteral("log in (password from CORVENA_PASSWORD or stdin)"), runLogin},
+        {QStringLiteral("balance"), QString(), QStringLiteral("print the account's figures"),
+         runBalance},
+        {QStringLiteral("projects"), QStringLiteral("[--collected] [--search TEXT]"),
+         QStringLiteral("list the projects"), runProjects},
+        {QStringLiteral("rent"),
+         QStringLiteral("--pid P [--count N] [--province ID] [--city ID] [--operator N] "
+                        "[--number N]"),
+         QStringLiteral("rent numbers of a project"), runRent},
+        {QStringLiteral("wait-code"), QStringLiteral("--pid P NUMBER [--timeout S] [--smart]"),
+         QStringLiteral("wait for the SMS of a rented number and print it and its code"),
+         runWaitCode},
+        {QStringLiteral("release"), QStringLiteral("NUMBER | --all"),
+         QStringLiteral("release a rented number (or all of them)"), runRelease},
+        {QStringLiteral("blacklist"), QStringLiteral("--pid P NUMBER"),
+         QStringLiteral("put a number on a project's blacklist"), runBlacklist},
+        {QStringLiteral("send-sms"),
+         QStringLiteral("--pid P NUMBER --to RECEIVER [--timeout S] TEXT"),
+         QStringLiteral("send an SMS from a rented number and wait for its delivery"), runSendSms},
     };
     return all;
 }

@@ -18,7 +18,10 @@ struct CliIo {
 enum CliExit : int {
     CliOk = 0,
     CliNothing = 1, // ran fine, found or did nothing (no code in the SMS)
-    CliUsage = 2,   // wrong arguments
+    CliUsage = 2,   // wrong arguments, or no login to use
+    CliTimeout = 3, // no code came before the time was up
+    CliRefused = 4, // the service answered no
+    CliNetwork = 5, // no usable reply from the service
 };
 
 // One subcommand of corvena-cli. Adding one: write its run function in a file
@@ -39,3 +42,11 @@ const QList<CliCommand> &cliCommands();
 int runCli(const QStringList &argv, CliIo &io);
 
 int runExtract(const QStringList &args, CliIo &io);
+int runLogin(const QStringList &args, CliIo &io);
+int runBalance(const QStringList &args, CliIo &io);
+int runProjects(const QStringList &args, CliIo &io);
+int runRent(const QStringList &args, CliIo &io);
+int runRelease(const QStringList &args, CliIo &io);
+int runBlacklist(const QStringList &args, CliIo &io);
+int runWaitCode(const QStringList &args, CliIo &io);
+int runSendSms(const QStringList &args, CliIo &io);

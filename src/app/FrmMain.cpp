@@ -27,6 +27,7 @@
 #include "tasks/frmpara.h"
 #include "tasks/structutil.h"
 #include "update/CheckHost.h"
+#include "update/HostFailover.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,6 +42,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSessionManager>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
@@ -316,6 +318,7 @@ void TfmMain::buildUi()
 void TfmMain::startUp(const QString &hosts)
 {
     HostUrl.clear();
+    m_hosts = hosts;
     if (!CodeClient)
         CodeClient = new TCode();
     // The check (and the network library it opens) starts once the login
@@ -419,6 +422,33 @@ void TfmMain::whenChannelIdle(std::function<void()> fn)
     fn();
 }
 
+void TfmMain::startHostFailover(const QString &host)
+{
+    delete m_hostFailover;
+    m_hostFailover = new HostFailover(m_hosts, host, this);
+    HostFailover::setActive(m_hostFailover);
+    if (!hostLabel) {
+        hostLabel = new QLabel;
+        hostLabel->setObjectName(QStringLiteral("lblhost"));
+        statusBar()->addPermanentWidget(hostLabel);
+    }
+    hostLabel->setText(QStringLiteral("服务器：%1").arg(host));
+    connect(m_hostFailover, &HostFailover::checkStarted, this, [this] {
+        statusBar()->showMessage(QStringLiteral("服务器无响应，正在检测其他服务器..."));
+    });
+    connect(m_hostFailover, &HostFailover::hostChanged, this,
+            [this](const QString &from, const QString &to) {
+                // Tasks read HostUrl at each request and follow at once; a
+                // blocking request that failed is not sent again.
+                HostUrl = QStringLiteral("http://") + to + QStringLiteral("/");
+                if (CodeClient)
+                    CodeClient->setMHost(HostUrl);
+                hostLabel->setText(QStringLiteral("服务器：%1").arg(to));
+                statusBar()->showMessage(
+                    QStringLiteral("服务器 %1 无响应，已切换到 %2").arg(from, to), 30000);
+            });
+}
+
 void TfmMain::onHostCheckFinished()
 {
     const QString host = objCheckHost ? objCheckHost->UseHost : QString();
@@ -427,6 +457,7 @@ void TfmMain::onHostCheckFinished()
     objCheckHost = nullptr;
     HostUrl = QStringLiteral("http://") + host + QStringLiteral("/");
     CodeClient->setMHost(HostUrl);
+    startHostFailover(host);
     startUpdateChecks();
     if (fmlogin) {
         LockWin(true);

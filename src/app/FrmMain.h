@@ -19,6 +19,7 @@ class QToolButton;
 class QVBoxLayout;
 class TAppUpdate;
 class TCheckHost;
+class HostFailover;
 class Tfmlogin;
 struct LoadResult;
 
@@ -68,6 +69,9 @@ public:
 
     // Announces the codes that the task frames show.
     CodeAlert *alert() const { return codeAlert; }
+    // Moves to another host when the one in use stops answering; made when
+    // the host check ends.
+    HostFailover *hostFailover() const { return m_hostFailover; }
 
 public slots:
     // The "注销" button: back to the login window.
@@ -90,6 +94,7 @@ private:
     void startUp(const QString &hosts);
     void reportLoadProblems(const LoadResult &r);
     void onHostCheckFinished();
+    void startHostFailover(const QString &host);
     void startUpdateChecks();
     void onLoggedIn();
     void fillUserPanel();
@@ -121,6 +126,10 @@ private:
     std::map<PageKind, QToolButton *> m_navItems;
 
     CodeAlert *codeAlert = nullptr;
+    // The hosts given at start, for the checks while running.
+    QString m_hosts;
+    HostFailover *m_hostFailover = nullptr; // owned as a child
+    QLabel *hostLabel = nullptr;            // the host in use, in the status bar
 };
 
 // The main window of the process, for the shell's own helpers below (and the

@@ -3,6 +3,7 @@
 #include "HttpSupport.h"
 #include "HttpTransport.h"
 #include "JsonRead.h"
+#include "update/HostFailover.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -232,6 +233,8 @@ void TCode::completeExchange(const HttpResult &reply, bool isGet)
     } else {
         recvBuf = reply.text();
         lastSetCookie = reply.firstSetCookie();
+        // Only reported: the request is not sent again on another host.
+        HostFailover::report(!recvBuf.isEmpty());
     }
     m_completed = true;
     if (m_waiting && m_waitUi)

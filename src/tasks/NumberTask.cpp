@@ -4,6 +4,7 @@
 #include "service/CodeUntil.h"
 #include "service/JsonRead.h"
 #include "tasks/structutil.h"
+#include "update/HostFailover.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -168,6 +169,8 @@ NumberTask::NumberTask(QObject *parent) : QObject(parent)
     connect(pollTimer, &QTimer::timeout, this, &NumberTask::onPollTimer);
     connect(sendStateTimer, &QTimer::timeout, this, &NumberTask::onSendStateTimer);
     armTimer(pollTimer, codeTimeMs());
+    if (HostFailover *failover = HostFailover::active())
+        connect(failover, &HostFailover::hostChanged, this, &NumberTask::hostChanged);
 }
 
 NumberTask::~NumberTask()
@@ -185,6 +188,14 @@ qint64 NumberTask::codeTimeMs() const
 void NumberTask::armTimer(QTimer *timer, qint64 ms)
 {
     timer->start(timerInterval(ms, scaleSlot()));
+}
+
+void NumberTask::setAge(qint64 ms)
+{
+    iStartTick = now() - qMax<qint64>(0, ms);
+    // The end goes through the timer, so whoever follows the task hears it.
+    if (ms >= TaskLifetimeMs && !m_ended)
+        armTimer(pollTimer, 0);
 }
 
 void NumberTask::setProtype(int type)
@@ -222,6 +233,7 @@ bool NumberTask::StartRequest(const QString &method, const QString &body, ReplyH
 void NumberTask::finishRequest(const TGetHttp &reply, const ReplyHandler &onReply)
 {
     objhttp = nullptr;
+    HostFailover::report(!noReply(reply));
     // Whoever follows the task may let it go on a signal.
     const QPointer<NumberTask> alive(this);
     if (noReply(reply))
@@ -251,6 +263,12 @@ void NumberTask::onPollTimer()
     armTimer(pollTimer, RetryMs);
 }
 
+void NumberTask::hostChanged()
+{
+    if (m_stalled && mayPollOn() && now() - iStartTick < TaskLifetimeMs)
+        PollMsg();
+}
+
 void NumberTask::pollNow()
 {
     PollMsg();
@@ -258,6 +276,7 @@ void NumberTask::pollNow()
 
 void NumberTask::PollMsg()
 {
+    m_stalled = false;
     ++m_pollCount;
     emit pollStarted(m_pollCount);
     // A send waiting for the slot goes first.
@@ -275,14 +294,19 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
 {
     pollTimer->stop();
     pollTimer->setInterval(timerInterval(codeTimeMs(), scaleSlot()));
-    // No reply: automatic polling stops until the user asks again.
-    if (noReply(reply))
+    // No reply: automatic polling stops until the user asks again, or the
+    // client has moved to a host that answers.
+    if (noReply(reply)) {
+        m_stalled = true;
         return;
+    }
     const TaskReply r = ReadTaskReply(reply.sRtn);
     // "No SMS yet" — and a reply that cannot be read, or one without a code,
     // is treated alike, so a stray error page from a proxy does not stop the
     // task.
     if (!r.ok || !r.hasCode || r.code != 0) {
+        if (r.ok && r.hasCode)
+            emit pollAnswered(r.code);
         if (mayPollOn())
             armTimer(pollTimer, codeTimeMs());
         return;

@@ -49,6 +49,14 @@ public:
     bool block = false; // multi-SMS mode: keep polling after an SMS has arrived
     QString sPid;       // project ID
 
+    // A task brought back after a restart: it has been running `ms` already,
+    // so it ends that much sooner (at once when its time is up).
+    void setAge(qint64 ms);
+
+    // The client has moved to another host: polling that stopped for want of
+    // a reply starts again there.
+    void hostChanged();
+
     // Polls for SMS now, whatever the timer (the "get" link).
     void pollNow();
     // The send button: submits `msg` to `recvMob` the first time, asks for
@@ -75,6 +83,9 @@ signals:
     // skipped because a request was in flight.
     void pollStarted(int count);
     void smsReceived(const QString &text);
+    // An SMS poll came back without an SMS, with the service's code (-1: none
+    // yet); a tool that cannot wait for ever tells the others apart.
+    void pollAnswered(qint64 code);
     void codeFound(const QString &code);
     // Single-SMS mode: the SMS is here and polling has stopped.
     void smsComplete();
@@ -119,6 +130,7 @@ private:
     int m_protype = 0;
     bool m_closing = false;
     bool m_ended = false;
+    bool m_stalled = false; // polling stopped because a poll got no reply
     int m_pollCount = 0;
     int m_statCount = 0;
     bool m_submitted = false;

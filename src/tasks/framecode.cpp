@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -178,6 +179,9 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     btnfree = new QPushButton(QStringLiteral("释放所有"));
     btnfree->setObjectName(QStringLiteral("btnfree"));
     btngetone = new QPushButton(QStringLiteral("指定号码"));
+    btnrestore = new QPushButton;
+    btnrestore->setObjectName(QStringLiteral("btnrestore"));
+    btnrestore->hide();
     btngetone->setObjectName(QStringLiteral("btngetone"));
 
     auto label = [](const char *name, const QString &text) {
@@ -209,6 +213,7 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     row2->addWidget(btnget);
     row2->addWidget(btnfree);
     row2->addWidget(btngetone);
+    row2->addWidget(btnrestore);
     row2->addStretch();
     grid->addLayout(row0, 0, 0);
     grid->addLayout(row1, 1, 0);
@@ -257,6 +262,7 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     connect(btnget, &QPushButton::clicked, this, &tfrmcode::rentNumbers);
     connect(btnfree, &QPushButton::clicked, this, &tfrmcode::releaseAll);
     connect(btngetone, &QPushButton::clicked, this, &tfrmcode::rentGivenNumber);
+    connect(btnrestore, &QPushButton::clicked, this, &tfrmcode::restoreTasks);
     connect(btnsearch, &QPushButton::clicked, this, &tfrmcode::searchProjects);
     connect(edtkey, &QLineEdit::returnPressed, this, &tfrmcode::searchProjects);
     connect(cbopro, &QComboBox::currentIndexChanged, this, &tfrmcode::showProjectDetails);
@@ -294,6 +300,44 @@ void tfrmcode::firstLoad(const QString &maxMobNum)
     GetFavProlist(0, QString());
     GetArea(1, 0);
     ShowWeb();
+    // Numbers the last run left rented are offered back, so none is
+    // forgotten while it still costs money.
+    m_unrestored = LoadTasks(TaskStorePath(), UserInfo.UserName);
+    btnrestore->setText(QStringLiteral("恢复上次的任务(%1)").arg(m_unrestored.size()));
+    btnrestore->setVisible(!m_unrestored.isEmpty());
+}
+
+void tfrmcode::restoreTasks()
+{
+    const QList<StoredTask> tasks = std::exchange(m_unrestored, {});
+    btnrestore->hide();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const StoredTask &t : tasks) {
+        tProRecord project;
+        project.PID = t.pid;
+        project.PName = t.project;
+        project.Protype = t.protype;
+        project.RecvMob = t.recvMob;
+        Tframemob *frame = AddTaskFrame(t.number, t.multi, project, t.startedAt);
+        m_stored[frame->objectName()] = t;
+        frame->showRestored(t.sms, t.codes, t.state == StoredTask::SmsComplete && !t.multi);
+        if (t.resumes(now))
+            frame->task()->setAge(t.ageMs(now));
+        else if (t.state == StoredTask::SmsComplete && !t.multi)
+            frame->task()->setClosing(); // its SMS is here: nothing to poll for
+        else
+            frame->task()->setAge(NumberTask::TaskLifetimeMs);
+    }
+    saveTaskStore();
+}
+
+void tfrmcode::saveTaskStore()
+{
+    QList<StoredTask> open;
+    for (Tframemob *f : frames())
+        if (const auto it = m_stored.constFind(f->objectName()); it != m_stored.constEnd())
+            open << *it;
+    SaveTasks(TaskStorePath(), UserInfo.UserName, open + m_unrestored);
 }
 
 int tfrmcode::countLimit() const
@@ -472,14 +516,17 @@ void tfrmcode::GetNumbers(const QString &given)
         return;
     }
     cuProinfo = project;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const QString &n : r.numbers)
-        AddTaskFrame(n, chklock->isChecked());
+        AddTaskFrame(n, chklock->isChecked(), project, now);
+    saveTaskStore();
     UserInfo.Money = r.money;
     UserInfo.LockMoney = r.lockMoney;
     emit accountFiguresChanged();
 }
 
-Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi)
+Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi, const tProRecord &project,
+                                  qint64 startedAt)
 {
     if (Plugin)
         Plugin->FHideWebUrl(false);
@@ -487,20 +534,47 @@ Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi)
     auto *frame = new Tframemob(m_taskHost);
     // A type that is not a number offers both receiving and sending.
     bool ok = false;
-    const int type = cuProinfo.Protype.trimmed().toInt(&ok);
+    const int type = project.Protype.trimmed().toInt(&ok);
     const int protype = ok ? type : 2;
     frame->HideSend(protype);
     if (protype > 0)
-        frame->SetRecvMob(cuProinfo.RecvMob);
+        frame->SetRecvMob(project.RecvMob);
     frame->setNumber(number);
-    frame->task()->sPid = cuProinfo.PID;
-    frame->setProjectName(cuProinfo.PName);
+    frame->task()->sPid = project.PID;
+    frame->setProjectName(project.PName);
     frame->task()->block = multi;
     frame->task()->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
     frame->setObjectName(QStringLiteral("task") + QString::number(iMaxID));
     frame->setDelFrame([this](const QString &name) { DelFrame(name); });
     connect(frame, &Tframemob::accountFiguresChanged, this, &tfrmcode::accountFiguresChanged);
     connect(frame, &Tframemob::codeArrived, this, &tfrmcode::codeArrived);
+
+    StoredTask stored;
+    stored.number = number;
+    stored.pid = project.PID;
+    stored.project = project.PName;
+    stored.protype = project.Protype;
+    stored.recvMob = project.RecvMob;
+    stored.multi = multi;
+    stored.startedAt = startedAt;
+    m_stored[frame->objectName()] = stored;
+    // What a task has got so far is written as it comes.
+    const QString name = frame->objectName();
+    auto update = [this, name](const std::function<void(StoredTask &)> &change) {
+        if (const auto it = m_stored.find(name); it != m_stored.end()) {
+            change(*it);
+            saveTaskStore();
+        }
+    };
+    NumberTask *task = frame->task();
+    connect(task, &NumberTask::smsReceived, this,
+            [update](const QString &text) { update([&](StoredTask &t) { t.sms << text; }); });
+    connect(task, &NumberTask::codeFound, this,
+            [update](const QString &code) { update([&](StoredTask &t) { t.codes << code; }); });
+    connect(task, &NumberTask::smsComplete, this,
+            [update] { update([](StoredTask &t) { t.state = StoredTask::SmsComplete; }); });
+    connect(task, &NumberTask::ended, this,
+            [update] { update([](StoredTask &t) { t.state = StoredTask::Ended; }); });
     m_taskLayout->insertWidget(m_taskLayout->count() - 1, frame);
     for (QWidget *w : frame->findChildren<QWidget *>())
         w->installEventFilter(this);
@@ -522,8 +596,11 @@ void tfrmcode::DelFrame(const QString &fname)
         f->hide();
         f->setParent(nullptr);
         f->deleteLater();
+        // Released or blacklisted: nothing is left to remember.
+        m_stored.remove(fname);
         break;
     }
+    saveTaskStore();
     afterFrameRemoved();
 }
 
@@ -554,6 +631,11 @@ void tfrmcode::releaseAll()
         ShowMsg(CodeClient->CodeErrMsg, QStringLiteral("提示"), MsgKind::Information);
         return;
     }
+    // Only now is nothing left rented: a failed release keeps the store.
+    m_stored.clear();
+    m_unrestored.clear();
+    btnrestore->hide();
+    saveTaskStore();
     ShowMsg(QStringLiteral("释放号码成功！"), QStringLiteral("提示"), MsgKind::Information);
     UserInfo.Money = r.Money;
     UserInfo.LockMoney = r.LockMoney;

@@ -2,8 +2,10 @@
 
 #include "app/PageKind.h"
 #include "service/CodeRecords.h"
+#include "tasks/TaskStore.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -86,6 +88,9 @@ public slots:
     void rentGivenNumber();
     // "搜   索", or Enter in the search field.
     void searchProjects();
+    // "恢复上次的任务": shows the tasks the last run left open again; those
+    // still within their lifetime go on polling, the others are shown ended.
+    void restoreTasks();
 
 signals:
     // A task frame has been added (tests and the demo follow the page).
@@ -108,7 +113,11 @@ private:
     // rental.
     bool rentalAllowed();
     void GetNumbers(const QString &given);
-    Tframemob *AddTaskFrame(const QString &number, bool multi);
+    // `startedAt`: when the task began (wall clock, ms), for the task store.
+    Tframemob *AddTaskFrame(const QString &number, bool multi, const tProRecord &project,
+                            qint64 startedAt);
+    // Writes the open tasks (and those not yet restored) to the task store.
+    void saveTaskStore();
     void StopAllTasks();
     void afterFrameRemoved();
     // The chosen project's details in the info box and its link.
@@ -132,6 +141,7 @@ private:
     QSpinBox *upnum = nullptr;        // the count with its up-down, buddy of edtnum
     QLineEdit *edtnum = nullptr;
     QPushButton *btnget = nullptr, *btnfree = nullptr, *btngetone = nullptr;
+    QPushButton *btnrestore = nullptr;   // shown while the last run's tasks wait
     QScrollArea *taskArea = nullptr;     // "sbbox"
     QGroupBox *projectInfoBox = nullptr; // "GroupBox1"
     QLabel *lblinfo = nullptr;
@@ -146,4 +156,8 @@ private:
     QList<tProRecord> m_projects;
     QList<TAreaRecord> m_provinces;
     QList<TAreaRecord> m_cities;
+    // What the task store keeps of each frame, by the frame's name, and the
+    // tasks of the last run not yet brought back.
+    QHash<QString, StoredTask> m_stored;
+    QList<StoredTask> m_unrestored;
 };

@@ -223,6 +223,16 @@ QList<QLabel *> Tframemob::codeLabels() const
     return out;
 }
 
+void Tframemob::showRestored(const QStringList &sms, const QStringList &codes, bool smsComplete)
+{
+    for (const QString &text : sms)
+        showSms(text);
+    for (const QString &code : codes)
+        AddCodeLabel(code);
+    if (smsComplete)
+        showSmsComplete();
+}
+
 void Tframemob::onGetClicked()
 {
     m_task->pollNow();

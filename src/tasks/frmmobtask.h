@@ -30,6 +30,9 @@ public:
     void setNumber(const QString &number);
     QString number() const;
     void setProjectName(const QString &name);
+    // A task brought back after a restart: shows the SMS and codes it had;
+    // `smsComplete` shows it as done, as when its SMS has just come.
+    void showRestored(const QStringList &sms, const QStringList &codes, bool smsComplete);
 
     // What the owning page provides: removing a frame by its name.
     using DelFrameFn = std::function<void(const QString &)>;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "CliCommand.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QJsonObject>
+#include <memory>
+
+class TCode;
+class TSysInfo;
+
+// What every command that talks to the service shares: the options --hosts,
+// --appdir, --json and --help, the host check, the login and the way results
+// and errors are printed.
+class CliService {
+public:
+    CliService(const QString &command, CliIo &io);
+    ~CliService();
+
+    QCommandLineParser &parser() { return m_parser; }
+
+    // Parses `args`. Returns -1 to go on, else the exit code to end with
+    // (after --help, or on a usage error, which it has reported).
+    int parse(const QStringList &args, const QString &description);
+    bool json() const { return m_json; }
+
+    // Sets the application directory, checks the hosts and makes the client.
+    void connect();
+    // Logs in with the password client.cfg remembers, or, for the user it
+    // names, with CORVENA_PASSWORD. CliOk or the exit code to end with.
+    int logIn();
+    // The settings read from client.cfg (valid after connect()).
+    TSysInfo &settings() { return *m_sys; }
+    TCode &client() { return *m_client; }
+
+    // The exit code for a failed operation of the client: no reply at all is
+    // a network failure, anything else a refusal. Reports the client's text.
+    int failed();
+    // Reports `text` on standard error; returns `code`.
+    int fail(int code, const QString &text);
+    // Prints one result: `human` as it is, or `data` as one line of JSON.
+    void print(const QString &human, const QJsonObject &data);
+    CliIo &io() { return m_io; }
+
+    // The password for a login: CORVENA_PASSWORD, else the first line of
+    // standard input.
+    QString readPassword();
+
+private:
+    QString m_command;
+    CliIo &m_io;
+    QCommandLineParser m_parser;
+    QCommandLineOption m_help, m_hosts, m_appdir, m_jsonOpt;
+    bool m_json = false;
+    std::unique_ptr<TCode> m_client;
+    std::unique_ptr<TSysInfo> m_sys;
+};
