@@ -3,12 +3,15 @@
 // usable once the service answers again, nothing lost.
 
 #include "../funds/FundsFixture.h"
+#include "../projects/ProjectsFixture.h"
 #include "TestSupport.h"
 #include "app/fmwait.h"
 #include "funds/InputQuery.h"
 #include "funds/frmChangePwd.h"
 #include "funds/frmPay.h"
 #include "funds/frmToUser.h"
+#include "projects/frmAddPro.h"
+#include "projects/frmAdj.h"
 #include "projects/frmprolist.h"
 #include "records/frmList.h"
 #include "tasks/framecode.h"
@@ -18,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -291,6 +296,56 @@ MethodRow passwordRow(const char *method, bool safe)
     return row;
 }
 
+using AdjKind = TFmPubList::Kind;
+
+TFmPubList *adjList(const Cell &c)
+{
+    return static_cast<TFmPubList *>(c.page.data());
+}
+
+QWidget *openAdjList(AdjKind kind)
+{
+    auto *list = new TFmPubList(kind);
+    list->show();
+    list->loadPage(1);
+    return list;
+}
+
+// An integrations list row action, on the row of project `pid`. A lost
+// reply may hide a change the service made: the retry starts from the list
+// shown afresh.
+void adjAction(Cell &c, const char *pid, const char *action)
+{
+    TFmPubList *list = adjList(c);
+    if (c.attempt > 0)
+        list->loadPage(1);
+    auto *view = child<QTreeWidget>(list, "RzListView1");
+    QTreeWidgetItem *row = projtest::rowWithCaption(view, QLatin1String(pid));
+    if (!row)
+        return;
+    view->setCurrentItem(row);
+    emit list->findChild<QMenu *>("pm1")->aboutToShow();
+    list->findChild<QAction *>(QLatin1String(action))->trigger();
+}
+
+int countRows(const Cell &c, const char *sql)
+{
+    return c.fx.server->db().value(QLatin1String(sql)).toInt();
+}
+
+// Types into a field of the add-project form and leaves it, as its checks
+// run when a field is left.
+void fillField(QWidget *page, const char *name, const QString &text)
+{
+    QWidget *w = child<QWidget>(page, name);
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->setText(text);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        memo->setPlainText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &out);
+}
+
 double demoMoney(Cell &c)
 {
     return column(*c.fx.server, "demo", "money");
@@ -302,7 +357,11 @@ double commission(Cell &c)
 }
 
 // The methods the client sends, each through its page. Adding a method is
-// adding a row here.
+// adding a row here. Not in the table yet: CheckLogin (login window),
+// CheckName, UserRegiste and the captcha image (registration), GetMsg, SendSms
+// and GetSendSmsStat (the task frame's own requests), Add_AdjPro, EditAdjPro
+// and AddPubAdj (integrations), the host check, the version check and the
+// update download.
 const QList<MethodRow> &methodRows()
 {
     static const QList<MethodRow> rows = [] {
@@ -541,6 +600,79 @@ const QList<MethodRow> &methodRows()
             row.failText = box(DefaultErrText);
             row.wrongTypesText = box(QStringLiteral("用户权限不够！"));
             row.done = [](Cell &c) { return heldNumbers(c, 2) == 1; };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "Add_Project";
+            row.who = &Demo;
+            row.open = [](Cell &) {
+                auto *page = new TFmAddPro;
+                page->show();
+                return page;
+            };
+            row.act = [](Cell &c) {
+                // The retry names another project: the first may have been
+                // applied for by a service whose reply was lost.
+                fillField(c.page, "edtName", c.attempt == 0 ? "闲鱼拍卖" : "闲鱼竞拍");
+                fillField(c.page, "edtWeb", QStringLiteral("https://paimai.taobao.com"));
+                child<QSpinBox>(c.page, "edtNum")->setValue(3);
+                child<QComboBox>(c.page, "CbbType")->setCurrentIndex(2);
+                fillField(c.page, "mmMob", QStringLiteral("95188"));
+                fillField(c.page, "mmCont", QStringLiteral("【闲鱼】验证码654321"));
+                QTest::mouseClick(child<QPushButton>(c.page, "btnAddPro"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            row.done = [](Cell &c) {
+                return countRows(c, "SELECT COUNT(*) FROM projects WHERE name = '闲鱼竞拍'") == 1;
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "GetAdjPros";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyCreated); };
+            row.act = [](Cell &c) { adjList(c)->loadPage(1); };
+            row.shown = [](Cell &c) {
+                return QString::number(listRows(c, "RzListView1")) + u'|' +
+                       MsgBoxHook::seen().join(u'\n');
+            };
+            row.failText = QStringLiteral("0|");
+            row.done = [](Cell &c) { return listRows(c, "RzListView1") == 1; };
+            r << row;
+        }
+        {
+            MethodRow row = r.last();
+            row.method = "GetMyAdj";
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyJoined); };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "DelAdjRecord";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyCreated); };
+            row.act = [](Cell &c) { adjAction(c, "1003", "DelAdj"); };
+            row.failText = box(DefaultErrText);
+            row.done = [](Cell &c) {
+                return countRows(c, "SELECT COUNT(*) FROM adj WHERE id = 3") == 0 &&
+                       listRows(c, "RzListView1") == 0;
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "DelMyAdj";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyJoined); };
+            row.act = [](Cell &c) { adjAction(c, "1001", "ExitAdj"); };
+            row.failText = box(DefaultErrText);
+            row.done = [](Cell &c) {
+                return countRows(c, "SELECT COUNT(*) FROM adj_members WHERE user = 'demo@1'") ==
+                           0 &&
+                       listRows(c, "RzListView1") == 0;
+            };
             r << row;
         }
         r << collectRow("CollePro", "1003", true, "收藏项目失败！")
