@@ -330,7 +330,7 @@ void adjAction(Cell &c, const char *pid, const char *action)
 
 int countRows(const Cell &c, const char *sql)
 {
-    return c.fx.server->db().value(QLatin1String(sql)).toInt();
+    return c.fx.server->db().value(QString::fromUtf8(sql)).toInt();
 }
 
 // Types into a field of the add-project form and leaves it, as its checks
@@ -623,6 +623,7 @@ const QList<MethodRow> &methodRows()
                 QTest::mouseClick(child<QPushButton>(c.page, "btnAddPro"), Qt::LeftButton);
             };
             row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("申请失败！"));
             row.done = [](Cell &c) {
                 return countRows(c, "SELECT COUNT(*) FROM projects WHERE name = '闲鱼竞拍'") == 1;
             };
@@ -655,6 +656,7 @@ const QList<MethodRow> &methodRows()
             row.open = [](Cell &) { return openAdjList(AdjKind::MyCreated); };
             row.act = [](Cell &c) { adjAction(c, "1003", "DelAdj"); };
             row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("删除对接失败！"));
             row.done = [](Cell &c) {
                 return countRows(c, "SELECT COUNT(*) FROM adj WHERE id = 3") == 0 &&
                        listRows(c, "RzListView1") == 0;
@@ -668,6 +670,7 @@ const QList<MethodRow> &methodRows()
             row.open = [](Cell &) { return openAdjList(AdjKind::MyJoined); };
             row.act = [](Cell &c) { adjAction(c, "1001", "ExitAdj"); };
             row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("退出对接失败！"));
             row.done = [](Cell &c) {
                 return countRows(c, "SELECT COUNT(*) FROM adj_members WHERE user = 'demo@1'") ==
                            0 &&
