@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHttpServerRequest>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -78,6 +79,46 @@ QByteArray replyBody(const QJsonValue &d)
     QJsonObject o;
     o.insert(QStringLiteral("d"), d);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// A value of another JSON type than `v`, keeping its content in sight.
+QJsonValue otherType(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return QJsonArray{v};
+    case QJsonValue::Double:
+        return QJsonObject{{QStringLiteral("value"), v}};
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
+    case QJsonValue::Array:
+        return QStringLiteral("[]");
+    case QJsonValue::Object:
+        return 7;
+    default:
+        return QJsonArray();
+    }
+}
+
+QJsonObject membersOfOtherType(QJsonObject o)
+{
+    for (auto it = o.begin(); it != o.end(); ++it)
+        *it = otherType(*it);
+    return o;
+}
+
+// The reply with the members of "d" of other types: an object written as
+// text keeps being text, with its members changed; any other "d" changes.
+QByteArray withWrongTypes(const QByteArray &body)
+{
+    const QJsonValue d = QJsonDocument::fromJson(body).object().value(QStringLiteral("d"));
+    if (d.isObject())
+        return replyBody(membersOfOtherType(d.toObject()));
+    const QJsonDocument inner = QJsonDocument::fromJson(d.toString().toUtf8());
+    if (d.isString() && inner.isObject())
+        return replyBody(QString::fromUtf8(
+            QJsonDocument(membersOfOtherType(inner.object())).toJson(QJsonDocument::Compact)));
+    return replyBody(otherType(d));
 }
 
 QString cookieValue(const QByteArray &cookieHeader, const QByteArray &name)
@@ -395,6 +436,12 @@ void SimServer::send(QTcpSocket *socket, const Response &resp, Fault::Body body)
         break;
     case B::Oversized:
         content = replyBody(QString(12 * 1024 * 1024, QLatin1Char('x')));
+        break;
+    case B::TruncatedJson:
+        content.truncate(content.size() / 2);
+        break;
+    case B::WrongTypes:
+        content = withWrongTypes(content);
         break;
     default:
         break;

@@ -31,6 +31,11 @@ struct Fault {
         // connection is closed without its reply, as when a server or a
         // proxy on the way loses a kept-alive connection.
         DropNextOnConnection,
+        // A complete reply whose JSON stops halfway.
+        TruncatedJson,
+        // The real reply with every member of "d" (or of the object "d"
+        // holds as text) turned into a value of another JSON type.
+        WrongTypes,
     };
     int delayMs = 0; // wait before answering
     int status = 0;  // answer with this HTTP status and an error page

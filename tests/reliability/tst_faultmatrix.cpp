@@ -1,0 +1,876 @@
+// Every method the client sends, run through the page that sends it, against
+// every way the service can fail: no crash, the failure shown, the page still
+// usable once the service answers again, nothing lost.
+
+#include "../funds/FundsFixture.h"
+#include "../projects/ProjectsFixture.h"
+#include "TestSupport.h"
+#include "app/fmwait.h"
+#include "funds/InputQuery.h"
+#include "funds/frmChangePwd.h"
+#include "funds/frmPay.h"
+#include "funds/frmToUser.h"
+#include "projects/frmAddPro.h"
+#include "projects/frmAdj.h"
+#include "projects/frmprolist.h"
+#include "records/frmList.h"
+#include "tasks/framecode.h"
+#include "tasks/frmmobtask.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <cstdio>
+
+using namespace funds_test;
+using records::RecordKind;
+using sim::Fault;
+
+namespace {
+
+enum class FaultKind {
+    Refused,
+    ConnectTimeout,
+    Http500,
+    EmptyBody,
+    TruncatedJson,
+    NotJson,
+    WrongTypes,
+    Oversized,
+    SlowCancelled,
+    ClosedMidBody,
+};
+
+struct FaultCase {
+    FaultKind kind;
+    const char *name;
+};
+
+const FaultCase Faults[] = {
+    {FaultKind::Refused, "refused"},
+    {FaultKind::ConnectTimeout, "connect timeout"},
+    {FaultKind::Http500, "HTTP 500"},
+    {FaultKind::EmptyBody, "empty body"},
+    {FaultKind::TruncatedJson, "truncated JSON"},
+    {FaultKind::NotJson, "not JSON"},
+    {FaultKind::WrongTypes, "wrong types"},
+    {FaultKind::Oversized, "10 MB body"},
+    {FaultKind::SlowCancelled, "cancelled"},
+    {FaultKind::ClosedMidBody, "closed mid-body"},
+};
+
+// What one cell has to work with.
+struct Cell {
+    SessionFixture &fx;
+    QPointer<QWidget> page;
+    int attempt = 0;   // 0: under the fault, 1: the retry once the service answers
+    double before = 0; // the row's figure on the service before the retry
+};
+
+QString lastBox()
+{
+    const QStringList seen = MsgBoxHook::seen();
+    return seen.isEmpty() ? QString() : seen.last();
+}
+
+QString box(const QString &text)
+{
+    return QStringLiteral("提示|") + text;
+}
+
+int listRows(const Cell &c, const char *name)
+{
+    const auto *view = c.page ? child<QTreeWidget>(c.page, name) : nullptr;
+    return view ? view->topLevelItemCount() : -1;
+}
+
+QTreeWidgetItem *projectRow(const Cell &c, const QString &pid)
+{
+    auto *view = child<QTreeWidget>(c.page, "listpro");
+    for (int i = 0; view && i < view->topLevelItemCount(); ++i)
+        if (view->topLevelItem(i)->text(0) == pid)
+            return view->topLevelItem(i);
+    return nullptr;
+}
+
+bool collected(const Cell &c, const char *pid)
+{
+    return c.fx.server->db()
+               .value("SELECT COUNT(*) FROM collections WHERE user = 'demo@1' AND pid = ?",
+                      {QLatin1String(pid)})
+               .toInt() == 1;
+}
+
+// Money that only moves inside the service: balances, commission and
+// pending withdrawals.
+double moneyInBooks(sim::SimServer &server)
+{
+    return server.db()
+        .value("SELECT ROUND((SELECT SUM(money) + SUM(kcredit) FROM users) + "
+               "(SELECT IFNULL(SUM(money), 0) FROM withdrawals WHERE state = 0), 2)")
+        .toDouble();
+}
+
+// One method, the page that sends it and how to tell its outcome.
+struct MethodRow {
+    const char *method;
+    const Account *who;
+    std::function<QWidget *(Cell &)> open;
+    std::function<void(Cell &)> act;
+    // What the user sees of the outcome; by default the last box.
+    std::function<QString(Cell &)> shown;
+    QString failText; // shown when no usable reply came
+    // Shown for a reply whose members are of other types: it is read
+    // leniently (an object or array as its JSON text, a number from a text),
+    // so it may read as an answer. failText when null.
+    QString wrongTypesText;
+    // The figure `done` compares with (read before the retry).
+    std::function<double(Cell &)> figure;
+    // The retry once the service answers again did what it should.
+    std::function<bool(Cell &)> done;
+    // Money brought in from outside when the service carried out the action
+    // whose reply was lost (a recharge order).
+    double credit = 0;
+};
+
+TFmChangePwd *openUserPage()
+{
+    auto *page = new TFmChangePwd;
+    page->show();
+    page->ShowUserInfo();
+    return page;
+}
+
+TFmPay *openPayPage(bool fetch)
+{
+    auto *page = new TFmPay;
+    page->show();
+    if (fetch)
+        page->GetPayInfos();
+    return page;
+}
+
+MethodRow recordRow(const char *method, RecordKind kind)
+{
+    MethodRow row;
+    row.method = method;
+    row.who = &Demo;
+    row.open = [kind](Cell &) {
+        auto *page = new TFmList(kind);
+        page->show();
+        return page;
+    };
+    row.act = [](Cell &c) { static_cast<TFmList *>(c.page.data())->GetRecord(1); };
+    // A failed query shows no rows and no box.
+    row.shown = [](Cell &c) {
+        return QString::number(listRows(c, "RzListView1")) + u'|' + MsgBoxHook::seen().join(u'\n');
+    };
+    row.failText = QStringLiteral("0|");
+    row.done = [](Cell &c) { return listRows(c, "RzListView1") > 0; };
+    return row;
+}
+
+MethodRow collectRow(const char *method, const char *pid, bool tick, const char *failed)
+{
+    MethodRow row;
+    row.method = method;
+    row.who = &Demo;
+    row.open = [](Cell &) {
+        auto *page = new Tframepro;
+        page->show();
+        page->showlist();
+        return page;
+    };
+    row.act = [pid, tick](Cell &c) {
+        // A lost reply may hide a change the service made: the user's retry
+        // starts from the list shown afresh.
+        if (c.attempt > 0)
+            static_cast<Tframepro *>(c.page.data())->showlist();
+        if (QTreeWidgetItem *item = projectRow(c, QLatin1String(pid)))
+            item->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
+    };
+    row.failText = box(QString::fromUtf8(failed));
+    row.done = [pid, tick](Cell &c) {
+        QTreeWidgetItem *item = projectRow(c, QLatin1String(pid));
+        return collected(c, pid) == tick && item && (item->checkState(0) == Qt::Checked) == tick;
+    };
+    return row;
+}
+
+QString itemsOf(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; box && i < box->count(); ++i)
+        out << box->itemText(i);
+    return out.join(u',');
+}
+
+tfrmcode *codePage(const Cell &c)
+{
+    return static_cast<tfrmcode *>(c.page.data());
+}
+
+// The get-code page as it stands after its first load.
+tfrmcode *openCodePage()
+{
+    auto *page = new tfrmcode;
+    page->show();
+    page->firstLoad(UserInfo.MaxMobNum);
+    return page;
+}
+
+// Rents one number of 淘宝网 on the get-code page.
+void rentOne(const Cell &c)
+{
+    tfrmcode *page = codePage(c);
+    auto *projects = child<QComboBox>(page, "cbopro");
+    for (int i = 1; i < projects->count(); ++i)
+        if (projects->itemText(i) == QStringLiteral("淘宝网"))
+            projects->setCurrentIndex(i);
+    QTest::mouseClick(child<QPushButton>(page, "btnget"), Qt::LeftButton);
+}
+
+int heldNumbers(const Cell &c, int state = 0)
+{
+    return c.fx.server->db()
+        .value("SELECT COUNT(*) FROM rentals WHERE user = 'demo@1' AND state = ?", {state})
+        .toInt();
+}
+
+// The get-code page with one rented number in its task frame.
+tfrmcode *openCodePageWithNumber(Cell &c)
+{
+    tfrmcode *page = openCodePage();
+    c.page = page;
+    rentOne(c);
+    return page;
+}
+
+// A link of the page's only task frame.
+void clickFrameLink(const Cell &c, const char *name)
+{
+    const QList<Tframemob *> frames = codePage(c)->frames();
+    if (!frames.isEmpty())
+        QTest::mouseClick(child<QPushButton>(frames.first(), name), Qt::LeftButton);
+}
+
+QString serverValue(const Cell &c, const char *col)
+{
+    return c.fx.server->db()
+        .value(QStringLiteral("SELECT %1 FROM users WHERE name = 'demo@1'").arg(QLatin1String(col)))
+        .toString();
+}
+
+// A password change on the user page; the user types the password the
+// service holds, which a lost reply may have changed already.
+MethodRow passwordRow(const char *method, bool safe)
+{
+    MethodRow row;
+    row.method = method;
+    row.who = &Demo;
+    row.open = [](Cell &) { return openUserPage(); };
+    const char *col = safe ? "safepwd" : "pwd";
+    row.act = [safe, col](Cell &c) {
+        child<QTabWidget>(c.page, "RzPageControl1")->setCurrentIndex(1);
+        if (safe)
+            QTest::mouseClick(child<QRadioButton>(c.page, "rzrdbtnSafe"), Qt::LeftButton);
+        child<QLineEdit>(c.page, "edtOldPwd")->setText(serverValue(c, col));
+        child<QLineEdit>(c.page, "edtPwd")->setText(QStringLiteral("fresh99"));
+        child<QLineEdit>(c.page, "edtRePwd")->setText(QStringLiteral("fresh99"));
+        QTest::mouseClick(child<QPushButton>(c.page, "btnOk"), Qt::LeftButton);
+    };
+    row.failText = box(DefaultErrText);
+    // true of another type is not true.
+    row.wrongTypesText = box(QStringLiteral("修改密码失败！"));
+    row.done = [col](Cell &c) {
+        return serverValue(c, col) == QStringLiteral("fresh99") && lastBox() != box(DefaultErrText);
+    };
+    return row;
+}
+
+using AdjKind = TFmPubList::Kind;
+
+TFmPubList *adjList(const Cell &c)
+{
+    return static_cast<TFmPubList *>(c.page.data());
+}
+
+QWidget *openAdjList(AdjKind kind)
+{
+    auto *list = new TFmPubList(kind);
+    list->show();
+    list->loadPage(1);
+    return list;
+}
+
+// An integrations list row action, on the row of project `pid`. A lost
+// reply may hide a change the service made: the retry starts from the list
+// shown afresh.
+void adjAction(Cell &c, const char *pid, const char *action)
+{
+    TFmPubList *list = adjList(c);
+    if (c.attempt > 0)
+        list->loadPage(1);
+    auto *view = child<QTreeWidget>(list, "RzListView1");
+    QTreeWidgetItem *row = projtest::rowWithCaption(view, QLatin1String(pid));
+    if (!row)
+        return;
+    view->setCurrentItem(row);
+    emit list->findChild<QMenu *>("pm1")->aboutToShow();
+    list->findChild<QAction *>(QLatin1String(action))->trigger();
+}
+
+int countRows(const Cell &c, const char *sql)
+{
+    return c.fx.server->db().value(QString::fromUtf8(sql)).toInt();
+}
+
+// Types into a field of the add-project form and leaves it, as its checks
+// run when a field is left.
+void fillField(QWidget *page, const char *name, const QString &text)
+{
+    QWidget *w = child<QWidget>(page, name);
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->setText(text);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        memo->setPlainText(text);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &out);
+}
+
+double demoMoney(Cell &c)
+{
+    return column(*c.fx.server, "demo", "money");
+}
+
+double commission(Cell &c)
+{
+    return column(*c.fx.server, "kashang", "kcredit");
+}
+
+// The methods the client sends, each through its page. Adding a method is
+// adding a row here. Not in the table yet: CheckLogin (login window),
+// CheckName, UserRegiste and the captcha image (registration), GetMsg, SendSms
+// and GetSendSmsStat (the task frame's own requests), Add_AdjPro, EditAdjPro
+// and AddPubAdj (integrations), the host check, the version check and the
+// update download.
+const QList<MethodRow> &methodRows()
+{
+    static const QList<MethodRow> rows = [] {
+        QList<MethodRow> r;
+        {
+            MethodRow row;
+            row.method = "GetUserInfo";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openUserPage(); };
+            row.act = [](Cell &c) { static_cast<TFmChangePwd *>(c.page.data())->ShowUserInfo(); };
+            row.shown = [](Cell &c) {
+                return child<QLabel>(c.page, "lbUserMoney")->text() + u'|' +
+                       MsgBoxHook::seen().join(u'\n');
+            };
+            row.failText = QStringLiteral("帐户余额： 元|");
+            row.wrongTypesText = QStringLiteral("帐户余额：[\"100.00\"] 元|");
+            row.done = [](Cell &c) {
+                return child<QLabel>(c.page, "lbUserMoney")->text() ==
+                           QStringLiteral("帐户余额：100.00 元") &&
+                       UserInfo.Money == QStringLiteral("100.00");
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "GetPayInfo";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openPayPage(false); };
+            row.act = [](Cell &c) { static_cast<TFmPay *>(c.page.data())->GetPayInfos(); };
+            row.shown = [](Cell &c) {
+                return child<QLineEdit>(c.page, "edtPayCont")->text() + u'|' +
+                       MsgBoxHook::seen().join(u'\n');
+            };
+            row.failText = QStringLiteral("|");
+            row.wrongTypesText = QStringLiteral("[\"pay@corvena.example\"]|");
+            row.done = [](Cell &c) {
+                return !child<QLineEdit>(c.page, "edtPayCont")->text().isEmpty();
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "Recharge";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openPayPage(true); };
+            row.act = [](Cell &c) {
+                // The retry pays a second order: the first may have been
+                // credited by a service whose reply was lost.
+                child<QLineEdit>(c.page, "RzEdit1")
+                    ->setText(c.attempt == 0 ? QStringLiteral("2015052800040011100430018085425")
+                                             : QStringLiteral("2015052800040011100430018085424"));
+                QTest::mouseClick(child<QPushButton>(c.page, "RzButton1"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            // A code of another type reads as 0: no such order.
+            row.wrongTypesText = box(QStringLiteral("没有查询到订单号，请点击充值按钮重试！"));
+            row.figure = demoMoney;
+            row.done = [](Cell &c) { return demoMoney(c) == c.before + 100; };
+            row.credit = 10;
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "PayToUsers";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openUserPage(); };
+            row.act = [](Cell &c) {
+                onModal<TfmToUser>([](TfmToUser *d) {
+                    child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
+                    auto *amount = child<QSpinBox>(d, "rznmrcdtMoney");
+                    amount->selectAll();
+                    QTest::keyClicks(amount, QStringLiteral("10"));
+                    child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
+                    QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+                    if (d->isVisible())
+                        d->reject();
+                });
+                QTest::mouseClick(child<QPushButton>(c.page, "RzButton2"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            row.figure = demoMoney;
+            row.done = [](Cell &c) { return demoMoney(c) == c.before - 10; };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "AddToCost";
+            row.who = &Merchant;
+            row.open = [](Cell &) { return openUserPage(); };
+            row.act = [](Cell &c) {
+                InputBoxHook::answerNext(QStringLiteral("120"));
+                QTest::mouseClick(child<QPushButton>(c.page, "RzButton4"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            row.figure = commission;
+            row.done = [](Cell &c) { return commission(c) == c.before - 120; };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "Add_WithDraw";
+            row.who = &Merchant;
+            row.open = [](Cell &) { return openUserPage(); };
+            row.act = [](Cell &c) {
+                onModal<TfmGetMoney>([](TfmGetMoney *d) {
+                    child<QLineEdit>(d, "rzdtAlipay")->setText(QStringLiteral("k@alipay.example"));
+                    child<QLineEdit>(d, "rzdtSafePwd")->setText(QStringLiteral("666666"));
+                    QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+                    if (d->isVisible())
+                        d->reject();
+                });
+                QTest::mouseClick(child<QPushButton>(c.page, "RzButton3"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            // One request a day: when the lost reply's request was carried
+            // out, the retry is told so, and one withdrawal stands either way.
+            row.done = [](Cell &c) {
+                return c.fx.server->db()
+                               .value("SELECT COUNT(*) FROM withdrawals WHERE user = "
+                                      "'kashang@1' AND state = 0")
+                               .toInt() == 1 &&
+                       lastBox() != box(DefaultErrText);
+            };
+            r << row;
+        }
+        r << recordRow("GetMsgRecord", RecordKind::Sms) << recordRow("MySpend", RecordKind::Spend)
+          << recordRow("Deposit", RecordKind::Deposit)
+          << recordRow("CarPer", RecordKind::Commission)
+          << recordRow("WithDraw", RecordKind::Withdrawal)
+          << recordRow("GetMyPer", RecordKind::DownlineCut);
+        {
+            MethodRow row;
+            row.method = "GetPros_User";
+            row.who = &Demo;
+            row.open = [](Cell &) {
+                auto *page = new Tframepro;
+                page->show();
+                return page;
+            };
+            row.act = [](Cell &c) { static_cast<Tframepro *>(c.page.data())->showlist(); };
+            row.shown = [](Cell &c) {
+                return QString::number(listRows(c, "listpro")) + u'|' +
+                       MsgBoxHook::seen().join(u'\n');
+            };
+            row.failText = QStringLiteral("0|") + box(DefaultErrText);
+            // The list of another type reads as no project at all.
+            row.wrongTypesText = QStringLiteral("0|") +
+                                 box(QStringLiteral("没有相关的项目，是否立即添加一个项目？"));
+            row.done = [](Cell &c) { return listRows(c, "listpro") == 8; };
+            r << row;
+        }
+        r << passwordRow("ChangePwd", false) << passwordRow("Changesp", true);
+        {
+            MethodRow row;
+            row.method = "ChangeInfo";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openUserPage(); };
+            row.act = [](Cell &c) {
+                child<QLineEdit>(c.page, "rzdtQQ")->setText(c.attempt == 0 ? "12345" : "54321");
+                child<QLineEdit>(c.page, "rzdtSafePwd")->setText(QStringLiteral("888888"));
+                QTest::mouseClick(child<QPushButton>(c.page, "rzbtnChange"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            row.done = [](Cell &c) { return serverValue(c, "qq") == QStringLiteral("54321"); };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "GetProvince";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openCodePage(); };
+            row.act = [](Cell &c) { codePage(c)->GetArea(1, 0); };
+            row.shown = [](Cell &c) {
+                return itemsOf(child<QComboBox>(c.page, "cbb1")) + u'|' +
+                       MsgBoxHook::seen().join(u'\n');
+            };
+            row.failText = QStringLiteral("不限|");
+            // The list as a text inside an array reads as one nameless row.
+            row.wrongTypesText = QStringLiteral("不限,|");
+            row.done = [](Cell &c) { return child<QComboBox>(c.page, "cbb1")->count() == 9; };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "GetCity";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openCodePage(); };
+            row.act = [](Cell &c) {
+                auto *provinces = child<QComboBox>(c.page, "cbb1");
+                // The cities come with the user's choice, not with any change.
+                provinces->setCurrentIndex(3); // 广东
+                emit provinces->activated(3);
+            };
+            row.shown = [](Cell &c) {
+                return itemsOf(child<QComboBox>(c.page, "cbb2")) + u'|' +
+                       MsgBoxHook::seen().join(u'\n');
+            };
+            row.failText = QStringLiteral("不限|");
+            row.wrongTypesText = QStringLiteral("不限,|");
+            row.done = [](Cell &c) {
+                return itemsOf(child<QComboBox>(c.page, "cbb2")).startsWith("不限,广州");
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "GetMobileNum";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openCodePage(); };
+            row.act = rentOne;
+            row.failText = box(DefaultErrText);
+            row.done = [](Cell &c) { return codePage(c)->frames().size() == 1; };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "DisposeNum";
+            row.who = &Demo;
+            row.open = openCodePageWithNumber;
+            row.act = [](Cell &c) {
+                QTest::mouseClick(child<QPushButton>(c.page, "btnfree"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("释放号码失败！"));
+            row.done = [](Cell &c) {
+                return heldNumbers(c) == 0 && lastBox() == box(QStringLiteral("释放号码成功！"));
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "BlackList";
+            row.who = &Demo;
+            row.open = openCodePageWithNumber;
+            row.act = [](Cell &c) { clickFrameLink(c, "Label5"); };
+            row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("用户权限不够！"));
+            row.done = [](Cell &c) { return heldNumbers(c, 2) == 1; };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "Add_Project";
+            row.who = &Demo;
+            row.open = [](Cell &) {
+                auto *page = new TFmAddPro;
+                page->show();
+                return page;
+            };
+            row.act = [](Cell &c) {
+                // The retry names another project: the first may have been
+                // applied for by a service whose reply was lost.
+                fillField(c.page, "edtName", c.attempt == 0 ? "闲鱼拍卖" : "闲鱼竞拍");
+                fillField(c.page, "edtWeb", QStringLiteral("https://paimai.taobao.com"));
+                child<QSpinBox>(c.page, "edtNum")->setValue(3);
+                child<QComboBox>(c.page, "CbbType")->setCurrentIndex(2);
+                fillField(c.page, "mmMob", QStringLiteral("95188"));
+                fillField(c.page, "mmCont", QStringLiteral("【闲鱼】验证码654321"));
+                QTest::mouseClick(child<QPushButton>(c.page, "btnAddPro"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("申请失败！"));
+            row.done = [](Cell &c) {
+                return countRows(c, "SELECT COUNT(*) FROM projects WHERE name = '闲鱼竞拍'") == 1;
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "GetAdjPros";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyCreated); };
+            row.act = [](Cell &c) { adjList(c)->loadPage(1); };
+            row.shown = [](Cell &c) {
+                return QString::number(listRows(c, "RzListView1")) + u'|' +
+                       MsgBoxHook::seen().join(u'\n');
+            };
+            row.failText = QStringLiteral("0|");
+            row.done = [](Cell &c) { return listRows(c, "RzListView1") == 1; };
+            r << row;
+        }
+        {
+            MethodRow row = r.last();
+            row.method = "GetMyAdj";
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyJoined); };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "DelAdjRecord";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyCreated); };
+            row.act = [](Cell &c) { adjAction(c, "1003", "DelAdj"); };
+            row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("删除对接失败！"));
+            row.done = [](Cell &c) {
+                return countRows(c, "SELECT COUNT(*) FROM adj WHERE id = 3") == 0 &&
+                       listRows(c, "RzListView1") == 0;
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "DelMyAdj";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyJoined); };
+            row.act = [](Cell &c) { adjAction(c, "1001", "ExitAdj"); };
+            row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("退出对接失败！"));
+            row.done = [](Cell &c) {
+                return countRows(c, "SELECT COUNT(*) FROM adj_members WHERE user = 'demo@1'") ==
+                           0 &&
+                       listRows(c, "RzListView1") == 0;
+            };
+            r << row;
+        }
+        r << collectRow("CollePro", "1003", true, "收藏项目失败！")
+          << collectRow("DelMyPro", "1002", false, "取消收藏失败！");
+        return r;
+    }();
+    return rows;
+}
+
+// Cells passed, by method and fault, for the table printed at the end.
+QMap<QString, QMap<QString, bool>> &results()
+{
+    static QMap<QString, QMap<QString, bool>> r;
+    return r;
+}
+
+} // namespace
+
+class TestFaultMatrix : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+    void matrix_data();
+    void matrix();
+
+private:
+    void applyFault(const MethodRow &row, FaultKind kind);
+
+    SessionFixture fx;
+    QPointer<QWidget> page;
+    std::unique_ptr<BlackholeListener> blackhole;
+    QMetaObject::Connection cancelOnWait;
+};
+
+void TestFaultMatrix::initTestCase()
+{
+    // A box the row did not expect is answered with OK, so no cell can hang.
+    MsgBoxHook::setAutoAnswer(1);
+    // Blocking requests wait in the real wait form, whose "[取消]" a cell clicks.
+    installWaitForm();
+    blackhole = std::make_unique<BlackholeListener>();
+    QVERIFY(blackhole->ok());
+}
+
+void TestFaultMatrix::cleanup()
+{
+    ++generation();
+    disconnect(cancelOnWait);
+    MsgBoxHook::clearAnswers();
+    InputBoxHook::clearAnswers();
+    delete fmToUser;
+    delete page;
+    fx.stop();
+}
+
+void TestFaultMatrix::cleanupTestCase()
+{
+    int passed = 0;
+    int total = 0;
+    std::printf("\nfault matrix (+ passed, - failed)\n%-14s", "method");
+    for (const FaultCase &f : Faults)
+        std::printf(" %-15s", f.name);
+    std::printf("\n");
+    for (const MethodRow &row : methodRows()) {
+        std::printf("%-14s", row.method);
+        for (const FaultCase &f : Faults) {
+            const auto &byFault = results().value(QLatin1String(row.method));
+            const bool ran = byFault.contains(QLatin1String(f.name));
+            const bool ok = byFault.value(QLatin1String(f.name));
+            std::printf(" %-15s", ran ? (ok ? "+" : "-") : ".");
+            total += ran;
+            passed += ok;
+        }
+        std::printf("\n");
+    }
+    std::printf("%d methods x %d faults: %d of %d cells passed\n", int(methodRows().size()),
+                int(std::size(Faults)), passed, total);
+    std::fflush(stdout);
+}
+
+void TestFaultMatrix::matrix_data()
+{
+    QTest::addColumn<int>("rowIndex");
+    QTest::addColumn<int>("faultIndex");
+    for (int r = 0; r < methodRows().size(); ++r)
+        for (int f = 0; f < int(std::size(Faults)); ++f)
+            QTest::addRow("%s, %s", methodRows()[r].method, Faults[f].name) << r << f;
+}
+
+void TestFaultMatrix::applyFault(const MethodRow &row, FaultKind kind)
+{
+    const QString method = QLatin1String(row.method);
+    Fault fault;
+    switch (kind) {
+    case FaultKind::Refused:
+        CodeClient->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
+        return;
+    case FaultKind::ConnectTimeout:
+        CodeClient->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(blackhole->port()));
+        return;
+    case FaultKind::SlowCancelled:
+        fault.delayMs = 3000;
+        // The user gives up on the slow reply with the wait form's "[取消]".
+        cancelOnWait = connect(CodeClient, &TCode::waitStarted, this, [] {
+            QTimer::singleShot(50, [] {
+                if (WaitForm)
+                    QTest::mouseClick(WaitForm->findChild<QLabel *>("Label1"), Qt::LeftButton);
+            });
+        });
+        break;
+    case FaultKind::Http500:
+        fault.status = 500;
+        break;
+    case FaultKind::EmptyBody:
+        fault.body = Fault::Body::Empty;
+        break;
+    case FaultKind::TruncatedJson:
+        fault.body = Fault::Body::TruncatedJson;
+        break;
+    case FaultKind::NotJson:
+        fault.body = Fault::Body::NonJson;
+        break;
+    case FaultKind::WrongTypes:
+        fault.body = Fault::Body::WrongTypes;
+        break;
+    case FaultKind::Oversized:
+        fault.body = Fault::Body::Oversized;
+        break;
+    case FaultKind::ClosedMidBody:
+        fault.body = Fault::Body::Truncated;
+        break;
+    }
+    fx.server->setFault(method, fault);
+}
+
+void TestFaultMatrix::matrix()
+{
+    QFETCH(int, rowIndex);
+    QFETCH(int, faultIndex);
+    const MethodRow &row = methodRows()[rowIndex];
+    const FaultCase &fault = Faults[faultIndex];
+    bool &passed = results()[QLatin1String(row.method)][QLatin1String(fault.name)];
+    passed = false;
+
+    QVERIFY(fx.start());
+    QVERIFY(logInAs(*row.who));
+    Cell cell{fx, {}};
+    page = row.open(cell);
+    cell.page = page;
+    QVERIFY(cell.page);
+    const QByteArray cfgBefore = fx.cfgBytes();
+    const double booksBefore = moneyInBooks(*fx.server);
+    const QString panelBefore = UserInfo.Money;
+    MsgBoxHook::clearSeen();
+    fx.server->clearRequests();
+
+    applyFault(row, fault.kind);
+    row.act(cell);
+    // The action did send the method (or tried to reach the service).
+    if (fault.kind != FaultKind::Refused && fault.kind != FaultKind::ConnectTimeout)
+        QVERIFY2(!fx.server->requestsFor(QLatin1String(row.method)).isEmpty(),
+                 "the action sent no request");
+
+    // The failure is shown, and the page and the client are ready for more.
+    const QString shown = row.shown ? row.shown(cell) : lastBox();
+    const QString expected = fault.kind == FaultKind::WrongTypes && !row.wrongTypesText.isNull()
+                                 ? row.wrongTypesText
+                                 : row.failText;
+    QCOMPARE(shown, expected);
+    QVERIFY2(cell.page, "the page closed");
+    QVERIFY(!CodeClient->isWaiting());
+
+    // Nothing lost: the settings, the money in the service's books (a lost
+    // reply may hide an action the service carried out, never change it),
+    // the balance in the panel.
+    QCOMPARE(fx.cfgBytes(), cfgBefore);
+    const double books = moneyInBooks(*fx.server);
+    QVERIFY2(books == booksBefore || books == booksBefore + row.credit,
+             qPrintable(QStringLiteral("books %1, before %2").arg(books).arg(booksBefore)));
+    if (QLatin1String(row.method) != QLatin1String("GetUserInfo"))
+        QCOMPARE(UserInfo.Money, panelBefore);
+
+    // Once the service answers again, the same action works on the same page.
+    disconnect(cancelOnWait);
+    fx.server->clearFaults();
+    CodeClient->setMHost(HostUrl);
+    MsgBoxHook::clearSeen();
+    cell.attempt = 1;
+    cell.before = row.figure ? row.figure(cell) : 0;
+    row.act(cell);
+    QVERIFY2(row.done(cell), qPrintable(MsgBoxHook::seen().join(u'\n')));
+    passed = true;
+}
+
+QTEST_MAIN(TestFaultMatrix)
+#include "tst_faultmatrix.moc"
