@@ -181,9 +181,15 @@ private:
         s.rented = false;
         if (i < m_rented) {
             pid = RentProjects[m_rentTurn++ % RentProjects.size()];
-            const tRentResult r = CodeClient->GetMobNum(tGetMobParam{
-                QStringLiteral("0"), pid, QStringLiteral("0"), {}, {}, {}, {}, {},
-                QStringLiteral("1")});
+            const tRentResult r = CodeClient->GetMobNum(tGetMobParam{QStringLiteral("0"),
+                                                                     pid,
+                                                                     QStringLiteral("0"),
+                                                                     {},
+                                                                     {},
+                                                                     {},
+                                                                     {},
+                                                                     {},
+                                                                     QStringLiteral("1")});
             if (r.rented() && !r.numbers.isEmpty()) {
                 number = r.numbers.first();
                 s.rented = true;
@@ -196,7 +202,8 @@ private:
         // Not rented: a number of a city the service does not have, so the
         // frame keeps polling ("no such task").
         if (number.isEmpty())
-            number = QStringLiteral("1389998%1").arg(m_idleSerial++ % 10000, 4, 10, QLatin1Char('0'));
+            number =
+                QStringLiteral("1389998%1").arg(m_idleSerial++ % 10000, 4, 10, QLatin1Char('0'));
         auto *f = new Tframemob(&m_area);
         f->HideSend(0);
         f->setNumber(number);
@@ -224,8 +231,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Task frames polling for a long time"));
@@ -244,8 +251,8 @@ int main(int argc, char **argv)
                                       QStringLiteral("MS"), QStringLiteral("3000"));
     const QCommandLineOption growthOpt(
         QStringLiteral("max-growth-mb"),
-        QStringLiteral("Allowed growth after the first minute (default 16)."),
-        QStringLiteral("MB"), QStringLiteral("16"));
+        QStringLiteral("Allowed growth after the first minute (default 16)."), QStringLiteral("MB"),
+        QStringLiteral("16"));
     const QCommandLineOption simOpt(QStringLiteral("sim"), QStringLiteral("corvena-sim to start."),
                                     QStringLiteral("PATH"), QStringLiteral(CORVENA_SIM_EXE));
     parser.addOptions({minutesOpt, framesOpt, rentedOpt, delayOpt, growthOpt, simOpt});

@@ -61,9 +61,10 @@ void TestCfgCrash::killedWriterLeavesOldOrNew()
     }
     const CfgCrashSettings first = cfgCrashSettings(false);
     QVERIFY(SavePara(path, first.user, first.sys));
-    const QByteArray otherLines = IniFile(path).readString(QStringLiteral("other"),
-                                                           QStringLiteral("line3999"), {})
-                                      .toLatin1();
+    const QByteArray otherLines =
+        IniFile(path)
+            .readString(QStringLiteral("other"), QStringLiteral("line3999"), {})
+            .toLatin1();
     QCOMPARE(otherLines, QByteArray(40, 'x'));
 
     const int kills = 150;
