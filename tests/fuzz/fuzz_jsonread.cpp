@@ -41,10 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto v = JsonRead::parse(reply)) {
         readMembers(*v, 0);
         // Compact text of what was read parses again to the same value.
-        // Not with NUL characters: Qt's reader takes a raw NUL in a string
-        // and its escaped form "\u0000" apart, so they do not come back alike.
+        // Not with NUL or U+FEFF characters: Qt's reader does not give a raw
+        // NUL in a string and its escaped form "\u0000" back alike, and it
+        // drops a U+FEFF inside a name.
         const QString again = JsonRead::text(*v);
-        if ((v->isObject() || v->isArray()) && !reply.contains(QChar(0))) {
+        if ((v->isObject() || v->isArray()) && !reply.contains(QChar(0)) &&
+            !reply.contains(QChar(0xFEFF))) {
             const auto back = JsonRead::parse(again);
             FUZZ_CHECK(back && *back == *v);
         }
