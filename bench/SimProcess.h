@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 // corvena-sim as a separate process of a benchmark, on a free loopback port,
 // with its state in a directory of its own.
 class SimProcess {
@@ -23,6 +27,9 @@ public:
                                         QStringLiteral("--data"), m_dir.path()} +
                             extraArgs);
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A benchmark stopped by a signal or a sanitizer report does not
+        // leave the service running.
+        m_proc.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_proc.start();
         if (!m_proc.waitForStarted(10000))
             return {};
