@@ -22,6 +22,8 @@
 #include "tasks/frmmobtask.h"
 #include "tasks/structutil.h"
 
+#include "SimProcess.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -194,61 +196,6 @@ private:
 // ---- the stand-in service --------------------------------------------------
 
 // corvena-sim as a process of its own, so that its CPU is not the client's.
-class SimProcess {
-public:
-    ~SimProcess() { stop(); }
-
-    // Starts it on a free loopback port; returns "127.0.0.1:port" or "".
-    QString start(const QString &exe, int latencyMs)
-    {
-        if (!m_dir.isValid())
-            return {};
-        m_proc.setProgram(exe);
-        m_proc.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                             QStringLiteral("--data"), m_dir.path(), QStringLiteral("--latency"),
-                             QString::number(latencyMs)});
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start();
-        if (!m_proc.waitForStarted(10000))
-            return {};
-        // It prints the host it listens on; port 0 lets the system pick.
-        const QByteArray marker = "host for the client: ";
-        QByteArray out;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 15000) {
-            if (!m_proc.waitForReadyRead(500) && m_proc.state() != QProcess::Running)
-                return {};
-            out += m_proc.readAllStandardOutput();
-            const qsizetype at = out.indexOf(marker);
-            if (at >= 0) {
-                const qsizetype end = out.indexOf('\n', at);
-                if (end > at)
-                    return QString::fromUtf8(out.mid(at + marker.size(), end - at - marker.size()))
-                        .trimmed();
-            }
-        }
-        return {};
-    }
-
-    void stop()
-    {
-        if (m_proc.state() == QProcess::NotRunning)
-            return;
-        m_proc.terminate();
-        if (!m_proc.waitForFinished(3000)) {
-            m_proc.kill();
-            m_proc.waitForFinished(3000);
-        }
-    }
-
-    qint64 pid() const { return m_proc.state() == QProcess::Running ? m_proc.processId() : 0; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_proc;
-};
-
 bool isLoopbackHost(const QString &hostPort)
 {
     QString host = hostPort;
@@ -989,7 +936,8 @@ int main(int argc, char **argv)
             }
         } else {
             sim = std::make_unique<SimProcess>();
-            host = sim->start(parser.value(simOpt), latency);
+            host = sim->start(parser.value(simOpt),
+                              {QStringLiteral("--latency"), QString::number(latency)});
             if (host.isEmpty()) {
                 std::fprintf(stderr, "bench_taskpoll: could not start %s\n",
                              qPrintable(parser.value(simOpt)));

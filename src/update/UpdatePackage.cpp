@@ -47,6 +47,11 @@ bool ReadZip(const QString &zipPath, QList<PackageFile> &files, QString *error)
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
             return fail(QStringLiteral("unreadable entry"));
+        // The name list above and the entries walked here are read apart;
+        // a damaged archive can make them disagree, so each name is checked
+        // again where it is used.
+        if (!IsSafeEntryName(info.name))
+            return fail(QStringLiteral("unsafe entry name \"%1\"").arg(info.name));
         if (info.name.endsWith(QLatin1Char('/')))
             continue;
         if (info.isSymbolicLink())

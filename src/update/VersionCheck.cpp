@@ -19,7 +19,10 @@ bool isBlank(QChar c)
 QStringList SplitDelimited(const QString &text, QChar delimiter)
 {
     QStringList out;
-    const qsizetype n = text.size();
+    // The reply is read as a C string: a NUL ends it. Read on past it, the
+    // loop below would stop on the NUL without moving and never end.
+    const qsizetype nul = text.indexOf(QChar(0));
+    const qsizetype n = nul < 0 ? text.size() : nul;
     qsizetype i = 0;
     auto skipBlanks = [&] {
         while (i < n && isBlank(text[i]))
@@ -44,7 +47,7 @@ QStringList SplitDelimited(const QString &text, QChar delimiter)
             }
         } else {
             const qsizetype start = i;
-            while (i < n && !isBlank(text[i]) && text[i] != delimiter && text[i] != QChar(0))
+            while (i < n && !isBlank(text[i]) && text[i] != delimiter)
                 ++i;
             entry = text.mid(start, i - start);
         }

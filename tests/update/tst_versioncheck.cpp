@@ -46,6 +46,11 @@ void TestVersionCheck::split_data()
     QTest::newRow("trailing delimiter") << "a`" << QStringList{"a", ""};
     QTest::newRow("one") << "client=http://x/a.zip" << QStringList{"client=http://x/a.zip"};
     QTest::newRow("leading blanks") << "  a`b" << QStringList{"a", "b"};
+    // A NUL ends the text, wherever it stands.
+    QTest::newRow("nul ends entry")
+        << QString::fromLatin1("a=1`b=2\0`c=3", 13) << QStringList{"a=1", "b=2"};
+    QTest::newRow("nul after blank") << QString::fromLatin1("a \0 b", 5) << QStringList{"a"};
+    QTest::newRow("nul in quotes") << QString::fromLatin1("\"a\0b\"`c", 8) << QStringList{"a"};
 }
 
 void TestVersionCheck::split()
