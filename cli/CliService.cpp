@@ -33,6 +33,12 @@ CliService::~CliService()
         SysInfo = nullptr;
 }
 
+QCommandLineOption projectIdOption()
+{
+    return QCommandLineOption(QStringLiteral("pid"), QStringLiteral("Project ID."),
+                              QStringLiteral("P"));
+}
+
 int CliService::parse(const QStringList &args, const QString &description)
 {
     m_parser.setApplicationDescription(description);

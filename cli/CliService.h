@@ -10,6 +10,9 @@
 class TCode;
 class TSysInfo;
 
+// The --pid option of the commands that work on one project.
+QCommandLineOption projectIdOption();
+
 // What every command that talks to the service shares: the options --hosts,
 // --appdir, --json and --help, the host check, the login and the way results
 // and errors are printed.

@@ -134,8 +134,7 @@ int runProjects(const QStringList &args, CliIo &io)
 int runRent(const QStringList &args, CliIo &io)
 {
     CliService s(QStringLiteral("rent"), io);
-    const QCommandLineOption pid(QStringLiteral("pid"), QStringLiteral("Project ID."),
-                                 QStringLiteral("P"));
+    const QCommandLineOption pid = projectIdOption();
     const QCommandLineOption count(QStringLiteral("count"),
                                    QStringLiteral("How many numbers (default 1)."),
                                    QStringLiteral("N"), QStringLiteral("1"));
@@ -215,8 +214,7 @@ int runRelease(const QStringList &args, CliIo &io)
 int runBlacklist(const QStringList &args, CliIo &io)
 {
     CliService s(QStringLiteral("blacklist"), io);
-    const QCommandLineOption pid(QStringLiteral("pid"), QStringLiteral("Project ID."),
-                                 QStringLiteral("P"));
+    const QCommandLineOption pid = projectIdOption();
     s.parser().addOption(pid);
     s.parser().addPositionalArgument(QStringLiteral("NUMBER"), QStringLiteral("The number."));
     const int parsed = s.parse(args, QStringLiteral("Puts a number on a project's blacklist."));

@@ -77,8 +77,7 @@ struct TaskRun {
 int runWaitCode(const QStringList &args, CliIo &io)
 {
     CliService s(QStringLiteral("wait-code"), io);
-    const QCommandLineOption pid(QStringLiteral("pid"), QStringLiteral("Project ID."),
-                                 QStringLiteral("P"));
+    const QCommandLineOption pid = projectIdOption();
     const QCommandLineOption timeout(QStringLiteral("timeout"),
                                      QStringLiteral("Seconds to wait (default 300)."),
                                      QStringLiteral("S"), QStringLiteral("300"));
@@ -138,8 +137,7 @@ int runWaitCode(const QStringList &args, CliIo &io)
 int runSendSms(const QStringList &args, CliIo &io)
 {
     CliService s(QStringLiteral("send-sms"), io);
-    const QCommandLineOption pid(QStringLiteral("pid"), QStringLiteral("Project ID."),
-                                 QStringLiteral("P"));
+    const QCommandLineOption pid = projectIdOption();
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("The receiving number."),
                                 QStringLiteral("RECEIVER"));
     const QCommandLineOption timeout(QStringLiteral("timeout"),
