@@ -1,8 +1,9 @@
 #include "IniFile.h"
 
+#include "AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
 {
@@ -188,14 +189,7 @@ bool IniFile::save()
         data += line.raw;
         data += '\n';
     }
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    if (!WriteFileAtomically(m_fileName, data))
         return false;
     m_dirty = false;
     return true;

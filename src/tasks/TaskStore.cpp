@@ -1,5 +1,6 @@
 #include "TaskStore.h"
 
+#include "core/AtomicFile.h"
 #include "core/Global.h"
 #include "tasks/NumberTask.h"
 
@@ -7,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -94,11 +94,7 @@ bool SaveTasks(const QString &path, const QString &user, const QList<StoredTask>
         all.remove(user);
     else
         all.insert(user, list);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QJsonDocument(all).toJson());
-    return f.commit();
+    return WriteFileAtomically(path, QJsonDocument(all).toJson());
 }
 
 QList<StoredTask> LoadTasks(const QString &path, const QString &user)

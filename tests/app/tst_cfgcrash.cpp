@@ -100,7 +100,8 @@ void TestCfgCrash::killedWriterLeavesOldOrNew()
     // The writer really got to save between the kills.
     QVERIFY(seen[1] > 0);
     // Besides the file there may only be the temporary copies of writers
-    // killed before they renamed theirs (nothing removes those yet); never
+    // killed before they renamed theirs (where the file system has no unnamed
+    // files); the next save removes them once they are a minute old. Never
     // anything else.
     const QRegularExpression tempCopy(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(ClientCfgFileName) + QStringLiteral("\\.[A-Za-z0-9]{6}")));

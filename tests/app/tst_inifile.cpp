@@ -1,5 +1,7 @@
+#include "core/AtomicFile.h"
 #include "core/IniFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -32,6 +34,7 @@ private slots:
     void binaryJunk();
     void hugeFile();
     void hugeSingleLine();
+    void saveRemovesStaleCopies();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("t.ini")); }
@@ -333,6 +336,49 @@ void TestIniFile::hugeSingleLine()
     put("[config]" + QByteArray(2 * IniFile::MaxReadSize, 'a') + "\nuser=x\n");
     const IniFile ini(path());
     QCOMPARE(ini.readString("config", "user", "d"), QStringLiteral("d"));
+}
+
+// A writer killed between writing its named copy and renaming it leaves the
+// copy behind; the next save clears the old ones, and only those.
+void TestIniFile::saveRemovesStaleCopies()
+{
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    struct Entry {
+        QString name;
+        bool old;
+        bool removed;
+    };
+    const QList<Entry> entries = {
+        {QStringLiteral("t.ini.Ab12Cd"), true, true},
+        {QStringLiteral("t.ini.zzzzzz"), true, true},
+        // A save in progress elsewhere: too young to touch.
+        {QStringLiteral("t.ini.Young1"), false, false},
+        // Not a copy of ours, however old.
+        {QStringLiteral("t.ini.bak"), true, false},
+        {QStringLiteral("t.ini.Ab12Cd7"), true, false},
+        {QStringLiteral("t.ini.Ab-2Cd"), true, false},
+        {QStringLiteral("u.ini.Ab12Cd"), true, false},
+    };
+    for (const Entry &e : entries) {
+        QFile f(m_dir->filePath(e.name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush(); // the time set below must be the last change
+        if (e.old)
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    // A link named like a copy is never followed or removed.
+    const QString outside = m_dir->filePath(QStringLiteral("keep.txt"));
+    QVERIFY(QFile(outside).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(outside, m_dir->filePath(QStringLiteral("t.ini.Link01"))));
+
+    QVERIFY(IniFile(path()).writeString("config", "user", "bob"));
+    for (const Entry &e : entries)
+        QVERIFY2(QFile::exists(m_dir->filePath(e.name)) != e.removed, qPrintable(e.name));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("t.ini.Link01"))).isSymLink());
+    QVERIFY(QFile::exists(outside));
+    QCOMPARE(contents(), QByteArray("[config]\nuser=bob\n"));
+    QCOMPARE(RemoveStaleSaveCopies(path()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

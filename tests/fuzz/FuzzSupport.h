@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +23,18 @@ inline QString text(const uint8_t *data, size_t size)
 inline QByteArray bytes(const uint8_t *data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// A path in a directory of the run's own for targets that read files. Kept
+// in memory (/dev/shm) where there is one: saving syncs to disk, and on a
+// disk that would cost more than the parsing the run is for.
+inline QString scratchPath(const QString &name)
+{
+    static const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                    ? QStringLiteral("/dev/shm")
+                                    : QDir::tempPath();
+    static QTemporaryDir dir(base + QStringLiteral("/corvena-fuzz-XXXXXX"));
+    return dir.filePath(name);
 }
 
 [[noreturn]] inline void fail(const char *what)

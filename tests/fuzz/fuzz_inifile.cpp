@@ -3,14 +3,11 @@
 #include "FuzzSupport.h"
 #include "core/IniFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/corvena-fuzz-ini-XXXXXX"));
-    const QString path = dir.filePath(QStringLiteral("client.cfg"));
+    static const QString path = FuzzSupport::scratchPath(QStringLiteral("client.cfg"));
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -5,13 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-
-static QString tempPath(const QString &name)
-{
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/corvena-fuzz-pkg-XXXXXX"));
-    return dir.filePath(name);
-}
 
 static void checkEntryName(const QString &name)
 {
@@ -25,7 +18,7 @@ static void checkEntryName(const QString &name)
 
 static void checkArchive(const QByteArray &bytes)
 {
-    const QString zip = tempPath(QStringLiteral("raw.zip"));
+    const QString zip = FuzzSupport::scratchPath(QStringLiteral("raw.zip"));
     {
         QFile file(zip);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -44,7 +37,7 @@ static void checkArchive(const QByteArray &bytes)
 
 static void checkManifest(const QByteArray &manifest)
 {
-    const QString zip = tempPath(QStringLiteral("manifest.zip"));
+    const QString zip = FuzzSupport::scratchPath(QStringLiteral("manifest.zip"));
     PackageFile file;
     file.path = QStringLiteral("bin/corvena");
     file.data = QByteArrayLiteral("client");

@@ -1,0 +1,44 @@
+#include "AtomicFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+bool WriteFileAtomically(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    RemoveStaleSaveCopies(path);
+    return true;
+}
+
+int RemoveStaleSaveCopies(const QString &path, int minAgeSecs)
+{
+    const QFileInfo target(path);
+    const QDir dir = target.absoluteDir();
+    // The same pattern QSaveFile gives its named copies: six letters or digits.
+    const QRegularExpression copyName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-minAgeSecs);
+    int removed = 0;
+    const QFileInfoList candidates =
+        dir.entryInfoList({target.fileName() + QStringLiteral(".??????")},
+                          QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &copy : candidates) {
+        if (!copyName.match(copy.fileName()).hasMatch() || copy.lastModified().toUTC() > before)
+            continue;
+        if (QFile::remove(copy.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
