@@ -36,6 +36,13 @@ QDir shotDir(const QString &path)
     return dir;
 }
 
+// What the user sees now, once the windows have been drawn again.
+void shoot(TfmMain &mainWindow, const QDir &dir, const char *name)
+{
+    settle(400);
+    save(screenshot(mainWindow), dir.filePath(QLatin1String(name)));
+}
+
 // The client as a new process starts it: its own main window, no client
 // object or session left from an earlier run.
 std::unique_ptr<TfmMain> startClient(const QString &hosts)
@@ -130,7 +137,6 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
         QTest::mouseClick(control<QPushButton>(frames[2], "Label3"), Qt::LeftButton);
         waitFor([&] { return page->frames().size() == 2; }, 15000,
                 QStringLiteral("the released frame to go"));
-        settle();
         if (heldByService(server.db(), released))
             fail(QStringLiteral("the service still holds the released ") + released);
         for (Tframemob *f : page->frames())
@@ -138,7 +144,7 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
                 fail(QStringLiteral("the SMS of %1 came before the restart; give a longer "
                                     "--sms-delay")
                          .arg(f->number()));
-        save(screenshot(*mainWindow), dir.filePath(QStringLiteral("1-before-close.png")));
+        shoot(*mainWindow, dir, "1-before-close.png");
 
         step(QStringLiteral("closing the client with the main window's close"));
         bool ended = false;
@@ -176,7 +182,7 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
         fail(QStringLiteral("the restore button should read 恢复上次的任务(2)"));
     if (!page->frames().isEmpty())
         fail(QStringLiteral("tasks were shown before the restore button was clicked"));
-    save(screenshot(*mainWindow), dir.filePath(QStringLiteral("2-restore-offered.png")));
+    shoot(*mainWindow, dir, "2-restore-offered.png");
 
     QTest::mouseClick(restore, Qt::LeftButton);
     waitFor([&] { return page->frames().size() == 2; }, 5000,
@@ -198,8 +204,7 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
     expectCode(young, server.db(), delay + 30000);
     if (old->task()->pollCount() != 0)
         fail(QStringLiteral("the ended %1 was polled").arg(aged));
-    QTest::qWait(300); // let the new label be painted
-    save(screenshot(*mainWindow), dir.filePath(QStringLiteral("3-restored.png")));
+    shoot(*mainWindow, dir, "3-restored.png");
 
     step(QStringLiteral("releasing the ended %1 with its link").arg(aged));
     QTest::mouseClick(oldRelease, Qt::LeftButton);
@@ -208,7 +213,7 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
     settle();
     if (heldByService(server.db(), aged))
         fail(QStringLiteral("the service still holds ") + aged);
-    save(screenshot(*mainWindow), dir.filePath(QStringLiteral("4-old-released.png")));
+    shoot(*mainWindow, dir, "4-old-released.png");
     step(QStringLiteral("restart road OK: %1 got its code after the restart, %2 ended and was "
                         "released, %3 stayed gone")
              .arg(resumed, aged, released));
@@ -249,7 +254,7 @@ int runFailoverRoad(const QString &dirPath, int smsDelayMs)
     const QList<Tframemob *> frames = rent(page, 3);
     waitFor([&] { return first->requestsFor(QStringLiteral("GetMsg")).size() >= 3; }, 15000,
             QStringLiteral("the tasks to poll ") + firstHost);
-    save(screenshot(*mainWindow), dir.filePath(QStringLiteral("1-polling-first.png")));
+    shoot(*mainWindow, dir, "1-polling-first.png");
 
     QStringList said;
     QObject::connect(mainWindow->statusBar(), &QStatusBar::messageChanged,
@@ -275,16 +280,14 @@ int runFailoverRoad(const QString &dirPath, int smsDelayMs)
     if (said != expected)
         fail(QStringLiteral("the status bar said \"%1\", not the check and the switch")
                  .arg(said.join(QStringLiteral("\", \""))));
-    QTest::qWait(300);
-    save(screenshot(*mainWindow), dir.filePath(QStringLiteral("2-switched.png")));
+    shoot(*mainWindow, dir, "2-switched.png");
 
     for (Tframemob *f : frames)
         expectCode(f, second->db(), delay + 30000);
     const int polls = int(second->requestsFor(QStringLiteral("GetMsg")).size());
     if (polls < int(frames.size()))
         fail(QStringLiteral("the tasks did not poll ") + secondHost);
-    QTest::qWait(300);
-    save(screenshot(*mainWindow), dir.filePath(QStringLiteral("3-codes.png")));
+    shoot(*mainWindow, dir, "3-codes.png");
     step(QStringLiteral("failover road OK: %1 polls went to %2 after the switch, every code shown")
              .arg(polls)
              .arg(secondHost));

@@ -117,8 +117,13 @@ void logInAsDemo(TfmMain &mainWindow)
     if (!login)
         fail(QStringLiteral("no login window"));
     waitFor([&] { return login->isVisible(); }, 5000, QStringLiteral("the login window"));
-    QTest::keyClicks(control<QLineEdit>(login, "edtusers"), QStringLiteral("demo"));
-    QTest::keyClicks(control<QLineEdit>(login, "edtpwd"), QStringLiteral("demo123"));
+    // A later run shows the name the last one used: typed over, not after.
+    auto *user = control<QLineEdit>(login, "edtusers");
+    auto *password = control<QLineEdit>(login, "edtpwd");
+    user->clear();
+    password->clear();
+    QTest::keyClicks(user, QStringLiteral("demo"));
+    QTest::keyClicks(password, QStringLiteral("demo123"));
     bool filled = false;
     const QMetaObject::Connection c =
         QObject::connect(&mainWindow, &TfmMain::userPanelFilled, [&] { filled = true; });
