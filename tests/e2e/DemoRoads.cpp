@@ -199,7 +199,8 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
     auto *oldRelease = control<QPushButton>(old, "Label3");
     if (!oldRelease->isVisible() || oldRelease->text() != QStringLiteral("释放号码"))
         fail(QStringLiteral("the ended %1 shows no 释放号码 link").arg(aged));
-    step(QStringLiteral("%1 is older than five minutes: 任务已结束, with its 释放号码 link").arg(aged));
+    step(QStringLiteral("%1 is older than five minutes: 任务已结束, with its 释放号码 link")
+             .arg(aged));
     step(QStringLiteral("%1 polls on, waiting for its SMS").arg(resumed));
     expectCode(young, server.db(), delay + 30000);
     if (old->task()->pollCount() != 0)

@@ -212,8 +212,8 @@ int main(int argc, char **argv)
     parser.process(app);
     const bool road = parser.isSet(restartOpt) || parser.isSet(failoverOpt);
     if (!parser.isSet(shotOpt) && !parser.isSet(pagesOpt) && !road)
-        fail(QStringLiteral(
-            "--screenshot FILE, --pages DIR, --restart-road DIR or --failover-road DIR is required"));
+        fail(QStringLiteral("--screenshot FILE, --pages DIR, --restart-road DIR or --failover-road "
+                            "DIR is required"));
     if (road && (parser.isSet(shotOpt) || parser.isSet(pagesOpt) ||
                  (parser.isSet(restartOpt) && parser.isSet(failoverOpt))))
         fail(QStringLiteral("a road runs on its own"));
