@@ -47,7 +47,7 @@ void TestMainFailover::firstHostStopsWhileTasksPoll()
     second->shareSessionsWith(*first);
     // The SMS comes well after the switch, so only the second host can give it.
     for (sim::SimServer *s : {first.get(), second.get()}) {
-        s->setSmsDelayMs(6000);
+        s->setSmsDelayMs(8000);
         QVERIFY(s->start());
     }
     const QString firstHost = first->host(), secondHost = second->host();
