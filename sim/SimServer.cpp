@@ -230,22 +230,22 @@ QString SimServer::newSession()
 
 void SimServer::setSessionUser(const QString &sessionId, const QString &user)
 {
-    m_sessionUser.insert(sessionId, user);
+    m_sessions->user.insert(sessionId, user);
 }
 
 QString SimServer::sessionUser(const QString &sessionId) const
 {
-    return m_sessionUser.value(sessionId);
+    return m_sessions->user.value(sessionId);
 }
 
 void SimServer::setSessionCaptcha(const QString &sessionId, const QString &code)
 {
-    m_sessionCaptcha.insert(sessionId, code);
+    m_sessions->captcha.insert(sessionId, code);
 }
 
 QString SimServer::sessionCaptcha(const QString &sessionId) const
 {
-    return m_sessionCaptcha.value(sessionId);
+    return m_sessions->captcha.value(sessionId);
 }
 
 QByteArray SimServer::sessionCookie(const QString &sessionId)

@@ -156,6 +156,11 @@ public:
     QString sessionCaptcha(const QString &sessionId) const;
     static QByteArray sessionCookie(const QString &sessionId);
     static constexpr const char *SessionCookieName = "ASP.NET_SessionId";
+    // From now on this stand-in keeps its sessions where `other` keeps them,
+    // as the hosts of one service behind a shared session store do: a
+    // visitor logged in on one is logged in on the other. Give both the same
+    // data directory to share the accounts and numbers too.
+    void shareSessionsWith(const SimServer &other) { m_sessions = other.m_sessions; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -178,8 +183,11 @@ private:
     QList<GetRoute> m_getRoutes;
     QHash<QString, Fault> m_faults;
     QList<LoggedRequest> m_log;
-    QHash<QString, QString> m_sessionUser;
-    QHash<QString, QString> m_sessionCaptcha;
+    struct Sessions {
+        QHash<QString, QString> user;
+        QHash<QString, QString> captcha;
+    };
+    std::shared_ptr<Sessions> m_sessions = std::make_shared<Sessions>();
     QByteArray m_checkText = "OK\r\n";
     quint16 m_port = 0;
     int m_smsDelayMs = DefaultSmsDelayMs;

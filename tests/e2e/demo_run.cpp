@@ -12,9 +12,14 @@
 //
 // With --dark the windows get the palette a dark desktop theme gives them.
 //
+// --restart-road DIR and --failover-road DIR run one of the roads of
+// DemoRoads.h instead, each on its own.
+//
 //   corvena-demorun [--screenshot FILE] [--pages DIR] [--dark] [--sms-delay MS] [--keep SECONDS]
+//   corvena-demorun --restart-road DIR | --failover-road DIR [--sms-delay MS]
 
-#include "MsgDlg.h"
+#include "DemoRoads.h"
+#include "DemoSupport.h"
 #include "SimServer.h"
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
@@ -50,99 +55,9 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace demo;
+
 namespace {
-
-[[noreturn]] void fail(const QString &why)
-{
-    std::fprintf(stderr, "demo run FAILED: %s\n", qPrintable(why));
-    std::fflush(stderr);
-    ::_exit(1);
-}
-
-void step(const QString &what)
-{
-    std::printf("demo run: %s\n", qPrintable(what));
-    std::fflush(stdout);
-}
-
-template <class Pred> void waitFor(Pred pred, int ms, const QString &what)
-{
-    if (!QTest::qWaitFor(pred, ms))
-        fail(QStringLiteral("timed out waiting for ") + what);
-}
-
-// A control of a window by its name; the run ends when it is missing.
-template <class T> T *control(QWidget *window, const char *name)
-{
-    T *w = window->findChild<T *>(QLatin1String(name));
-    if (!w)
-        fail(window->objectName() + QStringLiteral(" has no ") + QLatin1String(name));
-    return w;
-}
-
-// The web view of the message plug-in, a window of its own.
-QWidget *noticeView()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(MSGDLG_WEB_NAME) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-// A page that was drawn shows text; a blank, white or black area is one or
-// two colours.
-bool drawn(QWidget *w)
-{
-    const QImage img = w->grab().toImage();
-    QSet<QRgb> colours;
-    for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2)
-            colours.insert(img.pixel(x, y));
-    return colours.size() >= 16;
-}
-
-// The screen on a display; offscreen, the main window with the plug-in's
-// web view laid over it where it stands.
-QPixmap screenshot(QWidget &mainWindow)
-{
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // What the program shows: its windows, not the empty desktop around them.
-        QRect shown;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                shown |= w->frameGeometry();
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        shown &= screen;
-        if (shown.isEmpty())
-            shown = screen;
-        return QGuiApplication::primaryScreen()->grabWindow(0, shown.x(), shown.y(), shown.width(),
-                                                            shown.height());
-    }
-    QPixmap shot = mainWindow.grab();
-    if (QWidget *view = noticeView()) {
-        QPainter painter(&shot);
-        painter.drawPixmap(view->geometry().topLeft() - mainWindow.geometry().topLeft(),
-                           view->grab());
-    }
-    return shot;
-}
-
-void save(const QPixmap &shot, const QString &file)
-{
-    if (!shot.save(file, "PNG"))
-        fail(QStringLiteral("cannot save ") + file);
-    step(QStringLiteral("screenshot saved to ") + QDir(file).absolutePath());
-}
-
-// Waits until the page has what it asked the service for on screen: no
-// blocking request waits and the loads started by the page have settled.
-void settle(int ms = 600)
-{
-    QTest::qWait(ms);
-    waitFor([] { return !CodeClient || !CodeClient->isWaiting(); }, 30000,
-            QStringLiteral("the service to answer"));
-    QTest::qWait(200);
-}
 
 QString fileSafe(QString text)
 {
@@ -286,9 +201,22 @@ int main(int argc, char **argv)
                                 QStringLiteral("DIR"));
     parser.addOption(keepOpt);
     parser.addOption(pagesOpt);
+    QCommandLineOption restartOpt(QStringLiteral("restart-road"),
+                                  QStringLiteral("Folder for the screenshots of a restart."),
+                                  QStringLiteral("DIR"));
+    QCommandLineOption failoverOpt(QStringLiteral("failover-road"),
+                                   QStringLiteral("Folder for the screenshots of a failover."),
+                                   QStringLiteral("DIR"));
+    parser.addOption(restartOpt);
+    parser.addOption(failoverOpt);
     parser.process(app);
-    if (!parser.isSet(shotOpt) && !parser.isSet(pagesOpt))
-        fail(QStringLiteral("--screenshot FILE or --pages DIR is required"));
+    const bool road = parser.isSet(restartOpt) || parser.isSet(failoverOpt);
+    if (!parser.isSet(shotOpt) && !parser.isSet(pagesOpt) && !road)
+        fail(QStringLiteral("--screenshot FILE, --pages DIR, --restart-road DIR or --failover-road "
+                            "DIR is required"));
+    if (road && (parser.isSet(shotOpt) || parser.isSet(pagesOpt) ||
+                 (parser.isSet(restartOpt) && parser.isSet(failoverOpt))))
+        fail(QStringLiteral("a road runs on its own"));
     if (parser.isSet(darkOpt)) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(darkDesktopPalette());
@@ -303,18 +231,17 @@ int main(int argc, char **argv)
     });
     watchdog.start(limitSeconds * 1000);
 
+    installWaitForm();
+    // The roads set up their own service; they want the SMS late unless told.
+    const int roadSmsDelay = parser.isSet(delayOpt) ? parser.value(delayOpt).toInt() : 0;
+    if (parser.isSet(restartOpt))
+        return runRestartRoad(parser.value(restartOpt), roadSmsDelay);
+    if (parser.isSet(failoverOpt))
+        return runFailoverRoad(parser.value(failoverOpt), roadSmsDelay);
+
     // A private application directory with the message plug-in beside the settings.
     QTemporaryDir appDir;
-    for (const char *lib : {"libMsgDlg.so", "libMsgDlgWeb.so"})
-        QFile::copy(QStringLiteral(MSGDLG_DIR "/") + QLatin1String(lib),
-                    appDir.filePath(QLatin1String(lib)));
-    {
-        QFile cfg(appDir.filePath(QStringLiteral("client.cfg")));
-        if (!cfg.open(QIODevice::WriteOnly))
-            fail(QStringLiteral("cannot write client.cfg"));
-        cfg.write("[config]\r\nfirst=1\r\n");
-    }
-    SetAppDir(appDir.path());
+    prepareAppDir(appDir);
 
     sim::SimServer server;
     server.setSmsDelayMs(parser.value(delayOpt).toInt());
@@ -322,37 +249,10 @@ int main(int argc, char **argv)
         fail(QStringLiteral("the stand-in service could not listen"));
     step(QStringLiteral("stand-in service on ") + server.baseUrl());
 
-    installWaitForm();
     TfmMain mainWindow(server.host());
     frmforget = new Tfrmforget(&mainWindow);
-    waitFor([&] { return !mainWindow.objCheckHost; }, 15000, QStringLiteral("the host check"));
-
-    step(QStringLiteral("logging in as demo"));
-    Tfmlogin *login = mainWindow.fmlogin;
-    if (!login)
-        fail(QStringLiteral("no login window"));
-    waitFor([&] { return login->isVisible(); }, 5000, QStringLiteral("the login window"));
-    QTest::keyClicks(control<QLineEdit>(login, "edtusers"), QStringLiteral("demo"));
-    QTest::keyClicks(control<QLineEdit>(login, "edtpwd"), QStringLiteral("demo123"));
-    bool filled = false;
-    QObject::connect(&mainWindow, &TfmMain::userPanelFilled, [&] { filled = true; });
-    QTest::mouseClick(control<QPushButton>(login, "btnlogin"), Qt::LeftButton);
-    waitFor([&] { return mainWindow.isVisible() && filled; }, 15000,
-            QStringLiteral("the main window"));
-
-    step(QStringLiteral("opening 获取验证码"));
-    auto *nav = mainWindow.findChild<QToolButton *>(QStringLiteral("RzGroup2Items0"));
-    if (!nav || !nav->isEnabled())
-        fail(QStringLiteral("the 获取验证码 item is not usable"));
-    QTest::mouseClick(nav, Qt::LeftButton);
-    auto *page = qobject_cast<tfrmcode *>(mainWindow.pageOf(PageKind::GetCode));
-    if (!page)
-        fail(QStringLiteral("the get-code page did not open"));
-    auto *projects = control<QComboBox>(page, "cbopro");
-    const int row = projects->findText(QStringLiteral("淘宝网"));
-    if (row < 1)
-        fail(QStringLiteral("the demo account has no 淘宝网 project"));
-    projects->setCurrentIndex(row);
+    logInAsDemo(mainWindow);
+    tfrmcode *page = openGetCode(mainWindow, QStringLiteral("淘宝网"));
 
     // Until a task is added the task area shows the service's notice page.
     const QString file = parser.value(shotOpt);
@@ -375,16 +275,7 @@ int main(int argc, char **argv)
     QTest::qWait(300); // let the new label be painted
 
     // What the service sent, read from its own records.
-    const QString sms =
-        server.db()
-            .value(QStringLiteral("SELECT text FROM sms_records WHERE mob = ? ORDER BY id LIMIT 1"),
-                   {frame->number()})
-            .toString();
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("验证码(\\d{4,8})")).match(sms);
-    if (!m.hasMatch())
-        fail(QStringLiteral("the service has no SMS with a code for ") + frame->number());
-    const QString expected = m.captured(1);
+    const QString expected = codeSentTo(server.db(), frame->number());
     const QString shown = frame->codeLabels().first()->text().trimmed();
 
     if (!file.isEmpty())

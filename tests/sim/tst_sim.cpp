@@ -23,6 +23,7 @@ private slots:
     void recovery();
     void captchaIsAGif();
     void stateSurvivesRestart();
+    void hostsOfOneServiceShareSessions();
 
 private:
     struct Answer {
@@ -197,6 +198,28 @@ void TestSim::stateSurvivesRestart()
     sim::SimServer second(dir.path());
     QCOMPARE(second.db().value("SELECT money FROM users WHERE name = 'demo@1'").toDouble(), 42.5);
     QCOMPARE(second.db().value("SELECT COUNT(*) FROM users").toInt(), seededUsers); // seeded once
+}
+
+void TestSim::hostsOfOneServiceShareSessions()
+{
+    QTemporaryDir dir;
+    sim::SimServer first(dir.path()), second(dir.path()), apart(dir.path());
+    second.shareSessionsWith(first);
+    QVERIFY(first.start() && second.start() && apart.start());
+    // The jar keeps cookies by host name, not port: each host gets the same one.
+    auto call = [this](const sim::SimServer &host, const char *method, const QByteArray &body) {
+        QNetworkRequest req(QUrl(host.baseUrl() + "webservice.asmx/" + method));
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json;charset=utf-8");
+        return finish(nam->post(req, body)).body;
+    };
+    QCOMPARE(call(first, "CheckLogin", R"({"name":"demo@1","pwd":"demo123","Sign":"0"})"),
+             QByteArray(R"({"d":1})"));
+    first.db().exec("UPDATE users SET money = 42.5 WHERE name = 'demo@1'");
+
+    const QByteArray info = call(second, "GetUserInfo", "");
+    QVERIFY2(info.contains(R"(\"Money\":\"42.50\")"), info.constData());
+    // One that does not share them knows the state, not the visitor.
+    QCOMPARE(call(apart, "GetUserInfo", ""), QByteArray(R"({"d":"0"})"));
 }
 
 QTEST_GUILESS_MAIN(TestSim)
