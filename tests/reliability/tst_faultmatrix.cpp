@@ -5,6 +5,7 @@
 #include "../funds/FundsFixture.h"
 #include "../projects/ProjectsFixture.h"
 #include "TestSupport.h"
+#include "account/frmReg.h"
 #include "app/fmwait.h"
 #include "funds/InputQuery.h"
 #include "funds/frmChangePwd.h"
@@ -14,9 +15,11 @@
 #include "projects/frmAdj.h"
 #include "projects/frmprolist.h"
 #include "records/frmList.h"
+#include "tasks/NumberTask.h"
 #include "tasks/framecode.h"
 #include "tasks/frmmobtask.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +76,10 @@ struct Cell {
     QPointer<QWidget> page;
     int attempt = 0;   // 0: under the fault, 1: the retry once the service answers
     double before = 0; // the row's figure on the service before the retry
+    // The user gives up on a slow reply. A background request has no wait
+    // form: its row gives up the way its owner can (the frame released).
+    bool cancelling = false;
+    QString note; // what the action left for `shown` to read
 };
 
 QString lastBox()
@@ -132,6 +139,10 @@ struct MethodRow {
     // leniently (an object or array as its JSON text, a number from a text),
     // so it may read as an answer. failText when null.
     QString wrongTypesText;
+    // Shown when the user gave up on a slow reply; failText when null.
+    QString cancelText;
+    // Shown for these faults instead of failText.
+    QMap<FaultKind, QString> faultTexts;
     // The figure `done` compares with (read before the retry).
     std::function<double(Cell &)> figure;
     // The retry once the service answers again did what it should.
@@ -344,6 +355,56 @@ void fillField(QWidget *page, const char *name, const QString &text)
         memo->setPlainText(text);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(w, &out);
+}
+
+TfmReg *regDialog(const Cell &c)
+{
+    return static_cast<TfmReg *>(c.page.data());
+}
+
+QWidget *openRegDialog(Cell &)
+{
+    auto *dialog = new TfmReg;
+    dialog->show();
+    return dialog;
+}
+
+// The new account's name; the retry takes another, as the first may have
+// been registered by a service whose reply was lost.
+QString newAccountName(const Cell &c)
+{
+    return c.attempt == 0 ? QStringLiteral("matrix01") : QStringLiteral("matrix02");
+}
+
+int accountsNamed(const Cell &c, const QString &name)
+{
+    return c.fx.server->db()
+        .value("SELECT COUNT(*) FROM users WHERE name = ?", {name + QStringLiteral("@1")})
+        .toInt();
+}
+
+// The registration form filled in.
+void fillRegistration(Cell &c)
+{
+    QWidget *dialog = c.page;
+    fillField(dialog, "edtuser", newAccountName(c));
+    for (const char *name : {"edtPwd", "edtrePwd", "edtSePwd", "edtreSePwd"})
+        fillField(dialog, name, QStringLiteral("secret77"));
+    fillField(dialog, "edtQQnum", QStringLiteral("123456"));
+    fillField(dialog, "edtMob", QStringLiteral("13800138000"));
+    fillField(dialog, "edtEmail", QStringLiteral("m@example.com"));
+}
+
+QString tipAndBoxes(const Cell &c)
+{
+    return child<QLabel>(c.page, "lbTip")->text() + u'|' + MsgBoxHook::seen().join(u'\n');
+}
+
+int adjCount(const Cell &c, const QString &where)
+{
+    return c.fx.server->db()
+        .value(QStringLiteral("SELECT COUNT(*) FROM adj WHERE ") + where)
+        .toInt();
 }
 
 double demoMoney(Cell &c)
@@ -680,6 +741,159 @@ const QList<MethodRow> &methodRows()
         }
         r << collectRow("CollePro", "1003", true, "收藏项目失败！")
           << collectRow("DelMyPro", "1002", false, "取消收藏失败！");
+        {
+            MethodRow row;
+            row.method = "CheckLogin";
+            row.who = &Demo;
+            row.open = [](Cell &) {
+                auto *login = new Tfmlogin;
+                login->setHostKnown(true);
+                login->show();
+                return login;
+            };
+            row.act = [](Cell &c) {
+                child<QLineEdit>(c.page, "edtusers")->setText(QStringLiteral("demo"));
+                child<QLineEdit>(c.page, "edtpwd")->setText(QStringLiteral("demo123"));
+                QTest::mouseClick(child<QPushButton>(c.page, "btnlogin"), Qt::LeftButton);
+            };
+            // Whatever the reason, a failed login says the same.
+            row.failText = box(QStringLiteral("用户名或密码错误！"));
+            row.done = [](Cell &c) {
+                return c.page->isHidden() && MsgBoxHook::seen().isEmpty() &&
+                       UserInfo.UserName == QStringLiteral("demo");
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "CheckName";
+            row.who = &Demo;
+            row.open = openRegDialog;
+            row.act = [](Cell &c) { fillField(c.page, "edtuser", newAccountName(c)); };
+            row.shown = tipAndBoxes;
+            // The check's own text stands for any failure.
+            row.failText = QStringLiteral("用户已存在！|");
+            row.done = [](Cell &c) {
+                return regDialog(c)->tagOf(child<QLineEdit>(c.page, "edtuser")) == 1;
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "UserRegiste";
+            row.who = &Demo;
+            // The form is filled while the service answers (its name is
+            // checked as it is left); the fault meets the submit.
+            row.open = [](Cell &c) {
+                QWidget *dialog = openRegDialog(c);
+                c.page = dialog;
+                fillRegistration(c);
+                return dialog;
+            };
+            row.act = [](Cell &c) {
+                if (c.attempt > 0)
+                    fillField(c.page, "edtuser", newAccountName(c));
+                QTest::mouseClick(child<QPushButton>(c.page, "btnOk"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            // A status of another type is no known status.
+            row.wrongTypesText = box(QStringLiteral("注册信息错误，请检查并更正！"));
+            row.done = [](Cell &c) {
+                return regDialog(c)->result() == TfmReg::Registered &&
+                       accountsNamed(c, QStringLiteral("matrix02")) == 1 &&
+                       lastBox() == box(QStringLiteral("恭喜您，注册用户成功！"));
+            };
+            r << row;
+        }
+        {
+            // The captcha image: the registration form keeps its code row
+            // hidden and fetches none, so the row asks the client as that
+            // form would, and the caller is told of a missing image.
+            MethodRow row;
+            row.method = "imgChar.ashx";
+            row.who = &Demo;
+            row.open = openRegDialog;
+            row.act = [](Cell &c) {
+                QBuffer *image = CodeClient->GetVaildCode();
+                c.note =
+                    image ? QStringLiteral("stream:") + QString::fromLatin1(image->data().left(3))
+                          : QStringLiteral("none");
+            };
+            row.shown = [](Cell &c) {
+                return c.note.section(u':', 0, 0) + u'|' + MsgBoxHook::seen().join(u'\n');
+            };
+            row.failText = QStringLiteral("none|");
+            // Any body that came whole is handed over: whether it is a
+            // picture is for the caller to find out as it loads it.
+            for (FaultKind kind :
+                 {FaultKind::TruncatedJson, FaultKind::NotJson, FaultKind::WrongTypes})
+                row.faultTexts[kind] = QStringLiteral("stream|");
+            row.done = [](Cell &c) { return c.note == QStringLiteral("stream:GIF"); };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "Add_AdjPro";
+            row.who = &Demo;
+            row.open = [](Cell &) {
+                auto *page = new TfmAdj;
+                page->show();
+                page->firstLoad();
+                child<QTabWidget>(page, "RzPageControl1")->setCurrentIndex(TfmAdj::TabAddAdj);
+                return page;
+            };
+            row.act = [](Cell &c) {
+                // The retry names another project: the first may have been
+                // created by a service whose reply was lost.
+                child<QSpinBox>(c.page, "RzNumericEdit1")->setValue(c.attempt == 0 ? 1004 : 1005);
+                child<QPlainTextEdit>(c.page, "RzMemo1")->setPlainText(QStringLiteral("陌陌专属"));
+                QTest::mouseClick(child<QPushButton>(c.page, "RzButton1"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("申请失败！"));
+            row.done = [](Cell &c) {
+                return adjCount(c, QStringLiteral("pid = 1005 AND creator = 'demo@1'")) == 1 &&
+                       lastBox() == box(QStringLiteral("添加项目成功！"));
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "EditAdjPro";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyCreated); };
+            row.act = [](Cell &c) {
+                const QString key =
+                    c.attempt == 0 ? QStringLiteral("FMU001") : QStringLiteral("FMU002");
+                onModal<TfmEditAdj>([key](TfmEditAdj *d) {
+                    child<QLineEdit>(d, "edtUser")->setText(key);
+                    QTest::mouseClick(child<QPushButton>(d, "btnOk"), Qt::LeftButton);
+                });
+                adjAction(c, "1003", "EditAdj");
+            };
+            row.failText = box(DefaultErrText);
+            row.done = [](Cell &c) {
+                return adjCount(c, QStringLiteral("id = 3 AND ukey = 'FMU002'")) == 1 &&
+                       lastBox() == box(QStringLiteral("更新数据成功！"));
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "AddPubAdj";
+            row.who = &Merchant;
+            row.open = [](Cell &) { return openAdjList(AdjKind::Public); };
+            row.act = [](Cell &c) { adjAction(c, "1003", "JoinAdj"); };
+            row.failText = box(DefaultErrText);
+            row.done = [](Cell &c) {
+                // A lost reply may hide a join the service made: the
+                // list shown afresh then offers no join.
+                return countRows(c, "SELECT COUNT(*) FROM adj_members WHERE adj = 3 AND "
+                                    "user = 'kashang@1'") == 1 &&
+                       lastBox() != box(DefaultErrText);
+            };
+            r << row;
+        }
         return r;
     }();
     return rows;
@@ -705,6 +919,7 @@ private slots:
 
 private:
     void applyFault(const MethodRow &row, FaultKind kind);
+    void pointAt(const QString &url);
 
     SessionFixture fx;
     QPointer<QWidget> page;
@@ -767,16 +982,24 @@ void TestFaultMatrix::matrix_data()
             QTest::addRow("%s, %s", methodRows()[r].method, Faults[f].name) << r << f;
 }
 
+// The service's address for the pages (the client) and for the background
+// requests (the host they read at each request).
+void TestFaultMatrix::pointAt(const QString &url)
+{
+    CodeClient->setMHost(url);
+    HostUrl = url;
+}
+
 void TestFaultMatrix::applyFault(const MethodRow &row, FaultKind kind)
 {
     const QString method = QLatin1String(row.method);
     Fault fault;
     switch (kind) {
     case FaultKind::Refused:
-        CodeClient->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
+        pointAt(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
         return;
     case FaultKind::ConnectTimeout:
-        CodeClient->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(blackhole->port()));
+        pointAt(QStringLiteral("http://127.0.0.1:%1/").arg(blackhole->port()));
         return;
     case FaultKind::SlowCancelled:
         fault.delayMs = 3000;
@@ -835,6 +1058,7 @@ void TestFaultMatrix::matrix()
     fx.server->clearRequests();
 
     applyFault(row, fault.kind);
+    cell.cancelling = fault.kind == FaultKind::SlowCancelled;
     row.act(cell);
     // The action did send the method (or tried to reach the service).
     if (fault.kind != FaultKind::Refused && fault.kind != FaultKind::ConnectTimeout)
@@ -843,9 +1067,12 @@ void TestFaultMatrix::matrix()
 
     // The failure is shown, and the page and the client are ready for more.
     const QString shown = row.shown ? row.shown(cell) : lastBox();
-    const QString expected = fault.kind == FaultKind::WrongTypes && !row.wrongTypesText.isNull()
-                                 ? row.wrongTypesText
-                                 : row.failText;
+    QString expected = row.failText;
+    if (fault.kind == FaultKind::WrongTypes && !row.wrongTypesText.isNull())
+        expected = row.wrongTypesText;
+    if (fault.kind == FaultKind::SlowCancelled && !row.cancelText.isNull())
+        expected = row.cancelText;
+    expected = row.faultTexts.value(fault.kind, expected);
     QCOMPARE(shown, expected);
     QVERIFY2(cell.page, "the page closed");
     QVERIFY(!CodeClient->isWaiting());
@@ -863,9 +1090,10 @@ void TestFaultMatrix::matrix()
     // Once the service answers again, the same action works on the same page.
     disconnect(cancelOnWait);
     fx.server->clearFaults();
-    CodeClient->setMHost(HostUrl);
+    pointAt(fx.server->baseUrl());
     MsgBoxHook::clearSeen();
     cell.attempt = 1;
+    cell.cancelling = false;
     cell.before = row.figure ? row.figure(cell) : 0;
     row.act(cell);
     QVERIFY2(row.done(cell), qPrintable(MsgBoxHook::seen().join(u'\n')));
