@@ -147,8 +147,8 @@ struct MethodRow {
     std::function<double(Cell &)> figure;
     // The retry once the service answers again did what it should.
     std::function<bool(Cell &)> done;
-    // Money brought in from outside when the service carried out the action
-    // whose reply was lost (a recharge order).
+    // Money brought in from outside (a recharge order) or paid out (an SMS
+    // sent) when the service carried out the action whose reply was lost.
     double credit = 0;
 };
 
@@ -238,15 +238,20 @@ tfrmcode *openCodePage()
     return page;
 }
 
-// Rents one number of 淘宝网 on the get-code page.
-void rentOne(const Cell &c)
+// Rents one number of `project` on the get-code page.
+void rentFrom(const Cell &c, const QString &project)
 {
     tfrmcode *page = codePage(c);
     auto *projects = child<QComboBox>(page, "cbopro");
     for (int i = 1; i < projects->count(); ++i)
-        if (projects->itemText(i) == QStringLiteral("淘宝网"))
+        if (projects->itemText(i) == project)
             projects->setCurrentIndex(i);
     QTest::mouseClick(child<QPushButton>(page, "btnget"), Qt::LeftButton);
+}
+
+void rentOne(const Cell &c)
+{
+    rentFrom(c, QStringLiteral("淘宝网"));
 }
 
 int heldNumbers(const Cell &c, int state = 0)
@@ -355,6 +360,100 @@ void fillField(QWidget *page, const char *name, const QString &text)
         memo->setPlainText(text);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(w, &out);
+}
+
+// ---- the task frame's own requests -------------------------------------------
+
+// 淘宝网 receives SMS, 陌陌交友 only sends them.
+const QString ReceiveProject = QStringLiteral("淘宝网");
+const QString SendProject = QStringLiteral("陌陌交友");
+
+Tframemob *taskFrame(const Cell &c)
+{
+    const QList<Tframemob *> frames = c.page ? codePage(c)->frames() : QList<Tframemob *>();
+    return frames.isEmpty() ? nullptr : frames.first();
+}
+
+// Clicks `button` of the page's task frame and waits until its task has
+// handled the reply to the request the click sent. A user who gives up on a
+// slow reply of a background request has no wait form: the number is
+// released, and the frame goes, while the request still hangs.
+void runTaskRequest(Cell &c, const char *button)
+{
+    Tframemob *frame = taskFrame(c);
+    auto *link = frame ? child<QPushButton>(frame, button) : nullptr;
+    if (!link)
+        return;
+    NumberTask *task = frame->task();
+    // A request of the frame's own (its first poll) is answered first.
+    QTest::qWaitFor([task] { return !task->requestInFlight(); }, 15000);
+    if (!link->isEnabled())
+        return;
+    QSignalSpy handled(task, &NumberTask::replyHandled);
+    QTest::mouseClick(link, Qt::LeftButton);
+    if (c.cancelling) {
+        QTest::qWaitFor([task] { return task->requestInFlight(); }, 5000);
+        QTest::mouseClick(child<QPushButton>(frame, "Label3"), Qt::LeftButton);
+        QTest::qWaitFor([&c] { return !taskFrame(c); }, 5000);
+        return;
+    }
+    // The slot was free: the first reply handled is the click's.
+    QTest::qWaitFor([&handled] { return !handled.isEmpty(); }, 15000);
+}
+
+// The get-code page with a number of `project`; its SMS arrive only once
+// the row lets them (the retry).
+tfrmcode *openTaskPage(Cell &c, const QString &project)
+{
+    c.fx.server->setSmsDelayMs(600000);
+    tfrmcode *page = openCodePage();
+    c.page = page;
+    rentFrom(c, project);
+    return page;
+}
+
+// Submits an SMS from the page's number.
+void sendSms(Cell &c)
+{
+    if (Tframemob *frame = taskFrame(c))
+        child<QLineEdit>(frame, "edtsms")->setText(QStringLiteral("你好"));
+    runTaskRequest(c, "btnsend");
+}
+
+// A number of the send-only project with an SMS submitted from it.
+tfrmcode *openTaskPageWithSend(Cell &c)
+{
+    tfrmcode *page = openTaskPage(c, SendProject);
+    sendSms(c);
+    MsgBoxHook::clearSeen();
+    return page;
+}
+
+// What the frame shows of `part` ("released" once it is gone), and every
+// box and notice.
+QString frameShows(const Cell &c, const char *part)
+{
+    Tframemob *frame = taskFrame(c);
+    QString text = QStringLiteral("released");
+    if (auto *memo = frame ? frame->findChild<QPlainTextEdit *>(QLatin1String(part)) : nullptr)
+        text = memo->toPlainText();
+    else if (auto *button = frame ? frame->findChild<QPushButton *>(QLatin1String(part)) : nullptr)
+        // The count of state polls depends on the timer, not on the fault.
+        text = button->text().startsWith(QStringLiteral("发送中")) ? QStringLiteral("发送中...")
+                                                                   : button->text();
+    return text + u'|' + MsgBoxHook::seen().join(u'\n');
+}
+
+// The send button settles on "发送成功" (the state timer asks).
+bool delivered(Cell &c)
+{
+    return QTest::qWaitFor(
+        [&c] { return frameShows(c, "btnsend").startsWith(QStringLiteral("发送成功|")); }, 8000);
+}
+
+int smsSent(const Cell &c)
+{
+    return c.fx.server->db().value("SELECT COUNT(*) FROM sends WHERE user = 'demo@1'").toInt();
 }
 
 TfmReg *regDialog(const Cell &c)
@@ -743,6 +842,100 @@ const QList<MethodRow> &methodRows()
           << collectRow("DelMyPro", "1002", false, "取消收藏失败！");
         {
             MethodRow row;
+            row.method = "GetMsg";
+            row.who = &Demo;
+            row.open = [](Cell &c) { return openTaskPage(c, ReceiveProject); };
+            row.act = [](Cell &c) {
+                if (c.attempt > 0) {
+                    c.fx.server->setSmsDelayMs(1);
+                    if (!taskFrame(c))
+                        rentFrom(c, ReceiveProject);
+                }
+                runTaskRequest(c, "lblget");
+            };
+            // A poll without an answer shows nothing: the next one may bring the SMS.
+            row.shown = [](Cell &c) {
+                const Tframemob *frame = taskFrame(c);
+                const auto *timer = frame ? frame->findChild<QTimer *>("trmget") : nullptr;
+                return frameShows(c, "Memo1") + u'|' +
+                       (timer && timer->isActive() ? QStringLiteral("polling") : QString());
+            };
+            row.failText = QStringLiteral("||");
+            // A reply that cannot be read is taken as "no SMS yet": polling goes on.
+            for (FaultKind kind :
+                 {FaultKind::TruncatedJson, FaultKind::NotJson, FaultKind::WrongTypes})
+                row.faultTexts[kind] = QStringLiteral("||polling");
+            row.cancelText =
+                QStringLiteral("released|") + box(QStringLiteral("释放号码成功！")) + u'|';
+            row.done = [](Cell &c) {
+                return frameShows(c, "Memo1").contains(QStringLiteral("淘宝")) &&
+                       heldNumbers(c) == 1;
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "SendSms";
+            row.who = &Demo;
+            row.open = [](Cell &c) { return openTaskPage(c, SendProject); };
+            row.act = [](Cell &c) {
+                if (c.attempt > 0) {
+                    c.fx.server->setSmsDelayMs(1);
+                    if (!taskFrame(c))
+                        rentFrom(c, SendProject);
+                }
+                sendSms(c);
+            };
+            row.shown = [](Cell &c) { return frameShows(c, "btnsend"); };
+            // A reply lost on the way may hide an SMS the service took: the
+            // state timer asks for it.
+            row.failText = QStringLiteral("发送中...|");
+            // A code of another type is no code: a refused submission.
+            row.wrongTypesText =
+                QStringLiteral("发送中...|") + box(QStringLiteral("短信发送失败！"));
+            // Nothing reached the service: the button offers the send again.
+            for (FaultKind kind : {FaultKind::Refused, FaultKind::ConnectTimeout})
+                row.faultTexts[kind] =
+                    QStringLiteral("发送短信|") + box(QStringLiteral("短信发送失败！"));
+            row.cancelText = QStringLiteral("released|") + box(QStringLiteral("释放号码成功！"));
+            // An SMS the service took is charged.
+            row.credit = -1.5;
+            row.done = [](Cell &c) {
+                // Sent once and delivered; or, after a failure that may hide
+                // a submitted SMS (an error page), the click asks for its
+                // state and never submits a second one.
+                if (smsSent(c) == 0)
+                    return frameShows(c, "btnsend") == QStringLiteral("发送中...|") &&
+                           c.fx.server->requestsFor("SendSms").isEmpty();
+                return smsSent(c) == 1 && delivered(c);
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "GetSendSmsStat";
+            row.who = &Demo;
+            row.open = openTaskPageWithSend;
+            row.act = [](Cell &c) {
+                if (c.attempt > 0) {
+                    c.fx.server->setSmsDelayMs(1);
+                    if (!taskFrame(c)) {
+                        rentFrom(c, SendProject);
+                        sendSms(c);
+                    }
+                }
+                runTaskRequest(c, "btnsend");
+            };
+            row.shown = [](Cell &c) { return frameShows(c, "btnsend"); };
+            row.failText = QStringLiteral("发送中...|");
+            // A state without a code counts as a failed delivery.
+            row.wrongTypesText = QStringLiteral("发送失败！|");
+            row.cancelText = QStringLiteral("released|") + box(QStringLiteral("释放号码成功！"));
+            row.done = delivered;
+            r << row;
+        }
+        {
+            MethodRow row;
             row.method = "CheckLogin";
             row.who = &Demo;
             row.open = [](Cell &) {
@@ -1084,14 +1277,18 @@ void TestFaultMatrix::matrix()
     const double books = moneyInBooks(*fx.server);
     QVERIFY2(books == booksBefore || books == booksBefore + row.credit,
              qPrintable(QStringLiteral("books %1, before %2").arg(books).arg(booksBefore)));
-    if (QLatin1String(row.method) != QLatin1String("GetUserInfo"))
-        QCOMPARE(UserInfo.Money, panelBefore);
+    // The panel keeps its figure, or takes the service's (a release
+    // answers with the account's figures).
+    const double held = column(*fx.server, row.who->name, "money");
+    if (QLatin1String(row.method) != QLatin1String("GetUserInfo") && UserInfo.Money != panelBefore)
+        QCOMPARE(UserInfo.Money, QString::number(held, 'f', 2));
 
     // Once the service answers again, the same action works on the same page.
     disconnect(cancelOnWait);
     fx.server->clearFaults();
     pointAt(fx.server->baseUrl());
     MsgBoxHook::clearSeen();
+    fx.server->clearRequests();
     cell.attempt = 1;
     cell.cancelling = false;
     cell.before = row.figure ? row.figure(cell) : 0;
