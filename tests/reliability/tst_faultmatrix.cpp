@@ -18,6 +18,8 @@
 #include "tasks/NumberTask.h"
 #include "tasks/framecode.h"
 #include "tasks/frmmobtask.h"
+#include "update/CheckHost.h"
+#include "update/VersionCheck.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -456,6 +458,63 @@ int smsSent(const Cell &c)
     return c.fx.server->db().value("SELECT COUNT(*) FROM sends WHERE user = 'demo@1'").toInt();
 }
 
+// ---- the start-up host check and the version check ---------------------------
+
+// A widget standing for the main window, which owns both checks.
+QWidget *openHolder(Cell &)
+{
+    auto *holder = new QWidget;
+    holder->show();
+    return holder;
+}
+
+// A second server the host list names after the service's own.
+sim::SimServer &spareServer()
+{
+    static sim::SimServer spare;
+    if (!spare.port())
+        spare.start();
+    return spare;
+}
+
+// Runs the host check over the service's host and the spare one.
+void checkHosts(Cell &c)
+{
+    const QString primary = QUrl(HostUrl).authority();
+    const QString spare = spareServer().host();
+    auto *check = new TCheckHost(primary + u'|' + spare, c.page, TCheckHost::Start::Later);
+    // Giving up on a slow host is the check's time limit for one host.
+    if (c.cancelling)
+        check->setAttemptLimit(1000);
+    check->start();
+    QTest::qWaitFor([check] { return check->isFinished(); }, 20000);
+    c.note = check->UseHost == primary ? QStringLiteral("primary")
+             : check->UseHost == spare ? QStringLiteral("spare")
+                                       : check->UseHost;
+}
+
+// Runs one cycle of the version check; the client of version 1.7 is offered
+// an update.
+void checkVersion(Cell &c)
+{
+    c.note = QStringLiteral("none");
+    auto *check =
+        new TUpdateThread(HostUrl, QStringLiteral("1.7"), QStringLiteral("client"), c.page);
+    QObject::connect(check, &TUpdateThread::upInfo, c.page,
+                     [&c](const TGetUpInfo &info) { c.note = info.DownUrl.section(u'/', -1); });
+    if (c.cancelling) {
+        // The owner closes while the reply hangs: the cycles end and the
+        // late reply is dropped.
+        QTest::qWaitFor([&c] { return !c.fx.server->requestsFor("version.aspx").isEmpty(); }, 5000);
+        check->terminate();
+        QTest::qWait(3500);
+        return;
+    }
+    // The next cycle is due once this one has ended.
+    auto *next = check->findChild<QTimer *>();
+    QTest::qWaitFor([next] { return next->isActive(); }, 15000);
+}
+
 TfmReg *regDialog(const Cell &c)
 {
     return static_cast<TfmReg *>(c.page.data());
@@ -517,11 +576,7 @@ double commission(Cell &c)
 }
 
 // The methods the client sends, each through its page. Adding a method is
-// adding a row here. Not in the table yet: CheckLogin (login window),
-// CheckName, UserRegiste and the captcha image (registration), GetMsg, SendSms
-// and GetSendSmsStat (the task frame's own requests), Add_AdjPro, EditAdjPro
-// and AddPubAdj (integrations), the host check, the version check and the
-// update download.
+// adding a row here. Not in the table yet: the update download.
 const QList<MethodRow> &methodRows()
 {
     static const QList<MethodRow> rows = [] {
@@ -840,6 +895,40 @@ const QList<MethodRow> &methodRows()
         }
         r << collectRow("CollePro", "1003", true, "收藏项目失败！")
           << collectRow("DelMyPro", "1002", false, "取消收藏失败！");
+        {
+            MethodRow row;
+            row.method = "check.txt";
+            row.who = &Demo;
+            row.open = openHolder;
+            row.act = checkHosts;
+            row.shown = [](Cell &c) { return c.note + u'|' + MsgBoxHook::seen().join(u'\n'); };
+            // A host that does not answer "OK" is passed over without a word.
+            row.failText = QStringLiteral("spare|");
+            // Half of the reply still starts with the line "OK".
+            row.faultTexts[FaultKind::TruncatedJson] = QStringLiteral("primary|");
+            row.done = [](Cell &c) { return c.note == QStringLiteral("primary"); };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "version.aspx";
+            row.who = &Demo;
+            row.open = [](Cell &c) {
+                sim::offerUpdate(*c.fx.server, {QStringLiteral("1.7"),
+                                                QStringLiteral("corvena-next.zip"), QString(), -1});
+                return openHolder(c);
+            };
+            row.act = checkVersion;
+            row.shown = [](Cell &c) { return c.note + u'|' + MsgBoxHook::seen().join(u'\n'); };
+            // A check without an answer offers nothing and says nothing; the
+            // next cycle asks again.
+            row.failText = QStringLiteral("none|");
+            // An error page has entries enough to read as an offer, of no
+            // package: its owner fetches nothing.
+            row.faultTexts[FaultKind::NotJson] = QStringLiteral("|");
+            row.done = [](Cell &c) { return c.note == QStringLiteral("corvena-next.zip"); };
+            r << row;
+        }
         {
             MethodRow row;
             row.method = "GetMsg";
