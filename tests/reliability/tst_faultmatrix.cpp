@@ -1181,6 +1181,20 @@ const QList<MethodRow> &methodRows()
     return rows;
 }
 
+// The rows this run covers: FAULTMATRIX_PART="k/n" takes the k-th of n
+// equal shares of the table, so that the shares run side by side; all rows
+// without it.
+std::pair<int, int> rowsOfThisRun()
+{
+    const int total = int(methodRows().size());
+    const QStringList part = qEnvironmentVariable("FAULTMATRIX_PART").split(u'/');
+    const int k = part.value(0).toInt();
+    const int n = part.value(1).toInt();
+    if (n < 1 || k < 1 || k > n)
+        return {0, total};
+    return {total * (k - 1) / n, total * k / n};
+}
+
 // Cells passed, by method and fault, for the table printed at the end.
 QMap<QString, QMap<QString, bool>> &results()
 {
@@ -1238,7 +1252,9 @@ void TestFaultMatrix::cleanupTestCase()
     for (const FaultCase &f : Faults)
         std::printf(" %-15s", f.name);
     std::printf("\n");
-    for (const MethodRow &row : methodRows()) {
+    const auto [first, end] = rowsOfThisRun();
+    for (int r = first; r < end; ++r) {
+        const MethodRow &row = methodRows()[r];
         std::printf("%-14s", row.method);
         for (const FaultCase &f : Faults) {
             const auto &byFault = results().value(QLatin1String(row.method));
@@ -1250,7 +1266,7 @@ void TestFaultMatrix::cleanupTestCase()
         }
         std::printf("\n");
     }
-    std::printf("%d methods x %d faults: %d of %d cells passed\n", int(methodRows().size()),
+    std::printf("%d methods x %d faults: %d of %d cells passed\n", end - first,
                 int(std::size(Faults)), passed, total);
     std::fflush(stdout);
 }
@@ -1259,7 +1275,8 @@ void TestFaultMatrix::matrix_data()
 {
     QTest::addColumn<int>("rowIndex");
     QTest::addColumn<int>("faultIndex");
-    for (int r = 0; r < methodRows().size(); ++r)
+    const auto [first, end] = rowsOfThisRun();
+    for (int r = first; r < end; ++r)
         for (int f = 0; f < int(std::size(Faults)); ++f)
             QTest::addRow("%s, %s", methodRows()[r].method, Faults[f].name) << r << f;
 }
