@@ -6,6 +6,8 @@
 #include "../projects/ProjectsFixture.h"
 #include "TestSupport.h"
 #include "account/frmReg.h"
+#include "app/AppUpdate.h"
+#include "app/WebOpen.h"
 #include "app/fmwait.h"
 #include "funds/InputQuery.h"
 #include "funds/frmChangePwd.h"
@@ -458,6 +460,12 @@ int smsSent(const Cell &c)
     return c.fx.server->db().value("SELECT COUNT(*) FROM sends WHERE user = 'demo@1'").toInt();
 }
 
+// What the action noted of its outcome, and every box and notice.
+QString noteAndBoxes(Cell &c)
+{
+    return c.note + u'|' + MsgBoxHook::seen().join(u'\n');
+}
+
 // ---- the start-up host check and the version check ---------------------------
 
 // A widget standing for the main window, which owns both checks.
@@ -513,6 +521,81 @@ void checkVersion(Cell &c)
     // The next cycle is due once this one has ended.
     auto *next = check->findChild<QTimer *>();
     QTest::qWaitFor([next] { return next->isActive(); }, 15000);
+}
+
+// ---- the update download ------------------------------------------------------
+
+bool noBrowser(const QUrl &)
+{
+    return true;
+}
+
+// The packages the stand-in serves: one of 200 000 bytes.
+const QString &packageDir()
+{
+    static QTemporaryDir dir;
+    static const bool written = [] {
+        QFile f(dir.filePath(QStringLiteral("update.zip")));
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(200000, 'b')) == 200000;
+    }();
+    static const QString path = written ? dir.path() : QString();
+    return path;
+}
+
+// The main window's side of self-update, which never starts an updater or
+// ends a process here.
+TAppUpdate *newUpdater(QWidget *holder)
+{
+    auto *update = new TAppUpdate(holder, holder);
+    update->setStarter([](const QString &, const QStringList &) { return true; });
+    update->setKiller([](const QString &) { return true; });
+    update->setProgramDirWritable([] { return true; });
+    return update;
+}
+
+QWidget *openUpdateOwner(Cell &c)
+{
+    SetWebOpenHook(noBrowser);
+    sim::setPackageDir(*c.fx.server, packageDir());
+    QFile updater(c.fx.appDir.filePath(QLatin1String(UpdaterFileName)));
+    if (updater.open(QIODevice::WriteOnly))
+        updater.write("#!/bin/sh\n");
+    updater.close();
+    updater.setPermissions(updater.permissions() | QFile::ExeOwner);
+    QWidget *holder = openHolder(c);
+    newUpdater(holder);
+    return holder;
+}
+
+// The version check offers a package and the owner fetches it. A package
+// that failed is not tried again in this run: the retry is offered the
+// same package at another address.
+void downloadUpdate(Cell &c)
+{
+    auto *update = c.page->findChild<TAppUpdate *>();
+    // The program closed during the download: it starts again.
+    if (!update)
+        update = newUpdater(c.page);
+    // Handed over already (a package arrived whole in spite of the fault):
+    // nothing more is fetched.
+    if (update->isUpdating())
+        return;
+    c.note.clear();
+    QObject::connect(update, &TAppUpdate::handingOver, c.page,
+                     [&c] { c.note = QStringLiteral("handed over"); });
+    TGetUpInfo offer;
+    offer.DownUrl = HostUrl + (c.attempt == 0 ? QStringLiteral("packages/update.zip")
+                                              : QStringLiteral("packages/nosize/update.zip"));
+    update->WMUpInfo(offer);
+    if (c.cancelling) {
+        // The upgrading window cannot be closed: giving up is the owner
+        // going (the program closed) while the package hangs.
+        QTest::qWaitFor([&c] { return !c.fx.server->requestsFor("update.zip").isEmpty(); }, 5000);
+        delete update;
+        QTest::qWait(3500);
+        return;
+    }
+    QTest::qWaitFor([&c, update] { return !update->isUpdating() || !c.note.isEmpty(); }, 20000);
 }
 
 TfmReg *regDialog(const Cell &c)
@@ -576,7 +659,7 @@ double commission(Cell &c)
 }
 
 // The methods the client sends, each through its page. Adding a method is
-// adding a row here. Not in the table yet: the update download.
+// adding a row here.
 const QList<MethodRow> &methodRows()
 {
     static const QList<MethodRow> rows = [] {
@@ -897,11 +980,26 @@ const QList<MethodRow> &methodRows()
           << collectRow("DelMyPro", "1002", false, "取消收藏失败！");
         {
             MethodRow row;
+            row.method = "update.zip";
+            row.who = &Demo;
+            row.open = openUpdateOwner;
+            row.act = downloadUpdate;
+            row.shown = noteAndBoxes;
+            row.failText =
+                u'|' + box(QStringLiteral("发现新版本，自动升级失败！请前往官网下载最新版本"));
+            row.cancelText = QStringLiteral("|");
+            // A larger body is a larger package: it is installed.
+            row.faultTexts[FaultKind::Oversized] = QStringLiteral("handed over|");
+            row.done = [](Cell &c) { return c.note == QStringLiteral("handed over"); };
+            r << row;
+        }
+        {
+            MethodRow row;
             row.method = "check.txt";
             row.who = &Demo;
             row.open = openHolder;
             row.act = checkHosts;
-            row.shown = [](Cell &c) { return c.note + u'|' + MsgBoxHook::seen().join(u'\n'); };
+            row.shown = noteAndBoxes;
             // A host that does not answer "OK" is passed over without a word.
             row.failText = QStringLiteral("spare|");
             // Half of the reply still starts with the line "OK".
@@ -919,7 +1017,7 @@ const QList<MethodRow> &methodRows()
                 return openHolder(c);
             };
             row.act = checkVersion;
-            row.shown = [](Cell &c) { return c.note + u'|' + MsgBoxHook::seen().join(u'\n'); };
+            row.shown = noteAndBoxes;
             // A check without an answer offers nothing and says nothing; the
             // next cycle asks again.
             row.failText = QStringLiteral("none|");
