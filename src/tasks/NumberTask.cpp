@@ -375,6 +375,17 @@ void NumberTask::PollSendStat()
 
 void NumberTask::HandleSendReply(const TGetHttp &reply)
 {
+    // No connection was made: nothing was submitted, so the next click
+    // submits again rather than asking for the state of an SMS that never
+    // left.
+    if (reply.status == TGetHttp::Status::ConnectFailed ||
+        reply.status == TGetHttp::Status::ConnectTimeout) {
+        m_submitted = false;
+        sendStateTimer->stop();
+        emit sendStateChanged(QStringLiteral("发送短信"), true);
+        emit tip(QStringLiteral("短信发送失败！"), 1500);
+        return;
+    }
     // No reply changes nothing: the state timer, running now, asks again.
     if (noReply(reply))
         return;

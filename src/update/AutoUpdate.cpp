@@ -41,6 +41,14 @@ TDownIdHttp::TDownIdHttp(const QString &url, const QString &savePath, Unpack mod
 {
 }
 
+TDownIdHttp::~TDownIdHttp()
+{
+    // The transfer reports its progress to this object: it must not run on
+    // once the object is gone (its owner closed in the middle of a download).
+    if (m_request)
+        HttpTransport::instance()->cancel(m_request);
+}
+
 void TDownIdHttp::start()
 {
     QMetaObject::invokeMethod(this, &TDownIdHttp::run, Qt::QueuedConnection);

@@ -52,6 +52,7 @@ public:
     enum class Unpack : qint8 { ByExtension = 0, Keep = 1, Unzip = 2 };
     TDownIdHttp(const QString &url, const QString &savePath, Unpack mode,
                 QObject *parent = nullptr);
+    ~TDownIdHttp() override;
     // Starts the transfer from the event loop.
     void start();
     // Stops the transfer; nothing more is written.

@@ -5,6 +5,9 @@
 #include "../funds/FundsFixture.h"
 #include "../projects/ProjectsFixture.h"
 #include "TestSupport.h"
+#include "account/frmReg.h"
+#include "app/AppUpdate.h"
+#include "app/WebOpen.h"
 #include "app/fmwait.h"
 #include "funds/InputQuery.h"
 #include "funds/frmChangePwd.h"
@@ -14,9 +17,13 @@
 #include "projects/frmAdj.h"
 #include "projects/frmprolist.h"
 #include "records/frmList.h"
+#include "tasks/NumberTask.h"
 #include "tasks/framecode.h"
 #include "tasks/frmmobtask.h"
+#include "update/CheckHost.h"
+#include "update/VersionCheck.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +80,10 @@ struct Cell {
     QPointer<QWidget> page;
     int attempt = 0;   // 0: under the fault, 1: the retry once the service answers
     double before = 0; // the row's figure on the service before the retry
+    // The user gives up on a slow reply. A background request has no wait
+    // form: its row gives up the way its owner can (the frame released).
+    bool cancelling = false;
+    QString note; // what the action left for `shown` to read
 };
 
 QString lastBox()
@@ -132,12 +143,16 @@ struct MethodRow {
     // leniently (an object or array as its JSON text, a number from a text),
     // so it may read as an answer. failText when null.
     QString wrongTypesText;
+    // Shown when the user gave up on a slow reply; failText when null.
+    QString cancelText;
+    // Shown for these faults instead of failText.
+    QMap<FaultKind, QString> faultTexts;
     // The figure `done` compares with (read before the retry).
     std::function<double(Cell &)> figure;
     // The retry once the service answers again did what it should.
     std::function<bool(Cell &)> done;
-    // Money brought in from outside when the service carried out the action
-    // whose reply was lost (a recharge order).
+    // Money brought in from outside (a recharge order) or paid out (an SMS
+    // sent) when the service carried out the action whose reply was lost.
     double credit = 0;
 };
 
@@ -227,15 +242,20 @@ tfrmcode *openCodePage()
     return page;
 }
 
-// Rents one number of 淘宝网 on the get-code page.
-void rentOne(const Cell &c)
+// Rents one number of `project` on the get-code page.
+void rentFrom(const Cell &c, const QString &project)
 {
     tfrmcode *page = codePage(c);
     auto *projects = child<QComboBox>(page, "cbopro");
     for (int i = 1; i < projects->count(); ++i)
-        if (projects->itemText(i) == QStringLiteral("淘宝网"))
+        if (projects->itemText(i) == project)
             projects->setCurrentIndex(i);
     QTest::mouseClick(child<QPushButton>(page, "btnget"), Qt::LeftButton);
+}
+
+void rentOne(const Cell &c)
+{
+    rentFrom(c, QStringLiteral("淘宝网"));
 }
 
 int heldNumbers(const Cell &c, int state = 0)
@@ -346,6 +366,288 @@ void fillField(QWidget *page, const char *name, const QString &text)
     QApplication::sendEvent(w, &out);
 }
 
+// ---- the task frame's own requests -------------------------------------------
+
+// 淘宝网 receives SMS, 陌陌交友 only sends them.
+const QString ReceiveProject = QStringLiteral("淘宝网");
+const QString SendProject = QStringLiteral("陌陌交友");
+
+Tframemob *taskFrame(const Cell &c)
+{
+    const QList<Tframemob *> frames = c.page ? codePage(c)->frames() : QList<Tframemob *>();
+    return frames.isEmpty() ? nullptr : frames.first();
+}
+
+// Clicks `button` of the page's task frame and waits until its task has
+// handled the reply to the request the click sent. A user who gives up on a
+// slow reply of a background request has no wait form: the number is
+// released, and the frame goes, while the request still hangs.
+void runTaskRequest(Cell &c, const char *button)
+{
+    Tframemob *frame = taskFrame(c);
+    auto *link = frame ? child<QPushButton>(frame, button) : nullptr;
+    if (!link)
+        return;
+    NumberTask *task = frame->task();
+    // A request of the frame's own (its first poll) is answered first.
+    QTest::qWaitFor([task] { return !task->requestInFlight(); }, 15000);
+    if (!link->isEnabled())
+        return;
+    QSignalSpy handled(task, &NumberTask::replyHandled);
+    QTest::mouseClick(link, Qt::LeftButton);
+    if (c.cancelling) {
+        QTest::qWaitFor([task] { return task->requestInFlight(); }, 5000);
+        QTest::mouseClick(child<QPushButton>(frame, "Label3"), Qt::LeftButton);
+        QTest::qWaitFor([&c] { return !taskFrame(c); }, 5000);
+        return;
+    }
+    // The slot was free: the first reply handled is the click's.
+    QTest::qWaitFor([&handled] { return !handled.isEmpty(); }, 15000);
+}
+
+// The get-code page with a number of `project`; its SMS arrive only once
+// the row lets them (the retry).
+tfrmcode *openTaskPage(Cell &c, const QString &project)
+{
+    c.fx.server->setSmsDelayMs(600000);
+    tfrmcode *page = openCodePage();
+    c.page = page;
+    rentFrom(c, project);
+    return page;
+}
+
+// Submits an SMS from the page's number.
+void sendSms(Cell &c)
+{
+    if (Tframemob *frame = taskFrame(c))
+        child<QLineEdit>(frame, "edtsms")->setText(QStringLiteral("你好"));
+    runTaskRequest(c, "btnsend");
+}
+
+// A number of the send-only project with an SMS submitted from it.
+tfrmcode *openTaskPageWithSend(Cell &c)
+{
+    tfrmcode *page = openTaskPage(c, SendProject);
+    sendSms(c);
+    MsgBoxHook::clearSeen();
+    return page;
+}
+
+// What the frame shows of `part` ("released" once it is gone), and every
+// box and notice.
+QString frameShows(const Cell &c, const char *part)
+{
+    Tframemob *frame = taskFrame(c);
+    QString text = QStringLiteral("released");
+    if (auto *memo = frame ? frame->findChild<QPlainTextEdit *>(QLatin1String(part)) : nullptr)
+        text = memo->toPlainText();
+    else if (auto *button = frame ? frame->findChild<QPushButton *>(QLatin1String(part)) : nullptr)
+        // The count of state polls depends on the timer, not on the fault.
+        text = button->text().startsWith(QStringLiteral("发送中")) ? QStringLiteral("发送中...")
+                                                                   : button->text();
+    return text + u'|' + MsgBoxHook::seen().join(u'\n');
+}
+
+// The send button settles on "发送成功" (the state timer asks).
+bool delivered(Cell &c)
+{
+    return QTest::qWaitFor(
+        [&c] { return frameShows(c, "btnsend").startsWith(QStringLiteral("发送成功|")); }, 8000);
+}
+
+int smsSent(const Cell &c)
+{
+    return c.fx.server->db().value("SELECT COUNT(*) FROM sends WHERE user = 'demo@1'").toInt();
+}
+
+// What the action noted of its outcome, and every box and notice.
+QString noteAndBoxes(Cell &c)
+{
+    return c.note + u'|' + MsgBoxHook::seen().join(u'\n');
+}
+
+// ---- the start-up host check and the version check ---------------------------
+
+// A widget standing for the main window, which owns both checks.
+QWidget *openHolder(Cell &)
+{
+    auto *holder = new QWidget;
+    holder->show();
+    return holder;
+}
+
+// A second server the host list names after the service's own.
+sim::SimServer &spareServer()
+{
+    static sim::SimServer spare;
+    if (!spare.port())
+        spare.start();
+    return spare;
+}
+
+// Runs the host check over the service's host and the spare one.
+void checkHosts(Cell &c)
+{
+    const QString primary = QUrl(HostUrl).authority();
+    const QString spare = spareServer().host();
+    auto *check = new TCheckHost(primary + u'|' + spare, c.page, TCheckHost::Start::Later);
+    // Giving up on a slow host is the check's time limit for one host.
+    if (c.cancelling)
+        check->setAttemptLimit(1000);
+    check->start();
+    QTest::qWaitFor([check] { return check->isFinished(); }, 20000);
+    c.note = check->UseHost == primary ? QStringLiteral("primary")
+             : check->UseHost == spare ? QStringLiteral("spare")
+                                       : check->UseHost;
+}
+
+// Runs one cycle of the version check; the client of version 1.7 is offered
+// an update.
+void checkVersion(Cell &c)
+{
+    c.note = QStringLiteral("none");
+    auto *check =
+        new TUpdateThread(HostUrl, QStringLiteral("1.7"), QStringLiteral("client"), c.page);
+    QObject::connect(check, &TUpdateThread::upInfo, c.page,
+                     [&c](const TGetUpInfo &info) { c.note = info.DownUrl.section(u'/', -1); });
+    if (c.cancelling) {
+        // The owner closes while the reply hangs: the cycles end and the
+        // late reply is dropped.
+        QTest::qWaitFor([&c] { return !c.fx.server->requestsFor("version.aspx").isEmpty(); }, 5000);
+        check->terminate();
+        QTest::qWait(3500);
+        return;
+    }
+    // The next cycle is due once this one has ended.
+    auto *next = check->findChild<QTimer *>();
+    QTest::qWaitFor([next] { return next->isActive(); }, 15000);
+}
+
+// ---- the update download ------------------------------------------------------
+
+bool noBrowser(const QUrl &)
+{
+    return true;
+}
+
+// The packages the stand-in serves: one of 200 000 bytes.
+const QString &packageDir()
+{
+    static QTemporaryDir dir;
+    static const bool written = [] {
+        QFile f(dir.filePath(QStringLiteral("update.zip")));
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(200000, 'b')) == 200000;
+    }();
+    static const QString path = written ? dir.path() : QString();
+    return path;
+}
+
+// The main window's side of self-update, which never starts an updater or
+// ends a process here.
+TAppUpdate *newUpdater(QWidget *holder)
+{
+    auto *update = new TAppUpdate(holder, holder);
+    update->setStarter([](const QString &, const QStringList &) { return true; });
+    update->setKiller([](const QString &) { return true; });
+    update->setProgramDirWritable([] { return true; });
+    return update;
+}
+
+QWidget *openUpdateOwner(Cell &c)
+{
+    SetWebOpenHook(noBrowser);
+    sim::setPackageDir(*c.fx.server, packageDir());
+    QFile updater(c.fx.appDir.filePath(QLatin1String(UpdaterFileName)));
+    if (updater.open(QIODevice::WriteOnly))
+        updater.write("#!/bin/sh\n");
+    updater.close();
+    updater.setPermissions(updater.permissions() | QFile::ExeOwner);
+    QWidget *holder = openHolder(c);
+    newUpdater(holder);
+    return holder;
+}
+
+// The version check offers a package and the owner fetches it. A package
+// that failed is not tried again in this run: the retry is offered the
+// same package at another address.
+void downloadUpdate(Cell &c)
+{
+    auto *update = c.page->findChild<TAppUpdate *>();
+    // The program closed during the download: it starts again.
+    if (!update)
+        update = newUpdater(c.page);
+    // Handed over already (a package arrived whole in spite of the fault):
+    // nothing more is fetched.
+    if (update->isUpdating())
+        return;
+    c.note.clear();
+    QObject::connect(update, &TAppUpdate::handingOver, c.page,
+                     [&c] { c.note = QStringLiteral("handed over"); });
+    TGetUpInfo offer;
+    offer.DownUrl = HostUrl + (c.attempt == 0 ? QStringLiteral("packages/update.zip")
+                                              : QStringLiteral("packages/nosize/update.zip"));
+    update->WMUpInfo(offer);
+    if (c.cancelling) {
+        // The upgrading window cannot be closed: giving up is the owner
+        // going (the program closed) while the package hangs.
+        QTest::qWaitFor([&c] { return !c.fx.server->requestsFor("update.zip").isEmpty(); }, 5000);
+        delete update;
+        QTest::qWait(3500);
+        return;
+    }
+    QTest::qWaitFor([&c, update] { return !update->isUpdating() || !c.note.isEmpty(); }, 20000);
+}
+
+TfmReg *regDialog(const Cell &c)
+{
+    return static_cast<TfmReg *>(c.page.data());
+}
+
+QWidget *openRegDialog(Cell &)
+{
+    auto *dialog = new TfmReg;
+    dialog->show();
+    return dialog;
+}
+
+// The new account's name; the retry takes another, as the first may have
+// been registered by a service whose reply was lost.
+QString newAccountName(const Cell &c)
+{
+    return c.attempt == 0 ? QStringLiteral("matrix01") : QStringLiteral("matrix02");
+}
+
+int accountsNamed(const Cell &c, const QString &name)
+{
+    return c.fx.server->db()
+        .value("SELECT COUNT(*) FROM users WHERE name = ?", {name + QStringLiteral("@1")})
+        .toInt();
+}
+
+// The registration form filled in.
+void fillRegistration(Cell &c)
+{
+    QWidget *dialog = c.page;
+    fillField(dialog, "edtuser", newAccountName(c));
+    for (const char *name : {"edtPwd", "edtrePwd", "edtSePwd", "edtreSePwd"})
+        fillField(dialog, name, QStringLiteral("secret77"));
+    fillField(dialog, "edtQQnum", QStringLiteral("123456"));
+    fillField(dialog, "edtMob", QStringLiteral("13800138000"));
+    fillField(dialog, "edtEmail", QStringLiteral("m@example.com"));
+}
+
+QString tipAndBoxes(const Cell &c)
+{
+    return child<QLabel>(c.page, "lbTip")->text() + u'|' + MsgBoxHook::seen().join(u'\n');
+}
+
+int adjCount(const Cell &c, const QString &where)
+{
+    return c.fx.server->db()
+        .value(QStringLiteral("SELECT COUNT(*) FROM adj WHERE ") + where)
+        .toInt();
+}
+
 double demoMoney(Cell &c)
 {
     return column(*c.fx.server, "demo", "money");
@@ -357,11 +659,7 @@ double commission(Cell &c)
 }
 
 // The methods the client sends, each through its page. Adding a method is
-// adding a row here. Not in the table yet: CheckLogin (login window),
-// CheckName, UserRegiste and the captcha image (registration), GetMsg, SendSms
-// and GetSendSmsStat (the task frame's own requests), Add_AdjPro, EditAdjPro
-// and AddPubAdj (integrations), the host check, the version check and the
-// update download.
+// adding a row here.
 const QList<MethodRow> &methodRows()
 {
     static const QList<MethodRow> rows = [] {
@@ -680,9 +978,319 @@ const QList<MethodRow> &methodRows()
         }
         r << collectRow("CollePro", "1003", true, "收藏项目失败！")
           << collectRow("DelMyPro", "1002", false, "取消收藏失败！");
+        {
+            MethodRow row;
+            row.method = "update.zip";
+            row.who = &Demo;
+            row.open = openUpdateOwner;
+            row.act = downloadUpdate;
+            row.shown = noteAndBoxes;
+            row.failText =
+                u'|' + box(QStringLiteral("发现新版本，自动升级失败！请前往官网下载最新版本"));
+            row.cancelText = QStringLiteral("|");
+            // A larger body is a larger package: it is installed.
+            row.faultTexts[FaultKind::Oversized] = QStringLiteral("handed over|");
+            row.done = [](Cell &c) { return c.note == QStringLiteral("handed over"); };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "check.txt";
+            row.who = &Demo;
+            row.open = openHolder;
+            row.act = checkHosts;
+            row.shown = noteAndBoxes;
+            // A host that does not answer "OK" is passed over without a word.
+            row.failText = QStringLiteral("spare|");
+            // Half of the reply still starts with the line "OK".
+            row.faultTexts[FaultKind::TruncatedJson] = QStringLiteral("primary|");
+            row.done = [](Cell &c) { return c.note == QStringLiteral("primary"); };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "version.aspx";
+            row.who = &Demo;
+            row.open = [](Cell &c) {
+                sim::offerUpdate(*c.fx.server, {QStringLiteral("1.7"),
+                                                QStringLiteral("corvena-next.zip"), QString(), -1});
+                return openHolder(c);
+            };
+            row.act = checkVersion;
+            row.shown = noteAndBoxes;
+            // A check without an answer offers nothing and says nothing; the
+            // next cycle asks again.
+            row.failText = QStringLiteral("none|");
+            // An error page has entries enough to read as an offer, of no
+            // package: its owner fetches nothing.
+            row.faultTexts[FaultKind::NotJson] = QStringLiteral("|");
+            row.done = [](Cell &c) { return c.note == QStringLiteral("corvena-next.zip"); };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "GetMsg";
+            row.who = &Demo;
+            row.open = [](Cell &c) { return openTaskPage(c, ReceiveProject); };
+            row.act = [](Cell &c) {
+                if (c.attempt > 0) {
+                    c.fx.server->setSmsDelayMs(1);
+                    if (!taskFrame(c))
+                        rentFrom(c, ReceiveProject);
+                }
+                runTaskRequest(c, "lblget");
+            };
+            // A poll without an answer shows nothing: the next one may bring the SMS.
+            row.shown = [](Cell &c) {
+                const Tframemob *frame = taskFrame(c);
+                const auto *timer = frame ? frame->findChild<QTimer *>("trmget") : nullptr;
+                return frameShows(c, "Memo1") + u'|' +
+                       (timer && timer->isActive() ? QStringLiteral("polling") : QString());
+            };
+            row.failText = QStringLiteral("||");
+            // A reply that cannot be read is taken as "no SMS yet": polling goes on.
+            for (FaultKind kind :
+                 {FaultKind::TruncatedJson, FaultKind::NotJson, FaultKind::WrongTypes})
+                row.faultTexts[kind] = QStringLiteral("||polling");
+            row.cancelText =
+                QStringLiteral("released|") + box(QStringLiteral("释放号码成功！")) + u'|';
+            row.done = [](Cell &c) {
+                return frameShows(c, "Memo1").contains(QStringLiteral("淘宝")) &&
+                       heldNumbers(c) == 1;
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "SendSms";
+            row.who = &Demo;
+            row.open = [](Cell &c) { return openTaskPage(c, SendProject); };
+            row.act = [](Cell &c) {
+                if (c.attempt > 0) {
+                    c.fx.server->setSmsDelayMs(1);
+                    if (!taskFrame(c))
+                        rentFrom(c, SendProject);
+                }
+                sendSms(c);
+            };
+            row.shown = [](Cell &c) { return frameShows(c, "btnsend"); };
+            // A reply lost on the way may hide an SMS the service took: the
+            // state timer asks for it.
+            row.failText = QStringLiteral("发送中...|");
+            // A code of another type is no code: a refused submission.
+            row.wrongTypesText =
+                QStringLiteral("发送中...|") + box(QStringLiteral("短信发送失败！"));
+            // Nothing reached the service: the button offers the send again.
+            for (FaultKind kind : {FaultKind::Refused, FaultKind::ConnectTimeout})
+                row.faultTexts[kind] =
+                    QStringLiteral("发送短信|") + box(QStringLiteral("短信发送失败！"));
+            row.cancelText = QStringLiteral("released|") + box(QStringLiteral("释放号码成功！"));
+            // An SMS the service took is charged.
+            row.credit = -1.5;
+            row.done = [](Cell &c) {
+                // Sent once and delivered; or, after a failure that may hide
+                // a submitted SMS (an error page), the click asks for its
+                // state and never submits a second one.
+                if (smsSent(c) == 0)
+                    return frameShows(c, "btnsend") == QStringLiteral("发送中...|") &&
+                           c.fx.server->requestsFor("SendSms").isEmpty();
+                return smsSent(c) == 1 && delivered(c);
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "GetSendSmsStat";
+            row.who = &Demo;
+            row.open = openTaskPageWithSend;
+            row.act = [](Cell &c) {
+                if (c.attempt > 0) {
+                    c.fx.server->setSmsDelayMs(1);
+                    if (!taskFrame(c)) {
+                        rentFrom(c, SendProject);
+                        sendSms(c);
+                    }
+                }
+                runTaskRequest(c, "btnsend");
+            };
+            row.shown = [](Cell &c) { return frameShows(c, "btnsend"); };
+            row.failText = QStringLiteral("发送中...|");
+            // A state without a code counts as a failed delivery.
+            row.wrongTypesText = QStringLiteral("发送失败！|");
+            row.cancelText = QStringLiteral("released|") + box(QStringLiteral("释放号码成功！"));
+            row.done = delivered;
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "CheckLogin";
+            row.who = &Demo;
+            row.open = [](Cell &) {
+                auto *login = new Tfmlogin;
+                login->setHostKnown(true);
+                login->show();
+                return login;
+            };
+            row.act = [](Cell &c) {
+                child<QLineEdit>(c.page, "edtusers")->setText(QStringLiteral("demo"));
+                child<QLineEdit>(c.page, "edtpwd")->setText(QStringLiteral("demo123"));
+                QTest::mouseClick(child<QPushButton>(c.page, "btnlogin"), Qt::LeftButton);
+            };
+            // Whatever the reason, a failed login says the same.
+            row.failText = box(QStringLiteral("用户名或密码错误！"));
+            row.done = [](Cell &c) {
+                return c.page->isHidden() && MsgBoxHook::seen().isEmpty() &&
+                       UserInfo.UserName == QStringLiteral("demo");
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "CheckName";
+            row.who = &Demo;
+            row.open = openRegDialog;
+            row.act = [](Cell &c) { fillField(c.page, "edtuser", newAccountName(c)); };
+            row.shown = tipAndBoxes;
+            // The check's own text stands for any failure.
+            row.failText = QStringLiteral("用户已存在！|");
+            row.done = [](Cell &c) {
+                return regDialog(c)->tagOf(child<QLineEdit>(c.page, "edtuser")) == 1;
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "UserRegiste";
+            row.who = &Demo;
+            // The form is filled while the service answers (its name is
+            // checked as it is left); the fault meets the submit.
+            row.open = [](Cell &c) {
+                QWidget *dialog = openRegDialog(c);
+                c.page = dialog;
+                fillRegistration(c);
+                return dialog;
+            };
+            row.act = [](Cell &c) {
+                if (c.attempt > 0)
+                    fillField(c.page, "edtuser", newAccountName(c));
+                QTest::mouseClick(child<QPushButton>(c.page, "btnOk"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            // A status of another type is no known status.
+            row.wrongTypesText = box(QStringLiteral("注册信息错误，请检查并更正！"));
+            row.done = [](Cell &c) {
+                return regDialog(c)->result() == TfmReg::Registered &&
+                       accountsNamed(c, QStringLiteral("matrix02")) == 1 &&
+                       lastBox() == box(QStringLiteral("恭喜您，注册用户成功！"));
+            };
+            r << row;
+        }
+        {
+            // The captcha image: the registration form keeps its code row
+            // hidden and fetches none, so the row asks the client as that
+            // form would, and the caller is told of a missing image.
+            MethodRow row;
+            row.method = "imgChar.ashx";
+            row.who = &Demo;
+            row.open = openRegDialog;
+            row.act = [](Cell &c) {
+                QBuffer *image = CodeClient->GetVaildCode();
+                c.note =
+                    image ? QStringLiteral("stream:") + QString::fromLatin1(image->data().left(3))
+                          : QStringLiteral("none");
+            };
+            row.shown = [](Cell &c) {
+                return c.note.section(u':', 0, 0) + u'|' + MsgBoxHook::seen().join(u'\n');
+            };
+            row.failText = QStringLiteral("none|");
+            // Any body that came whole is handed over: whether it is a
+            // picture is for the caller to find out as it loads it.
+            for (FaultKind kind :
+                 {FaultKind::TruncatedJson, FaultKind::NotJson, FaultKind::WrongTypes})
+                row.faultTexts[kind] = QStringLiteral("stream|");
+            row.done = [](Cell &c) { return c.note == QStringLiteral("stream:GIF"); };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "Add_AdjPro";
+            row.who = &Demo;
+            row.open = [](Cell &) {
+                auto *page = new TfmAdj;
+                page->show();
+                page->firstLoad();
+                child<QTabWidget>(page, "RzPageControl1")->setCurrentIndex(TfmAdj::TabAddAdj);
+                return page;
+            };
+            row.act = [](Cell &c) {
+                // The retry names another project: the first may have been
+                // created by a service whose reply was lost.
+                child<QSpinBox>(c.page, "RzNumericEdit1")->setValue(c.attempt == 0 ? 1004 : 1005);
+                child<QPlainTextEdit>(c.page, "RzMemo1")->setPlainText(QStringLiteral("陌陌专属"));
+                QTest::mouseClick(child<QPushButton>(c.page, "RzButton1"), Qt::LeftButton);
+            };
+            row.failText = box(DefaultErrText);
+            row.wrongTypesText = box(QStringLiteral("申请失败！"));
+            row.done = [](Cell &c) {
+                return adjCount(c, QStringLiteral("pid = 1005 AND creator = 'demo@1'")) == 1 &&
+                       lastBox() == box(QStringLiteral("添加项目成功！"));
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "EditAdjPro";
+            row.who = &Demo;
+            row.open = [](Cell &) { return openAdjList(AdjKind::MyCreated); };
+            row.act = [](Cell &c) {
+                const QString key =
+                    c.attempt == 0 ? QStringLiteral("FMU001") : QStringLiteral("FMU002");
+                onModal<TfmEditAdj>([key](TfmEditAdj *d) {
+                    child<QLineEdit>(d, "edtUser")->setText(key);
+                    QTest::mouseClick(child<QPushButton>(d, "btnOk"), Qt::LeftButton);
+                });
+                adjAction(c, "1003", "EditAdj");
+            };
+            row.failText = box(DefaultErrText);
+            row.done = [](Cell &c) {
+                return adjCount(c, QStringLiteral("id = 3 AND ukey = 'FMU002'")) == 1 &&
+                       lastBox() == box(QStringLiteral("更新数据成功！"));
+            };
+            r << row;
+        }
+        {
+            MethodRow row;
+            row.method = "AddPubAdj";
+            row.who = &Merchant;
+            row.open = [](Cell &) { return openAdjList(AdjKind::Public); };
+            row.act = [](Cell &c) { adjAction(c, "1003", "JoinAdj"); };
+            row.failText = box(DefaultErrText);
+            row.done = [](Cell &c) {
+                // A lost reply may hide a join the service made: the
+                // list shown afresh then offers no join.
+                return countRows(c, "SELECT COUNT(*) FROM adj_members WHERE adj = 3 AND "
+                                    "user = 'kashang@1'") == 1 &&
+                       lastBox() != box(DefaultErrText);
+            };
+            r << row;
+        }
         return r;
     }();
     return rows;
+}
+
+// The rows this run covers: FAULTMATRIX_PART="k/n" takes the k-th of n
+// equal shares of the table, so that the shares run side by side; all rows
+// without it.
+std::pair<int, int> rowsOfThisRun()
+{
+    const int total = int(methodRows().size());
+    const QStringList part = qEnvironmentVariable("FAULTMATRIX_PART").split(u'/');
+    const int k = part.value(0).toInt();
+    const int n = part.value(1).toInt();
+    if (n < 1 || k < 1 || k > n)
+        return {0, total};
+    return {total * (k - 1) / n, total * k / n};
 }
 
 // Cells passed, by method and fault, for the table printed at the end.
@@ -705,6 +1313,7 @@ private slots:
 
 private:
     void applyFault(const MethodRow &row, FaultKind kind);
+    void pointAt(const QString &url);
 
     SessionFixture fx;
     QPointer<QWidget> page;
@@ -741,7 +1350,9 @@ void TestFaultMatrix::cleanupTestCase()
     for (const FaultCase &f : Faults)
         std::printf(" %-15s", f.name);
     std::printf("\n");
-    for (const MethodRow &row : methodRows()) {
+    const auto [first, end] = rowsOfThisRun();
+    for (int r = first; r < end; ++r) {
+        const MethodRow &row = methodRows()[r];
         std::printf("%-14s", row.method);
         for (const FaultCase &f : Faults) {
             const auto &byFault = results().value(QLatin1String(row.method));
@@ -753,7 +1364,7 @@ void TestFaultMatrix::cleanupTestCase()
         }
         std::printf("\n");
     }
-    std::printf("%d methods x %d faults: %d of %d cells passed\n", int(methodRows().size()),
+    std::printf("%d methods x %d faults: %d of %d cells passed\n", end - first,
                 int(std::size(Faults)), passed, total);
     std::fflush(stdout);
 }
@@ -762,9 +1373,18 @@ void TestFaultMatrix::matrix_data()
 {
     QTest::addColumn<int>("rowIndex");
     QTest::addColumn<int>("faultIndex");
-    for (int r = 0; r < methodRows().size(); ++r)
+    const auto [first, end] = rowsOfThisRun();
+    for (int r = first; r < end; ++r)
         for (int f = 0; f < int(std::size(Faults)); ++f)
             QTest::addRow("%s, %s", methodRows()[r].method, Faults[f].name) << r << f;
+}
+
+// The service's address for the pages (the client) and for the background
+// requests (the host they read at each request).
+void TestFaultMatrix::pointAt(const QString &url)
+{
+    CodeClient->setMHost(url);
+    HostUrl = url;
 }
 
 void TestFaultMatrix::applyFault(const MethodRow &row, FaultKind kind)
@@ -773,10 +1393,10 @@ void TestFaultMatrix::applyFault(const MethodRow &row, FaultKind kind)
     Fault fault;
     switch (kind) {
     case FaultKind::Refused:
-        CodeClient->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
+        pointAt(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
         return;
     case FaultKind::ConnectTimeout:
-        CodeClient->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(blackhole->port()));
+        pointAt(QStringLiteral("http://127.0.0.1:%1/").arg(blackhole->port()));
         return;
     case FaultKind::SlowCancelled:
         fault.delayMs = 3000;
@@ -835,6 +1455,7 @@ void TestFaultMatrix::matrix()
     fx.server->clearRequests();
 
     applyFault(row, fault.kind);
+    cell.cancelling = fault.kind == FaultKind::SlowCancelled;
     row.act(cell);
     // The action did send the method (or tried to reach the service).
     if (fault.kind != FaultKind::Refused && fault.kind != FaultKind::ConnectTimeout)
@@ -843,9 +1464,12 @@ void TestFaultMatrix::matrix()
 
     // The failure is shown, and the page and the client are ready for more.
     const QString shown = row.shown ? row.shown(cell) : lastBox();
-    const QString expected = fault.kind == FaultKind::WrongTypes && !row.wrongTypesText.isNull()
-                                 ? row.wrongTypesText
-                                 : row.failText;
+    QString expected = row.failText;
+    if (fault.kind == FaultKind::WrongTypes && !row.wrongTypesText.isNull())
+        expected = row.wrongTypesText;
+    if (fault.kind == FaultKind::SlowCancelled && !row.cancelText.isNull())
+        expected = row.cancelText;
+    expected = row.faultTexts.value(fault.kind, expected);
     QCOMPARE(shown, expected);
     QVERIFY2(cell.page, "the page closed");
     QVERIFY(!CodeClient->isWaiting());
@@ -857,15 +1481,20 @@ void TestFaultMatrix::matrix()
     const double books = moneyInBooks(*fx.server);
     QVERIFY2(books == booksBefore || books == booksBefore + row.credit,
              qPrintable(QStringLiteral("books %1, before %2").arg(books).arg(booksBefore)));
-    if (QLatin1String(row.method) != QLatin1String("GetUserInfo"))
-        QCOMPARE(UserInfo.Money, panelBefore);
+    // The panel keeps its figure, or takes the service's (a release
+    // answers with the account's figures).
+    const double held = column(*fx.server, row.who->name, "money");
+    if (QLatin1String(row.method) != QLatin1String("GetUserInfo") && UserInfo.Money != panelBefore)
+        QCOMPARE(UserInfo.Money, QString::number(held, 'f', 2));
 
     // Once the service answers again, the same action works on the same page.
     disconnect(cancelOnWait);
     fx.server->clearFaults();
-    CodeClient->setMHost(HostUrl);
+    pointAt(fx.server->baseUrl());
     MsgBoxHook::clearSeen();
+    fx.server->clearRequests();
     cell.attempt = 1;
+    cell.cancelling = false;
     cell.before = row.figure ? row.figure(cell) : 0;
     row.act(cell);
     QVERIFY2(row.done(cell), qPrintable(MsgBoxHook::seen().join(u'\n')));
