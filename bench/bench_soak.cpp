@@ -9,7 +9,8 @@
 // is deleted and replaced every few seconds. Each minute it prints the
 // resident memory and what happened; at the end it fails (exit 1) when the
 // memory grew by more than --max-growth-mb from the end of the first minute,
-// when the stand-in died, or when no SMS arrived at all. Built with
+// when the stand-in died, or when a minute after the first went by without
+// an SMS (renting stopped working). Built with
 // -DCORVENA_SANITIZE=ON a sanitizer report stops the run (exit non-zero).
 
 #include "service/CodeRecords.h"
@@ -48,6 +49,16 @@ extern "C" const char *__ubsan_default_options()
     return "halt_on_error=1:print_stacktrace=1";
 }
 
+// ASan keeps freed blocks in a quarantine to catch late uses, and that grows
+// the resident memory up to its cap (256 MB by default) however sound the
+// program is. A small cap, full within the first minute, leaves the growth
+// the soak measures to the program. Chromium's sized deletes and the
+// process-lifetime caches of Qt are not ours (as in scripts/test).
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=8:detect_leaks=0:new_delete_type_mismatch=0";
+}
+
 namespace {
 
 qint64 residentKb()
@@ -60,12 +71,13 @@ qint64 residentKb()
 }
 
 // The projects demo has collected: renting rotates over them, so a number
-// used for one project is still offered for the next.
+// used for one project is still offered for the next. 1005 is a send-only
+// project: its numbers get no SMS and count as "none in 60 s".
 const QStringList RentProjects = {QStringLiteral("1001"), QStringLiteral("1002"),
                                   QStringLiteral("1005"), QStringLiteral("1006")};
 
 // Enough money that renting never stops for want of it.
-bool topUpDemo(const QString &dataDir)
+bool prepareDemo(const QString &dataDir)
 {
     const QString name = QStringLiteral("soak-topup");
     bool ok = false;
@@ -78,8 +90,11 @@ bool topUpDemo(const QString &dataDir)
             ok = q.exec(QStringLiteral(
                      "UPDATE users SET money = 1000000, lockmoney = 0 WHERE name LIKE 'demo%'")) &&
                  q.numRowsAffected() > 0;
+            // A number takes one registration per project, so a long run
+            // would use up the seeded numbers; let each serve any number.
+            ok = ok && q.exec(QStringLiteral("UPDATE projects SET usecount = 1000000000"));
             if (!ok)
-                std::fprintf(stderr, "bench_soak: top-up failed: %s\n",
+                std::fprintf(stderr, "bench_soak: preparing the demo data failed: %s\n",
                              qPrintable(q.lastError().text()));
         }
     }
@@ -269,7 +284,7 @@ int main(int argc, char **argv)
     SimProcess sim;
     const QString host =
         sim.start(parser.value(simOpt), {QStringLiteral("--sms-delay"), parser.value(delayOpt)});
-    if (host.isEmpty() || !topUpDemo(sim.dataDir())) {
+    if (host.isEmpty() || !prepareDemo(sim.dataDir())) {
         std::fprintf(stderr, "bench_soak: could not start %s\n", qPrintable(parser.value(simOpt)));
         return 1;
     }
@@ -298,6 +313,8 @@ int main(int argc, char **argv)
     clock.start();
     qint64 baseKb = -1, lastKb = -1, peakGrowthKb = 0;
     int minute = 0;
+    // Minutes after the first in which no SMS was shown on a rented frame.
+    int lastSms = 0, quietMinutes = 0;
     bool simDied = false;
 
     QTimer rentedCheck, idleTurn, perMinute;
@@ -313,6 +330,9 @@ int main(int argc, char **argv)
                     soak.alive(), counts.rentOk, counts.smsShown, counts.noSms, counts.released,
                     counts.replacedIdle);
         std::fflush(stdout);
+        if (minute > 1 && rented > 0 && counts.smsShown == lastSms)
+            ++quietMinutes;
+        lastSms = counts.smsShown;
         if (!sim.running()) {
             simDied = true;
             app.quit();
@@ -346,6 +366,9 @@ int main(int argc, char **argv)
     }
     if (rented > 0 && counts.smsShown == 0) {
         std::printf("bench_soak: FAIL: no SMS arrived\n");
+        rc = 1;
+    } else if (quietMinutes > 0) {
+        std::printf("bench_soak: FAIL: in %d minute(s) no SMS arrived\n", quietMinutes);
         rc = 1;
     }
     if (rc == 0)

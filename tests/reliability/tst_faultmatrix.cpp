@@ -1314,11 +1314,19 @@ private slots:
 private:
     void applyFault(const MethodRow &row, FaultKind kind);
     void pointAt(const QString &url);
+    void stopCancelling()
+    {
+        disconnect(cancelOnWait);
+        ++cancelToken;
+    }
 
     SessionFixture fx;
     QPointer<QWidget> page;
     std::unique_ptr<BlackholeListener> blackhole;
     QMetaObject::Connection cancelOnWait;
+    // Bumped when a cell stops cancelling waits; a click still pending then
+    // is dropped.
+    int cancelToken = 0;
 };
 
 void TestFaultMatrix::initTestCase()
@@ -1334,7 +1342,7 @@ void TestFaultMatrix::initTestCase()
 void TestFaultMatrix::cleanup()
 {
     ++generation();
-    disconnect(cancelOnWait);
+    stopCancelling();
     MsgBoxHook::clearAnswers();
     InputBoxHook::clearAnswers();
     delete fmToUser;
@@ -1401,9 +1409,11 @@ void TestFaultMatrix::applyFault(const MethodRow &row, FaultKind kind)
     case FaultKind::SlowCancelled:
         fault.delayMs = 3000;
         // The user gives up on the slow reply with the wait form's "[取消]".
-        cancelOnWait = connect(CodeClient, &TCode::waitStarted, this, [] {
-            QTimer::singleShot(50, [] {
-                if (WaitForm)
+        // The click comes a little later; under load that may be after the
+        // cell has stopped cancelling, when it must not touch the next wait.
+        cancelOnWait = connect(CodeClient, &TCode::waitStarted, this, [this] {
+            QTimer::singleShot(50, [this, token = cancelToken] {
+                if (token == cancelToken && WaitForm)
                     QTest::mouseClick(WaitForm->findChild<QLabel *>("Label1"), Qt::LeftButton);
             });
         });
@@ -1488,7 +1498,7 @@ void TestFaultMatrix::matrix()
         QCOMPARE(UserInfo.Money, QString::number(held, 'f', 2));
 
     // Once the service answers again, the same action works on the same page.
-    disconnect(cancelOnWait);
+    stopCancelling();
     fx.server->clearFaults();
     pointAt(fx.server->baseUrl());
     MsgBoxHook::clearSeen();
