@@ -21,8 +21,12 @@ void IniFile::load()
     if (!file.open(QIODevice::ReadOnly))
         return;
     // A settings file is a few hundred bytes; anything beyond the limit is
-    // not one, so it reads as empty and the next write starts afresh.
-    const QByteArray data = file.read(MaxReadSize + 1);
+    // not one, so it reads as empty and the next write starts afresh. The
+    // size is asked first so that reading a small file does not set aside a
+    // buffer of the whole limit.
+    if (file.size() > MaxReadSize)
+        return;
+    const QByteArray data = file.readAll();
     file.close();
     if (data.isEmpty() || data.size() > MaxReadSize)
         return;
