@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,6 +61,37 @@ extern "C" const char *__asan_default_options()
 }
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SOAK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_UNDER_ASAN 1
+#endif
+#endif
+
+#ifdef SOAK_UNDER_ASAN
+// From the sanitizers' allocator interface: the bytes the program holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// What the program holds on its heap. Under ASan the resident memory also
+// holds the shadow, the quarantine, the stack traces of allocations and the
+// allocator's caches, so there the growth check is on this figure instead.
+qint64 heapKb()
+{
+#ifdef SOAK_UNDER_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return qint64(mallinfo2().uordblks / 1024); // the main arena
+#endif
+}
+
+#ifdef SOAK_UNDER_ASAN
+constexpr bool CheckHeap = true;
+#else
+constexpr bool CheckHeap = false;
+#endif
 
 qint64 residentKb()
 {
@@ -303,8 +335,10 @@ int main(int argc, char **argv)
     std::printf("bench_soak: %d frames (%d on rented numbers), SMS after %s ms, %.1f min, "
                 "service %s\n",
                 frames, rented, qPrintable(parser.value(delayOpt)), minutes, qPrintable(host));
-    std::printf("%6s %10s %10s %7s %6s %6s %7s %8s %8s\n", "minute", "rss_kb", "growth_kb",
-                "frames", "rents", "sms", "no_sms", "released", "idle_new");
+    std::printf("%6s %10s %10s %10s %7s %6s %6s %7s %8s %8s\n", "minute", "rss_kb", "heap_kb",
+                "growth_kb", "frames", "rents", "sms", "no_sms", "released", "idle_new");
+    std::printf("bench_soak: growth is of %s\n",
+                CheckHeap ? "the heap (under ASan)" : "the resident memory");
     std::fflush(stdout);
 
     Counts counts;
@@ -322,13 +356,14 @@ int main(int argc, char **argv)
     QObject::connect(&idleTurn, &QTimer::timeout, &soak, [&] { soak.replaceIdle(); });
     QObject::connect(&perMinute, &QTimer::timeout, &soak, [&] {
         ++minute;
-        lastKb = residentKb();
+        const qint64 rss = residentKb(), heap = heapKb();
+        lastKb = CheckHeap ? heap : rss;
         if (baseKb < 0)
             baseKb = lastKb; // after the first minute: start-up and warm-up done
         peakGrowthKb = std::max(peakGrowthKb, lastKb - baseKb);
-        std::printf("%6d %10lld %10lld %7d %6d %6d %7d %8d %8d\n", minute, lastKb, lastKb - baseKb,
-                    soak.alive(), counts.rentOk, counts.smsShown, counts.noSms, counts.released,
-                    counts.replacedIdle);
+        std::printf("%6d %10lld %10lld %10lld %7d %6d %6d %7d %8d %8d\n", minute, rss, heap,
+                    lastKb - baseKb, soak.alive(), counts.rentOk, counts.smsShown, counts.noSms,
+                    counts.released, counts.replacedIdle);
         std::fflush(stdout);
         if (minute > 1 && rented > 0 && counts.smsShown == lastSms)
             ++quietMinutes;
@@ -352,9 +387,10 @@ int main(int argc, char **argv)
                 "release failed %d; idle frames replaced %d\n",
                 counts.rentOk, counts.rentFailed, counts.smsShown, counts.noSms, counts.released,
                 counts.releaseFailed, counts.replacedIdle);
-    std::printf("bench_soak: resident memory %lld kB after minute 1, %lld kB at the end: "
+    std::printf("bench_soak: %s %lld kB after minute 1, %lld kB at the end: "
                 "%+.1f MB (peak %+.1f MB, allowed %.1f MB)\n",
-                baseKb, lastKb, growthMb, double(peakGrowthKb) / 1024.0, maxGrowthMb);
+                CheckHeap ? "heap" : "resident memory", baseKb, lastKb, growthMb,
+                double(peakGrowthKb) / 1024.0, maxGrowthMb);
     int rc = 0;
     if (simDied) {
         std::printf("bench_soak: FAIL: the stand-in service stopped\n");
