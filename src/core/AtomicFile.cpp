@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 bool WriteFileAtomically(const QString &path, const QByteArray &data)
 {
@@ -18,6 +20,17 @@ bool WriteFileAtomically(const QString &path, const QByteArray &data)
     }
     if (!file.commit())
         return false;
+    // Copies are left only by writers killed in earlier runs (a failed save
+    // here removes its own), so one look per file and run is enough; the
+    // task store is saved on every task event.
+    static QMutex mutex;
+    static QSet<QString> cleaned;
+    {
+        const QMutexLocker lock(&mutex);
+        if (cleaned.contains(path))
+            return true;
+        cleaned.insert(path);
+    }
     RemoveStaleSaveCopies(path);
     return true;
 }

@@ -5,7 +5,8 @@
 
 // Replaces `path` by `data` in one step: readers see the old file or the new
 // one, never a part. False when it could not be written; the old file then
-// stays as it was.
+// stays as it was. The first save of a path in a run also removes the stale
+// copies of it (RemoveStaleSaveCopies).
 bool WriteFileAtomically(const QString &path, const QByteArray &data);
 
 // Where the file system cannot make unnamed files, each save writes a named
