@@ -6,7 +6,6 @@
 #include "tasks/structutil.h"
 #include "update/CheckHost.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QJsonDocument>
 
@@ -55,18 +54,9 @@ int CliService::parse(const QStringList &args, const QString &description)
 void CliService::connect()
 {
     // The same places as the client's: option, then environment, then default.
-    QString hosts = QStringLiteral(CORVENA_DEFAULT_HOSTS);
-    if (qEnvironmentVariableIsSet("CORVENA_HOSTS"))
-        hosts = qEnvironmentVariable("CORVENA_HOSTS");
-    if (m_parser.isSet(m_hosts))
-        hosts = m_parser.value(m_hosts);
-    QString appdir = qEnvironmentVariable("CORVENA_APPDIR");
-    if (m_parser.isSet(m_appdir))
-        appdir = m_parser.value(m_appdir);
-    if (appdir.isEmpty())
-        appdir = DefaultAppDir();
-    QDir().mkpath(appdir);
-    SetAppDir(QDir(appdir).absolutePath());
+    const QString hosts =
+        ChooseHosts(m_parser.isSet(m_hosts) ? m_parser.value(m_hosts) : QString());
+    UseAppDir(m_parser.isSet(m_appdir) ? m_parser.value(m_appdir) : QString());
 
     // The desktop link is the window client's business: nothing to make here.
     LoadPara(ClientCfgPath(), UserInfo, *m_sys, [] {});

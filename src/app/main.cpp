@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QIcon>
 
 int main(int argc, char **argv)
@@ -46,21 +45,8 @@ int main(int argc, char **argv)
     parser.addOption(appdirOpt);
     parser.process(app);
 
-    QString hosts = QStringLiteral(CORVENA_DEFAULT_HOSTS);
-    if (qEnvironmentVariableIsSet("CORVENA_HOSTS"))
-        hosts = qEnvironmentVariable("CORVENA_HOSTS");
-    if (parser.isSet(hostsOpt))
-        hosts = parser.value(hostsOpt);
-
-    QString appdir = qEnvironmentVariable("CORVENA_APPDIR");
-    if (parser.isSet(appdirOpt))
-        appdir = parser.value(appdirOpt);
-    // An installed copy cannot write beside itself: its files go to the
-    // user's configuration directory instead.
-    if (appdir.isEmpty())
-        appdir = DefaultAppDir();
-    QDir().mkpath(appdir);
-    SetAppDir(QDir(appdir).absolutePath());
+    const QString hosts = ChooseHosts(parser.isSet(hostsOpt) ? parser.value(hostsOpt) : QString());
+    UseAppDir(parser.isSet(appdirOpt) ? parser.value(appdirOpt) : QString());
 
     installWaitForm();
     TfmMain mainWindow(hosts);

@@ -157,6 +157,26 @@ QString DefaultAppDir()
                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
+QString ChooseHosts(const QString &given)
+{
+    if (!given.isNull())
+        return given;
+    if (qEnvironmentVariableIsSet("CORVENA_HOSTS"))
+        return qEnvironmentVariable("CORVENA_HOSTS");
+    return QStringLiteral(CORVENA_DEFAULT_HOSTS);
+}
+
+void UseAppDir(const QString &given)
+{
+    QString dir = given.isNull() ? qEnvironmentVariable("CORVENA_APPDIR") : given;
+    // An installed copy cannot write beside itself: its files go to the
+    // user's configuration directory instead.
+    if (dir.isEmpty())
+        dir = DefaultAppDir();
+    QDir().mkpath(dir);
+    SetAppDir(QDir(dir).absolutePath());
+}
+
 QString GetExeFileName()
 {
     return QFileInfo(exePath()).fileName();

@@ -19,6 +19,13 @@ void SetAppDir(const QString &dir);
 QString DefaultAppDir();
 // The same choice for a given executable directory and configuration directory.
 QString ChooseAppDir(const QString &exeDir, const QString &configDir);
+// The server hosts to try, '|'-separated: `given` (a command-line option) when
+// not null, else the environment's CORVENA_HOSTS, else the built-in list.
+QString ChooseHosts(const QString &given);
+// Makes the directory for the client's files and sets it as the application
+// directory: `given` (a command-line option) when not null, else the
+// environment's CORVENA_APPDIR; DefaultAppDir() when that leaves it empty.
+void UseAppDir(const QString &given);
 // File name of the running executable, without directory.
 QString GetExeFileName();
 
