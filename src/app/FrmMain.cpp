@@ -545,8 +545,10 @@ void TfmMain::showEvent(QShowEvent *e)
     SessionCookie = CodeClient->aCookie;
     ShowWinPop(HostUrl + QStringLiteral("info/client.html"));
     // The account request blocks in its own wait; it runs once the window
-    // is on screen rather than inside the show itself.
-    QTimer::singleShot(0, this, &TfmMain::fillUserPanel);
+    // is on screen rather than inside the show itself, and after a page
+    // shown with the window has fetched (a blocking request asked for
+    // inside another's wait is refused).
+    QTimer::singleShot(0, this, [this] { whenChannelIdle([this] { fillUserPanel(); }); });
 }
 
 void TfmMain::fillUserPanel()

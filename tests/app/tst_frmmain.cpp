@@ -66,6 +66,7 @@ private slots:
     void unreadablePasswordIsLogged();
     void unwritableSettingsAreLogged();
     void pagesFollowEachOther();
+    void showAgainWithAccountPageOpen();
 
 private:
     void logIn();
@@ -453,6 +454,25 @@ void TestFrmMain::pagesFollowEachOther()
     QCOMPARE(transfer->recipient(), QString());
     QCOMPARE(transfer->safePassword(), QString());
     delete transfer;
+}
+
+void TestFrmMain::showAgainWithAccountPageOpen()
+{
+    QVERIFY(fx.start());
+    logIn();
+    QVERIFY(fx.main->OpenPage(PageKind::UserManagement));
+    QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
+    // Shown again, the page fetches the account and so does the panel; one
+    // must not take the other's place and leave the figures empty.
+    fx.server->db().exec("UPDATE users SET money = 90 WHERE name = 'demo@1'");
+    const auto fetches = fx.server->requestsFor("GetUserInfo").size();
+    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    fx.main->ShowMainWin();
+    QVERIFY(filled.wait(5000));
+    QTRY_COMPARE(fx.server->requestsFor("GetUserInfo").size(), fetches + 2);
+    QCOMPARE(UserInfo.Money, QStringLiteral("90.00"));
+    QCOMPARE(label("lbMoney")->text(), QStringLiteral("帐户余额:  90.00 元"));
+    QCOMPARE(label("lbUserMoney")->text(), QStringLiteral("帐户余额：90.00 元"));
 }
 
 QTEST_MAIN(TestFrmMain)
