@@ -934,6 +934,7 @@ bool ChaosRoad::run()
         return false;
     }
     m_books->open();
+    m_server->clearRequests();
 
     enum Needs { Nothing, Task, Code };
     struct Choice {
@@ -971,7 +972,6 @@ bool ChaosRoad::run()
         m_typed.clear();
         m_broken.clear();
         m_checkFigures = false;
-        m_server->clearRequests();
 
         // An action on a task is drawn again while there is none to act on.
         const bool tasks = !framesShown(false, false).isEmpty();
@@ -999,8 +999,13 @@ bool ChaosRoad::run()
         const bool faulted = !faults.isEmpty();
         m_server->clearFaults();
 
+        for (const sim::LoggedRequest &r : m_server->requests())
+            ++m_reached[r.method];
         QStringList broken = m_broken;
         broken << checkRequests() << m_books->check();
+        // What comes in from now on counts for the next step: a request sent
+        // twice for this step's click still meets the next step's count.
+        m_server->clearRequests();
         if (m_gone == m_who)
             m_gone = nullptr;
         if (m_gone && m_who)
@@ -1039,6 +1044,14 @@ bool ChaosRoad::run()
                 m_firstFailure = m_failure;
         }
     }
+    // What the walk made the client send, for a look at how far it went.
+    QStringList reached;
+    for (auto it = m_reached.cbegin(); it != m_reached.cend(); ++it)
+        reached << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    reached.sort();
+    std::printf("chaos road: requests that reached the service: %s\n",
+                qPrintable(reached.join(QStringLiteral(", "))));
+    std::fflush(stdout);
     if (m_brokenSteps > 0) {
         m_failure = QStringLiteral("%1 steps broke a rule; the first:\n").arg(m_brokenSteps) +
                     m_firstFailure;

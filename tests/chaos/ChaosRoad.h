@@ -2,6 +2,7 @@
 
 #include "ServiceBooks.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -143,6 +144,7 @@ private:
     const Account *m_gone = nullptr;
     QMetaObject::Connection m_cancelOnWait;
 
-    QStringList m_trail; // the steps so far, for the report
+    QStringList m_trail;           // the steps so far, for the report
+    QHash<QString, int> m_reached; // requests that reached the service, by method
     QString m_failure;
 };
