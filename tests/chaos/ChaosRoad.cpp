@@ -485,6 +485,12 @@ void ChaosRoad::submitAmountDialog(QDialog *d, const AmountDialog &kind, const Q
     const QString shown = shownText(amountField);
     bool ok = false;
     const int n = shown.toInt(&ok);
+    // Now and then the user thinks better of it: Cancel sends nothing.
+    if (chance(15)) {
+        m_typed << Typed{QLatin1String(kind.method), QLatin1String(kind.member), shown, false};
+        note(QStringLiteral("the dialog shows \"%1\", Cancel").arg(shown));
+        return d->reject();
+    }
     m_typed << Typed{QLatin1String(kind.method), QLatin1String(kind.member), shown,
                      ok && n >= kind.minimum && n <= 99999};
     note(QStringLiteral("the dialog shows \"%1\"").arg(shown));
@@ -714,11 +720,17 @@ void ChaosRoad::timePasses()
 
 void ChaosRoad::refreshFigures()
 {
+    // "个人信息" shown again: from another page when it is on screen already.
+    QWidget *open = m_main ? m_main->pageOf(PageKind::UserManagement) : nullptr;
+    if (open && open->isVisible()) {
+        note(QStringLiteral("项目管理, then"));
+        openPage(PageKind::ProjectList, "RzGroup2Items1");
+    }
     QWidget *page = openPage(PageKind::UserManagement, "RzGroup3Items4");
     if (auto *tabs =
             page ? page->findChild<QTabWidget *>(QStringLiteral("RzPageControl1")) : nullptr)
         tabs->setCurrentIndex(0);
-    note(QStringLiteral("个人信息"));
+    note(QStringLiteral("用户管理, 个人信息"));
     m_checkFigures = true;
 }
 
