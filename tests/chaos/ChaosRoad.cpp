@@ -37,6 +37,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -749,6 +750,7 @@ void ChaosRoad::injectFaults(QStringList *said)
         sim::FaultSpec::parse(oneOf(FaultMethods) + u'=' + oneOf(FaultKinds) +
                               QStringLiteral(",times:") + QString::number(1 + pick(2)));
     m_server->setFault(spec.method, spec.fault);
+    m_faultMethod = spec.method;
     *said << QStringLiteral("fault ") + sim::FaultSpec::describe(spec.method, spec.fault);
     // Now and then the user gives up on a slow reply with the wait form's "[取消]".
     if (spec.fault.delayMs > 0 && chance(50) && CodeClient) {
@@ -798,6 +800,19 @@ QStringList ChaosRoad::checkRequests() const
                           .arg(method)
                           .arg(n);
     }
+    // A money request the service may have carried out though its reply was
+    // lost must not invite the user to send it again.
+    static const QStringList money = {QStringLiteral("PayToUsers"), QStringLiteral("Add_WithDraw"),
+                                      QStringLiteral("AddToCost"), QStringLiteral("Recharge")};
+    const bool lost = money.contains(m_faultMethod) &&
+                      std::any_of(log.cbegin(), log.cend(), [this](const sim::LoggedRequest &r) {
+                          return r.method == m_faultMethod;
+                      });
+    if (lost)
+        for (const QString &box : MsgBoxHook::seen())
+            if (box.contains(DefaultErrText))
+                broken << QStringLiteral("%1 met a lost reply and the user was told \"%2\"")
+                              .arg(m_faultMethod, box);
     for (const Typed &t : m_typed) {
         for (const sim::LoggedRequest &r : log) {
             if (r.method != t.method)
@@ -984,6 +999,8 @@ bool ChaosRoad::run()
         m_typed.clear();
         m_broken.clear();
         m_checkFigures = false;
+        m_faultMethod.clear();
+        MsgBoxHook::clearSeen();
 
         // An action on a task is drawn again while there is none to act on.
         const bool tasks = !framesShown(false, false).isEmpty();

@@ -140,6 +140,7 @@ private:
     QList<Typed> m_typed;
     QStringList m_broken;
     bool m_checkFigures = false;
+    QString m_faultMethod; // the method the stand-in fails this step
     // The account that logged out last, while another one is logged in.
     const Account *m_gone = nullptr;
     QMetaObject::Connection m_cancelOnWait;
