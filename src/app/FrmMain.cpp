@@ -17,14 +17,17 @@
 #include "core/ClientCfg.h"
 #include "core/ClientVersion.h"
 #include "core/Global.h"
+#include "funds/AccountRefresh.h"
 #include "funds/FundsRules.h"
 #include "funds/frmChangePwd.h"
 #include "funds/frmPay.h"
+#include "funds/frmToUser.h"
 #include "projects/frmAddPro.h"
 #include "projects/frmAdj.h"
 #include "projects/frmprolist.h"
 #include "records/frmList.h"
 #include "service/CodeUntil.h"
+#include "service/GetHttp.h"
 #include "service/HttpTransport.h"
 #include "tasks/framecode.h"
 #include "tasks/frmpara.h"
@@ -129,11 +132,20 @@ void TfmMain::registerBuiltInPages()
     // Each page reports what the shell must do; the connections are made here,
     // where the page is made.
     codeAlert = new CodeAlert(trayIcon, this, &TfmMain::trayAvailable, this);
+    // The user panel follows every change of money in the background.
+    accountRefresh = new AccountRefresh(
+        [] {
+            return TPostInfo{HostUrl, {}, {}, SessionCookie};
+        },
+        this);
+    connect(accountRefresh, &AccountRefresh::refreshed, this, &TfmMain::FreshUser);
     registerPage(
         PageKind::GetCode,
         {[this] {
              auto *page = new tfrmcode;
              connect(page, &tfrmcode::accountFiguresChanged, this, &TfmMain::FreshUser);
+             connect(page, &tfrmcode::accountFiguresStale, accountRefresh,
+                     &AccountRefresh::request);
              connect(page, &tfrmcode::pageRequested, this, &TfmMain::OpenPage);
              connect(page, &tfrmcode::codeArrived, codeAlert, &CodeAlert::announce);
              return page;
@@ -154,6 +166,8 @@ void TfmMain::registerBuiltInPages()
                  {[this] {
                       auto *page = new TFmPay;
                       connect(page, &TFmPay::accountFiguresChanged, this, &TfmMain::FreshUser);
+                      connect(page, &TFmPay::accountFiguresStale, accountRefresh,
+                              &AccountRefresh::request);
                       return page;
                   },
                   [](QWidget *page) { static_cast<TFmPay *>(page)->GetPayInfos(); }});
@@ -168,17 +182,27 @@ void TfmMain::registerBuiltInPages()
                  {[this] {
                       auto *page = new Tframepro;
                       connect(page, &Tframepro::pageRequested, this, &TfmMain::OpenPage);
+                      // The get-code page offers the collected projects.
+                      connect(page, &Tframepro::collectionChanged, this, [this] {
+                          if (auto *code = qobject_cast<tfrmcode *>(pageOf(PageKind::GetCode)))
+                              code->projectsChanged();
+                      });
                       return page;
                   },
                   [](QWidget *page) { static_cast<Tframepro *>(page)->showlist(); }});
-    registerPage(PageKind::AddProject, {[this] {
-                                            auto *page = new TFmAddPro;
-                                            connect(page, &TFmAddPro::closed, this, [this, page] {
-                                                closePageTab(pageTabs->indexOf(page));
-                                            });
-                                            return page;
-                                        },
-                                        {}});
+    registerPage(PageKind::AddProject,
+                 {[this] {
+                      auto *page = new TFmAddPro;
+                      // The project list shows the new one.
+                      connect(page, &TFmAddPro::projectAdded, this, [this](const QString &name) {
+                          if (auto *list = qobject_cast<Tframepro *>(pageOf(PageKind::ProjectList)))
+                              list->showProject(name);
+                      });
+                      connect(page, &TFmAddPro::closed, this,
+                              [this, page] { closePageTab(pageTabs->indexOf(page)); });
+                      return page;
+                  },
+                  {}});
     registerPage(PageKind::Integrations,
                  {[] { return new TfmAdj; },
                   [](QWidget *page) { static_cast<TfmAdj *>(page)->firstLoad(); }});
@@ -706,6 +730,9 @@ void TfmMain::onExitClicked()
 
 void TfmMain::logOut()
 {
+    // The transfer dialog lives on: nothing typed for this account stays.
+    if (fmToUser)
+        fmToUser->forgetInput();
     UserInfo.autoLogin = false;
     HideMainWin();
     clearAccountViews();

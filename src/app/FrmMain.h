@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+class AccountRefresh;
 class CodeAlert;
 class QAction;
 class QLabel;
@@ -129,6 +130,7 @@ private:
     std::map<PageKind, QToolButton *> m_navItems;
 
     CodeAlert *codeAlert = nullptr;
+    AccountRefresh *accountRefresh = nullptr; // the user panel's background refresh
     // The hosts given at start, for the checks while running.
     QString m_hosts;
     HostFailover *m_hostFailover = nullptr; // owned as a child

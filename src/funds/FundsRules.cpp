@@ -2,6 +2,14 @@
 
 namespace funds {
 
+const QString UnknownOutcomeText =
+    QStringLiteral("网络异常，无法确定操作是否成功，请查看资金记录后再操作！");
+
+bool outcomeUnknown(const QString &errMsg)
+{
+    return errMsg == DefaultErrText;
+}
+
 void copyAccountFigures(const tUserInfo &from, tUserInfo &to)
 {
     to.VipLevel = from.VipLevel;
@@ -106,7 +114,10 @@ bool orderNumberLongEnough(const QString &order)
 bool orderKeyAccepted(QChar c)
 {
     const char16_t u = c.unicode();
-    return u == 3 || u == 8 || u == 22 || u == u'.' || (u >= u'0' && u <= u'9');
+    // Enter, Tab, Escape and Delete come with a key text too ("\r", "\t",
+    // "\x1b", "\x7f"); they are keys that act, not characters typed.
+    const bool actingKey = u == 9 || u == 10 || u == 13 || u == 27 || u == 0x7f;
+    return actingKey || u == 3 || u == 8 || u == 22 || u == u'.' || (u >= u'0' && u <= u'9');
 }
 
 QString siteFlag()

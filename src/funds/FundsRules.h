@@ -15,6 +15,16 @@ namespace funds {
 constexpr qint64 MinCommission = 100;
 // Shortest order number the recharge page sends.
 constexpr int MinOrderLength = 20;
+// Largest amount the transfer and withdrawal dialogs take (five digits).
+constexpr int MaxAmount = 99999;
+
+// Said when a request that moves money got no usable reply: it may have been
+// carried out, so it must not simply be sent again.
+extern const QString UnknownOutcomeText;
+// True when a failed money request left the text that stands for "no usable
+// reply" (nothing, a reply that could not be read, or a status the client
+// does not know): the service may have carried it out.
+bool outcomeUnknown(const QString &errMsg);
 
 // Copies the account figures that GetUserInfos reads into `to`; name,
 // password and login flags stay. The copy is made whatever `from` holds, so
@@ -51,7 +61,8 @@ ConversionInput checkConversionAmount(const QString &typed);
 // around it do not count.
 bool orderNumberLongEnough(const QString &order);
 // The characters the order-number field takes from the keyboard: digits,
-// ".", Backspace, Ctrl+C and Ctrl+V.
+// ".", Backspace, Ctrl+C and Ctrl+V; Enter, Tab, Escape and Delete always
+// pass.
 bool orderKeyAccepted(QChar c);
 // "1" when account names carry a suffix ("@1"), which selects the service's
 // payment accounts and order lookup of that site; "0" otherwise.

@@ -1,5 +1,6 @@
 #include "frmChangePwd.h"
 
+#include "app/ChannelIdle.h"
 #include "app/MsgBox.h"
 #include "app/UiColours.h"
 #include "funds/FundsRules.h"
@@ -15,8 +16,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -64,7 +67,7 @@ TFmChangePwd::TFmChangePwd(QWidget *parent) : QWidget(parent)
     outer->addWidget(tabs);
 
     // "个人信息"
-    auto *infoTab = new QWidget;
+    infoTab = new QWidget;
     infoTab->setObjectName(QStringLiteral("tsUserInfo"));
     auto *infoLayout = new QVBoxLayout(infoTab);
     auto *accountGroup = new QGroupBox(QStringLiteral("帐户信息"));
@@ -97,8 +100,8 @@ TFmChangePwd::TFmChangePwd(QWidget *parent) : QWidget(parent)
     auto *uf = new QFormLayout(userGroup);
     userEdit = lineEdit("rzdtUser");
     userEdit->setEnabled(false);
-    mobileEdit = lineEdit("rzdtMob", 11);
-    qqEdit = lineEdit("rzdtQQ", 13);
+    mobileEdit = lineEdit("rzdtMob", MobileLength);
+    qqEdit = lineEdit("rzdtQQ", QqLength);
     emailEdit = lineEdit("rzdtEmail");
     safePwdEdit = passwordEdit("rzdtSafePwd");
     stateEdit = lineEdit("rzdtUserState");
@@ -163,10 +166,40 @@ TFmChangePwd::TFmChangePwd(QWidget *parent) : QWidget(parent)
     connect(transferButton, &QPushButton::clicked, this, &TFmChangePwd::transfer);
     connect(withdrawButton, &QPushButton::clicked, this, &TFmChangePwd::withdraw);
     connect(convertButton, &QPushButton::clicked, this, &TFmChangePwd::convertCommission);
-    connect(tabs, &QTabWidget::currentChanged, this, [this, infoTab](int index) {
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (tabs->widget(index) == infoTab)
             ShowUserInfo();
     });
+}
+
+void TFmChangePwd::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (e->spontaneous())
+        return;
+    // Each showing of "个人信息" fetches the account: figures shown from an
+    // earlier visit may be stale. The first showing is the opener's to
+    // load. The fetch waits until the show is over, and until no other
+    // blocking request runs.
+    if (std::exchange(m_shownBefore, true))
+        whenChannelIdle(this, [this] {
+            if (isVisible() && tabs->currentWidget() == infoTab)
+                ShowUserInfo();
+        });
+}
+
+void TFmChangePwd::hideEvent(QHideEvent *e)
+{
+    QWidget::hideEvent(e);
+    clearPasswords();
+}
+
+void TFmChangePwd::clearPasswords()
+{
+    for (QLineEdit *e : {safePwdEdit, oldPwdEdit, newPwdEdit, repeatPwdEdit})
+        e->clear();
+    // Clearing the safe password is no change of the contact data.
+    changeButton->setEnabled(false);
 }
 
 void TFmChangePwd::enableChangeFor(QLineEdit *field)
@@ -176,21 +209,54 @@ void TFmChangePwd::enableChangeFor(QLineEdit *field)
 
 void TFmChangePwd::ShowUserInfo()
 {
-    changeButton->setEnabled(false);
     funds::copyAccountFigures(CodeClient->GetUserInfos(), UserInfo);
+    showAccount();
+}
+
+namespace {
+
+// The service's text whole, even where it is longer than the user may type:
+// what "修改信息" sends back is what the service holds, not a cut copy.
+void showWhole(QLineEdit *field, int typingLimit, const QString &text)
+{
+    field->setMaxLength(qMax(typingLimit, int(text.size())));
+    field->setText(text);
+}
+
+} // namespace
+
+void TFmChangePwd::showAccount()
+{
+    changeButton->setEnabled(false);
     userTypeLabel->setText(QStringLiteral("帐户类型：") + UserInfo.UserType);
     balanceLabel->setText(QStringLiteral("帐户余额：") + UserInfo.Money + QStringLiteral(" 元"));
     commissionLabel->setText(QStringLiteral("分成余额：") + UserInfo.fMoney +
                              QStringLiteral(" 元"));
     userEdit->setText(UserInfo.UserName);
-    mobileEdit->setText(UserInfo.MobNum);
-    qqEdit->setText(UserInfo.QQNum);
+    showWhole(mobileEdit, MobileLength, UserInfo.MobNum);
+    showWhole(qqEdit, QqLength, UserInfo.QQNum);
     emailEdit->setText(UserInfo.Email);
     stateEdit->setText(UserInfo.UserStatu);
     levelLabel->setText(QStringLiteral("会员等级：") + UserInfo.VipLevel);
     pointsLabel->setText(QStringLiteral("会员积分：") + UserInfo.VipJiFeng);
     numbersLabel->setText(QStringLiteral("可用号码：") + UserInfo.MaxMobNum);
     emit accountFiguresChanged();
+}
+
+void TFmChangePwd::reportMoneyFailure()
+{
+    if (!funds::outcomeUnknown(CodeClient->CodeErrMsg)) {
+        AppMessageBox(CodeClient->CodeErrMsg);
+        return;
+    }
+    // The figures are fetched at once; when they cannot be read either, the
+    // ones shown stay rather than go blank.
+    const tUserInfo fresh = CodeClient->GetUserInfos();
+    if (!fresh.Money.isEmpty()) {
+        funds::copyAccountFigures(fresh, UserInfo);
+        showAccount();
+    }
+    AppMessageBox(funds::UnknownOutcomeText);
 }
 
 void TFmChangePwd::changeContact()
@@ -201,12 +267,13 @@ void TFmChangePwd::changeContact()
     }
     const tChangeInfo info{qqEdit->text(), emailEdit->text(), mobileEdit->text(),
                            safePwdEdit->text(), QString()};
-    if (!CodeClient->ChangeUserInfo(info)) {
+    const bool changed = CodeClient->ChangeUserInfo(info);
+    // The safe password is not kept on screen once it has been sent.
+    safePwdEdit->clear();
+    if (!changed) {
         AppMessageBox(CodeClient->CodeErrMsg);
         return;
     }
-    // The safe password is not kept on screen once it has done its work.
-    safePwdEdit->clear();
     ShowUserInfo();
     AppMessageBox(QStringLiteral("用户信息修改成功！"));
 }
@@ -229,12 +296,14 @@ void TFmChangePwd::changePassword()
         return;
     }
     const qint32 pwdType = safePwdRadio->isChecked() ? 1 : 0;
-    if (!CodeClient->ChangePwds(newPwdEdit->text(), oldPwdEdit->text(), pwdType)) {
+    const bool changed = CodeClient->ChangePwds(newPwdEdit->text(), oldPwdEdit->text(), pwdType);
+    // Sent passwords do not stay on screen, whatever the answer.
+    for (QLineEdit *e : {oldPwdEdit, newPwdEdit, repeatPwdEdit})
+        e->clear();
+    if (!changed) {
         AppMessageBox(CodeClient->CodeErrMsg);
         return;
     }
-    for (QLineEdit *e : {oldPwdEdit, newPwdEdit, repeatPwdEdit})
-        e->clear();
     AppMessageBox(QStringLiteral("密码修改成功，请重新登陆！！"));
     close();
     emit logoutRequested();
@@ -258,7 +327,7 @@ void TFmChangePwd::transfer()
     const tPayUserParam param{dialog->recipient(), dialog->amount(), dialog->safePassword()};
     dialog->clearSafePassword();
     if (!CodeClient->PayToUser(param)) {
-        AppMessageBox(CodeClient->CodeErrMsg);
+        reportMoneyFailure();
         return;
     }
     AppMessageBox(QStringLiteral("转帐成功！"));
@@ -280,7 +349,7 @@ void TFmChangePwd::withdraw()
                               QString()};
     withdrawalDialog->clearSafePassword();
     if (!CodeClient->GetMyMoney(param)) {
-        AppMessageBox(CodeClient->CodeErrMsg);
+        reportMoneyFailure();
         return;
     }
     ShowUserInfo();
@@ -306,7 +375,7 @@ void TFmChangePwd::convertCommission()
         break;
     }
     if (!CodeClient->fMoneytoCost(typed.trimmed())) {
-        AppMessageBox(CodeClient->CodeErrMsg);
+        reportMoneyFailure();
         return;
     }
     ShowUserInfo();

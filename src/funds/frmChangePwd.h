@@ -20,6 +20,9 @@ class TFmChangePwd : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PageTag = 6;
+    // How many characters the user may type into the phone and QQ fields.
+    static constexpr int MobileLength = 11;
+    static constexpr int QqLength = 13;
     explicit TFmChangePwd(QWidget *parent = nullptr);
 
     // Fetches the account and shows it (the "个人信息" tab's show).
@@ -33,6 +36,10 @@ public slots:
     void withdraw();          // "提现"
     void convertCommission(); // "转到账户余额"
 
+protected:
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
 signals:
     // UserInfo holds new account figures.
     void accountFiguresChanged();
@@ -41,6 +48,14 @@ signals:
     void logoutRequested();
 
 private:
+    void showAccount();
+    // Shows why a money request failed. When no usable reply came it may
+    // have been carried out: the figures are fetched at once and the user is
+    // told to look at the records before doing it again.
+    void reportMoneyFailure();
+    // Empties the typed passwords; none stays on the page once it is left
+    // or a request has used it.
+    void clearPasswords();
     void enableChangeFor(QLineEdit *field);
     void showPasswordProblem(const QString &text, QLineEdit *field);
 
@@ -69,5 +84,7 @@ private:
     QLineEdit *repeatPwdEdit = nullptr;    // "edtRePwd"
     QPushButton *okButton = nullptr;       // "btnOk"
     QLabel *safeNote = nullptr;            // "rzlbllbtip"
+    QWidget *infoTab = nullptr;            // "tsUserInfo"
     QPointer<TfmGetMoney> withdrawalDialog;
+    bool m_shownBefore = false;
 };

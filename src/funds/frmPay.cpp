@@ -131,6 +131,10 @@ void TFmPay::recharge()
         return;
     }
     if (!CodeClient->OnLinePay(funds::rechargeParam(orderEdit->text(), m_payType))) {
+        // An order is credited once, so trying it again is safe; the panel
+        // shows at once whether this one went through.
+        if (funds::outcomeUnknown(CodeClient->CodeErrMsg))
+            emit accountFiguresStale();
         AppMessageBox(CodeClient->CodeErrMsg);
         return;
     }

@@ -33,6 +33,8 @@ public slots:
 signals:
     // UserInfo holds new account figures.
     void accountFiguresChanged();
+    // A recharge got no usable reply: the order may have been credited.
+    void accountFiguresStale();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

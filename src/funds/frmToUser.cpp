@@ -1,5 +1,6 @@
 #include "frmToUser.h"
 
+#include "app/ExactSpinBox.h"
 #include "app/MsgBox.h"
 #include "app/UiColours.h"
 #include "funds/FundsRules.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 QPointer<TfmToUser> fmToUser;
@@ -33,18 +33,20 @@ QLineEdit *lineEdit(const char *name)
 
 } // namespace
 
-TSafePwdDialog::TSafePwdDialog(int confirmed, int minimumAmount, const char *safePwdName,
-                               const QString &submitCaption, QWidget *parent)
-    : QDialog(parent), m_confirmed(confirmed)
+TSafePwdDialog::TSafePwdDialog(int confirmed, int minimumAmount, const QString &amountCaption,
+                               const char *safePwdName, const QString &submitCaption,
+                               QWidget *parent)
+    : QDialog(parent), m_confirmed(confirmed), m_amountCaption(amountCaption)
 {
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     auto *outer = new QVBoxLayout(this);
     form = new QFormLayout;
     outer->addLayout(form);
-    // Whole yuan within the range, thousands grouped as shown.
-    amountBox = new QSpinBox;
+    // Whole yuan, at most five digits, thousands grouped as shown; an amount
+    // outside the range is refused when submitted, never moved into it.
+    amountBox = new ExactSpinBox(5);
     amountBox->setObjectName(QStringLiteral("rznmrcdtMoney"));
-    amountBox->setRange(minimumAmount, 99999);
+    amountBox->setAccepted(minimumAmount, funds::MaxAmount);
     amountBox->setValue(minimumAmount);
     amountBox->setGroupSeparatorShown(true);
     safePwdEdit = lineEdit(safePwdName);
@@ -59,7 +61,7 @@ TSafePwdDialog::TSafePwdDialog(int confirmed, int minimumAmount, const char *saf
 
 QString TSafePwdDialog::amount() const
 {
-    return QString::number(amountBox->value());
+    return amountBox->isBlank() ? QString() : QString::number(amountBox->value());
 }
 
 QString TSafePwdDialog::safePassword() const
@@ -72,17 +74,38 @@ void TSafePwdDialog::clearSafePassword()
     safePwdEdit->clear();
 }
 
+void TSafePwdDialog::forgetInput()
+{
+    clearSafePassword();
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        if (e != amountBox->findChild<QLineEdit *>())
+            e->clear();
+    amountBox->setValue(amountBox->acceptedMinimum());
+}
+
+void TSafePwdDialog::reject()
+{
+    clearSafePassword();
+    QDialog::reject();
+}
+
 void TSafePwdDialog::submit()
 {
     // A second click that arrives after the dialog has closed must not
     // confirm a second request.
     if (!isVisible())
         return;
-    // What the amount field shows is what goes, also while it is being typed.
-    amountBox->interpretText();
     const QString problem = inputProblem();
     if (!problem.isEmpty()) {
         AppMessageBox(problem);
+        return;
+    }
+    // What the amount field shows is what goes, also while it is being
+    // typed; an amount outside the range is the user's to correct.
+    if (!amountBox->acceptedValue()) {
+        AppMessageBox(amountBox->rangeText(m_amountCaption));
+        amountBox->setFocus();
+        amountBox->selectAll();
         return;
     }
     done(m_confirmed);
@@ -94,10 +117,16 @@ void TSafePwdDialog::showEvent(QShowEvent *e)
     // Centred on the window that owns the dialog.
     if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
         move(owner->geometry().center() - rect().center());
+    // The dialog opens without a safe password, and with what is kept from
+    // last time selected.
+    clearSafePassword();
+    firstField()->setFocus();
+    firstField()->selectAll();
 }
 
 TfmToUser::TfmToUser(QWidget *parent)
-    : TSafePwdDialog(Confirmed, 1, "rzdtPwd", QStringLiteral("提交"), parent)
+    : TSafePwdDialog(Confirmed, 1, QStringLiteral("转出金额"), "rzdtPwd", QStringLiteral("提交"),
+                     parent)
 {
     setObjectName(QStringLiteral("fmToUser"));
     setWindowTitle(QStringLiteral("余额互转"));
@@ -135,8 +164,8 @@ QString TfmToUser::inputProblem() const
 }
 
 TfmGetMoney::TfmGetMoney(QWidget *parent)
-    : TSafePwdDialog(Confirmed, int(funds::MinCommission), "rzdtSafePwd",
-                     QStringLiteral("提交申请"), parent)
+    : TSafePwdDialog(Confirmed, int(funds::MinCommission), QStringLiteral("提现金额"),
+                     "rzdtSafePwd", QStringLiteral("提交申请"), parent)
 {
     setObjectName(QStringLiteral("fmGetMoney"));
     setWindowTitle(QStringLiteral("提现申请"));

@@ -7,7 +7,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
+class ExactSpinBox;
 
 // What the transfer and withdrawal dialogs share: an amount in whole yuan,
 // the safe password and a submit button that closes the dialog with its
@@ -21,27 +21,35 @@ public:
     QString safePassword() const;
     // Forgets the safe password once it has been used.
     void clearSafePassword();
+    // Forgets everything typed (the account has logged out).
+    void forgetInput();
 
 public slots:
     // Closes with the confirm result when the input is complete, else says
     // what is missing and stays open.
     void submit();
+    // Cancel, Escape or the close box: the safe password goes with it.
+    void reject() override;
 
 protected:
-    TSafePwdDialog(int confirmed, int minimumAmount, const char *safePwdName,
-                   const QString &submitCaption, QWidget *parent);
+    TSafePwdDialog(int confirmed, int minimumAmount, const QString &amountCaption,
+                   const char *safePwdName, const QString &submitCaption, QWidget *parent);
     // What is missing, checked in the order the user is told; empty when the
     // input may go.
     virtual QString inputProblem() const = 0;
+    // The field the user starts in; its text is selected on opening, so
+    // typing replaces what was kept from last time.
+    virtual QLineEdit *firstField() const = 0;
     void showEvent(QShowEvent *e) override;
 
     QFormLayout *form = nullptr;
-    QSpinBox *amountBox = nullptr;       // "rznmrcdtMoney"
+    ExactSpinBox *amountBox = nullptr;   // "rznmrcdtMoney"
     QLineEdit *safePwdEdit = nullptr;    // "rzdtPwd" / "rzdtSafePwd"
     QPushButton *submitButton = nullptr; // "rzbtn1"
 
 private:
     int m_confirmed;
+    QString m_amountCaption;
 };
 
 // "余额互转": who receives how much.
@@ -59,6 +67,7 @@ public:
 
 protected:
     QString inputProblem() const override;
+    QLineEdit *firstField() const override { return recipientEdit; }
 
 private:
     QLabel *balanceLabel = nullptr;     // "rzlblMoney"
@@ -82,6 +91,7 @@ public:
 
 protected:
     QString inputProblem() const override;
+    QLineEdit *firstField() const override { return alipayEdit; }
     void showEvent(QShowEvent *e) override;
 
 private:

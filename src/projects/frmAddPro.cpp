@@ -1,12 +1,13 @@
 #include "frmAddPro.h"
 
+#include "app/ExactDoubleSpinBox.h"
+#include "app/ExactSpinBox.h"
 #include "app/FieldMark.h"
 #include "app/MsgBox.h"
 #include "projects/ProjectLists.h"
 #include "service/CodeUntil.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 using projects::AddProField;
@@ -58,16 +58,17 @@ TFmAddPro::TFmAddPro(QWidget *parent) : QWidget(parent)
     edtWeb = new QLineEdit;
     edtWeb->setObjectName(QStringLiteral("edtWeb"));
     edtWeb->setPlaceholderText(QStringLiteral("发送验证码的网址或官网"));
-    edtNum = new QSpinBox;
+    // The numbers stay as typed: one the service would not take is refused
+    // with a message, never changed into another.
+    edtNum = new ExactSpinBox(3); // at most three digits
     edtNum->setObjectName(QStringLiteral("edtNum"));
-    edtNum->setRange(0, 999); // at most three digits
+    edtNum->setAccepted(1, 999);
     edtNum->setValue(1);
     edtNum->setGroupSeparatorShown(true);
     edtNum->setToolTip(QStringLiteral("一个手机号码能注册的次数"));
-    edtPric = new QDoubleSpinBox;
+    edtPric = new ExactDoubleSpinBox(2, 99999.99);
     edtPric->setObjectName(QStringLiteral("edtPric"));
-    edtPric->setDecimals(2);
-    edtPric->setRange(0.1, 999);
+    edtPric->setAccepted(0.1, 999);
     edtPric->setSingleStep(0.1);
     edtPric->setValue(0.1);
     edtPric->setToolTip(QStringLiteral("每次所需的费用，仅参考，非审核后的实际费用"));
@@ -181,9 +182,14 @@ void TFmAddPro::checkField(QWidget *control)
     else if (control == edtWeb)
         check = projects::checkAddProField(AddProField::Web, edtWeb->text());
     else if (control == edtNum)
-        check = projects::checkAddProField(AddProField::Num, QString(), edtNum->value());
+        check = projects::checkAddProField(AddProField::Num, QString(),
+                                           edtNum->acceptedValue().value_or(0));
     else if (control == edtPric)
-        check = projects::checkAddProField(AddProField::Pric, QString(), edtPric->value());
+        check = edtPric->acceptedValue() ? projects::FieldCheck{}
+                : edtPric->isBlank() || edtPric->value() < edtPric->acceptedMinimum()
+                    // Below the lowest price: marked, as always, without a word.
+                    ? projects::checkAddProField(AddProField::Pric, QString(), 0)
+                    : projects::FieldCheck{false, edtPric->rangeText(QStringLiteral("项目单价"))};
     else if (control == mmCont && contInView)
         check = projects::checkAddProField(AddProField::Cont, mmCont->toPlainText());
     else if (control == mmMob && mobInView)
@@ -247,6 +253,7 @@ void TFmAddPro::submit()
         return;
     }
     AppMessageBox(QStringLiteral("申请新的项目成功，请等待申核！！"));
+    emit projectAdded(p.pro_name);
     emit closed();
     close();
 }

@@ -4,18 +4,19 @@
 #include <QWidget>
 
 class QComboBox;
-class QDoubleSpinBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
 
 // The add-project page "添加项目": the application for a new project. Each
 // field is checked when the user leaves it and marked valid or not; the
 // submission refuses while any mark says invalid. On success the page asks
 // to be closed.
+class ExactDoubleSpinBox;
+class ExactSpinBox;
+
 class TFmAddPro : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public slots:
 signals:
     // The application went through: the page is done.
     void closed();
+    // A project of this name has been applied for.
+    void projectAdded(const QString &name);
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
@@ -42,8 +45,8 @@ private:
 
     QLineEdit *edtName = nullptr;
     QLineEdit *edtWeb = nullptr;
-    QSpinBox *edtNum = nullptr;
-    QDoubleSpinBox *edtPric = nullptr;
+    ExactSpinBox *edtNum = nullptr;
+    ExactDoubleSpinBox *edtPric = nullptr;
     QComboBox *CbbType = nullptr;
     QPlainTextEdit *mmMob = nullptr;
     QPlainTextEdit *mmCont = nullptr;

@@ -1,5 +1,7 @@
 #include "frmAdj.h"
 
+#include "app/ExactDoubleSpinBox.h"
+#include "app/ExactSpinBox.h"
 #include "app/MsgBox.h"
 #include "app/UiColours.h"
 #include "projects/PagingBar.h"
@@ -9,7 +11,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDoubleSpinBox>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -378,12 +378,13 @@ TfmAdj::TfmAdj(QWidget *parent) : QWidget(parent)
         control->setObjectName(QLatin1String(valueName));
         return row;
     };
-    RzNumericEdit1 = new QSpinBox;
-    RzNumericEdit1->setRange(0, 999999999);
+    // Both keep what was typed; the share is refused outside its range
+    // rather than moved into it.
+    RzNumericEdit1 = new ExactSpinBox(9);
+    RzNumericEdit1->setAccepted(1, RzNumericEdit1->maximum());
     RzNumericEdit1->setValue(1);
-    RzNumericEdit2 = new QDoubleSpinBox;
-    RzNumericEdit2->setDecimals(1);
-    RzNumericEdit2->setRange(0.1, 99.9);
+    RzNumericEdit2 = new ExactDoubleSpinBox(1, 99999.9);
+    RzNumericEdit2->setAccepted(0.1, 99.9);
     RzNumericEdit2->setSingleStep(0.1);
     RzNumericEdit2->setValue(0.1);
     RzComboBox1 = yesNoBox("RzComboBox1");
@@ -478,7 +479,8 @@ bool TfmAdj::eventFilter(QObject *obj, QEvent *e)
 
 void TfmAdj::checkProjectId()
 {
-    if (RzNumericEdit1->value() > 0)
+    // An empty field counts as 0.
+    if (RzNumericEdit1->acceptedValue())
         return;
     AppMessageBox(QStringLiteral("项目id不能为空或0！"));
     RzNumericEdit1->setValue(1);
@@ -493,9 +495,21 @@ void TfmAdj::checkProjectId()
 
 void TfmAdj::create()
 {
+    const std::optional<int> pid = RzNumericEdit1->acceptedValue();
+    if (!pid) {
+        checkProjectId();
+        return;
+    }
+    const std::optional<double> share = RzNumericEdit2->acceptedValue();
+    if (!share) {
+        AppMessageBox(RzNumericEdit2->rangeText(QStringLiteral("卡商获取金额")));
+        RzNumericEdit2->setFocus();
+        RzNumericEdit2->selectAll();
+        return;
+    }
     TAddMyProParam p;
-    p.pid = QString::number(RzNumericEdit1->value());
-    p.kpr = QString::number(RzNumericEdit2->value(), 'f', 1);
+    p.pid = QString::number(*pid);
+    p.kpr = QString::number(*share, 'f', 1);
     p.up = QString::number(RzComboBox1->currentIndex());
     p.kp = QString::number(RzComboBox2->currentIndex());
     p.ti = RzMemo1->toPlainText();

@@ -9,13 +9,13 @@ class PagingBar;
 class TCode;
 class QAction;
 class QComboBox;
-class QDoubleSpinBox;
+class ExactDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
+class ExactSpinBox;
 class QTabWidget;
 class QTreeWidget;
 
@@ -124,8 +124,8 @@ private:
     TFmPubList *myCreated = nullptr;
     TFmPubList *MyAdj = nullptr;
     TFmPubList *allAdj = nullptr;
-    QSpinBox *RzNumericEdit1 = nullptr;
-    QDoubleSpinBox *RzNumericEdit2 = nullptr;
+    ExactSpinBox *RzNumericEdit1 = nullptr;
+    ExactDoubleSpinBox *RzNumericEdit2 = nullptr;
     QComboBox *RzComboBox1 = nullptr;
     QComboBox *RzComboBox2 = nullptr;
     QPlainTextEdit *RzMemo1 = nullptr;

@@ -115,6 +115,15 @@ void Tframepro::search()
     LoadProjectPage(1);
 }
 
+void Tframepro::showProject(const QString &name)
+{
+    edtkey->setText(name.trimmed());
+    cbtype->setCurrentIndex(0);
+    cbofav->setCurrentIndex(0);
+    favtype = 0;
+    search();
+}
+
 void Tframepro::onTypeChosen(int row)
 {
     if (row - 1 == iprotype)
@@ -228,6 +237,9 @@ void Tframepro::onRowChanged(QTreeWidgetItem *item, int column)
     colourRow(item);
     listpro->viewport()->update();
     isCanCheck = true;
+    // A failed request may have been carried out all the same: the others
+    // look again either way.
+    emit collectionChanged();
 }
 
 void Tframepro::colourRow(QTreeWidgetItem *item)

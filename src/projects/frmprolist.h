@@ -33,10 +33,15 @@ public:
 public slots:
     // "搜    索", or Enter in the search field.
     void search();
+    // A project named `name` has just been applied for: the list shows it,
+    // searched for by its name with the other filters off.
+    void showProject(const QString &name);
 
 signals:
     // The user wants another page (the add-project page, when nothing matched).
     void pageRequested(PageKind kind);
+    // A project was collected or uncollected.
+    void collectionChanged();
 
 private:
     void LoadProjectPage(int page);

@@ -1,5 +1,7 @@
 #include "frmList.h"
 
+#include "app/ChannelIdle.h"
+
 #include "app/UiColours.h"
 #include "service/CodeUntil.h"
 
@@ -10,9 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 using records::RecordKind;
 
@@ -209,6 +213,20 @@ void TfmMoneRecord::showTab(int index)
 {
     if (index >= 0 && index < lists.size())
         lists.at(index)->GetRecord(1);
+}
+
+void TfmMoneRecord::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (e->spontaneous())
+        return;
+    // Back on the page the money may have moved: the tab in view is queried
+    // afresh. The first showing is the opener's to load.
+    if (std::exchange(m_shownBefore, true))
+        whenChannelIdle(this, [this] {
+            if (isVisible())
+                showTab(tabs->currentIndex());
+        });
 }
 
 TFmList *TfmMoneRecord::listOf(RecordKind kind) const

@@ -63,7 +63,7 @@ private:
 };
 
 // "现金记录": the five money lists in tabs; a tab's list is queried afresh,
-// page 1, each time the tab is shown.
+// page 1, each time the tab is shown, and each time the page is shown again.
 class TfmMoneRecord : public QWidget {
     Q_OBJECT
 public:
@@ -74,10 +74,14 @@ public:
     void firstLoad();
     TFmList *listOf(records::RecordKind kind) const;
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     void AddListPage(const char *sheetName, const QString &caption, records::RecordKind kind);
     void showTab(int index);
 
     QTabWidget *tabs = nullptr; // "RzPageControl1"
     QList<TFmList *> lists;
+    bool m_shownBefore = false;
 };

@@ -453,17 +453,22 @@ bool TCode::ChangeUserInfo(const tChangeInfo &aInfo)
 
 tUserInfo TCode::GetUserInfos()
 {
-    tUserInfo info;
     CodeErrMsg = QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！");
     if (!Get(CodeCmdType::GetUserInfo, QString()) || recvBuf.isEmpty())
-        return info;
+        return {};
     CodeErrMsg = QStringLiteral("用户还没有登陆，请先登陆！");
-    const auto d = JsonRead::replyD(recvBuf);
+    return ReadUserInfoReply(recvBuf).value_or(tUserInfo());
+}
+
+std::optional<tUserInfo> ReadUserInfoReply(const QString &reply)
+{
+    const auto d = JsonRead::replyD(reply);
     if (!d || JsonRead::text(*d) == QLatin1String("0"))
-        return info;
+        return std::nullopt;
     const auto o = JsonRead::parseObject(JsonRead::text(*d));
     if (!o || o->isEmpty())
-        return info;
+        return std::nullopt;
+    tUserInfo info;
     info.Money = JsonRead::text(*o, QStringLiteral("Money"));
     info.LockMoney = JsonRead::text(*o, QStringLiteral("LockMoney"));
     info.VipLevel = JsonRead::text(*o, QStringLiteral("MyLevel"));

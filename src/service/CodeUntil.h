@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkCookieJar;
 struct HttpRequest;
@@ -146,6 +147,11 @@ struct tRentResult {
 // Account type (kind 0: 0 "用户", 1 "卡商") or account state (kind 1:
 // 0 "冻结", 1 "正常使用", 2 "余额不足") as shown to the user; "" otherwise.
 QString GetUserText(int kind, qint64 value);
+
+// The account figures of a "GetUserInfo" reply (the members GetUserInfos
+// fills); nothing when the reply holds none: not logged in, the account
+// gone, or a reply that cannot be read.
+std::optional<tUserInfo> ReadUserInfoReply(const QString &reply);
 
 // Modal results of a blocking wait.
 constexpr int WaitCompleted = 77;

@@ -314,6 +314,8 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
     if (!block)
         emit smsComplete();
     emit smsReceived(r.data);
+    // The SMS has been paid for.
+    emit accountFiguresStale();
     if (SysInfo && SysInfo->AutoGetCode) {
         const QString code = SysInfo->ExtractCode(r.data);
         if (!code.isEmpty())
@@ -432,6 +434,8 @@ void NumberTask::HandleSendStatReply(const TGetHttp &reply)
     if (r.hasCode && r.code == 1) {
         sendStateTimer->stop();
         emit sendStateChanged(QStringLiteral("发送成功"), false);
+        // A delivered SMS has been paid for.
+        emit accountFiguresStale();
     } else if (!r.hasCode || r.code == 2) {
         // A state without a code counts as a failed delivery.
         sendStateTimer->stop();
@@ -462,5 +466,7 @@ bool NumberTask::addBlack()
         return false;
     }
     emit tip(QStringLiteral("拉黑成功！"), 1000);
+    // The number's frozen price has been let go.
+    emit accountFiguresStale();
     return true;
 }

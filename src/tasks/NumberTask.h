@@ -102,6 +102,9 @@ signals:
     void replyHandled(const QString &method);
     // The account's balance or locked amount in UserInfo has changed.
     void accountFiguresChanged();
+    // The account's figures on the service have changed (an SMS was
+    // charged, a number blacklisted) and those in UserInfo are stale.
+    void accountFiguresStale();
 
 private:
     using ReplyHandler = std::function<void(const TGetHttp &)>;

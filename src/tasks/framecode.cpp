@@ -1,5 +1,7 @@
 #include "framecode.h"
 
+#include "app/ChannelIdle.h"
+#include "app/ExactSpinBox.h"
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
 #include "app/UiColours.h"
@@ -24,40 +26,6 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
-
-namespace {
-
-// The count field: digits only, at most two; on leaving it a value above the
-// limit becomes the limit and 0 or nothing becomes 1.
-class CountSpinBox : public QSpinBox {
-public:
-    explicit CountSpinBox(QWidget *parent) : QSpinBox(parent)
-    {
-        setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-        lineEdit()->setMaxLength(2);
-    }
-
-protected:
-    QValidator::State validate(QString &input, int &) const override
-    {
-        if (input.isEmpty())
-            return QValidator::Intermediate;
-        if (input.size() > 2)
-            return QValidator::Invalid;
-        for (const QChar c : input)
-            if (!c.isDigit() || c.unicode() > '9')
-                return QValidator::Invalid;
-        const int v = input.toInt();
-        return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
-    }
-    void fixup(QString &input) const override
-    {
-        const int v = input.toInt();
-        input = QString::number(v > maximum() ? maximum() : (v < 1 ? 1 : v));
-    }
-};
-
-} // namespace
 
 // ---- TFrmGetOne -------------------------------------------------------------
 
@@ -114,6 +82,9 @@ void TFrmGetOne::checkNumber()
 
 // ---- tfrmcode ---------------------------------------------------------------
 
+const QString tfrmcode::UnknownRentalText = QStringLiteral(
+    "网络异常，无法确定号码是否已获取，请勿直接重试！可先点击“释放所有”，再重新获取号码。");
+
 tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmcode"));
@@ -163,9 +134,11 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     chklock = new QCheckBox(QStringLiteral("同一项目同一号码接收多条短信"));
     chklock->setObjectName(QStringLiteral("chklock"));
 
-    upnum = new CountSpinBox(this);
+    // Two digits; a count outside what the account allows is refused when
+    // renting, never changed into another.
+    upnum = new ExactSpinBox(2, this);
     upnum->setObjectName(QStringLiteral("upnum"));
-    upnum->setRange(1, MaxCount);
+    upnum->setAccepted(1, MaxCount);
     upnum->setValue(1);
     edtnum = upnum->findChild<QLineEdit *>();
     edtnum->setObjectName(QStringLiteral("edtnum"));
@@ -268,7 +241,6 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     connect(cbopro, &QComboBox::currentIndexChanged, this, &tfrmcode::showProjectDetails);
     connect(provinceBox, &QComboBox::activated, this, &tfrmcode::loadCitiesOfProvince);
     connect(linklbl, &QPushButton::clicked, this, &tfrmcode::openProjectAddress);
-    connect(upnum, &QSpinBox::editingFinished, this, &tfrmcode::showSettledCount);
 
     // The wheel anywhere on the page scrolls the task area.
     for (QWidget *w : findChildren<QWidget *>())
@@ -294,7 +266,7 @@ void tfrmcode::firstLoad(const QString &maxMobNum)
         m_limitRefusal = QStringLiteral("帐户的最大号码数为%1，无法获取号码！").arg(max);
     else
         m_limitRefusal.clear();
-    upnum->setMaximum(ok && max >= 1 && max <= MaxCount ? max : MaxCount);
+    upnum->setAccepted(1, ok && max >= 1 && max <= MaxCount ? max : MaxCount);
     if (!m_limitRefusal.isEmpty())
         ShowMsg(m_limitRefusal, QStringLiteral("提示"), MsgKind::Information);
     GetFavProlist(0, QString());
@@ -342,7 +314,7 @@ void tfrmcode::saveTaskStore()
 
 int tfrmcode::countLimit() const
 {
-    return m_limitRefusal.isEmpty() ? upnum->maximum() : 0;
+    return m_limitRefusal.isEmpty() ? upnum->acceptedMaximum() : 0;
 }
 
 bool tfrmcode::rentalAllowed()
@@ -367,6 +339,17 @@ void tfrmcode::ShowWeb()
 
 void tfrmcode::GetFavProlist(int, const QString &keystr)
 {
+    loadProjects(keystr, true);
+}
+
+void tfrmcode::loadProjects(const QString &keystr, bool offerToAdd)
+{
+    m_projectsStale = false;
+    m_projectFilter = keystr;
+    // The project chosen stays chosen when the new list still holds it.
+    const int chosen = cbopro->currentIndex() - 1;
+    const QString chosenPid =
+        chosen >= 0 && chosen < m_projects.size() ? m_projects.at(chosen).PID : QString();
     tFavParam p;
     p.Pno = QStringLiteral("1");
     p.size = QStringLiteral("200");
@@ -378,19 +361,47 @@ void tfrmcode::GetFavProlist(int, const QString &keystr)
     const QSignalBlocker quiet(cbopro);
     cbopro->clear();
     if (pubData.Count > 0) {
-        for (const tProRecord &r : m_projects)
+        int row = 0;
+        for (const tProRecord &r : m_projects) {
             cbopro->addItem(r.PName);
+            if (!chosenPid.isEmpty() && r.PID == chosenPid)
+                row = cbopro->count();
+        }
         cbopro->insertItem(0, QStringLiteral("共有%1个项目").arg(pubData.Count));
-        cbopro->setCurrentIndex(0);
+        cbopro->setCurrentIndex(row);
     } else {
         cbopro->addItem(QStringLiteral("暂无记录"));
         cbopro->setCurrentIndex(0);
-        if (!edtkey->text().trimmed().isEmpty() &&
+        if (offerToAdd && !edtkey->text().trimmed().isEmpty() &&
             ShowMsg(QStringLiteral("没有相关的项目，是否立即添加一个项目？"),
                     QStringLiteral("提示"), MsgKind::Question) == MsgAnswer::Ok)
             emit pageRequested(PageKind::AddProject);
     }
     showProjectDetails();
+}
+
+void tfrmcode::projectsChanged()
+{
+    // Loaded again when the page is next shown (at once when it is shown
+    // now), with the filter in use; nothing is asked of the user.
+    m_projectsStale = true;
+    if (isVisible())
+        reloadStaleProjects();
+}
+
+void tfrmcode::reloadStaleProjects()
+{
+    whenChannelIdle(this, [this] {
+        if (m_projectsStale)
+            loadProjects(m_projectFilter, false);
+    });
+}
+
+void tfrmcode::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_projectsStale)
+        reloadStaleProjects();
 }
 
 void tfrmcode::searchProjects()
@@ -451,12 +462,6 @@ void tfrmcode::loadCitiesOfProvince()
         GetArea(m_provinces.at(k - 1).ID.toInt(), 1);
 }
 
-void tfrmcode::showSettledCount()
-{
-    // The spin box has clamped the value; show the number it settled on.
-    edtnum->setText(QString::number(upnum->value()));
-}
-
 bool tfrmcode::projectRowValid(bool tell)
 {
     const int row = cbopro->currentIndex();
@@ -491,11 +496,18 @@ void tfrmcode::GetNumbers(const QString &given)
     const int c = cityBox->currentIndex();
     const QString city =
         c >= 1 && c - 1 < m_cities.size() ? m_cities.at(c - 1).ID : QStringLiteral("0");
-    int count = edtnum->text().toInt();
-    if (count < 1)
-        count = 1;
-    if (!given.trimmed().isEmpty())
-        count = 1;
+    // A given number is one number, whatever the count field holds.
+    int count = 1;
+    if (given.trimmed().isEmpty()) {
+        const std::optional<int> typed = upnum->acceptedValue();
+        if (!typed) {
+            ShowTip(upnum->rangeText(QStringLiteral("获取数量")), true, 1000);
+            upnum->setFocus();
+            upnum->selectAll();
+            return;
+        }
+        count = *typed;
+    }
 
     tGetMobParam param;
     param.o = QStringLiteral("0");
@@ -508,6 +520,13 @@ void tfrmcode::GetNumbers(const QString &given)
     param.way = QString::number(areaModeBox->currentIndex());
     param.size = QString::number(count);
     const tRentResult r = CodeClient->GetMobNum(param);
+    if (r.status == RentStatus::NoReply) {
+        // The service may have rented numbers that no frame shows: renting
+        // again could rent more. The figures say what is held now.
+        emit accountFiguresStale();
+        ShowMsg(UnknownRentalText, QStringLiteral("提示"), MsgKind::Information);
+        return;
+    }
     if (!r.rented()) {
         ShowMsg(r.error, QStringLiteral("提示"), MsgKind::Information);
         // Only once the message has been read.
@@ -547,6 +566,7 @@ Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi, const tProR
     frame->setObjectName(QStringLiteral("task") + QString::number(iMaxID));
     frame->setDelFrame([this](const QString &name) { DelFrame(name); });
     connect(frame, &Tframemob::accountFiguresChanged, this, &tfrmcode::accountFiguresChanged);
+    connect(frame, &Tframemob::accountFiguresStale, this, &tfrmcode::accountFiguresStale);
     connect(frame, &Tframemob::codeArrived, this, &tfrmcode::codeArrived);
 
     StoredTask stored;

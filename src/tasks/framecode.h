@@ -16,8 +16,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QSpinBox;
 class QVBoxLayout;
+class ExactSpinBox;
 class Tframemob;
 
 // The small dialog in which the user types the one number to rent.
@@ -52,6 +52,8 @@ public:
     static constexpr int PageTag = 1;
     // Most numbers rented in one go, whatever the account allows.
     static constexpr int MaxCount = 10;
+    // Said when a rental got no usable reply: numbers may have been rented.
+    static const QString UnknownRentalText;
 
     explicit tfrmcode(QWidget *parent = nullptr);
     ~tfrmcode() override;
@@ -88,6 +90,10 @@ public slots:
     void rentGivenNumber();
     // "搜   索", or Enter in the search field.
     void searchProjects();
+    // The collected projects have changed (on the project list page): the
+    // list is loaded again with the filter in use, keeping the project
+    // chosen.
+    void projectsChanged();
     // "恢复上次的任务": shows the tasks the last run left open again; those
     // still within their lifetime go on polling, the others are shown ended.
     void restoreTasks();
@@ -98,6 +104,9 @@ signals:
     // The balance or the frozen amount in UserInfo has changed: after a
     // rental, a release, or in one of the page's task frames.
     void accountFiguresChanged();
+    // The account's figures on the service may have changed without UserInfo
+    // knowing (an SMS charged, a rental whose reply was lost).
+    void accountFiguresStale();
     // The user is to be taken to another page (the recharge page when the
     // balance is too low).
     void pageRequested(PageKind kind);
@@ -106,9 +115,14 @@ signals:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
 
 private:
+    // Fills the project list; `offerToAdd`: ask to add a project when a
+    // search found none.
+    void loadProjects(const QString &keystr, bool offerToAdd);
+    void reloadStaleProjects();
     // False, after saying why, when the account's number limit allows no
     // rental.
     bool rentalAllowed();
@@ -124,8 +138,6 @@ private:
     void showProjectDetails();
     void loadCitiesOfProvince();
     void openProjectAddress();
-    // Shows the count the field settled on when the user leaves it.
-    void showSettledCount();
 
     QWidget *topPanel = nullptr; // "t"
     QComboBox *cbopro = nullptr;
@@ -138,7 +150,7 @@ private:
     QComboBox *areaModeBox = nullptr; // "cbb3": include or exclude the area
     QComboBox *operatorBox = nullptr; // "cbocr"
     QCheckBox *chklock = nullptr;     // multi-SMS mode
-    QSpinBox *upnum = nullptr;        // the count with its up-down, buddy of edtnum
+    ExactSpinBox *upnum = nullptr;    // the count with its up-down, buddy of edtnum
     QLineEdit *edtnum = nullptr;
     QPushButton *btnget = nullptr, *btnfree = nullptr, *btngetone = nullptr;
     QPushButton *btnrestore = nullptr;   // shown while the last run's tasks wait
@@ -156,6 +168,8 @@ private:
     QList<tProRecord> m_projects;
     QList<TAreaRecord> m_provinces;
     QList<TAreaRecord> m_cities;
+    QString m_projectFilter;      // the name filter of the list shown
+    bool m_projectsStale = false; // the collected projects changed elsewhere
     // What the task store keeps of each frame, by the frame's name, and the
     // tasks of the last run not yet brought back.
     QHash<QString, StoredTask> m_stored;

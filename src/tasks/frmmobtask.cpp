@@ -173,6 +173,7 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     connect(m_task, &NumberTask::tip, this,
             [](const QString &text, int displayTime) { ShowTip(text, true, displayTime); });
     connect(m_task, &NumberTask::accountFiguresChanged, this, &Tframemob::accountFiguresChanged);
+    connect(m_task, &NumberTask::accountFiguresStale, this, &Tframemob::accountFiguresStale);
 }
 
 Tframemob::~Tframemob()

@@ -50,6 +50,9 @@ public:
 signals:
     // The account's balance or locked amount in UserInfo has changed.
     void accountFiguresChanged();
+    // The account's figures on the service have changed (an SMS was
+    // charged, a number blacklisted) and those in UserInfo are stale.
+    void accountFiguresStale();
     // A new code label shows `code`, of this frame's project and number.
     void codeArrived(const QString &project, const QString &number, const QString &code);
 

@@ -2,8 +2,13 @@
 #include "ShownText.h"
 #include "account/frmlogin.h"
 #include "app/UiColours.h"
+#include "funds/frmToUser.h"
+#include "projects/frmAddPro.h"
+#include "projects/frmprolist.h"
+#include "tasks/framecode.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +18,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -62,6 +68,7 @@ private slots:
     void unwritableSettingsAreLogged();
     void closingAPageChecksNoField_data();
     void closingAPageChecksNoField();
+    void pagesFollowEachOther();
 
 private:
     void logIn();
@@ -448,6 +455,47 @@ void TestFrmMain::unwritableSettingsAreLogged()
     QVERIFY2(LogCapture::lines().filter("settings could not be written").size() == 1,
              qPrintable(LogCapture::lines().join('\n')));
     QVERIFY(LogCapture::lines().filter("demo123").isEmpty());
+}
+
+void TestFrmMain::pagesFollowEachOther()
+{
+    QVERIFY(fx.start());
+    logIn();
+    auto *code = qobject_cast<tfrmcode *>(fx.main->OpenPage(PageKind::GetCode));
+    QVERIFY(code);
+    // Money moved on the service (an SMS charged): the panel follows in the
+    // background, without a wait.
+    fx.server->db().exec("UPDATE users SET money = 77, point = 130 WHERE name = 'demo@1'");
+    emit code->accountFiguresStale();
+    QTRY_COMPARE(label("lbMoney")->text(), QStringLiteral("帐户余额:  77.00 元"));
+    QCOMPARE(label("lbJf")->text(), QStringLiteral("积          分:  130"));
+
+    // A project collected on the project list is offered on the get-code
+    // page once it is shown again.
+    auto *list = qobject_cast<Tframepro *>(fx.main->OpenPage(PageKind::ProjectList));
+    QVERIFY(list);
+    fx.server->db().exec("INSERT INTO collections (user, pid) VALUES ('demo@1', 1003)");
+    emit list->collectionChanged();
+    tabs()->setCurrentWidget(code);
+    auto *projects = code->findChild<QComboBox *>("cbopro");
+    QTRY_VERIFY(projects->findText(QStringLiteral("美团外卖")) > 0);
+
+    // An application that went through shows on the project list.
+    auto *add = qobject_cast<TFmAddPro *>(fx.main->OpenPage(PageKind::AddProject));
+    QVERIFY(add);
+    emit add->projectAdded(QStringLiteral("京东商城"));
+    QCOMPARE(list->findChild<QLineEdit *>("edtkey")->text(), QStringLiteral("京东商城"));
+    QCOMPARE(list->findChild<QTreeWidget *>("listpro")->topLevelItemCount(), 1);
+
+    // Logged out: the transfer dialog, which lives on, keeps nothing typed.
+    QPointer<TfmToUser> transfer = new TfmToUser(fx.main.get());
+    fmToUser = transfer;
+    transfer->findChild<QLineEdit *>("rzdtUser")->setText(QStringLiteral("kashang"));
+    transfer->findChild<QLineEdit *>("rzdtPwd")->setText(QStringLiteral("888888"));
+    QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
+    QCOMPARE(transfer->recipient(), QString());
+    QCOMPARE(transfer->safePassword(), QString());
+    delete transfer;
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -1,8 +1,11 @@
+#include "FieldTyping.h"
 #include "FundsFixture.h"
+#include "funds/AccountRefresh.h"
 #include "funds/InputQuery.h"
 #include "funds/frmChangePwd.h"
 #include "funds/frmPay.h"
 #include "funds/frmToUser.h"
+#include "service/GetHttp.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -46,6 +49,16 @@ private slots:
     void withdrawal_data();
     void withdrawal();
     void rechargeShortcut();
+    void amountAsTyped_data();
+    void amountAsTyped();
+    void unknownOutcome_data();
+    void unknownOutcome();
+    void dialogSecretsGo();
+    void pageSecretsGo();
+    void longContactsShownWhole();
+    void userPageShownAgainFetches();
+    void backgroundRefresh();
+    void orderFieldKeys();
 
     void payAccounts();
     void copyAccount();
@@ -442,10 +455,13 @@ void TestFundsPages::replyOfAnotherShape_data()
     QTest::addColumn<QJsonValue>("d"); // undefined: HTTP 500
     QTest::addColumn<QString>("message");
 
+    // A transfer without a reply that says what happened may have been made.
     QTest::newRow("transfer, HTTP 500")
-        << "PayToUsers" << QJsonValue(QJsonValue::Undefined) << DefaultErrText;
-    QTest::newRow("transfer, text") << "PayToUsers" << QJsonValue("ok") << DefaultErrText;
-    QTest::newRow("transfer, unknown status") << "PayToUsers" << QJsonValue(7) << DefaultErrText;
+        << "PayToUsers" << QJsonValue(QJsonValue::Undefined) << funds::UnknownOutcomeText;
+    QTest::newRow("transfer, text")
+        << "PayToUsers" << QJsonValue("ok") << funds::UnknownOutcomeText;
+    QTest::newRow("transfer, unknown status")
+        << "PayToUsers" << QJsonValue(7) << funds::UnknownOutcomeText;
     QTest::newRow("recharge, HTTP 500")
         << "Recharge" << QJsonValue(QJsonValue::Undefined) << DefaultErrText;
     QTest::newRow("recharge, no JSON") << "Recharge" << QJsonValue("paid") << DefaultErrText;
@@ -628,6 +644,313 @@ void TestFundsPages::rechargeShortcut()
     QTest::mouseClick(child<QPushButton>(userPage, "RzButton1"), Qt::LeftButton);
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages.first().first().value<PageKind>(), PageKind::Recharge);
+}
+
+// ---- what is typed, what is unknown, what is kept -------------------------------
+
+void TestFundsPages::amountAsTyped_data()
+{
+    QTest::addColumn<bool>("withdrawal"); // else a transfer
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("leaveFirst"); // the field is left before "提交"
+    QTest::addColumn<QString>("refusal"); // empty: sent as typed
+
+    const QString transferRange = QStringLiteral("转出金额必须在1到99999之间！");
+    const QString withdrawalRange = QStringLiteral("提现金额必须在100到99999之间！");
+    QTest::newRow("transfer cleared, left") << false << "" << true << transferRange;
+    QTest::newRow("transfer cleared, Enter") << false << "" << false << transferRange;
+    QTest::newRow("transfer 0") << false << "0" << true << transferRange;
+    QTest::newRow("transfer 25") << false << "25" << true << "";
+    QTest::newRow("transfer 25, Enter") << false << "25" << false << "";
+    QTest::newRow("withdrawal 50, left") << true << "50" << true << withdrawalRange;
+    QTest::newRow("withdrawal 50, Enter") << true << "50" << false << withdrawalRange;
+    QTest::newRow("withdrawal cleared") << true << "" << true << withdrawalRange;
+    QTest::newRow("withdrawal 150") << true << "150" << true << "";
+}
+
+void TestFundsPages::amountAsTyped()
+{
+    QFETCH(bool, withdrawal);
+    QFETCH(QString, typed);
+    QFETCH(bool, leaveFirst);
+    QFETCH(QString, refusal);
+    start(withdrawal ? Merchant : Demo);
+    openUserPage();
+    // A last transfer of 30 that a cleared field must not send again.
+    if (!withdrawal) {
+        fmToUser = new TfmToUser;
+        child<QSpinBox>(fmToUser.data(), "rznmrcdtMoney")->setValue(30);
+    }
+    bool stayedOpen = false;
+    auto fill = [&stayedOpen, typed, leaveFirst](QDialog *d, const char *first,
+                                                 const QString &firstText, const char *pwdName,
+                                                 const QString &pwd) {
+        child<QLineEdit>(d, first)->setText(firstText);
+        child<QLineEdit>(d, pwdName)->setText(pwd);
+        auto *box = child<QSpinBox>(d, "rznmrcdtMoney");
+        typeOver(box, typed);
+        if (leaveFirst) {
+            QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(box, &leave);
+            QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+        } else {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        stayedOpen = d->isVisible();
+        if (stayedOpen)
+            d->reject();
+    };
+    if (withdrawal)
+        onModal<TfmGetMoney>([fill](TfmGetMoney *d) {
+            fill(d, "rzdtAlipay", QStringLiteral("k@alipay.example"), "rzdtSafePwd",
+                 QStringLiteral("666666"));
+        });
+    else
+        onModal<TfmToUser>([fill](TfmToUser *d) {
+            fill(d, "rzdtUser", QStringLiteral("kashang"), "rzdtPwd", QStringLiteral("888888"));
+        });
+    QTest::mouseClick(child<QPushButton>(userPage, withdrawal ? "RzButton3" : "RzButton2"),
+                      Qt::LeftButton);
+    const QString method = withdrawal ? QStringLiteral("Add_WithDraw") : "PayToUsers";
+    QCOMPARE(stayedOpen, !refusal.isEmpty());
+    if (!refusal.isEmpty()) {
+        QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|") + refusal});
+        QCOMPARE(fx.server->requestsFor(method).size(), 0);
+        return;
+    }
+    QCOMPARE(fx.server->requestsFor(method).size(), 1);
+    QCOMPARE(lastBody(*fx.server, method).value(withdrawal ? "Money" : "ToMoney").toString(),
+             typed);
+}
+
+void TestFundsPages::unknownOutcome_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("carriedOut"); // the reply is lost after the service did it
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("shown"); // the figure on the page afterwards
+
+    QTest::newRow("transfer done, reply lost") << "PayToUsers" << true << "lbUserMoney"
+                                               << "帐户余额：70.00 元";
+    QTest::newRow("transfer refused by HTTP 500") << "PayToUsers" << false << "lbUserMoney"
+                                                  << "帐户余额：100.00 元";
+    QTest::newRow("withdrawal done, reply lost") << "Add_WithDraw" << true << "lblMoney"
+                                                 << "分成余额：200.00 元";
+    QTest::newRow("conversion done, reply lost") << "AddToCost" << true << "lblMoney"
+                                                 << "分成余额：150.00 元";
+    QTest::newRow("conversion refused by HTTP 500") << "AddToCost" << false << "lblMoney"
+                                                    << "分成余额：300.00 元";
+}
+
+void TestFundsPages::unknownOutcome()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, carriedOut);
+    QFETCH(QString, label);
+    QFETCH(QString, shown);
+    const bool transfer = method == QLatin1String("PayToUsers");
+    start(transfer ? Demo : Merchant);
+    openUserPage();
+    QSignalSpy figures(userPage.data(), &TFmChangePwd::accountFiguresChanged);
+    Fault lost;
+    if (carriedOut)
+        lost.body = Fault::Body::Drop;
+    else
+        lost.status = 500;
+    lost.times = 1;
+    fx.server->setFault(method, lost);
+    fx.server->clearRequests();
+    if (transfer) {
+        driveTransfer(QStringLiteral("kashang"), 30, QStringLiteral("888888"));
+        QTest::mouseClick(child<QPushButton>(userPage, "RzButton2"), Qt::LeftButton);
+    } else if (method == QLatin1String("AddToCost")) {
+        InputBoxHook::answerNext(QStringLiteral("150"));
+        QTest::mouseClick(child<QPushButton>(userPage, "RzButton4"), Qt::LeftButton);
+    } else {
+        onModal<TfmGetMoney>([](TfmGetMoney *d) {
+            child<QLineEdit>(d, "rzdtAlipay")->setText(QStringLiteral("k@alipay.example"));
+            child<QLineEdit>(d, "rzdtSafePwd")->setText(QStringLiteral("666666"));
+            QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QPushButton>(userPage, "RzButton3"), Qt::LeftButton);
+    }
+    // Said once, never "try again"; the request went once, and the figures
+    // were fetched at once and show what the service holds.
+    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|") + funds::UnknownOutcomeText});
+    QCOMPARE(fx.server->requestsFor(method).size(), 1);
+    QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 1);
+    QCOMPARE(child<QLabel>(userPage, qPrintable(label))->text(), shown);
+    QCOMPARE(figures.size(), 1);
+    const char *who = transfer ? "demo" : "kashang";
+    QCOMPARE(UserInfo.Money, QString::number(column(*fx.server, who, "money"), 'f', 2));
+}
+
+void TestFundsPages::dialogSecretsGo()
+{
+    start(Demo);
+    fmToUser = new TfmToUser;
+    openUserPage();
+    auto *transfer = child<QPushButton>(userPage, "RzButton2");
+    // Cancelled: the safe password goes with the dialog.
+    onModal<TfmToUser>([](TfmToUser *d) {
+        child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
+        child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
+        d->reject();
+    });
+    QTest::mouseClick(transfer, Qt::LeftButton);
+    QCOMPARE(fmToUser->safePassword(), QString());
+    // Refused ("余额不足"): reopened, the receiver kept is selected, so what
+    // the user types replaces it.
+    driveTransfer(QStringLiteral("kashang"), 150, QStringLiteral("888888"));
+    QTest::mouseClick(transfer, Qt::LeftButton);
+    QVERIFY(MsgBoxHook::seen().contains(QStringLiteral("提示|余额不足")));
+    QString typedOver;
+    QString pwdOnOpening = QStringLiteral("unread");
+    onModal<TfmToUser>([&typedOver, &pwdOnOpening](TfmToUser *d) {
+        pwdOnOpening = child<QLineEdit>(d, "rzdtPwd")->text();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kashang"));
+        typedOver = d->recipient();
+        d->reject();
+    });
+    QTest::mouseClick(transfer, Qt::LeftButton);
+    QCOMPARE(pwdOnOpening, QString());
+    QCOMPARE(typedOver, QStringLiteral("kashang"));
+    // Logged out: nothing typed for the account stays in the dialog.
+    child<QLineEdit>(fmToUser.data(), "rzdtPwd")->setText(QStringLiteral("888888"));
+    fmToUser->forgetInput();
+    QCOMPARE(fmToUser->recipient(), QString());
+    QCOMPARE(fmToUser->safePassword(), QString());
+    QCOMPARE(fmToUser->amount(), QStringLiteral("1"));
+}
+
+void TestFundsPages::pageSecretsGo()
+{
+    start(Demo);
+    openUserPage();
+    auto *safePwd = child<QLineEdit>(userPage, "rzdtSafePwd");
+    // A refused contact change takes the safe password with it.
+    child<QLineEdit>(userPage, "rzdtQQ")->setText(QStringLiteral("12345"));
+    safePwd->setText(QStringLiteral("000000"));
+    QTest::mouseClick(child<QPushButton>(userPage, "rzbtnChange"), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen().last(), QStringLiteral("提示|安全密码不正确！"));
+    QCOMPARE(safePwd->text(), QString());
+    // So does a refused password change.
+    child<QTabWidget>(userPage, "RzPageControl1")->setCurrentIndex(1);
+    for (const char *name : {"edtOldPwd", "edtPwd", "edtRePwd"})
+        child<QLineEdit>(userPage, name)
+            ->setText(name == QByteArray("edtOldPwd") ? "wrong12" : "fresh99");
+    QTest::mouseClick(child<QPushButton>(userPage, "btnOk"), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen().last(), QStringLiteral("提示|旧密码错误！"));
+    for (const char *name : {"edtOldPwd", "edtPwd", "edtRePwd"})
+        QVERIFY2(child<QLineEdit>(userPage, name)->text().isEmpty(), name);
+    // And leaving the page (another tab, a logout) takes what was typed.
+    child<QLineEdit>(userPage, "edtOldPwd")->setText(QStringLiteral("demo123"));
+    safePwd->setText(QStringLiteral("888888"));
+    userPage->hide();
+    QCOMPARE(safePwd->text(), QString());
+    QCOMPARE(child<QLineEdit>(userPage, "edtOldPwd")->text(), QString());
+}
+
+void TestFundsPages::longContactsShownWhole()
+{
+    start(Demo);
+    const QString phone = QStringLiteral("138000000001234");
+    const QString qq = QStringLiteral("1234567890123456");
+    fx.server->db().exec("UPDATE users SET phone = ?, qq = ? WHERE name = 'demo@1'", {phone, qq});
+    openUserPage();
+    QCOMPARE(child<QLineEdit>(userPage, "rzdtMob")->text(), phone);
+    QCOMPARE(child<QLineEdit>(userPage, "rzdtQQ")->text(), qq);
+    child<QLineEdit>(userPage, "rzdtEmail")->setText(QStringLiteral("new@example.com"));
+    child<QLineEdit>(userPage, "rzdtSafePwd")->setText(QStringLiteral("888888"));
+    QTest::mouseClick(child<QPushButton>(userPage, "rzbtnChange"), Qt::LeftButton);
+    // What goes back is what the service holds, not a cut copy.
+    QCOMPARE(lastBody(*fx.server, "ChangeInfo").value("Phone").toString(), phone);
+    QCOMPARE(lastBody(*fx.server, "ChangeInfo").value("QQ").toString(), qq);
+    // Typing is still held to the field's length.
+    auto *mobile = child<QLineEdit>(userPage, "rzdtMob");
+    fx.server->db().exec("UPDATE users SET phone = '13800000000' WHERE name = 'demo@1'");
+    userPage->ShowUserInfo();
+    mobile->selectAll();
+    QTest::keyClicks(mobile, QStringLiteral("1390000000099"));
+    QCOMPARE(mobile->text(), QStringLiteral("13900000000"));
+}
+
+void TestFundsPages::userPageShownAgainFetches()
+{
+    start(Demo);
+    openUserPage();
+    fx.server->clearRequests();
+    userPage->hide();
+    fx.server->db().exec("UPDATE users SET money = 55 WHERE name = 'demo@1'");
+    userPage->show();
+    QTRY_COMPARE(child<QLabel>(userPage, "lbUserMoney")->text(),
+                 QStringLiteral("帐户余额：55.00 元"));
+    QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 1);
+    // On the password tab nothing is fetched.
+    child<QTabWidget>(userPage, "RzPageControl1")->setCurrentIndex(1);
+    fx.server->clearRequests();
+    userPage->hide();
+    userPage->show();
+    QTest::qWait(50);
+    QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 0);
+}
+
+void TestFundsPages::backgroundRefresh()
+{
+    start(Demo);
+    AccountRefresh refresh([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    QSignalSpy refreshed(&refresh, &AccountRefresh::refreshed);
+    fx.server->db().exec("UPDATE users SET money = 42, point = 121 WHERE name = 'demo@1'");
+    // Three asks while one fetch runs come to two fetches.
+    refresh.request();
+    refresh.request();
+    refresh.request();
+    QTRY_COMPARE(refreshed.size(), 2);
+    QTRY_VERIFY(!refresh.isRunning());
+    QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 2);
+    QCOMPARE(UserInfo.Money, QStringLiteral("42.00"));
+    QCOMPARE(UserInfo.VipJiFeng, QStringLiteral("121"));
+    QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
+    // A failed fetch leaves the figures as they were.
+    Fault broken;
+    broken.status = 500;
+    fx.server->setFault("GetUserInfo", broken);
+    refresh.request();
+    QTRY_VERIFY(!refresh.isRunning());
+    QCOMPARE(refreshed.size(), 2);
+    QCOMPARE(UserInfo.Money, QStringLiteral("42.00"));
+    // An answer for an account that has logged out meanwhile is not taken.
+    fx.server->clearFaults();
+    fx.server->setLatencyMs(200);
+    refresh.request();
+    UserInfo.UserName = QStringLiteral("kashang");
+    UserInfo.Money = QStringLiteral("20.00");
+    QTRY_VERIFY(!refresh.isRunning());
+    QCOMPARE(refreshed.size(), 2);
+    QCOMPARE(UserInfo.Money, QStringLiteral("20.00"));
+    fx.server->setLatencyMs(0);
+}
+
+void TestFundsPages::orderFieldKeys()
+{
+    start(Demo);
+    openPayPage();
+    auto *edit = child<QLineEdit>(payPage, "RzEdit1");
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("20150528000400111004300180854230"));
+    // Delete takes the character after the cursor.
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QStringLiteral("2015052800040011100430018085423"));
+    // Enter submits.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(fx.server->requestsFor("Recharge").size(), 1);
+    QCOMPARE(column(*fx.server, "demo", "money"), 150.0);
+    // Tab leaves the field.
+    edit->setFocus();
+    QVERIFY(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QVERIFY(!edit->hasFocus());
 }
 
 // ---- recharge -----------------------------------------------------------------

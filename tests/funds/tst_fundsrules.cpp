@@ -222,6 +222,11 @@ void TestFundsRules::orderKeys_data()
     QTest::newRow("blank") << " " << false;
     QTest::newRow("full-width digit") << QString(QChar(0xFF11)) << false;
     QTest::newRow("ctrl+a") << QString(QChar(1)) << false;
+    // Keys that act come with a key text of their own and must reach the field.
+    QTest::newRow("enter") << "\r" << true;
+    QTest::newRow("tab") << "\t" << true;
+    QTest::newRow("delete") << QString(QChar(0x7f)) << true;
+    QTest::newRow("escape") << QString(QChar(0x1b)) << true;
 }
 
 void TestFundsRules::orderKeys()

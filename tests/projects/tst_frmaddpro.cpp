@@ -1,3 +1,4 @@
+#include "FieldTyping.h"
 #include "ProjectsFixture.h"
 #include "projects/frmAddPro.h"
 
@@ -30,6 +31,8 @@ private slots:
     void refusals_data();
     void refusals();
     void useCountZeroBlocks();
+    void numbersAsTyped_data();
+    void numbersAsTyped();
     void overLongNameIsRefused();
 
 private:
@@ -229,7 +232,10 @@ void TestFrmAddPro::submitted()
     fill("mmMob", QStringLiteral("95188\n"));
     fill("mmCont", QStringLiteral("【闲鱼】验证码654321，您正在参与拍卖。"));
     control<QPlainTextEdit>("mmInfo")->setPlainText(QStringLiteral("App 内注册"));
+    QSignalSpy added(page.data(), &TFmAddPro::projectAdded);
     submit();
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first().first().toString(), QStringLiteral(" 闲鱼拍卖 "));
 
     const auto sent = bodiesFor(*fx.server, "Add_Project");
     QCOMPARE(sent.size(), 1);
@@ -330,6 +336,58 @@ void TestFrmAddPro::useCountZeroBlocks()
              QStringLiteral("2"));
     // Three digits at most.
     QCOMPARE(count->maximum(), 999);
+}
+
+void TestFrmAddPro::numbersAsTyped_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // the field after leaving it
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("sent"); // the request member; empty: refused
+    const QString priceRange = QStringLiteral("提示|项目单价必须在0.1到999之间！");
+    // A price of 99999 is refused, never sent as 999.
+    QTest::newRow("price 99999") << QByteArray("edtPric") << "99999"
+                                 << "99999.00" << QStringList{priceRange} << "";
+    QTest::newRow("price 1000") << QByteArray("edtPric") << "1000"
+                                << "1000.00" << QStringList{priceRange} << "";
+    QTest::newRow("price cleared") << QByteArray("edtPric") << ""
+                                   << "" << QStringList{} << "";
+    QTest::newRow("price below 0.1") << QByteArray("edtPric") << "0.05"
+                                     << "0.05" << QStringList{} << "";
+    QTest::newRow("price 999") << QByteArray("edtPric") << "999"
+                               << "999.00" << QStringList{} << "999.00";
+    QTest::newRow("price 12.5") << QByteArray("edtPric") << "12.5"
+                                << "12.50" << QStringList{} << "12.50";
+    QTest::newRow("count cleared") << QByteArray("edtNum") << ""
+                                   << "" << QStringList{"提示|使用次数必须大于0"} << "";
+    QTest::newRow("count 999") << QByteArray("edtNum") << "999"
+                               << "999" << QStringList{} << "999";
+}
+
+void TestFrmAddPro::numbersAsTyped()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, sent);
+    QVERIFY(openPage());
+    fillNameAndAddress();
+    auto *box = control<QAbstractSpinBox>(field.constData());
+    typeOver(box, typed);
+    MsgBoxHook::clearSeen();
+    leave(box);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(MsgBoxHook::seen(), messages);
+    QCOMPARE(page->tagOf(box), sent.isEmpty() ? 1 : 0);
+    submit();
+    QCOMPARE(addProjectRequests(), sent.isEmpty() ? 0 : 1);
+    if (!sent.isEmpty())
+        QCOMPARE(bodiesFor(*fx.server, "Add_Project")[0]
+                     .value(field == "edtPric" ? "cost" : "pro_count")
+                     .toString(),
+                 sent);
 }
 
 // A longer name (a paste) is kept whole and refused with a word; it is never

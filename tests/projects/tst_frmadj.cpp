@@ -398,8 +398,14 @@ void TestFrmAdj::creating_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("created") << 1004 << 0.5 << 1 << 0 << "0.5"
                              << "添加项目成功！";
-    QTest::newRow("share above the range is held at 99.9") << 1004 << 150.0 << 0 << 1 << "99.9"
-                                                           << "添加项目成功！";
+    // Outside the range the share is refused, never sent as another one
+    // (-1: the field left empty).
+    const QString range = QStringLiteral("卡商获取金额必须在0.1到99.9之间！");
+    QTest::newRow("share above the range") << 1004 << 150.0 << 0 << 1 << "" << range;
+    QTest::newRow("share 999") << 1004 << 999.0 << 0 << 1 << "" << range;
+    QTest::newRow("share left empty") << 1004 << -1.0 << 0 << 1 << "" << range;
+    QTest::newRow("share 99.9") << 1004 << 99.9 << 0 << 1 << "99.9"
+                                << "添加项目成功！";
     QTest::newRow("-1 no such project") << 9999 << 0.5 << 0 << 0 << "0.5"
                                         << "项目ID不存在！";
     QTest::newRow("-1 stopped project") << 1007 << 0.5 << 0 << 0 << "0.5"
@@ -429,6 +435,12 @@ void TestFrmAdj::creating()
     QTest::mouseClick(page->findChild<QPushButton *>("RzButton1"), Qt::LeftButton);
 
     const auto sent = bodiesFor(*fx.server, "Add_AdjPro");
+    if (kprSent.isEmpty()) {
+        QCOMPARE(sent.size(), 0);
+        QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+        QCOMPARE(id->value(), pid);
+        return;
+    }
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0], QJsonObject({{"UID", ""},
                                    {"pid", QString::number(pid)},
@@ -461,6 +473,14 @@ void TestFrmAdj::projectIdZero()
     MsgBoxHook::clearSeen();
     QApplication::sendEvent(id, &out);
     QVERIFY(MsgBoxHook::seen().isEmpty());
+    // A cleared ID is no ID: said so, never the earlier one put back quietly.
+    id->setValue(1003);
+    id->setFocus();
+    id->selectAll();
+    QTest::keyClick(id, Qt::Key_Backspace);
+    QApplication::sendEvent(id, &out);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|项目id不能为空或0！"});
+    QCOMPARE(id->value(), 1);
 }
 
 // Left by Tab with 0, the ID is corrected and the user is put back in it

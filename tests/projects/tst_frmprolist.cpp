@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace projtest;
 
@@ -35,6 +36,7 @@ private slots:
     void pagePastTheLastOne();
     void servicePagesAnySize_data();
     void servicePagesAnySize();
+    void showsAddedProject();
 
 private:
     Tframepro *openPage();
@@ -302,7 +304,10 @@ void TestFrmProList::collecting()
         fx.server->setFault(method, fault);
     }
     MsgBoxHook::clearSeen();
+    QSignalSpy changed(page.data(), &Tframepro::collectionChanged);
     row->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
+    // The get-code page is told, whatever the answer was.
+    QCOMPARE(changed.size(), 1);
 
     const auto sent = bodiesFor(*fx.server, method);
     // One request: putting the tick back is no second request.
@@ -521,6 +526,28 @@ void TestFrmProList::servicePagesAnySize()
     QCOMPARE(int(list.Data->size()), rows);
     if (rows > 0)
         QCOMPARE(list.Data->first().PID, firstPid);
+}
+
+void TestFrmProList::showsAddedProject()
+{
+    QVERIFY(openPage());
+    // A search and filters from before the application...
+    page->findChild<QComboBox *>("cbofav")->setCurrentIndex(1);
+    emit page->findChild<QComboBox *>("cbofav")->activated(1);
+    page->findChild<QLineEdit *>("edtkey")->setText(QStringLiteral("淘宝"));
+    page->search();
+    fx.server->db().exec("INSERT INTO projects (name, url, type, state, creator)"
+                         " VALUES ('闲鱼拍卖', 'https://paimai.example', 0, 0, 'demo@1')");
+    // ...give way to the new project's name.
+    page->showProject(QStringLiteral(" 闲鱼拍卖 "));
+    const QJsonObject sent = bodiesFor(*fx.server, "GetPros_User").last();
+    QCOMPARE(sent.value("pname").toString(), QStringLiteral("闲鱼拍卖"));
+    QCOMPARE(sent.value("type").toString(), QStringLiteral("0"));
+    QCOMPARE(sent.value("protype").toString(), QString());
+    QCOMPARE(listpro()->topLevelItemCount(), 1);
+    QCOMPARE(listpro()->topLevelItem(0)->text(1), QStringLiteral("闲鱼拍卖"));
+    QCOMPARE(page->findChild<QLineEdit *>("edtkey")->text(), QStringLiteral("闲鱼拍卖"));
+    QCOMPARE(page->findChild<QComboBox *>("cbofav")->currentIndex(), 0);
 }
 
 QTEST_MAIN(TestFrmProList)

@@ -251,6 +251,12 @@ void TestRecordPages::tabsReloadPageOne()
     QCOMPARE(fx.server->requestsFor("WithDraw").size(), 2);
     QCOMPARE(fx.server->requestsFor("Deposit").size(), 2);
     QCOMPARE(money->listOf(RecordKind::Withdrawal)->pageData().cupage, 1);
+    // Back on the page (from another page's tab) the tab in view is queried
+    // afresh: money may have moved meanwhile.
+    money->hide();
+    money->show();
+    QTRY_COMPARE(fx.server->requestsFor("WithDraw").size(), 3);
+    QCOMPARE(fx.server->requestsFor("Deposit").size(), 2);
 }
 
 void TestRecordPages::failedQueryShowsNothing()

@@ -739,7 +739,9 @@ const QList<MethodRow> &methodRows()
                 });
                 QTest::mouseClick(child<QPushButton>(c.page, "RzButton2"), Qt::LeftButton);
             };
-            row.failText = box(DefaultErrText);
+            // Without a reply the transfer may have been made: the user is
+            // told so, never to try again.
+            row.failText = box(funds::UnknownOutcomeText);
             row.figure = demoMoney;
             row.done = [](Cell &c) { return demoMoney(c) == c.before - 10; };
             r << row;
@@ -753,7 +755,7 @@ const QList<MethodRow> &methodRows()
                 InputBoxHook::answerNext(QStringLiteral("120"));
                 QTest::mouseClick(child<QPushButton>(c.page, "RzButton4"), Qt::LeftButton);
             };
-            row.failText = box(DefaultErrText);
+            row.failText = box(funds::UnknownOutcomeText);
             row.figure = commission;
             row.done = [](Cell &c) { return commission(c) == c.before - 120; };
             r << row;
@@ -773,7 +775,7 @@ const QList<MethodRow> &methodRows()
                 });
                 QTest::mouseClick(child<QPushButton>(c.page, "RzButton3"), Qt::LeftButton);
             };
-            row.failText = box(DefaultErrText);
+            row.failText = box(funds::UnknownOutcomeText);
             // One request a day: when the lost reply's request was carried
             // out, the retry is told so, and one withdrawal stands either way.
             row.done = [](Cell &c) {
@@ -781,7 +783,7 @@ const QList<MethodRow> &methodRows()
                                .value("SELECT COUNT(*) FROM withdrawals WHERE user = "
                                       "'kashang@1' AND state = 0")
                                .toInt() == 1 &&
-                       lastBox() != box(DefaultErrText);
+                       lastBox() != box(funds::UnknownOutcomeText);
             };
             r << row;
         }
@@ -870,7 +872,8 @@ const QList<MethodRow> &methodRows()
             row.who = &Demo;
             row.open = [](Cell &) { return openCodePage(); };
             row.act = rentOne;
-            row.failText = box(DefaultErrText);
+            // Numbers may have been rented without a reply to say so.
+            row.failText = box(tfrmcode::UnknownRentalText);
             row.done = [](Cell &c) { return codePage(c)->frames().size() == 1; };
             r << row;
         }

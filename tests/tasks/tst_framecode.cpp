@@ -125,6 +125,8 @@ private slots:
     void projectTextShownLiterally();
     void search_data();
     void search();
+    void rentalReplyLost();
+    void projectsFollowCollection();
     void frameFollowsProjectType_data();
     void frameFollowsProjectType();
     void wheelScrollsTaskArea();
@@ -730,15 +732,17 @@ void TestFrameCode::countLimits_data()
     QTest::addColumn<bool>("fromService"); // else put into the account record after the login
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("limit");
-    QTest::addColumn<QString>("settled");
-    QTest::newRow("limit 3, typed 9") << "3" << true << "9" << 3 << "3";
-    QTest::newRow("limit 3, typed 2") << "3" << true << "2" << 3 << "2";
-    QTest::newRow("typed 0") << "20" << true << "0" << 10 << "1";
-    QTest::newRow("typed nothing") << "20" << true << "" << 10 << "1";
-    QTest::newRow("letters dropped") << "20" << true << "a7b" << 10 << "7";
-    QTest::newRow("limit 10") << "10" << true << "10" << 10 << "10";
-    QTest::newRow("limit 25") << "25" << true << "25" << 10 << "10";
-    QTest::newRow("limit with blanks") << " 4 " << false << "9" << 4 << "4";
+    QTest::addColumn<QString>("shown"); // after leaving the field: what was typed
+    QTest::addColumn<int>("rented");    // 0: refused with the range, nothing sent
+    QTest::newRow("limit 3, typed 9") << "3" << true << "9" << 3 << "9" << 0;
+    QTest::newRow("limit 3, typed 2") << "3" << true << "2" << 3 << "2" << 2;
+    QTest::newRow("typed 0") << "20" << true << "0" << 10 << "0" << 0;
+    QTest::newRow("typed nothing") << "20" << true << "" << 10 << "" << 0;
+    QTest::newRow("letters dropped") << "20" << true << "a7b" << 10 << "7" << 7;
+    QTest::newRow("limit 10") << "10" << true << "10" << 10 << "10" << 10;
+    QTest::newRow("limit 25, typed 25") << "25" << true << "25" << 10 << "25" << 0;
+    QTest::newRow("three digits") << "20" << true << "999" << 10 << "99" << 0;
+    QTest::newRow("limit with blanks") << " 4 " << false << "9" << 4 << "9" << 0;
 }
 
 void TestFrameCode::countLimits()
@@ -747,7 +751,8 @@ void TestFrameCode::countLimits()
     QFETCH(bool, fromService);
     QFETCH(QString, typed);
     QFETCH(int, limit);
-    QFETCH(QString, settled);
+    QFETCH(QString, shown);
+    QFETCH(int, rented);
     QVERIFY(fx.start());
     if (fromService)
         fx.server->db().exec("UPDATE users SET phonenum = ? WHERE name = ?",
@@ -765,20 +770,30 @@ void TestFrameCode::countLimits()
     QTest::keyClick(upnum(), Qt::Key_Up);
     QCOMPARE(edtnum()->text(), QString::number(limit));
 
+    // Leaving the field keeps what was typed: nothing is put in its place.
     upnum()->selectAll();
     QTest::keyClick(upnum(), Qt::Key_Backspace);
     QTest::keyClicks(upnum(), typed);
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(upnum(), &leave);
-    QCOMPARE(edtnum()->text(), settled);
+    QCOMPARE(edtnum()->text(), shown);
 
-    // The count that goes out is the one the field settled on.
+    // What goes out is what the field shows; a count outside the limit is
+    // refused with the range and nothing is rented.
     chooseProject("1001");
+    MsgBoxHook::clearSeen();
     QTest::mouseClick(btnget(), Qt::LeftButton);
     const auto sent = fx.server->requestsFor("GetMobileNum");
+    QCOMPARE(page->frames().size(), rented);
+    if (rented == 0) {
+        QCOMPARE(MsgBoxHook::seen(),
+                 QStringList{QStringLiteral("提示|获取数量必须在1到%1之间！").arg(limit)});
+        QCOMPARE(sent.size(), 0);
+        QCOMPARE(edtnum()->text(), shown);
+        return;
+    }
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(bodyOf(sent[0]).value("size").toString(), settled);
-    QCOMPARE(page->frames().size(), settled.toInt());
+    QCOMPARE(bodyOf(sent[0]).value("size").toString(), shown);
 }
 
 void TestFrameCode::noRentalWithUnusableLimit_data()
@@ -855,6 +870,59 @@ void TestFrameCode::projectTextShownLiterally()
     QCOMPARE(shownToolTip(linklbl()), url);
 }
 
+void TestFrameCode::rentalReplyLost()
+{
+    logIn();
+    QVERIFY(openPage());
+    QSignalSpy stale(page.data(), &tfrmcode::accountFiguresStale);
+    chooseProject("1001");
+    // The service rents the number, and the reply is lost on the way.
+    sim::Fault lost;
+    lost.body = sim::Fault::Body::Drop;
+    lost.times = 1;
+    fx.server->setFault("GetMobileNum", lost);
+    rentCount("1");
+    QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 1);
+    QCOMPARE(heldNumbers().size(), 1);
+    QVERIFY(page->frames().isEmpty());
+    // Not "try again": the user is told numbers may be held, and the figures
+    // are fetched afresh.
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + tfrmcode::UnknownRentalText});
+    QCOMPARE(stale.size(), 1);
+    QCOMPARE(figuresChanged->size(), 0);
+}
+
+void TestFrameCode::projectsFollowCollection()
+{
+    logIn();
+    QVERIFY(openPage());
+    chooseProject("1002");
+    fx.server->clearRequests();
+    // Collected elsewhere while the page is out of sight: loaded again when
+    // it is shown, with the project chosen still chosen.
+    page->hide();
+    fx.server->db().exec("INSERT INTO collections (user, pid) VALUES (?, 1003)", {DemoUser});
+    page->projectsChanged();
+    QTest::qWait(20);
+    QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 0);
+    page->show();
+    QTRY_COMPARE(itemsOf(cbopro()), (QStringList{"共有5个项目", "淘宝网", "京东商城", "美团外卖",
+                                                 "陌陌交友", "支付宝实名"}));
+    QCOMPARE(cbopro()->currentText(), QStringLiteral("京东商城"));
+    QCOMPARE(page->cuProinfo.PID, QStringLiteral("1002"));
+    // Shown now: loaded at once, with the filter in use and no question.
+    edtkey()->setText(QStringLiteral("美团"));
+    QTest::mouseClick(btnsearch(), Qt::LeftButton);
+    fx.server->db().exec("DELETE FROM collections WHERE user = ? AND pid = 1003", {DemoUser});
+    MsgBoxHook::clearSeen();
+    page->projectsChanged();
+    QTRY_COMPARE(itemsOf(cbopro()), QStringList{"暂无记录"});
+    QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 3);
+    QCOMPARE(bodyOf(fx.server->requestsFor("GetPros_User").last()).value("pname").toString(),
+             QStringLiteral("美团"));
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+}
+
 void TestFrameCode::search_data()
 {
     QTest::addColumn<QString>("key");
@@ -863,23 +931,26 @@ void TestFrameCode::search_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QList<PageKind>>("requested");
+    QTest::addColumn<int>("chosenRow"); // 淘宝网, chosen before, stays chosen when listed
     const QString notFound = QStringLiteral("提示|没有相关的项目，是否立即添加一个项目？");
     const QList<PageKind> none;
     const QList<PageKind> addPage{PageKind::AddProject};
     QTest::newRow("match") << " 京东 " << false << 1 << QStringList{"共有1个项目", "京东商城"}
-                           << QStringList{} << none;
+                           << QStringList{} << none << 0;
     QTest::newRow("match by Enter")
-        << "支付" << true << 1 << QStringList{"共有1个项目", "支付宝实名"} << QStringList{} << none;
+        << "支付" << true << 1 << QStringList{"共有1个项目", "支付宝实名"} << QStringList{} << none
+        << 0;
     QTest::newRow("blank lists all")
         << "   " << false << 1
         << QStringList{"共有4个项目", "淘宝网", "京东商城", "陌陌交友", "支付宝实名"}
-        << QStringList{} << none;
+        << QStringList{} << none << 1;
     QTest::newRow("no match, OK opens the add-project page")
-        << "不存在" << false << 1 << QStringList{"暂无记录"} << QStringList{notFound} << addPage;
-    QTest::newRow("no match by Enter, OK")
-        << "不存在" << true << 1 << QStringList{"暂无记录"} << QStringList{notFound} << addPage;
+        << "不存在" << false << 1 << QStringList{"暂无记录"} << QStringList{notFound} << addPage
+        << 0;
+    QTest::newRow("no match by Enter, OK") << "不存在" << true << 1 << QStringList{"暂无记录"}
+                                           << QStringList{notFound} << addPage << 0;
     QTest::newRow("no match, Cancel stays")
-        << "不存在" << false << 2 << QStringList{"暂无记录"} << QStringList{notFound} << none;
+        << "不存在" << false << 2 << QStringList{"暂无记录"} << QStringList{notFound} << none << 0;
 }
 
 void TestFrameCode::search()
@@ -890,6 +961,7 @@ void TestFrameCode::search()
     QFETCH(QStringList, rows);
     QFETCH(QStringList, messages);
     QFETCH(QList<PageKind>, requested);
+    QFETCH(int, chosenRow);
     logIn();
     QVERIFY(openPage());
     cbopro()->setCurrentIndex(1);
@@ -906,17 +978,19 @@ void TestFrameCode::search()
     QCOMPARE(fav.size(), 2);
     QCOMPARE(bodyOf(fav[1]).value("pname").toString(), key.trimmed());
     QCOMPARE(itemsOf(cbopro()), rows);
-    QCOMPARE(cbopro()->currentIndex(), 0);
-    QVERIFY(lblinfo()->text().isEmpty());
+    QCOMPARE(cbopro()->currentIndex(), chosenRow);
+    QCOMPARE(lblinfo()->text().isEmpty(), chosenRow == 0);
     QCOMPARE(MsgBoxHook::seen(), messages);
     QCOMPARE(pagesRequested, requested);
     // The page is asked for only once the question has been answered.
     if (!requested.isEmpty())
         QCOMPARE(seenWhenRequested, messages);
 
-    // Nothing can be rented from the "暂无记录" row.
-    QTest::mouseClick(btnget(), Qt::LeftButton);
-    QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
+    // Nothing can be rented from the header or the "暂无记录" row.
+    if (chosenRow == 0) {
+        QTest::mouseClick(btnget(), Qt::LeftButton);
+        QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
+    }
 }
 
 void TestFrameCode::frameFollowsProjectType_data()

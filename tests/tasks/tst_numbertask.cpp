@@ -45,6 +45,7 @@ struct Events {
                              failures << status;
                          });
         QObject::connect(t, &NumberTask::accountFiguresChanged, t, [this] { log << "figures"; });
+        QObject::connect(t, &NumberTask::accountFiguresStale, t, [this] { log << "stale"; });
     }
     // The entries of the given kinds ("sms", "code"...), in order.
     QStringList of(const QStringList &kinds) const
@@ -105,6 +106,7 @@ private slots:
     void sendWhilePollInFlight();
     void sendRepliesWithoutCode_data();
     void sendRepliesWithoutCode();
+    void deliveredSmsIsCharged();
 
     void releaseAndBlacklist_data();
     void releaseAndBlacklist();
@@ -492,13 +494,13 @@ void TestNumberTask::smsModes_data()
     QTest::addColumn<QStringList>("reported");
     const QString first = QStringLiteral("【某某】您的验证码是 111111。");
     const QString second = QStringLiteral("【某某】校检码：222222");
+    // Each SMS is charged: the account's figures are fetched again.
     QTest::newRow("single") << false << true
-                            << QStringList{"complete", "sms " + first, "code 111111"};
-    QTest::newRow("multi") << true << true
-                           << QStringList{"sms " + first, "code 111111", "sms " + second,
-                                          "code 222222"};
+                            << QStringList{"complete", "sms " + first, "stale", "code 111111"};
+    QTest::newRow("multi") << true << true << QStringList{"sms " + first,  "stale", "code 111111",
+                                                          "sms " + second, "stale", "code 222222"};
     QTest::newRow("no automatic extraction")
-        << false << false << QStringList{"complete", "sms " + first};
+        << false << false << QStringList{"complete", "sms " + first, "stale"};
 }
 
 void TestNumberTask::smsModes()
@@ -510,7 +512,7 @@ void TestNumberTask::smsModes()
     getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 111111。"),
                       Script::envelope(0, "【某某】校检码：222222")};
     newTask(multi);
-    const QStringList kinds{"sms", "code", "complete"};
+    const QStringList kinds{"sms", "code", "complete", "stale"};
     QTRY_COMPARE(events.of(kinds), reported);
     if (multi) {
         QVERIFY(pollTimer()->isActive());
@@ -680,6 +682,21 @@ void TestNumberTask::sendRepliesWithoutCode()
     QCOMPARE(server->requestsFor("GetSendSmsStat").size(), statusReply ? 1 : 0);
 }
 
+void TestNumberTask::deliveredSmsIsCharged()
+{
+    NumberTask::setIntervalScale(0.2);
+    auto restore = qScopeGuard([] { NumberTask::setIntervalScale(0.01); });
+    sendSms.replies = {Script::envelope(0)};
+    sendStat.replies = {Script::envelope(0), Script::envelope(1)};
+    newTask();
+    pollTimer()->stop();
+    task->send("10690001", "hello");
+    QTRY_VERIFY_WITH_TIMEOUT(events.log.contains("send 发送成功 (disabled)"), 5000);
+    QCOMPARE(events.of("stale"), QStringList{"stale"});
+    // Still sending is no charge.
+    QCOMPARE(events.log.indexOf("stale"), events.log.indexOf("send 发送成功 (disabled)") + 1);
+}
+
 void TestNumberTask::releaseAndBlacklist_data()
 {
     QTest::addColumn<bool>("blacklist"); // else release
@@ -695,8 +712,9 @@ void TestNumberTask::releaseAndBlacklist_data()
     QTest::newRow("release without code")
         << false << QJsonValue(R"({"money":"95.50","lockmoney":"1.50"})") << false
         << QStringList{"tip 释放号码失败！"} << "3.00";
-    QTest::newRow("blacklist") << true << QJsonValue(1) << true << QStringList{"tip 拉黑成功！"}
-                               << "3.00";
+    // The frozen price is let go: the figures are fetched again.
+    QTest::newRow("blacklist") << true << QJsonValue(1) << true
+                               << QStringList{"tip 拉黑成功！", "stale"} << "3.00";
     QTest::newRow("blacklist, listed before")
         << true << QJsonValue(2) << false << QStringList{"tip 该号码已经加入黑名单！"} << "3.00";
 }

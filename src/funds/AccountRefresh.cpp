@@ -1,0 +1,42 @@
+#include "AccountRefresh.h"
+
+#include "funds/FundsRules.h"
+#include "service/CodeUntil.h"
+#include "service/GetHttp.h"
+
+AccountRefresh::AccountRefresh(SessionFn session, QObject *parent)
+    : QObject(parent), m_session(std::move(session))
+{
+}
+
+void AccountRefresh::request()
+{
+    if (m_running) {
+        m_again = true;
+        return;
+    }
+    start();
+}
+
+void AccountRefresh::start()
+{
+    m_running = true;
+    m_again = false;
+    const TPostInfo info = m_session ? m_session() : TPostInfo{};
+    const QString account = UserInfo.UserName;
+    TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &info, 0, TGetHttp::Mode::Post, this,
+                     [this, account](TGetHttp *reply) {
+                         m_running = false;
+                         const auto figures =
+                             reply->succeeded() ? ReadUserInfoReply(reply->sRtn) : std::nullopt;
+                         // The session may have changed hands meanwhile: the
+                         // figures are only this account's when it is still
+                         // the one logged in.
+                         if (figures && UserInfo.UserName == account) {
+                             funds::copyAccountFigures(*figures, UserInfo);
+                             emit refreshed();
+                         }
+                         if (m_again)
+                             start();
+                     });
+}

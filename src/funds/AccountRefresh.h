@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+struct TPostInfo;
+
+// Fetches the account figures in the background, without the wait form,
+// whenever something may have changed them on the service (an SMS charged, a
+// number blacklisted, a money request whose reply was lost). Requests that
+// come while a fetch runs are folded into one more fetch after it. A fetch
+// that fails, or that answers for an account no longer logged in, leaves
+// UserInfo as it was.
+class AccountRefresh : public QObject {
+    Q_OBJECT
+public:
+    using SessionFn = std::function<TPostInfo()>;
+    // `session`: the service and cookie to use, asked at each fetch.
+    explicit AccountRefresh(SessionFn session, QObject *parent = nullptr);
+
+    bool isRunning() const { return m_running; }
+
+public slots:
+    void request();
+
+signals:
+    // UserInfo holds the figures just fetched.
+    void refreshed();
+
+private:
+    void start();
+
+    SessionFn m_session;
+    bool m_running = false;
+    bool m_again = false;
+};
