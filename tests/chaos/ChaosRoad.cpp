@@ -721,7 +721,15 @@ void ChaosRoad::timePasses()
 
 void ChaosRoad::refreshFigures()
 {
-    // "个人信息" shown again: from another page when it is on screen already.
+    m_checkFigures = true;
+    // A page loads again when it is shown: "获取验证码" its projects...
+    if (chance(40)) {
+        note(QStringLiteral("获取验证码"));
+        codePage();
+        return;
+    }
+    // ... "个人信息" its figures, shown again from another page when it is on
+    // screen already.
     QWidget *open = m_main ? m_main->pageOf(PageKind::UserManagement) : nullptr;
     if (open && open->isVisible()) {
         note(QStringLiteral("项目管理, then"));
@@ -732,7 +740,6 @@ void ChaosRoad::refreshFigures()
             page ? page->findChild<QTabWidget *>(QStringLiteral("RzPageControl1")) : nullptr)
         tabs->setCurrentIndex(0);
     note(QStringLiteral("用户管理, 个人信息"));
-    m_checkFigures = true;
 }
 
 // ---- faults -------------------------------------------------------------------
@@ -801,9 +808,10 @@ QStringList ChaosRoad::checkRequests() const
                           .arg(n);
     }
     // A money request the service may have carried out though its reply was
-    // lost must not invite the user to send it again.
+    // lost must not invite the user to send it again. (A recharge may be
+    // tried again: the service credits an order once.)
     static const QStringList money = {QStringLiteral("PayToUsers"), QStringLiteral("Add_WithDraw"),
-                                      QStringLiteral("AddToCost"), QStringLiteral("Recharge")};
+                                      QStringLiteral("AddToCost")};
     const bool lost = money.contains(m_faultMethod) &&
                       std::any_of(log.cbegin(), log.cend(), [this](const sim::LoggedRequest &r) {
                           return r.method == m_faultMethod;
@@ -862,14 +870,14 @@ QStringList ChaosRoad::checkFigures()
     return broken;
 }
 
-// The projects the get-code page offers are the ones the account has
-// collected, as the service holds them.
+// The projects the get-code page offers, once shown, are the ones the
+// account has collected, as the service holds them.
 QStringList ChaosRoad::checkProjectChoice()
 {
     auto *page = m_main ? qobject_cast<tfrmcode *>(m_main->pageOf(PageKind::GetCode)) : nullptr;
     auto *box = page ? page->findChild<QComboBox *>(QStringLiteral("cbopro")) : nullptr;
     auto *key = page ? page->findChild<QLineEdit *>(QStringLiteral("edtkey")) : nullptr;
-    if (!box || !m_who || (key && !key->text().trimmed().isEmpty()))
+    if (!box || !page->isVisible() || !m_who || (key && !key->text().trimmed().isEmpty()))
         return {};
     QStringList offered;
     for (int i = 1; i < box->count(); ++i)
