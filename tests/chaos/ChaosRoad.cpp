@@ -721,13 +721,14 @@ void ChaosRoad::timePasses()
 
 void ChaosRoad::refreshFigures()
 {
-    m_checkFigures = true;
     // A page loads again when it is shown: "获取验证码" its projects...
     if (chance(40)) {
         note(QStringLiteral("获取验证码"));
         codePage();
+        m_checkProjects = true;
         return;
     }
+    m_checkFigures = true;
     // ... "个人信息" its figures, shown again from another page when it is on
     // screen already.
     QWidget *open = m_main ? m_main->pageOf(PageKind::UserManagement) : nullptr;
@@ -1007,6 +1008,7 @@ bool ChaosRoad::run()
         m_typed.clear();
         m_broken.clear();
         m_checkFigures = false;
+        m_checkProjects = false;
         m_faultMethod.clear();
         MsgBoxHook::clearSeen();
 
@@ -1049,7 +1051,9 @@ bool ChaosRoad::run()
             broken << checkNothingOfOtherAccount(*m_gone);
         // "After its next refresh": what a refresh that met no fault shows.
         if (m_checkFigures && !faulted)
-            broken << checkFigures() << checkProjectChoice();
+            broken << checkFigures();
+        if ((m_checkFigures || m_checkProjects) && !faulted)
+            broken << checkProjectChoice();
 
         const QString line =
             QStringLiteral("step %1 [%2]: %3%4")

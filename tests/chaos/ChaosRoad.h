@@ -139,7 +139,10 @@ private:
     QStringList m_did;
     QList<Typed> m_typed;
     QStringList m_broken;
+    // The step fetched the account figures (user page, login), or showed
+    // the get-code page: what they show is held against the service.
     bool m_checkFigures = false;
+    bool m_checkProjects = false;
     QString m_faultMethod; // the method the stand-in fails this step
     // The account that logged out last, while another one is logged in.
     const Account *m_gone = nullptr;
