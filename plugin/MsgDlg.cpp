@@ -477,8 +477,12 @@ void DelWebUrl()
 {
     if (!haveGui() || !webView)
         return;
-    webView->hide();
-    webView->deleteLater();
+    // At once rather than later: called as the client ends, after its
+    // event loop, and a page must not outlive the web engine's profile,
+    // which goes with the application object.
+    QWidget *view = webView;
     webView = nullptr;
+    view->hide();
+    delete view;
 }
 }

@@ -49,7 +49,7 @@ MSGDLG_EXPORT void ShowWebUrl(std::uintptr_t Owner, const char *surl);
 // b false hides the page (task panels take the window); b true shows it
 // again. No effect when there is no page.
 MSGDLG_EXPORT void HideWebUrl(bool b);
-// Removes the page; the web engine itself stays loaded.
+// Removes the page at once; the web engine itself stays loaded.
 MSGDLG_EXPORT void DelWebUrl();
 
 // Names of the widgets the plug-in creates, so a caller can find them.

@@ -87,7 +87,9 @@ std::optional<qint64> parseClientTime(const QString &input)
         dt.setTimeSpec(Qt::LocalTime);
         return dt.toMSecsSinceEpoch();
     };
-    for (const QLocale &locale : {QLocale::system(), QLocale::c()}) {
+    // The client writes the times in its interface's language (Chinese).
+    for (const QLocale &locale :
+         {QLocale(QLocale::Chinese, QLocale::China), QLocale::system(), QLocale::c()}) {
         const QString date = locale.dateFormat(QLocale::ShortFormat);
         QString longTime = locale.timeFormat(QLocale::LongFormat);
         longTime.remove(QLatin1Char('t'));

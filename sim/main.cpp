@@ -1,5 +1,6 @@
 // corvena-sim: the stand-in web service, for the demo and for trying the
 // client without an account.
+#include "FaultSpec.h"
 #include "SimServer.h"
 
 #include <QCommandLineParser>
@@ -53,6 +54,13 @@ int main(int argc, char **argv)
     parser.addOption(offerOpt);
     parser.addOption(offerPackageOpt);
     parser.addOption(latencyOpt);
+    QCommandLineOption faultOpt(
+        QStringLiteral("fault"),
+        QStringLiteral("A fault for one method, repeatable: METHOD=KIND[,KIND...] with KIND one "
+                       "of empty, truncated, nonjson, oversized, drop, hang, dropnext, "
+                       "truncatedjson, wrongtypes, status:N, delay:MS, times:N."),
+        QStringLiteral("METHOD=KIND"));
+    parser.addOption(faultOpt);
     parser.addOption(portOpt);
     parser.addOption(dataOpt);
     parser.addOption(delayOpt);
@@ -85,7 +93,19 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    QList<sim::FaultSpec> faults;
+    for (const QString &text : parser.values(faultOpt)) {
+        const sim::FaultSpec spec = sim::FaultSpec::parse(text);
+        if (!spec.ok()) {
+            QTextStream(stderr) << "corvena-sim: bad --fault: " << spec.error << "\n";
+            return 2;
+        }
+        faults << spec;
+    }
+
     sim::SimServer server(dataDir);
+    for (const sim::FaultSpec &spec : faults)
+        server.setFault(spec.method, spec.fault);
     server.setReview(reviewAfter, outcome == QLatin1String("stopped") ? 2 : 1);
     server.setSmsDelayMs(smsDelay);
     server.setLatencyMs(latency);
@@ -108,6 +128,8 @@ int main(int argc, char **argv)
         << "  SMS arrive " << smsDelay << " ms after a number is rented\n";
     if (latency > 0)
         out << "  every reply held back " << latency << " ms\n";
+    for (const sim::FaultSpec &spec : faults)
+        out << "  fault: " << sim::FaultSpec::describe(spec.method, spec.fault) << "\n";
     if (reviewAfter > 0)
         out << "  project applications become " << outcome << " " << reviewAfter
             << " ms after they are made\n";

@@ -106,6 +106,9 @@ Tfmlogin::Tfmlogin(QWidget *owner) : QDialog(owner)
     btnFindPwd->setObjectName(QStringLiteral("btnFindPwd"));
     btnFindPwd->setStyleSheet(UiColours::textStyle(UiColours::alert()));
 
+    // Screen readers name the fields after their labels.
+    userLabel->setBuddy(edtusers);
+    passwordLabel->setBuddy(edtpwd);
     grid->addWidget(userLabel, 0, 0);
     grid->addWidget(edtusers, 0, 1, 1, 2);
     grid->addWidget(passwordLabel, 1, 0);

@@ -92,6 +92,15 @@ bool CodeAlert::notifyFreedesktop(const QString &title, const QString &text)
     return m_bus.send(call);
 }
 
+void CodeAlert::dismiss()
+{
+    if (m_popup) {
+        m_popupTimer->stop();
+        m_popup->hide();
+        m_popupText->clear();
+    }
+}
+
 void CodeAlert::showPopup(const QString &title, const QString &text)
 {
     if (!m_popup) {

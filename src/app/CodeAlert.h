@@ -45,6 +45,8 @@ public:
 
 public slots:
     void announce(const QString &project, const QString &number, const QString &code);
+    // Takes a code still on screen away (at logout: it is the account's).
+    void dismiss();
 
 signals:
     // A notification went out (tests and the demo follow it).

@@ -4,10 +4,13 @@
 #include "account/frmlogin.h"
 #include "app/AppUpdate.h"
 #include "app/CodeAlert.h"
+#include "app/FieldLabels.h"
 #include "app/FieldMark.h"
 #include "app/FirstPaint.h"
+#include "app/FocusOutMute.h"
 #include "app/MsgBox.h"
 #include "app/Plugin.h"
+#include "app/ReturnKeyClicks.h"
 #include "app/UiColours.h"
 #include "app/fmwait.h"
 #include "app/fmwinpop.h"
@@ -96,12 +99,29 @@ QVBoxLayout *addNavGroup(QVBoxLayout *bar, const QString &caption, bool collapsi
     return layout;
 }
 
+// Puts the keyboard on the first control of `page` that Tab reaches, unless
+// the focus is in the page already.
+void focusFirstControl(QWidget *page)
+{
+    if (QWidget *f = QApplication::focusWidget(); f && page->isAncestorOf(f))
+        return;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 TfmMain::TfmMain(const QString &hosts, QWidget *parent) : QMainWindow(parent)
 {
     fmMain = this;
     setObjectName(QStringLiteral("fmMain"));
+    qApp->installEventFilter(new ReturnKeyClicks(this));
     buildUi();
     registerBuiltInPages();
     startUp(hosts);
@@ -191,6 +211,10 @@ void TfmMain::registerBuiltInPages()
 TfmMain::~TfmMain()
 {
     delete fmlogin;
+    // The plug-in's web page (the get-code page's notice) goes before the
+    // web engine's profile, which the application object ends.
+    if (Plugin)
+        Plugin->FDelWebUrl();
     delete Plugin;
     Plugin = nullptr;
     delete SysInfo;
@@ -299,6 +323,9 @@ void TfmMain::buildUi()
     auto *tabMenuButton = new QToolButton;
     tabMenuButton->setObjectName(QStringLiteral("tabMenuButton"));
     tabMenuButton->setArrowType(Qt::DownArrow);
+    // An arrow only: screen readers and the tool tip say what it is.
+    tabMenuButton->setAccessibleName(QStringLiteral("已打开的页面"));
+    tabMenuButton->setToolTip(QStringLiteral("已打开的页面"));
     tabMenuButton->setPopupMode(QToolButton::InstantPopup);
     auto *tabMenu = new QMenu(tabMenuButton);
     tabMenuButton->setMenu(tabMenu);
@@ -609,6 +636,7 @@ QWidget *TfmMain::OpenPage(PageKind kind)
 {
     if (QWidget *open = pageOf(kind)) {
         pageTabs->setCurrentWidget(open);
+        focusFirstControl(open);
         return open;
     }
     auto f = m_factories.find(kind);
@@ -625,8 +653,12 @@ QWidget *TfmMain::OpenPage(PageKind kind)
     pageTabs->setCurrentIndex(pageTabs->count() - 1);
     if (kind != PageKind::AddProject)
         m_pages[kind] = page;
+    labelFields(page);
     if (f->second.firstLoad)
         f->second.firstLoad(page);
+    // The page that opened shows where the keyboard is.
+    if (pageTabs->currentWidget() == page)
+        focusFirstControl(page);
     return page;
 }
 
@@ -635,7 +667,15 @@ void TfmMain::closePageTab(int index)
     QWidget *page = pageTabs->widget(index);
     if (!page)
         return;
-    pageTabs->removeTab(index);
+    {
+        const FocusOutMute mute(page);
+        pageTabs->removeTab(index);
+        page->hide();
+    }
+    // Gone for OpenPage at once, not only when the deferred delete runs.
+    for (auto &[kind, open] : m_pages)
+        if (open == page)
+            open = nullptr;
     page->deleteLater();
     if (pageTabs->count() > 0)
         pageTabs->setCurrentIndex(qMax(0, index - 1));
@@ -697,7 +737,26 @@ void TfmMain::logOut()
         fmToUser->forgetInput();
     UserInfo.autoLogin = false;
     HideMainWin();
+    clearAccountViews();
     ShowLogin();
+}
+
+void TfmMain::clearAccountViews()
+{
+    // The pages hold lists, records, codes and typed passwords of this
+    // account; the next login opens them afresh. The get-code page's open
+    // tasks stay in the task store, offered again at that account's login.
+    while (pageTabs->count() > 0)
+        closePageTab(pageTabs->count() - 1);
+    closeWinPops();
+    codeAlert->dismiss();
+    lbUser->setText(QStringLiteral("用户名:"));
+    lbVip->setText(QStringLiteral("会员等级:"));
+    lbJf->setText(QStringLiteral("积        分:"));
+    lbMoney->setText(QStringLiteral("帐户余额："));
+    lblockmoney->setText(QStringLiteral("冻结金额："));
+    lbNum->setText(QStringLiteral("号码可用数:"));
+    btnLogout->hide();
 }
 
 bool CheckProSelected()

@@ -104,6 +104,9 @@ private:
     QToolButton *addNavItem(QVBoxLayout *group, const char *name, const QString &caption,
                             PageKind kind);
     void closePageTab(int index);
+    // Closes every page and window that shows the account's data and empties
+    // the user panel: the next login, maybe of another account, starts clean.
+    void clearAccountViews();
     void applyWinTop();
     // The exit question of the tray menu; true when the user wants to quit.
     bool confirmExit();

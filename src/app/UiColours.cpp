@@ -52,6 +52,13 @@ QColor taskArea()
     return isDark() ? QApplication::palette().color(QPalette::Base) : QColor(Qt::white);
 }
 
+QColor taskText()
+{
+    // Paired with taskArea(): a light desktop's white area gets black text,
+    // a dark one keeps the palette's text colour made for its base colour.
+    return isDark() ? QApplication::palette().color(QPalette::Text) : QColor(Qt::black);
+}
+
 QString textStyle(const QColor &colour)
 {
     return QStringLiteral("color: %1;").arg(colour.name());

@@ -20,6 +20,7 @@ QColor good();     // a healthy balance (green)
 QColor note();     // quiet hints (maroon)
 QColor navBar();   // background of the navigation bar (light blue)
 QColor taskArea(); // background of the task list and code panels (white)
+QColor taskText(); // plain text on taskArea() (black on a light desktop)
 
 // "color: #rrggbb;" for a style sheet.
 QString textStyle(const QColor &colour);

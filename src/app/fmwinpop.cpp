@@ -64,7 +64,7 @@ void Tfmwinpop::setWebModuleDir(const QString &dir)
 
 Tfmwinpop::Tfmwinpop(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                          Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+                          Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("fmwinpop"));
     setWindowTitle(QString());
@@ -173,4 +173,11 @@ Tfmwinpop *ShowWinPop(const QString &url)
 Tfmwinpop *currentWinPop()
 {
     return current;
+}
+
+void closeWinPops()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *pop = qobject_cast<Tfmwinpop *>(w))
+            pop->close();
 }

@@ -6,9 +6,10 @@
 
 // The notice pop-up: a small always-on-top tool window that shows a page of
 // the service in the bottom-right corner of the available screen area. It
-// never takes the keyboard focus. It stays off screen until its first page
-// has loaded; a page that fails to load closes it without a word; links that
-// want a new window go to the browser (http and https only).
+// never takes the keyboard focus. Its title bar has a close box: it sits over
+// whatever is in that corner, so the user must be able to send it away. It stays off screen until
+// its first page has loaded; a page that fails to load closes it without a word; links that want a
+// new window go to the browser (http and https only).
 class Tfmwinpop : public QWidget {
     Q_OBJECT
 public:
@@ -53,3 +54,6 @@ private:
 Tfmwinpop *ShowWinPop(const QString &url);
 // The current pop-up, or null.
 Tfmwinpop *currentWinPop();
+// Closes every pop-up, the current one and older ones (at logout: the
+// notice belongs to the session that opened it).
+void closeWinPops();

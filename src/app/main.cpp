@@ -6,6 +6,7 @@
 #include "app/fmwait.h"
 #include "core/ClientVersion.h"
 #include "core/Global.h"
+#include "core/InterfaceLanguage.h"
 #include "funds/frmToUser.h"
 
 #include <QApplication>
@@ -22,6 +23,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvena"));
     QApplication::setApplicationVersion(QString::fromLatin1(ClientVersion()));
+    // Qt's own buttons and the dates speak the interface's language.
+    if (useInterfaceLanguage() == 0)
+        qWarning("Corvena: Qt's Chinese translations were not found; its own buttons stay in "
+                 "English");
     // The icon an installed copy put in the desktop's icon theme.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("corvena")));
     QGuiApplication::setDesktopFileName(QStringLiteral("corvena"));

@@ -159,6 +159,9 @@ TFmChangePwd::TFmChangePwd(QWidget *parent) : QWidget(parent)
     connect(safePwdRadio, &QRadioButton::toggled, safeNote, &QLabel::setVisible);
     connect(changeButton, &QPushButton::clicked, this, &TFmChangePwd::changeContact);
     connect(okButton, &QPushButton::clicked, this, &TFmChangePwd::changePassword);
+    // Enter in a password field changes the password, as "确定" does.
+    for (QLineEdit *field : {oldPwdEdit, newPwdEdit, repeatPwdEdit})
+        connect(field, &QLineEdit::returnPressed, okButton, &QPushButton::click);
     connect(rechargeButton, &QPushButton::clicked, this, &TFmChangePwd::openRecharge);
     connect(transferButton, &QPushButton::clicked, this, &TFmChangePwd::transfer);
     connect(withdrawButton, &QPushButton::clicked, this, &TFmChangePwd::withdraw);

@@ -69,10 +69,16 @@ FieldCheck checkAddProField(AddProField field, const QString &text, double value
     case AddProField::Name:
         if (blank)
             return {false, QStringLiteral("项目名称不能为空！")};
+        // The field takes a longer paste whole and says so here, rather
+        // than cut it without a word.
+        if (text.size() > MaxProjectName)
+            return {false, QStringLiteral("项目名称不能超过%1个字符！").arg(MaxProjectName)};
         break;
     case AddProField::Web:
         if (blank)
             return {false, QStringLiteral("项目网址不能为空！")};
+        if (text.size() > MaxProjectAddress)
+            return {false, QStringLiteral("项目网址不能超过%1个字符！").arg(MaxProjectAddress)};
         break;
     case AddProField::Num:
         if (value <= 0)

@@ -50,7 +50,8 @@ RowColour projectRowColour(const QString &collected, const QString &state);
 // The add-project fields that are checked on leaving them.
 enum class AddProField { Name, Web, Num, Pric, Cont, Mob };
 
-// Longest project name and address the form takes (the service keeps no more).
+// Longest project name and address the service keeps; a longer one is
+// refused by the field's check.
 constexpr int MaxProjectName = 50;
 constexpr int MaxProjectAddress = 255;
 

@@ -55,11 +55,9 @@ TFmAddPro::TFmAddPro(QWidget *parent) : QWidget(parent)
     edtName = new QLineEdit;
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setPlaceholderText(QStringLiteral("请输入申请项目名称"));
-    edtName->setMaxLength(projects::MaxProjectName);
     edtWeb = new QLineEdit;
     edtWeb->setObjectName(QStringLiteral("edtWeb"));
     edtWeb->setPlaceholderText(QStringLiteral("发送验证码的网址或官网"));
-    edtWeb->setMaxLength(projects::MaxProjectAddress);
     // The numbers stay as typed: one the service would not take is refused
     // with a message, never changed into another.
     edtNum = new ExactSpinBox(3); // at most three digits

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +45,9 @@ QLabel *namedLabel(const char *name, const QString &text)
 }
 
 QPointer<TfmEditAdj> editDialog;
+
+// A row whose integration ID the service did not send readably.
+const QString UnreadableAdjId = QStringLiteral("该对接的编号无法识别，请刷新列表后再试！");
 
 } // namespace
 
@@ -122,7 +126,10 @@ TFmPubList::TFmPubList(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kin
     RzListView1->setRootIsDecorated(false);
     RzListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     RzListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RzListView1->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
+    // Both colours from one pair, so the rows stay readable on a dark desktop.
+    RzListView1->setStyleSheet(
+        QStringLiteral("QTreeWidget { background: %1; color: %2; }")
+            .arg(UiColours::taskArea().name(), UiColours::taskText().name()));
     RzListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     // Rows are kept in the order of their project ID, compared as text.
     RzListView1->setSortingEnabled(true);
@@ -235,7 +242,11 @@ void TFmPubList::loadPage(int p)
             break;
         }
         auto *item = new QTreeWidgetItem(texts);
-        item->setData(0, Qt::UserRole, r.AdjID.trimmed().toLongLong());
+        // Only a real ID is kept: a row without one must not act on "0".
+        bool idOk = false;
+        const qint64 adjId = r.AdjID.trimmed().toLongLong(&idOk);
+        if (idOk && adjId > 0)
+            item->setData(0, Qt::UserRole, adjId);
         if (texts.last() == projects::JoinedText)
             for (int c = 0; c < texts.size(); ++c)
                 item->setForeground(c, UiColours::link());
@@ -248,7 +259,8 @@ void TFmPubList::loadPage(int p)
 QString TFmPubList::focusedAdjId() const
 {
     const QTreeWidgetItem *item = RzListView1->currentItem();
-    return item ? QString::number(item->data(0, Qt::UserRole).toLongLong()) : QString();
+    const QVariant id = item ? item->data(0, Qt::UserRole) : QVariant();
+    return id.isValid() ? QString::number(id.toLongLong()) : QString();
 }
 
 void TFmPubList::updateMenu()
@@ -282,6 +294,10 @@ void TFmPubList::editAdj()
     if (m_kind != Kind::MyCreated || !item)
         return;
     const QString id = focusedAdjId();
+    if (id.isEmpty()) {
+        AppMessageBox(UnreadableAdjId);
+        return;
+    }
     TfmEditAdj *dialog = TfmEditAdj::instance();
     dialog->fill(item->text(4), item->text(5), item->text(6), item->text(7));
     // Centred on the window the page is in; the dialog itself belongs to no page.
@@ -311,9 +327,13 @@ void TFmPubList::exitAdj()
 
 void TFmPubList::runRowAction(bool (TCode::*op)(const QString &), const QString &done)
 {
-    const QString id = focusedAdjId();
-    if (id.isEmpty())
+    if (!RzListView1->currentItem())
         return;
+    const QString id = focusedAdjId();
+    if (id.isEmpty()) {
+        AppMessageBox(UnreadableAdjId);
+        return;
+    }
     if ((CodeClient->*op)(id)) {
         AppMessageBox(done);
         loadPage(1);
@@ -464,8 +484,13 @@ void TfmAdj::checkProjectId()
         return;
     AppMessageBox(QStringLiteral("项目id不能为空或0！"));
     RzNumericEdit1->setValue(1);
-    RzNumericEdit1->setFocus();
-    RzNumericEdit1->selectAll();
+    // This runs while the field is losing the focus; its own focus-out
+    // handling comes after and drops the selection, so the field is taken
+    // back once that is over.
+    QTimer::singleShot(0, RzNumericEdit1, [edit = RzNumericEdit1] {
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    });
 }
 
 void TfmAdj::create()

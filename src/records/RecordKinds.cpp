@@ -1,5 +1,7 @@
 #include "RecordKinds.h"
 
+#include "core/InterfaceLanguage.h"
+
 #include <QLocale>
 #include <QTimeZone>
 
@@ -91,7 +93,7 @@ QStringList cellsOf(RecordKind kind, const TMoneyRecord &r)
 
 QString localeDateTimeText(const QDateTime &t)
 {
-    const QLocale locale;
+    const QLocale locale = interfaceLocale();
     QString text = locale.toString(t.date(), QLocale::ShortFormat);
     if (t.time() != QTime(0, 0)) {
         // The long format ends in the zone's name; these are wall-clock

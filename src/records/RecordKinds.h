@@ -30,8 +30,9 @@ QStringList headersOf(RecordKind kind);
 // One row's cells, in the order of headersOf.
 QStringList cellsOf(RecordKind kind, const TMoneyRecord &r);
 
-// A date-time in the user's locale: short date, a blank, long time; the time
-// is left out when it is exactly midnight.
+// A date-time in the interface's locale (whatever the process locale is):
+// short date, a blank, long time; the time is left out when it is exactly
+// midnight.
 QString localeDateTimeText(const QDateTime &t);
 // A record's date member (milliseconds since 1970 as text) as shown: whole
 // seconds after 1970-01-01 00:00:00 without any time-zone conversion,

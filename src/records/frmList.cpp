@@ -114,6 +114,8 @@ TFmList::TFmList(RecordKind kind, QWidget *parent) : QWidget(parent), m_kind(kin
 
     list->setHeaderLabels(records::headersOf(kind));
     connect(queryButton, &QPushButton::clicked, this, &TFmList::query);
+    // Enter in the keyword field queries, as the button does.
+    connect(keywordEdit, &QLineEdit::returnPressed, queryButton, &QPushButton::click);
     connect(firstPane, &QPushButton::clicked, this, &TFmList::firstPage);
     connect(beforePane, &QPushButton::clicked, this, &TFmList::previousPage);
     connect(nextPane, &QPushButton::clicked, this, &TFmList::nextPage);

@@ -3,6 +3,7 @@
 #include "HttpSupport.h"
 #include "HttpTransport.h"
 #include "JsonRead.h"
+#include "core/InterfaceLanguage.h"
 #include "update/HostFailover.h"
 
 #include <QDateTime>
@@ -390,11 +391,11 @@ QString longTimeFormatWithoutZone(const QLocale &locale)
 }
 
 // Seconds since 1970 as a date-time without any zone conversion, in the
-// system's short date and long time format.
+// interface's short date and long time format.
 QString paidTimeText(qint64 secs)
 {
     const QDateTime when = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
-    const QLocale locale = QLocale::system();
+    const QLocale locale = interfaceLocale();
     return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(when.time(), longTimeFormatWithoutZone(locale));
 }

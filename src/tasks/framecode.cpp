@@ -355,6 +355,9 @@ void tfrmcode::loadProjects(const QString &keystr, bool offerToAdd)
     p.size = QStringLiteral("200");
     p.pname = keystr;
     pubData = CodeClient->GetFavList(p);
+    // A list that could not be fetched is not the account's list: the next
+    // showing of the page asks again.
+    m_projectsStale = pubData.Count < 0;
     m_projects = pubData.Data ? *pubData.Data : QList<tProRecord>();
     if (pubData.Count < 1)
         m_projects.clear();

@@ -9,11 +9,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
 
 namespace {
 
@@ -36,13 +39,18 @@ QPushButton *linkButton(const QString &text, const char *name, QWidget *parent)
     return b;
 }
 
+const QString CopyHint = QStringLiteral("点击复制");
+// The SMS box grows with its text up to this many lines; beyond, it scrolls
+// and its tool tip holds the whole text.
+constexpr int MaxSmsLines = 10;
+
 } // namespace
 
 Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
 {
     setObjectName(QStringLiteral("framemob"));
-    resize(633, 135);
-    setFixedHeight(135);
+    resize(633, m_baseHeight);
+    setFixedHeight(m_baseHeight);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 2);
@@ -95,7 +103,7 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     smsText->setReadOnly(true);
     smsText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     smsText->viewport()->setCursor(Qt::PointingHandCursor);
-    smsText->setToolTip(QStringLiteral("点击复制"));
+    smsText->setToolTip(CopyHint);
     smsText->viewport()->installEventFilter(this);
 
     sendTextCaption = new QLabel(QStringLiteral("短信内容："), groupBox);
@@ -121,16 +129,25 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     grid->addLayout(numberRow, 0, 0, 1, 2);
     grid->addWidget(codeCaption, 1, 0);
     grid->addWidget(codePanel, 1, 1);
+    // The send row takes the frame's whole width: beside the SMS box the
+    // content field had no room left to show what is typed.
     auto *sendRow = new QHBoxLayout;
     sendRow->addWidget(sendTextCaption);
     sendRow->addWidget(edtsms, 1);
     sendRow->addWidget(recipientCaption);
     sendRow->addWidget(cborecv);
     sendRow->addWidget(btnsend);
-    grid->addLayout(sendRow, 2, 0, 1, 2);
-    grid->addWidget(smsText, 0, 2, 3, 1);
+    grid->addLayout(sendRow, 2, 0, 1, 3);
+    grid->addWidget(smsText, 0, 2, 2, 1);
+    edtsms->setMinimumWidth(edtsms->fontMetrics().horizontalAdvance(QString(16, QChar(0x6d4b))));
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
+
+    // Screen readers name the fields after their captions.
+    numberCaption->setBuddy(edtmob);
+    sendTextCaption->setBuddy(edtsms);
+    recipientCaption->setBuddy(cborecv);
+    smsText->setAccessibleName(QStringLiteral("收到的短信"));
 
     connect(lblget, &QPushButton::clicked, this, &Tframemob::onGetClicked);
     connect(btnsend, &QPushButton::clicked, this, &Tframemob::onSendClicked);
@@ -170,21 +187,23 @@ Tframemob::~Tframemob()
 void Tframemob::HideSend(int itype)
 {
     if (itype == 0) {
+        m_baseHeight = 74;
         for (QWidget *w :
              {static_cast<QWidget *>(sendTextCaption), static_cast<QWidget *>(edtsms),
               static_cast<QWidget *>(btnsend), static_cast<QWidget *>(recipientCaption),
               static_cast<QWidget *>(cborecv)})
             w->hide();
-        setFixedHeight(74);
     } else if (itype == 1) {
+        m_baseHeight = 104;
         for (QWidget *w : {static_cast<QWidget *>(codeCaption), codePanel,
                            static_cast<QWidget *>(smsText), static_cast<QWidget *>(lblget)})
             w->hide();
-        setFixedHeight(104);
     } else {
-        setFixedHeight(135);
+        m_baseHeight = 135;
     }
+    setFixedHeight(m_baseHeight);
     m_task->setProtype(itype);
+    fitSmsBox();
 }
 
 void Tframemob::SetRecvMob(const QString &sMob)
@@ -258,6 +277,61 @@ void Tframemob::showSms(const QString &text)
     } else {
         smsText->appendPlainText(text);
     }
+    fitSmsBox();
+}
+
+void Tframemob::fitSmsBox()
+{
+    const QString text = smsText->toPlainText();
+    // The whole text on hover, wrapped (rich text wraps, plain does not).
+    smsText->setToolTip(
+        text.trimmed().isEmpty()
+            ? CopyHint
+            : QStringLiteral("<qt>") +
+                  text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                  QStringLiteral("<br><i>") + CopyHint + QStringLiteral("</i></qt>"));
+    // The box's size is known once the frame is laid out on screen.
+    if (smsText->isHidden() || !isVisible())
+        return;
+    // The box's height at the frame's own height, and what the text needs
+    // in the box's width.
+    const int boxAtBase = smsText->height() - (height() - m_baseHeight);
+    const int margins = 2 * (smsText->frameWidth() + int(smsText->document()->documentMargin()));
+    const int width = smsText->viewport()->width() - 2 * int(smsText->document()->documentMargin());
+    if (width <= 0)
+        return;
+    const QFontMetrics fm = smsText->fontMetrics();
+    const int needed =
+        fm.boundingRect(QRect(0, 0, width, fm.lineSpacing() * 1000), Qt::TextWrapAnywhere, text)
+            .height() +
+        margins;
+    const int most = fm.lineSpacing() * MaxSmsLines + margins;
+    int extra = qBound(0, qMin(needed, most) - boxAtBase, most);
+    setFixedHeight(m_baseHeight + extra);
+    // The box's own line breaking has the last word: the lines it still
+    // scrolls to, it gets too, within the limit.
+    for (int round = 0; round < 3; ++round) {
+        const int hidden = smsText->verticalScrollBar()->maximum();
+        const int room = most - smsText->height();
+        if (hidden <= 0 || room <= 0)
+            break;
+        extra += qMin(hidden * fm.lineSpacing(), room);
+        setFixedHeight(m_baseHeight + extra);
+    }
+}
+
+void Tframemob::showEvent(QShowEvent *e)
+{
+    QFrame::showEvent(e);
+    QMetaObject::invokeMethod(this, &Tframemob::fitSmsBox, Qt::QueuedConnection);
+}
+
+void Tframemob::resizeEvent(QResizeEvent *e)
+{
+    QFrame::resizeEvent(e);
+    // Another width wraps the SMS into other lines.
+    if (e->oldSize().width() != e->size().width())
+        QMetaObject::invokeMethod(this, &Tframemob::fitSmsBox, Qt::QueuedConnection);
 }
 
 void Tframemob::showEnded()
@@ -277,9 +351,13 @@ void Tframemob::AddCodeLabel(const QString &code)
     // Text from the service is never read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setText(code + QStringLiteral("  "));
-    label->setStyleSheet(UiColours::textStyle(UiColours::link()));
+    setCodeLabelColour(label, UiColours::link());
     label->setCursor(Qt::PointingHandCursor);
-    label->setToolTip(QStringLiteral("点击复制"));
+    label->setToolTip(CopyHint);
+    // Reached by Tab and copied by Enter or Space, as by a click.
+    label->setFocusPolicy(Qt::StrongFocus);
+    label->setAccessibleName(QStringLiteral("验证码 %1").arg(code));
+    label->setAccessibleDescription(CopyHint);
     label->installEventFilter(this);
     codeRow->insertWidget(codeRow->count() - 1, label);
 }
@@ -297,7 +375,7 @@ void Tframemob::onCodeLabelClicked(QLabel *label)
 {
     const QString code = label->text().trimmed();
     QApplication::clipboard()->setText(code);
-    label->setStyleSheet(UiColours::textStyle(UiColours::alert()));
+    setCodeLabelColour(label, UiColours::alert());
     ShowTip(code + QStringLiteral(" 验证码已复制"), true, 10);
 }
 
@@ -346,8 +424,29 @@ void Tframemob::onCodePanelClicked()
     ShowTip(QStringLiteral("暂无验证码可复制"), true, 10);
 }
 
+void Tframemob::setCodeLabelColour(QLabel *label, const QColor &colour)
+{
+    // A label draws no focus frame of its own.
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid transparent; }"
+                                        " QLabel:focus { border: 1px dotted %1; }")
+                             .arg(colour.name()));
+}
+
 bool Tframemob::eventFilter(QObject *obj, QEvent *e)
 {
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        const bool press = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        if (auto *label = qobject_cast<QLabel *>(obj);
+            press && label && label->parent() == codePanel && label != codeHint) {
+            onCodeLabelClicked(label);
+            return true;
+        }
+        if (press && obj == edtmob) {
+            onNumberClicked();
+            return true;
+        }
+    }
     if (e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         if (obj == edtmob) {

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <functional>
 
+class QColor;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
@@ -57,6 +58,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private slots:
     void onGetClicked();
@@ -67,6 +70,7 @@ private slots:
     void onSmsTextClicked();
     void onCodePanelClicked();
     void onCodeLabelClicked(QLabel *label);
+    static void setCodeLabelColour(QLabel *label, const QColor &colour);
 
     void showPollCount(int count);
     void showSmsComplete();
@@ -77,6 +81,9 @@ private slots:
 
 private:
     void ClearCodeLabels();
+    // Grows the frame so the SMS box shows the whole text (up to a limit)
+    // and puts the whole text in the box's tool tip.
+    void fitSmsBox();
 
     NumberTask *m_task = nullptr;
 
@@ -98,5 +105,7 @@ private:
     QPushButton *btnsend = nullptr;       // send, then the send state
 
     bool m_smsShown = false;
+    // The frame's height for its project type, before the SMS box grows.
+    int m_baseHeight = 135;
     DelFrameFn m_delFrame;
 };

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QToolButton>
@@ -65,6 +66,8 @@ private slots:
     void userPanelFitsItsText();
     void unreadablePasswordIsLogged();
     void unwritableSettingsAreLogged();
+    void closingAPageChecksNoField_data();
+    void closingAPageChecksNoField();
     void pagesFollowEachOther();
     void showAgainWithAccountPageOpen();
 
@@ -351,6 +354,46 @@ void TestFrmMain::userPanelFitsItsText()
         return logout && logout->isVisible() &&
                logout->geometry().left() >= label("lbUser")->geometry().right();
     }());
+}
+
+void TestFrmMain::closingAPageChecksNoField_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("专属对接: project ID 0")
+        << int(PageKind::Integrations) << 1 << QByteArray("RzNumericEdit1");
+    QTest::newRow("添加项目: empty name")
+        << int(PageKind::AddProject) << -1 << QByteArray("edtName");
+    QTest::newRow("添加项目: empty address")
+        << int(PageKind::AddProject) << -1 << QByteArray("edtWeb");
+}
+
+// Closing a page's tab is no leaving of the field that has the keyboard:
+// its checks say nothing (and ask nothing) for a page that goes away.
+void TestFrmMain::closingAPageChecksNoField()
+{
+    QFETCH(int, kind);
+    QFETCH(int, tab);
+    QFETCH(QByteArray, field);
+    TfmMain::forceTrayAvailable(true);
+    QVERIFY(fx.start());
+    logIn();
+    QVERIFY(QTest::qWaitForWindowActive(fx.main.get()));
+    QPointer<QWidget> page = fx.main->OpenPage(PageKind(kind));
+    QVERIFY(page);
+    if (tab >= 0)
+        page->findChild<QTabWidget *>()->setCurrentIndex(tab);
+    auto *w = page->findChild<QWidget *>(QLatin1String(field));
+    QVERIFY(w);
+    w->setFocus(Qt::TabFocusReason);
+    if (auto *spin = qobject_cast<QSpinBox *>(w))
+        spin->setValue(0);
+    QCOMPARE(QApplication::focusWidget(), w);
+    MsgBoxHook::clearSeen();
+    emit tabs()->tabCloseRequested(tabs()->indexOf(page));
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(MsgBoxHook::seen(), QStringList{});
 }
 
 void TestFrmMain::unreadablePasswordIsLogged()

@@ -33,7 +33,7 @@ private slots:
     void useCountZeroBlocks();
     void numbersAsTyped_data();
     void numbersAsTyped();
-    void overLongNameIsCut();
+    void overLongNameIsRefused();
 
 private:
     TFmAddPro *openPage();
@@ -131,6 +131,12 @@ void TestFrmAddPro::fieldChecks_data()
     QTest::newRow("name blank") << QByteArray("edtName") << "   " << 1
                                 << QStringList{"提示|项目名称不能为空！"};
     QTest::newRow("name") << QByteArray("edtName") << "拍卖" << 0 << QStringList{};
+    // A longer paste is kept whole and refused with a word, never cut.
+    QTest::newRow("name pasted too long") << QByteArray("edtName") << QString(51, u'拍') << 1
+                                          << QStringList{"提示|项目名称不能超过50个字符！"};
+    QTest::newRow("address pasted too long")
+        << QByteArray("edtWeb") << "https://" + QString(250, u'a') << 1
+        << QStringList{"提示|项目网址不能超过255个字符！"};
     QTest::newRow("address empty")
         << QByteArray("edtWeb") << "" << 1 << QStringList{"提示|项目网址不能为空！"};
     QTest::newRow("address") << QByteArray("edtWeb") << "https://a.example" << 0 << QStringList{};
@@ -384,14 +390,21 @@ void TestFrmAddPro::numbersAsTyped()
                  sent);
 }
 
-void TestFrmAddPro::overLongNameIsCut()
+// A longer name (a paste) is kept whole and refused with a word; it is never
+// cut without the user knowing.
+void TestFrmAddPro::overLongNameIsRefused()
 {
     QVERIFY(openPage());
     auto *name = control<QLineEdit>("edtName");
     name->setText(QString(60, QChar(u'名')));
-    QCOMPARE(name->text().size(), 50);
+    QCOMPARE(name->text().size(), 60);
     leave(name);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|项目名称不能超过50个字符！"});
     fill("edtWeb", QStringLiteral("https://long.example"));
+    submit();
+    QCOMPARE(addProjectRequests(), 0);
+    name->setText(QString(50, QChar(u'名')));
+    leave(name);
     submit();
     QCOMPARE(fx.server->db()
                  .value("SELECT COUNT(*) FROM projects WHERE name = ?", {QString(50, QChar(u'名'))})

@@ -1,3 +1,4 @@
+#include "Contrast.h"
 #include "ProjectsFixture.h"
 #include "app/UiColours.h"
 #include "projects/frmAdj.h"
@@ -41,8 +42,13 @@ private slots:
     void creating_data();
     void creating();
     void projectIdZero();
+    void projectIdCorrectionStaysSelected();
     void badListReplies_data();
     void badListReplies();
+    void rowWithoutIdSendsNothing_data();
+    void rowWithoutIdSendsNothing();
+    void listsReadableOnDarkDesktop_data();
+    void listsReadableOnDarkDesktop();
 
 private:
     TfmAdj *openPage();
@@ -83,6 +89,7 @@ void TestFrmAdj::cleanup()
 {
     delete page;
     fx.stop();
+    QApplication::setPalette(QPalette());
 }
 
 TfmAdj *TestFrmAdj::openPage()
@@ -476,6 +483,24 @@ void TestFrmAdj::projectIdZero()
     QCOMPARE(id->value(), 1);
 }
 
+// Left by Tab with 0, the ID is corrected and the user is put back in it
+// with the corrected text selected, ready to be typed over.
+void TestFrmAdj::projectIdCorrectionStaysSelected()
+{
+    QVERIFY(openPage());
+    showTab(TfmAdj::TabAddAdj);
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page));
+    auto *id = page->findChild<QSpinBox *>("RzNumericEdit1");
+    id->setFocus(Qt::TabFocusReason);
+    id->setValue(0);
+    QTest::keyClick(id, Qt::Key_Tab);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|项目id不能为空或0！"});
+    QTRY_COMPARE(QApplication::focusWidget(), id);
+    QTRY_COMPARE(id->findChild<QLineEdit *>()->selectedText(), QStringLiteral("1"));
+    QCOMPARE(id->value(), 1);
+}
+
 void TestFrmAdj::badListReplies_data()
 {
     QTest::addColumn<int>("status");
@@ -507,6 +532,71 @@ void TestFrmAdj::badListReplies()
     showTab(TfmAdj::TabJoined);
     QCOMPARE(viewOf(Kind::MyJoined)->topLevelItemCount(), 1);
     QCOMPARE(countOf(Kind::MyJoined)->text(), QStringLiteral("页数：1/1"));
+}
+
+void TestFrmAdj::rowWithoutIdSendsNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<int>("badId");
+    QTest::newRow("delete, ID 0") << 1 << "1003" << QByteArray("DelAdj") << 0;
+    QTest::newRow("edit, ID 0") << 1 << "1003" << QByteArray("EditAdj") << 0;
+    QTest::newRow("leave, negative ID") << 2 << "1001" << QByteArray("ExitAdj") << -7;
+    QTest::newRow("join, ID 0") << 3 << "1001" << QByteArray("JoinAdj") << 0;
+}
+
+// A row the service listed without a usable integration ID acts on nothing
+// and says so, rather than sending "0".
+void TestFrmAdj::rowWithoutIdSendsNothing()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, pid);
+    QFETCH(QByteArray, item);
+    QFETCH(int, badId);
+    QVERIFY(fx.server->db().exec(QStringLiteral("PRAGMA foreign_keys = OFF")));
+    QVERIFY(fx.server->db().exec(QStringLiteral("UPDATE adj_members SET adj = ? WHERE adj IN "
+                                                "(SELECT id FROM adj WHERE pid = ?)"),
+                                 {badId, pid.toInt()}));
+    QVERIFY(fx.server->db().exec(QStringLiteral("UPDATE adj SET id = ? WHERE pid = ?"),
+                                 {badId, pid.toInt()}));
+    if (kind == 3) // the public list shows it as not joined, so it can be joined
+        QVERIFY(
+            fx.server->db().exec(QStringLiteral("DELETE FROM adj_members WHERE adj = ?"), {badId}));
+    QVERIFY(openPage());
+    focusRow(Kind(kind), pid);
+    QAction *a = action(Kind(kind), item.constData());
+    QVERIFY(a->isEnabled());
+    fx.server->clearRequests();
+    MsgBoxHook::clearSeen();
+    a->trigger();
+    QCOMPARE(fx.server->requests().size(), 0);
+    QCOMPARE(MsgBoxHook::seen(),
+             QStringList{QStringLiteral("提示|该对接的编号无法识别，请刷新列表后再试！")});
+}
+
+void TestFrmAdj::listsReadableOnDarkDesktop_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The lists draw their own background, so they pick their text colour with
+// it rather than take the desktop's.
+void TestFrmAdj::listsReadableOnDarkDesktop()
+{
+    QFETCH(bool, dark);
+    QApplication::setPalette(dark ? darkPalette() : QPalette(QColor(0xef, 0xef, 0xef)));
+    QVERIFY(openPage());
+    for (Kind k : {Kind::MyCreated, Kind::MyJoined, Kind::Public}) {
+        QTreeWidget *view = viewOf(k);
+        view->ensurePolished();
+        const QColor fg = view->palette().color(QPalette::Text);
+        const QColor bg = view->palette().color(QPalette::Base);
+        QVERIFY2(contrast(fg, bg) >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2").arg(fg.name(), bg.name())));
+    }
 }
 
 QTEST_MAIN(TestFrmAdj)

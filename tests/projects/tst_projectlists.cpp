@@ -157,6 +157,11 @@ void TestProjectLists::addProFieldChecks_data()
     QTest::newRow("name blank") << f(AddProField::Name) << "  " << 0.0 << false
                                 << "项目名称不能为空！";
     QTest::newRow("name") << f(AddProField::Name) << "闲鱼" << 0.0 << true << "";
+    QTest::newRow("name of 50") << f(AddProField::Name) << QString(50, u'闲') << 0.0 << true << "";
+    QTest::newRow("name of 51") << f(AddProField::Name) << QString(51, u'闲') << 0.0 << false
+                                << "项目名称不能超过50个字符！";
+    QTest::newRow("address of 256") << f(AddProField::Web) << QString(256, u'a') << 0.0 << false
+                                    << "项目网址不能超过255个字符！";
     QTest::newRow("address empty")
         << f(AddProField::Web) << "" << 0.0 << false << "项目网址不能为空！";
     QTest::newRow("address") << f(AddProField::Web) << "https://2.taobao.com" << 0.0 << true << "";

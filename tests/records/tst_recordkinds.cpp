@@ -1,5 +1,7 @@
 #include "records/RecordKinds.h"
 
+#include "core/InterfaceLanguage.h"
+
 #include <QLocale>
 #include <QtTest>
 
@@ -23,8 +25,8 @@ private slots:
 
 void TestRecordKinds::initTestCase()
 {
-    // A fixed locale, so the expected texts do not depend on the machine.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // A process locale other than the interface's: the dates must not follow it.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
 }
 
 namespace {
@@ -47,8 +49,9 @@ void TestRecordKinds::dateText_data()
     QTest::newRow("999 ms is cut, not rounded") << QString::number(Sample + 999) << at;
     QTest::newRow("midnight shows the date alone")
         << QString::number(1716854400000LL)
-        << QLocale().toString(QDate(2024, 5, 28), QLocale::ShortFormat);
-    QTest::newRow("1970") << "0" << QLocale().toString(QDate(1970, 1, 1), QLocale::ShortFormat);
+        << interfaceLocale().toString(QDate(2024, 5, 28), QLocale::ShortFormat);
+    QTest::newRow("1970") << "0"
+                          << interfaceLocale().toString(QDate(1970, 1, 1), QLocale::ShortFormat);
     QTest::newRow("empty") << ""
                            << "";
     QTest::newRow("not a number") << "/Date(abc)/"
@@ -63,6 +66,9 @@ void TestRecordKinds::dateText()
     // The time is the wall clock as sent: never moved by a time zone.
     if (millis == QString::number(Sample))
         QVERIFY2(expected.contains(QStringLiteral("10:15:30")), qPrintable(expected));
+    // In the interface's language, not the process locale's "28/05/2024".
+    if (millis == QString::number(Sample))
+        QCOMPARE(records::recordDateText(millis), QStringLiteral("2024/5/28 10:15:30"));
 }
 
 void TestRecordKinds::pager_data()
@@ -128,7 +134,7 @@ void TestRecordKinds::query()
         QVERIFY(p.endtime.isEmpty());
     } else {
         // The start at midnight is the date alone; the end keeps its time.
-        QCOMPARE(p.Time, QLocale().toString(from.date(), QLocale::ShortFormat));
+        QCOMPARE(p.Time, interfaceLocale().toString(from.date(), QLocale::ShortFormat));
         QCOMPARE(p.endtime, shown(to.date(), to.time()));
         QVERIFY2(p.endtime.contains(QStringLiteral("23:59:59")), qPrintable(p.endtime));
     }

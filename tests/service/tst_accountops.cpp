@@ -2,6 +2,7 @@
 #include "SimDb.h"
 #include "SimServer.h"
 #include "TestSupport.h"
+#include "core/InterfaceLanguage.h"
 #include "service/CodeUntil.h"
 
 #include <QJsonDocument>
@@ -501,7 +502,7 @@ void TestAccountOps::onLinePay_data()
     // The order credited before was credited at 2024-05-28 10:15:30 (service time).
     const QString paidBefore =
         QStringLiteral("该订单号已被充值过：\r\n充值金额：20.00\r\n充值时间：") +
-        QLocale::system().toString(QDate(2024, 5, 28), QLocale::ShortFormat) + QLatin1Char(' ');
+        interfaceLocale().toString(QDate(2024, 5, 28), QLocale::ShortFormat) + QLatin1Char(' ');
     QTest::newRow("1 credited") << "demo"
                                 << "2015052800040011100430018085423"
                                 << "1" << true << "50.00" << 50.0;
@@ -851,7 +852,7 @@ void TestAccountOps::recordPagingAndFilters()
     QVERIFY(client->MoneyList.isEmpty());
 
     // A date range in the record page's format: short date, blank, long time.
-    const QLocale locale = QLocale::system();
+    const QLocale locale = interfaceLocale();
     auto text = [&locale](const QDateTime &t) {
         return locale.toString(t.date(), QLocale::ShortFormat) + ' ' +
                t.time().toString(QStringLiteral("HH:mm:ss"));

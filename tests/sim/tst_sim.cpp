@@ -1,10 +1,13 @@
+#include "FaultSpec.h"
 #include "GifWriter.h"
 #include "SimServer.h"
+#include "TestSupport.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +27,9 @@ private slots:
     void captchaIsAGif();
     void stateSurvivesRestart();
     void hostsOfOneServiceShareSessions();
+    void faultSpecs_data();
+    void faultSpecs();
+    void commandLineFaults();
 
 private:
     struct Answer {
@@ -220,6 +226,113 @@ void TestSim::hostsOfOneServiceShareSessions()
     QVERIFY2(info.contains(R"(\"Money\":\"42.50\")"), info.constData());
     // One that does not share them knows the state, not the visitor.
     QCOMPARE(call(apart, "GetUserInfo", ""), QByteArray(R"({"d":"0"})"));
+}
+
+void TestSim::faultSpecs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("method"); // empty: refused
+    QTest::addColumn<int>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("described"); // what describe writes back
+    using B = sim::Fault::Body;
+    QTest::newRow("status") << "GetMsg=status:500"
+                            << "GetMsg" << int(B::Normal) << 500 << 0 << -1 << "GetMsg=status:500";
+    QTest::newRow("body, delay, times, any case")
+        << "PayToUsers=Delay:3000,DROP,times:2"
+        << "PayToUsers" << int(B::Drop) << 0 << 3000 << 2 << "PayToUsers=drop,delay:3000,times:2";
+    QTest::newRow("every body") << "check.txt=dropnext"
+                                << "check.txt" << int(B::DropNextOnConnection) << 0 << 0 << -1
+                                << "check.txt=dropnext";
+    QTest::newRow("json cut") << "GetUserInfo=truncatedjson"
+                              << "GetUserInfo" << int(B::TruncatedJson) << 0 << 0 << -1
+                              << "GetUserInfo=truncatedjson";
+    QTest::newRow("no method") << "=drop"
+                               << "" << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("no kind") << "GetMsg="
+                             << "" << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("no equals") << "GetMsg"
+                               << "" << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("unknown kind") << "GetMsg=slow"
+                                  << "" << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("status out of range") << "GetMsg=status:99"
+                                         << "" << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("negative delay") << "GetMsg=delay:-5"
+                                    << "" << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("zero times") << "GetMsg=drop,times:0"
+                                << "" << 0 << 0 << 0 << 0 << "";
+    QTest::newRow("delay not a number") << "GetMsg=delay:x"
+                                        << "" << 0 << 0 << 0 << 0 << "";
+}
+
+// The text form of a fault, as corvena-sim --fault reads it and the chaos
+// road prints it.
+void TestSim::faultSpecs()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, method);
+    const sim::FaultSpec spec = sim::FaultSpec::parse(text);
+    if (method.isEmpty()) {
+        QVERIFY2(!spec.ok(), "a bad fault text was taken");
+        return;
+    }
+    QVERIFY2(spec.ok(), qPrintable(spec.error));
+    QCOMPARE(spec.method, method);
+    QTEST(int(spec.fault.body), "body");
+    QTEST(spec.fault.status, "status");
+    QTEST(spec.fault.delayMs, "delay");
+    QTEST(spec.fault.times, "times");
+    const QString described = sim::FaultSpec::describe(spec.method, spec.fault);
+    QTEST(described, "described");
+    // What describe writes reads back as the same fault.
+    const sim::FaultSpec again = sim::FaultSpec::parse(described);
+    QVERIFY(again.ok());
+    QCOMPARE(int(again.fault.body), int(spec.fault.body));
+    QCOMPARE(again.fault.times, spec.fault.times);
+}
+
+// corvena-sim --fault: the fault given meets the requests it names, as many
+// times as it says; a bad one stops the program with exit code 2.
+void TestSim::commandLineFaults()
+{
+    QProcess bad;
+    bad.start(QStringLiteral(CORVENA_SIM),
+              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fault"),
+               QStringLiteral("GetMsg=slow")});
+    QVERIFY(bad.waitForFinished(10000));
+    QCOMPARE(bad.exitCode(), 2);
+    QVERIFY(bad.readAllStandardError().contains("slow"));
+
+    const quint16 port = refusedPort();
+    QProcess sim;
+    sim.start(QStringLiteral(CORVENA_SIM),
+              {QStringLiteral("--port"), QString::number(port), QStringLiteral("--fault"),
+               QStringLiteral("check.txt=status:503,times:1"), QStringLiteral("--fault"),
+               QStringLiteral("imgChar.ashx=nonjson")});
+    QVERIFY(sim.waitForStarted());
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor(
+        [&sim, &said] {
+            sim.waitForReadyRead(50);
+            said += sim.readAllStandardOutput();
+            return said.contains("imgChar.ashx=nonjson\n");
+        },
+        10000));
+    QVERIFY2(said.contains("fault: check.txt=status:503,times:1"), said.constData());
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    auto fetch = [this, &base](const QString &path) {
+        return finish(nam->get(QNetworkRequest(QUrl(base + path))));
+    };
+    QCOMPARE(fetch(QStringLiteral("check.txt")).status, 503);
+    const Answer second = fetch(QStringLiteral("check.txt"));
+    QCOMPARE(second.status, 200);
+    QVERIFY(second.body.startsWith("OK"));
+    QVERIFY(fetch(QStringLiteral("ashx/imgChar.ashx?t=1")).body.contains("<html"));
+    QVERIFY(fetch(QStringLiteral("ashx/imgChar.ashx?t=2")).body.contains("<html"));
+    sim.kill();
+    sim.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestSim)

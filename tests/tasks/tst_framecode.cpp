@@ -131,6 +131,7 @@ private slots:
     void frameFollowsProjectType();
     void wheelScrollsTaskArea();
     void failedListsLeavePlaceholders();
+    void failedProjectListLoadsWhenShownAgain();
     void closingPageEndsTasks();
     void pageInTheMainWindow();
 
@@ -1078,6 +1079,22 @@ void TestFrameCode::failedListsLeavePlaceholders()
     fx.server->clearFaults();
     QTest::mouseClick(btnsearch(), Qt::LeftButton);
     QCOMPARE(cbopro()->count(), 5);
+}
+
+// A project list that could not be fetched is not the account's list: the
+// next showing of the page asks again (found by the chaos road, seed 101,
+// step 993: "暂无记录" stayed after a lost reply though projects were
+// collected).
+void TestFrameCode::failedProjectListLoadsWhenShownAgain()
+{
+    logIn();
+    fx.server->setFault("GetPros_User", sim::Fault{0, 500, sim::Fault::Body::Normal, 1});
+    QVERIFY(openPage(false));
+    QCOMPARE(itemsOf(cbopro()), QStringList{"暂无记录"});
+    page->hide();
+    page->show();
+    QTRY_COMPARE(cbopro()->count(), 5);
+    QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 2);
 }
 
 void TestFrameCode::closingPageEndsTasks()

@@ -1,3 +1,4 @@
+#include "ShownText.h"
 #include "SimServer.h"
 #include "TaskScript.h"
 #include "app/MsgBox.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 #include <deque>
@@ -45,6 +47,9 @@ private slots:
     void destroyedWithRequestInFlight();
     void layoutByType_data();
     void layoutByType();
+    void sendRowAndWholeSms_data();
+    void sendRowAndWholeSms();
+    void codeAndNumberByKeys();
 
 private:
     Tframemob *newFrame(bool multi = false);
@@ -313,7 +318,10 @@ void TestFrmMobTask::copyActions()
     QVERIFY(code);
     QTest::mouseClick(code, Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("778899"));
-    QCOMPARE(code->styleSheet(), UiColours::textStyle(UiColours::alert()));
+    // A copied code turns to the alert colour.
+    QVERIFY2(
+        code->styleSheet().contains(QStringLiteral("color: %1;").arg(UiColours::alert().name())),
+        qPrintable(code->styleSheet()));
     QCOMPARE(MsgBoxHook::seen().mid(2),
              (QStringList{"提示|13800001111 号码已复制", "提示|短信内容已复制",
                           "提示|778899 验证码已复制"}));
@@ -441,6 +449,66 @@ void TestFrmMobTask::layoutByType()
     QCOMPARE(f.findChild<QTimer *>("trmget")->isActive(), receiveVisible);
     QCOMPARE(cborecv->count(), 3);
     QCOMPARE(cborecv->currentText(), QStringLiteral("1"));
+}
+
+void TestFrmMobTask::sendRowAndWholeSms_data()
+{
+    QTest::addColumn<QString>("sms");
+    QTest::addColumn<bool>("fitsInBox");
+    const QString notice = QStringLiteral("【支付宝】感谢您的支持，您的验证码是 482913，"
+                                          "五分钟内有效。请勿将验证码告诉他人，"
+                                          "如非本人操作请忽略本短信。");
+    QTest::newRow("a long SMS") << notice << true;
+    QTest::newRow("longer than the box may grow") << notice.repeated(12) << false;
+}
+
+// A task that sends has a content field to type in, and the SMS received is
+// read whole: the box grows with it, and its tool tip holds all of it.
+void TestFrmMobTask::sendRowAndWholeSms()
+{
+    QFETCH(QString, sms);
+    QFETCH(bool, fitsInBox);
+    getMsg.replies = {Script::envelope(0, sms)};
+    newFrame();
+    auto *content = part<QLineEdit>("edtsms");
+    QVERIFY2(content->width() >= content->fontMetrics().horizontalAdvance(QString(16, u'测')),
+             qPrintable(QString::number(content->width())));
+    QTRY_COMPARE(memo()->toPlainText(), sms);
+    QVERIFY(shownToolTip(memo()).contains(sms));
+    if (fitsInBox) {
+        QTRY_COMPARE(memo()->verticalScrollBar()->maximum(), 0);
+        QVERIFY(frame->height() > 135);
+    } else {
+        // Grown up to its limit, then it scrolls.
+        QTest::qWait(50);
+        QVERIFY(memo()->verticalScrollBar()->maximum() > 0);
+        QVERIFY(frame->height() < 135 + 12 * memo()->fontMetrics().lineSpacing());
+    }
+    // The send row keeps its room after the growth.
+    QVERIFY(content->width() >= content->fontMetrics().horizontalAdvance(QString(16, u'测')));
+}
+
+// The code and the number are copied from the keyboard as by a click.
+void TestFrmMobTask::codeAndNumberByKeys()
+{
+    getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 246810。")};
+    newFrame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QTRY_COMPARE(frame->codeLabels().size(), 1);
+    QLabel *code = frame->codeLabels().first();
+    QVERIFY(code->focusPolicy() & Qt::TabFocus);
+    code->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), code);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("246810"));
+    auto *number = part<QLineEdit>("edtmob");
+    number->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(number, Qt::Key_Space);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("13800001111"));
+    auto *release = part<QPushButton>("Label3");
+    QVERIFY(release->focusPolicy() & Qt::TabFocus);
 }
 
 QTEST_MAIN(TestFrmMobTask)

@@ -6,6 +6,7 @@
 #include "app/fmwinpop.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QtTest>
@@ -22,6 +23,8 @@ private slots:
     void newWindowsGoToTheBrowser();
     void latestIsCurrent();
     void mainWindowOpensOneEachTimeItIsShown();
+    void userClosesItByItsTitleBar();
+    void logoutClosesEveryPopUp();
     void cleanupTestCase();
 
 private:
@@ -143,6 +146,42 @@ void TestWinPop::mainWindowOpensOneEachTimeItIsShown()
     QVERIFY(currentWinPop() && currentWinPop() != first);
     first->close();
     currentWinPop()->close();
+    shell.stop();
+    TfmMain::forceTrayAvailable(std::nullopt);
+}
+
+// A dialog border: a title bar with a close box, so the notice does not sit
+// over the corner of the screen for the whole session.
+void TestWinPop::userClosesItByItsTitleBar()
+{
+    QPointer<Tfmwinpop> pop = ShowWinPop(server.baseUrl() + "info/client.html");
+    const Qt::WindowFlags flags = pop->windowFlags();
+    QVERIFY(!(flags & Qt::FramelessWindowHint));
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QTRY_VERIFY_WITH_TIMEOUT(pop && pop->isPlaced(), 30000);
+    // The close box asks the window to close, as the window manager does.
+    QCloseEvent close;
+    QApplication::sendEvent(pop->windowHandle(), &close);
+    QTRY_VERIFY(pop.isNull());
+    QVERIFY(!currentWinPop());
+}
+
+void TestWinPop::logoutClosesEveryPopUp()
+{
+    TfmMain::forceTrayAvailable(true);
+    LoginFixture shell;
+    QVERIFY(shell.start());
+    QVERIFY(shell.logInAsDemo());
+    QPointer<Tfmwinpop> first = currentWinPop();
+    QVERIFY(first);
+    shell.main->hide();
+    shell.main->ShowMainWin();
+    QPointer<Tfmwinpop> second = currentWinPop();
+    QVERIFY(second && second != first);
+    shell.main->logOut();
+    QTRY_VERIFY(first.isNull() && second.isNull());
+    QVERIFY(!currentWinPop());
     shell.stop();
     TfmMain::forceTrayAvailable(std::nullopt);
 }

@@ -1,0 +1,25 @@
+#include "app/FocusOutMute.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+FocusOutMute::FocusOutMute(QWidget *page) : m_page(page)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+FocusOutMute::~FocusOutMute()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool FocusOutMute::eventFilter(QObject *obj, QEvent *e)
+{
+    if (e->type() == QEvent::FocusOut && m_page && obj->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(obj);
+        if (w == m_page || m_page->isAncestorOf(w))
+            return true;
+    }
+    return QObject::eventFilter(obj, e);
+}
