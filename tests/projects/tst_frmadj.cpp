@@ -567,6 +567,9 @@ void TestFrmAdj::rowWithoutIdSendsNothing()
     focusRow(Kind(kind), pid);
     QAction *a = action(Kind(kind), item.constData());
     QVERIFY(a->isEnabled());
+    // Should the edit dialog come up, it is submitted as it stands.
+    if (item == "EditAdj")
+        onModal<TfmEditAdj>([](TfmEditAdj *d) { d->findChild<QPushButton *>("btnOk")->click(); });
     fx.server->clearRequests();
     MsgBoxHook::clearSeen();
     a->trigger();
