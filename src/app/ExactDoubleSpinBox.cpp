@@ -4,8 +4,8 @@ ExactDoubleSpinBox::ExactDoubleSpinBox(int decimals, double typedMaximum, QWidge
     : ExactNumberBox(parent)
 {
     setDecimals(decimals);
-    // One below the smallest number stands for the empty field.
-    setRange(Blank, typedMaximum);
+    // Below the smallest number: the empty field and the unreadable text.
+    setRange(Unreadable, typedMaximum);
     m_acceptedMax = typedMaximum;
 }
 
@@ -53,10 +53,10 @@ void ExactDoubleSpinBox::fixup(QString &input) const
 double ExactDoubleSpinBox::valueFromText(const QString &text) const
 {
     const QString t = plainText(text);
-    return t.isEmpty() ? Blank : locale().toDouble(t);
+    return t.isEmpty() ? Blank : readAs(text, locale().toDouble(t));
 }
 
 QString ExactDoubleSpinBox::textFromValue(double value) const
 {
-    return value < 0 ? QString() : QDoubleSpinBox::textFromValue(value);
+    return shownText(value);
 }

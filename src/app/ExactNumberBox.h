@@ -5,8 +5,9 @@
 #include <optional>
 
 // What ExactSpinBox and ExactDoubleSpinBox share: the range the form accepts
-// (narrower than what the field lets the user type), the empty field (a
-// value below 0), and arrows that keep to the accepted range.
+// (narrower than what the field lets the user type), the empty field and
+// the text that is no number the field would show (values below 0), and
+// arrows that keep to the accepted range.
 template <class Base, class T> class ExactNumberBox : public Base {
 public:
     using Base::Base;
@@ -20,8 +21,8 @@ public:
     T acceptedMaximum() const { return m_acceptedMax; }
 
     // The number shown, once the text typed so far has been taken in;
-    // nothing when the field is empty or the number lies outside the
-    // accepted range.
+    // nothing when the field is empty, holds no number as the field would
+    // show it, or the number lies outside the accepted range.
     std::optional<T> acceptedValue()
     {
         this->interpretText();
@@ -30,6 +31,7 @@ public:
             return std::nullopt;
         return v;
     }
+    // Empty, or a text that is not read as a number (see readAs()).
     bool isBlank() const { return this->value() < 0; }
 
     // What the user is told when the field's number is refused, e.g.
@@ -42,12 +44,17 @@ public:
 
 protected:
     static constexpr T Blank = T(-1);
+    // A text with group separators or blanks where the field would not put
+    // them: "1,0" is neither 10 nor 1.0 for sure, so it is no number at all.
+    // The text stays as typed until the user mends it.
+    static constexpr T Unreadable = T(-2);
 
     void stepBy(int steps) override
     {
         // From an empty field or from outside the range the arrows go to
         // the range's nearest end.
-        const T next = isBlank() ? m_acceptedMin : this->value() + steps * this->singleStep();
+        const T next =
+            this->value() < 0 ? m_acceptedMin : this->value() + steps * this->singleStep();
         this->setValue(qBound(m_acceptedMin, next, m_acceptedMax));
         this->selectAll();
     }
@@ -56,7 +63,7 @@ protected:
     {
         if (this->isReadOnly())
             return QAbstractSpinBox::StepNone;
-        if (isBlank())
+        if (this->value() < 0)
             return QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
         QAbstractSpinBox::StepEnabled e = QAbstractSpinBox::StepNone;
         if (this->value() < m_acceptedMax)
@@ -75,6 +82,28 @@ protected:
         return t;
     }
 
+    // `v`, read from the digits of `text`, when `text` is how the field
+    // itself shows `v` or holds no separator or blank inside; otherwise
+    // Unreadable, and the text is kept to be shown as it is.
+    T readAs(const QString &text, T v) const
+    {
+        const QString t = text.trimmed();
+        if (!t.contains(this->locale().groupSeparator()) && !t.contains(QLatin1Char(' ')))
+            return v;
+        if (Base::textFromValue(v) == t)
+            return v;
+        m_unreadableText = text;
+        return Unreadable;
+    }
+    // What the field shows for `value`: the kept text for Unreadable.
+    QString shownText(T value) const
+    {
+        if (value == Unreadable)
+            return m_unreadableText;
+        return value < 0 ? QString() : Base::textFromValue(value);
+    }
+
+    mutable QString m_unreadableText;
     T m_acceptedMin = 0;
     T m_acceptedMax = 0;
 };

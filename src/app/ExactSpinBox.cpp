@@ -5,8 +5,8 @@ ExactSpinBox::ExactSpinBox(int maxDigits, QWidget *parent) : ExactNumberBox(pare
     int top = 0;
     for (int i = 0; i < maxDigits && top < 100000000; ++i)
         top = top * 10 + 9;
-    // One below the smallest number stands for the empty field.
-    setRange(Blank, top);
+    // Below the smallest number: the empty field and the unreadable text.
+    setRange(Unreadable, top);
     m_acceptedMax = top;
 }
 
@@ -33,10 +33,10 @@ void ExactSpinBox::fixup(QString &) const
 int ExactSpinBox::valueFromText(const QString &text) const
 {
     const QString d = plainText(text);
-    return d.isEmpty() ? Blank : d.toInt();
+    return d.isEmpty() ? Blank : readAs(text, d.toInt());
 }
 
 QString ExactSpinBox::textFromValue(int value) const
 {
-    return value == Blank ? QString() : QSpinBox::textFromValue(value);
+    return shownText(value);
 }

@@ -191,6 +191,10 @@ void TFmChangePwd::showEvent(QShowEvent *e)
 void TFmChangePwd::hideEvent(QHideEvent *e)
 {
     QWidget::hideEvent(e);
+    // Minimising the window is no leaving of the page: what is typed stays.
+    // Leaving the page and logging out hide it from the program itself.
+    if (e->spontaneous())
+        return;
     clearPasswords();
 }
 

@@ -148,11 +148,12 @@ void TFmPay::recharge()
 bool TFmPay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == orderEdit && event->type() == QEvent::KeyPress) {
-        // Typed characters are filtered; keys without text (arrows, Delete)
-        // and pasted text are not.
+        // Typed characters are filtered; keys without text (arrows, Delete),
+        // pasted text and the editing shortcuts (select all, cut, undo) are
+        // not.
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Copy))
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return false;
         if (!text.isEmpty() && !funds::orderKeyAccepted(text.at(0)))
             return true;

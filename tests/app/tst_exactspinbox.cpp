@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 // The number fields that send a value: what the user typed and sees is what
 // the form gets, or nothing; never a value put in its place.
@@ -16,6 +18,8 @@ private slots:
     void wholeNumbers();
     void decimals_data();
     void decimals();
+    void separatorsOnlyWhereShown_data();
+    void separatorsOnlyWhereShown();
     void arrowsKeepToTheRange_data();
     void arrowsKeepToTheRange();
 
@@ -143,6 +147,83 @@ void TestExactSpinBox::decimals()
     QCOMPARE(box->text(), shown);
     QCOMPARE(box->acceptedValue().value_or(-1.0), accepted);
     delete box;
+}
+
+void TestExactSpinBox::separatorsOnlyWhereShown_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("decimals"); // 0: a whole-number field
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");   // after leaving the field
+    QTest::addColumn<double>("accepted"); // -1: refused
+
+    // A rental count "1,0" is not 10 numbers.
+    QTest::newRow("count 1,0") << "zh_CN" << 0 << 1.0 << 10.0 << "1,0"
+                               << "1,0" << -1.0;
+    QTest::newRow("count 1 0") << "zh_CN" << 0 << 1.0 << 10.0 << "1 0"
+                               << "1 0" << -1.0;
+    // A transfer of "5,0" is not 50 yuan; grouped as the field groups it,
+    // the number is read.
+    QTest::newRow("amount 5,0") << "zh_CN" << 0 << 1.0 << 99999.0 << "5,0"
+                                << "5,0" << -1.0;
+    QTest::newRow("amount 1,0,0") << "zh_CN" << 0 << 1.0 << 99999.0 << "1,0,0"
+                                  << "1,0,0" << -1.0;
+    QTest::newRow("amount grouped") << "zh_CN" << 0 << 1.0 << 99999.0 << "12,345"
+                                    << "12,345" << 12345.0;
+    QTest::newRow("amount blanks around") << "zh_CN" << 0 << 1.0 << 99999.0 << " 50 "
+                                          << "50" << 50.0;
+    // A share of "9,9" is not 99.
+    QTest::newRow("share 9,9") << "zh_CN" << 1 << 0.1 << 99.9 << "9,9"
+                               << "9,9" << -1.0;
+    // Where "." groups thousands: "1.5" is not 15, "9,9" is 9.9; the last
+    // digit of "100.005" finds no room.
+    QTest::newRow("de price 1.5") << "de_DE" << 2 << 0.1 << 999.0 << "1.5"
+                                  << "1.5" << -1.0;
+    QTest::newRow("de price 100.005") << "de_DE" << 2 << 0.1 << 999.0 << "100.005"
+                                      << "100.00" << -1.0;
+    QTest::newRow("de share 9,9") << "de_DE" << 1 << 0.1 << 99.9 << "9,9"
+                                  << "9,9" << 9.9;
+    QTest::newRow("de count 1.0") << "de_DE" << 0 << 1.0 << 10.0 << "1.0"
+                                  << "1.0" << -1.0;
+}
+
+void TestExactSpinBox::separatorsOnlyWhereShown()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, decimals);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, accepted);
+    std::unique_ptr<QAbstractSpinBox> box;
+    std::function<double()> acceptedValue;
+    if (decimals == 0) {
+        auto *whole = new ExactSpinBox(5, m_window);
+        whole->setLocale(QLocale(locale));
+        whole->setGroupSeparatorShown(true);
+        whole->setAccepted(int(min), int(max));
+        whole->setValue(int(min));
+        acceptedValue = [whole] { return double(whole->acceptedValue().value_or(-1)); };
+        box.reset(whole);
+    } else {
+        auto *dec = new ExactDoubleSpinBox(decimals, 99999.99, m_window);
+        dec->setLocale(QLocale(locale));
+        dec->setGroupSeparatorShown(true);
+        dec->setAccepted(min, max);
+        dec->setValue(min);
+        acceptedValue = [dec] { return dec->acceptedValue().value_or(-1.0); };
+        box.reset(dec);
+    }
+    box->show();
+    typeAndLeave(box.get(), typed);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(acceptedValue(), accepted);
+    // Asking again (the form's second look) changes nothing.
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(acceptedValue(), accepted);
 }
 
 void TestExactSpinBox::arrowsKeepToTheRange_data()

@@ -2,6 +2,7 @@
 #include "ShownText.h"
 #include "account/frmlogin.h"
 #include "app/UiColours.h"
+#include "funds/frmChangePwd.h"
 #include "funds/frmToUser.h"
 #include "projects/frmAddPro.h"
 #include "projects/frmprolist.h"
@@ -504,9 +505,15 @@ void TestFrmMain::showAgainWithAccountPageOpen()
     QVERIFY(fx.start());
     logIn();
     QVERIFY(fx.main->OpenPage(PageKind::UserManagement));
-    QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
-    // Shown again, the page fetches the account and so does the panel; one
-    // must not take the other's place and leave the figures empty.
+    // Closed to the tray, the window keeps its pages (logging out would
+    // close them).
+    TfmMain::forceTrayAvailable(true);
+    fx.main->close();
+    QVERIFY(!fx.main->isVisible());
+    QVERIFY(fx.main->findChild<TFmChangePwd *>());
+    // Shown again from the tray, the page fetches the account and so does
+    // the panel; one must not take the other's place and leave the figures
+    // empty.
     fx.server->db().exec("UPDATE users SET money = 90 WHERE name = 'demo@1'");
     const auto fetches = fx.server->requestsFor("GetUserInfo").size();
     QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);

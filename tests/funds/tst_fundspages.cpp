@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace funds_test;
 using sim::Fault;
@@ -843,9 +844,15 @@ void TestFundsPages::pageSecretsGo()
     QCOMPARE(MsgBoxHook::seen().last(), QStringLiteral("提示|旧密码错误！"));
     for (const char *name : {"edtOldPwd", "edtPwd", "edtRePwd"})
         QVERIFY2(child<QLineEdit>(userPage, name)->text().isEmpty(), name);
-    // And leaving the page (another tab, a logout) takes what was typed.
+    // Minimising the window (a hide from the window system) keeps it.
     child<QLineEdit>(userPage, "edtOldPwd")->setText(QStringLiteral("demo123"));
     safePwd->setText(QStringLiteral("888888"));
+    QHideEvent minimised;
+    QSpontaneKeyEvent::setSpontaneous(&minimised);
+    QCoreApplication::instance()->notify(userPage, &minimised);
+    QCOMPARE(safePwd->text(), QStringLiteral("888888"));
+    QCOMPARE(child<QLineEdit>(userPage, "edtOldPwd")->text(), QStringLiteral("demo123"));
+    // Leaving the page (another tab, a logout) takes what was typed.
     userPage->hide();
     QCOMPARE(safePwd->text(), QString());
     QCOMPARE(child<QLineEdit>(userPage, "edtOldPwd")->text(), QString());
@@ -951,6 +958,24 @@ void TestFundsPages::orderFieldKeys()
     QVERIFY(edit->hasFocus());
     QTest::keyClick(edit, Qt::Key_Tab);
     QVERIFY(!edit->hasFocus());
+    // Select all, cut and undo, as Qt sends them and as X11 does (with the
+    // control character as the key's text).
+    for (const QString &ctrlA : {QString(), QStringLiteral("\x01")}) {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("123456"));
+        if (ctrlA.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, ctrlA);
+            QApplication::sendEvent(edit, &press);
+        }
+        QCOMPARE(edit->selectedText(), QStringLiteral("123456"));
+        QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QString());
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("123456"));
+    }
 }
 
 // ---- recharge -----------------------------------------------------------------
