@@ -1,5 +1,6 @@
 #include "NumberTask.h"
 
+#include "funds/FundsRules.h"
 #include "service/CodeRecords.h"
 #include "service/CodeUntil.h"
 #include "service/JsonRead.h"
@@ -445,10 +446,30 @@ void NumberTask::HandleSendStatReply(const TGetHttp &reply)
     }
 }
 
+const QString NumberTask::UnknownReleaseText =
+    QStringLiteral("网络异常，无法确定号码是否已释放，请稍后再试！");
+const QString NumberTask::UnknownBlacklistText =
+    QStringLiteral("网络异常，无法确定号码是否已拉黑，请稍后再试！");
+const QString NumberTask::AlreadyListedText = QStringLiteral("该号码已经加入黑名单！");
+
 bool NumberTask::release()
 {
     const tUserInfo r = CodeClient->RelaseMob(m_number);
     if (!r.IsDispoe) {
+        if (funds::outcomeUnknown(CodeClient->CodeErrMsg)) {
+            // The service may have let the number go: no "try again", and
+            // the figures show what happened.
+            m_releaseLost = true;
+            emit tip(UnknownReleaseText, 1000);
+            emit accountFiguresStale();
+            return false;
+        }
+        if (m_releaseLost) {
+            // The number is no longer held: the lost try released it.
+            emit tip(QStringLiteral("释放号码成功！"), 1000);
+            emit accountFiguresStale();
+            return true;
+        }
         emit tip(CodeClient->CodeErrMsg, 1000);
         return false;
     }
@@ -462,8 +483,18 @@ bool NumberTask::release()
 bool NumberTask::addBlack()
 {
     if (!CodeClient->AddBlack(sPid, m_number)) {
-        emit tip(CodeClient->CodeErrMsg, 1000);
-        return false;
+        const QString err = CodeClient->CodeErrMsg;
+        if (funds::outcomeUnknown(err)) {
+            m_blackLost = true;
+            emit tip(UnknownBlacklistText, 1000);
+            emit accountFiguresStale();
+            return false;
+        }
+        // "Already listed" after a lost reply: that try listed it.
+        if (!(m_blackLost && err == AlreadyListedText)) {
+            emit tip(err, 1000);
+            return false;
+        }
     }
     emit tip(QStringLiteral("拉黑成功！"), 1000);
     // The number's frozen price has been let go.

@@ -34,6 +34,11 @@ public:
     static constexpr qint64 TaskLifetimeMs = 300000;
     // Retry time of a poll whose reply never came.
     static constexpr int RetryMs = 10000;
+    // Said when a release or blacklisting got no reply.
+    static const QString UnknownReleaseText;
+    static const QString UnknownBlacklistText;
+    // The service's "already listed", as the client reports it.
+    static const QString AlreadyListedText;
 
     // Where the requests go and the cookie they carry (mHost and cookies),
     // asked for at each request, so a new login is followed.
@@ -63,9 +68,11 @@ public:
     // the delivery state once an SMS has been submitted.
     void send(const QString &recvMob, const QString &msg);
     // Releases the number; true when the service did (the account's figures
-    // in UserInfo have then changed).
+    // in UserInfo have then changed, or are fetched again). After a try
+    // whose reply was lost, the service's "not held" means that try did it.
     bool release();
     // Puts the number on the project's blacklist; true when the service did.
+    // After a try whose reply was lost, "already listed" means that try did.
     bool addBlack();
     // The task is being removed: polling stops and a late "no SMS yet" does
     // not start it again.
@@ -138,6 +145,8 @@ private:
     int m_statCount = 0;
     bool m_submitted = false;
     bool m_sendPending = false; // a send clicked while another request ran
+    bool m_releaseLost = false; // a release got no reply
+    bool m_blackLost = false;   // a blacklisting got no reply
     QString m_recvMob, m_msg;   // what the send click submits
 };
 

@@ -108,6 +108,8 @@ private slots:
     void sendRepliesWithoutCode();
     void deliveredSmsIsCharged();
 
+    void replyLostThenRetried_data();
+    void replyLostThenRetried();
     void releaseAndBlacklist_data();
     void releaseAndBlacklist();
 
@@ -695,6 +697,44 @@ void TestNumberTask::deliveredSmsIsCharged()
     QCOMPARE(events.of("stale"), QStringList{"stale"});
     // Still sending is no charge.
     QCOMPARE(events.log.indexOf("stale"), events.log.indexOf("send 发送成功 (disabled)") + 1);
+}
+
+// The service carried out the release (or blacklisting) but the reply was
+// lost: no "try again"; the retry, refused as "not held" / "already listed",
+// ends the task.
+void TestNumberTask::replyLostThenRetried_data()
+{
+    QTest::addColumn<bool>("blacklist");
+    QTest::addColumn<QJsonValue>("first");
+    QTest::addColumn<QJsonValue>("retry");
+    QTest::addColumn<QStringList>("reported");
+    QTest::newRow("release") << false
+                             << QJsonValue(R"({"code":0,"money":"95.50","lockmoney":"1.50"})")
+                             << QJsonValue(R"({"code":-1})")
+                             << QStringList{"tip " + NumberTask::UnknownReleaseText, "stale",
+                                            "tip 释放号码成功！", "stale"};
+    QTest::newRow("blacklist") << true << QJsonValue(1) << QJsonValue(2)
+                               << QStringList{"tip " + NumberTask::UnknownBlacklistText, "stale",
+                                              "tip 拉黑成功！", "stale"};
+}
+
+void TestNumberTask::replyLostThenRetried()
+{
+    QFETCH(bool, blacklist);
+    QFETCH(QJsonValue, first);
+    QFETCH(QJsonValue, retry);
+    QFETCH(QStringList, reported);
+    const char *method = blacklist ? "BlackList" : "DisposeNum";
+    int calls = 0;
+    server->addMethod(method, [&](sim::Call &) { return calls++ == 0 ? first : retry; });
+    server->setFault(method, sim::Fault{0, 0, sim::Fault::Body::Drop, 1});
+    UserInfo.LockMoney = "3.00";
+    newTask();
+    pollTimer()->stop();
+    QVERIFY(!(blacklist ? task->addBlack() : task->release()));
+    QVERIFY(blacklist ? task->addBlack() : task->release());
+    QCOMPARE(calls, 2);
+    QCOMPARE(events.log, reported);
 }
 
 void TestNumberTask::releaseAndBlacklist_data()
