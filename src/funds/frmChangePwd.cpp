@@ -208,13 +208,24 @@ void TFmChangePwd::clearPasswords()
 
 void TFmChangePwd::enableChangeFor(QLineEdit *field)
 {
-    changeButton->setEnabled(!field->text().trimmed().isEmpty());
+    changeButton->setEnabled(m_accountRead && !field->text().trimmed().isEmpty());
 }
 
 void TFmChangePwd::ShowUserInfo()
 {
-    funds::copyAccountFigures(CodeClient->GetUserInfos(), UserInfo);
+    if (!fetchAccount())
+        ShowTip(QStringLiteral("获取帐户信息失败，请稍后再试！"), true, 1000);
+}
+
+bool TFmChangePwd::fetchAccount()
+{
+    const tUserInfo fresh = CodeClient->GetUserInfos();
+    if (fresh.Money.isEmpty())
+        return false;
+    funds::copyAccountFigures(fresh, UserInfo);
+    m_accountRead = true;
     showAccount();
+    return true;
 }
 
 namespace {
@@ -255,11 +266,7 @@ void TFmChangePwd::reportMoneyFailure()
     }
     // The figures are fetched at once; when they cannot be read either, the
     // ones shown stay rather than go blank.
-    const tUserInfo fresh = CodeClient->GetUserInfos();
-    if (!fresh.Money.isEmpty()) {
-        funds::copyAccountFigures(fresh, UserInfo);
-        showAccount();
-    }
+    fetchAccount();
     AppMessageBox(funds::UnknownOutcomeText);
 }
 

@@ -49,6 +49,9 @@ signals:
 
 private:
     void showAccount();
+    // Fetches the account and shows it; a failed fetch keeps what is shown
+    // (false).
+    bool fetchAccount();
     // Shows why a money request failed. When no usable reply came it may
     // have been carried out: the figures are fetched at once and the user is
     // told to look at the records before doing it again.
@@ -87,4 +90,7 @@ private:
     QWidget *infoTab = nullptr;            // "tsUserInfo"
     QPointer<TfmGetMoney> withdrawalDialog;
     bool m_shownBefore = false;
+    // The account has been read once: until then the contact fields hold
+    // nothing of the service's, and "修改信息" would write blanks back.
+    bool m_accountRead = false;
 };

@@ -30,6 +30,7 @@ private slots:
     void cleanup();
 
     void accountShown();
+    void contactChangeWaitsForARead();
     void secretsNeverInClear();
     void changeButtonFollowsFields();
     void contactChange_data();
@@ -162,14 +163,39 @@ void TestFundsPages::accountShown()
     QCOMPARE(child<QLineEdit>(userPage, "rzdtUserState")->text(), QStringLiteral("正常使用"));
     QCOMPARE(UserInfo.fMoney, QStringLiteral("300.00"));
 
-    // A failed read empties the figures, as the service left nothing to show.
+    // A failed read keeps what is shown: blanks are not the service's
+    // figures, and "修改信息" would write them back.
+    const QString money = UserInfo.Money;
+    const QString moneyShown = child<QLabel>(userPage, "lbUserMoney")->text();
     Fault broken;
     broken.status = 500;
     fx.server->setFault("GetUserInfo", broken);
     userPage->ShowUserInfo();
-    QCOMPARE(UserInfo.Money, QString());
-    QCOMPARE(UserInfo.UserName, QStringLiteral("kashang"));
-    QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(), QStringLiteral("帐户余额： 元"));
+    QCOMPARE(UserInfo.Money, money);
+    QCOMPARE(UserInfo.fMoney, QStringLiteral("300.00"));
+    QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(), moneyShown);
+    QCOMPARE(child<QLineEdit>(userPage, "rzdtMob")->text(), QStringLiteral("13900000000"));
+    QCOMPARE(child<QLineEdit>(userPage, "rzdtQQ")->text(), QStringLiteral("20002"));
+}
+
+// Until the account has been read, the contact fields hold nothing of the
+// service's: "修改信息" stays off, whatever is typed.
+void TestFundsPages::contactChangeWaitsForARead()
+{
+    start(Demo);
+    Fault broken;
+    broken.status = 500;
+    fx.server->setFault("GetUserInfo", broken);
+    openUserPage();
+    auto *email = child<QLineEdit>(userPage, "rzdtEmail");
+    auto *change = child<QPushButton>(userPage, "rzbtnChange");
+    email->setFocus();
+    QTest::keyClicks(email, QStringLiteral("new@example.com"));
+    QVERIFY(!change->isEnabled());
+    fx.server->clearFaults();
+    userPage->ShowUserInfo();
+    QTest::keyClicks(email, QStringLiteral("x"));
+    QVERIFY(change->isEnabled());
 }
 
 void TestFundsPages::secretsNeverInClear()
