@@ -296,6 +296,9 @@ void TFmChangePwd::showPasswordProblem(const QString &text, QLineEdit *field)
     field->selectAll();
 }
 
+const QString TFmChangePwd::UnknownPasswordText =
+    QStringLiteral("网络异常，无法确定密码是否已修改，请用新密码或原密码重新登录！");
+
 void TFmChangePwd::changePassword()
 {
     const funds::PasswordProblem problem =
@@ -311,11 +314,16 @@ void TFmChangePwd::changePassword()
     // Sent passwords do not stay on screen, whatever the answer.
     for (QLineEdit *e : {oldPwdEdit, newPwdEdit, repeatPwdEdit})
         e->clear();
-    if (!changed) {
+    if (changed) {
+        AppMessageBox(QStringLiteral("密码修改成功，请重新登陆！！"));
+    } else if (funds::outcomeUnknown(CodeClient->CodeErrMsg)) {
+        // The service may hold the new password: a retry would call the old
+        // one wrong. Logging in again settles which one holds.
+        AppMessageBox(UnknownPasswordText);
+    } else {
         AppMessageBox(CodeClient->CodeErrMsg);
         return;
     }
-    AppMessageBox(QStringLiteral("密码修改成功，请重新登陆！！"));
     close();
     emit logoutRequested();
 }

@@ -27,6 +27,8 @@ public:
 
     // Fetches the account and shows it (the "个人信息" tab's show).
     void ShowUserInfo();
+    // Said when a password change got no reply.
+    static const QString UnknownPasswordText;
 
 public slots:
     void changeContact();     // "修改信息"

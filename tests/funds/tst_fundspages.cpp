@@ -332,16 +332,20 @@ void TestFundsPages::passwordChanged_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("loggedOut");
+    QTest::addColumn<bool>("replyLost"); // carried out, the reply lost
 
     QTest::newRow("login password") << false << "demo123"
                                     << "ChangePwd"
-                                    << "密码修改成功，请重新登陆！！" << true;
+                                    << "密码修改成功，请重新登陆！！" << true << false;
     QTest::newRow("safe password") << true << "888888"
                                    << "Changesp"
-                                   << "密码修改成功，请重新登陆！！" << true;
+                                   << "密码修改成功，请重新登陆！！" << true << false;
     QTest::newRow("wrong old password") << false << "wrong12"
                                         << "ChangePwd"
-                                        << "旧密码错误！" << false;
+                                        << "旧密码错误！" << false << false;
+    // No "try again": the next login settles which password holds.
+    QTest::newRow("reply lost") << false << "demo123"
+                                << "ChangePwd" << TFmChangePwd::UnknownPasswordText << true << true;
 }
 
 void TestFundsPages::passwordChanged()
@@ -351,8 +355,11 @@ void TestFundsPages::passwordChanged()
     QFETCH(QString, method);
     QFETCH(QString, message);
     QFETCH(bool, loggedOut);
+    QFETCH(bool, replyLost);
     start(Demo);
     openUserPage();
+    if (replyLost)
+        fx.server->setFault(method, Fault{0, 0, Fault::Body::Drop, 1});
     QSignalSpy logout(userPage.data(), &TFmChangePwd::logoutRequested);
     child<QTabWidget>(userPage, "RzPageControl1")->setCurrentIndex(1);
     if (safe)
