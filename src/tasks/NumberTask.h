@@ -57,6 +57,19 @@ public:
     // a reply starts again there.
     void hostChanged();
 
+    // When the number was rented (wall clock, milliseconds since 1970, UTC):
+    // the SMS records are searched from then on. Creation time by default.
+    void setRentedAt(qint64 epochMs) { m_rentedAtMs = epochMs; }
+    // A task brought back after a restart, with the SMS it showed before:
+    // it looks its number up in the SMS records (see reconcile()).
+    void restoreShown(const QStringList &sms);
+    // The service hands each SMS out once, so a poll whose reply was lost may
+    // have taken one. Looks the number up in the SMS records, in the
+    // background, and shows every SMS not shown yet. Runs when the request
+    // slot is free; after a poll without a reply, once a request has been
+    // answered again.
+    void reconcile();
+
     // Polls for SMS now, whatever the timer (the "get" link).
     void pollNow();
     // The send button: submits `msg` to `recvMob` the first time, asks for
@@ -102,6 +115,8 @@ signals:
     void replyHandled(const QString &method);
     // The account's balance or locked amount in UserInfo has changed.
     void accountFiguresChanged();
+    // A look-up in the SMS records has been answered (tests follow it).
+    void reconciled();
 
 private:
     using ReplyHandler = std::function<void(const TGetHttp &)>;
@@ -115,6 +130,12 @@ private:
     void submitSend();
     void HandleSendReply(const TGetHttp &reply);
     void HandleSendStatReply(const TGetHttp &reply);
+    void HandleRecordReply(const TGetHttp &reply);
+    // Shows one SMS: its text, its code, and in single-SMS mode the end of polling.
+    void showSms(const QString &text);
+    // A request was answered "not logged in": the session is renewed in the
+    // background, then `again` runs (never for what moves money or numbers).
+    void renewSession(std::function<void()> again);
     // Neither closing nor ended: a reply may arm the next poll.
     bool mayPollOn() const;
     void armTimer(QTimer *timer, qint64 ms);
@@ -136,6 +157,13 @@ private:
     bool m_submitted = false;
     bool m_sendPending = false; // a send clicked while another request ran
     QString m_recvMob, m_msg;   // what the send click submits
+    QString m_sentCookie;       // the cookie of the request in flight
+    QString m_sentHost;         // and the base URL it went to
+    qint64 m_rentedAtMs = 0;
+    QStringList m_shown;         // every SMS text shown, in order
+    QStringList m_aheadOfPolls;  // shown from the records before a poll handed it out
+    bool m_reconcileDue = false; // a look-up in the records is to be made
+    bool m_smsDone = false;      // single-SMS mode: the SMS is here
 };
 
 // Reads the reply envelope of the background methods: {"d":"{\"code\":..}"}.
