@@ -19,6 +19,7 @@ private slots:
     void cleanup();
     void firstHostStopsWhileTasksPoll();
     void sessionGoesToAHostOfAnotherName();
+    void refusedLoginAgainBringsTheLoginBack();
 
 private:
     // Two stand-ins of one service; the second is reached as `secondName`.
@@ -194,6 +195,30 @@ void TestMainFailover::sessionGoesToAHostOfAnotherName()
     QCOMPARE(rentals.size(), 1);
     QVERIFY(rentals[0].header("Cookie").contains(sim::SimServer::SessionCookieName));
     QCOMPARE(second->db().value(active).toInt(), rentedBefore);
+}
+
+void TestMainFailover::refusedLoginAgainBringsTheLoginBack()
+{
+    startServices(60000, QStringLiteral("127.0.0.1"));
+    const quint16 port = first->port();
+    tfrmcode *page = logInAndRent(first->host(), 1);
+    QVERIFY(page);
+    QVERIFY(main->isVisible());
+    // The service restarts, and the password was changed meanwhile: the
+    // task's poll is answered "not logged in" and the login again refused.
+    QVERIFY(first->db().exec("UPDATE users SET pwd = 'changed9' WHERE name = 'demo@1'"));
+    MsgBoxHook::clearSeen();
+    first.reset();
+    first = std::make_unique<sim::SimServer>(data.path());
+    QCOMPARE(first->start(port), port);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 10000);
+    QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
+    QVERIFY(main->fmlogin && main->fmlogin->isVisible());
+    QCOMPARE(main->fmlogin->findChild<QLineEdit *>("edtusers")->text(), QStringLiteral("demo"));
+    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|登录已失效")});
+    // Nothing more tries to log in behind the user's back.
+    QTest::qWait(300);
+    QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
 }
 
 QTEST_MAIN(TestMainFailover)
