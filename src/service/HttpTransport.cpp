@@ -111,10 +111,11 @@ QByteArray headerValue(const char *data, size_t len, size_t nameLen)
     return QByteArray(data + nameLen, qsizetype(len - nameLen)).trimmed();
 }
 
-// The body of a POST as curl reads it. curl is given the body through a read
-// callback rather than as a block of memory so that it has to ask for a
-// rewind before it sends the body a second time: that is how a resend on a
-// fresh connection becomes known, and refused for a send-once request.
+// The body of a POST that may be resent, as curl reads it. curl is given the
+// body through a read callback rather than as a block of memory so that it
+// has to ask for a rewind before it sends the body a second time: that is how
+// a resend on a fresh connection becomes known (refused, should a send-once
+// request ever come to it).
 struct BodyCursor {
     QByteArray data;
     qsizetype pos = 0;
@@ -339,7 +340,10 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     curl().easy_setopt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
     if (request.post) {
         curl().easy_setopt(e, CURLOPT_POST, 1L);
-        curl().easy_setopt(e, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
+        // A send-once request is never resent (fresh connection, no
+        // redirects): its body goes out with the headers, in one write.
+        curl().easy_setopt(e, CURLOPT_POSTFIELDS,
+                           request.sendOnce ? t->body.data.constData() : nullptr);
         curl().easy_setopt(e, CURLOPT_READFUNCTION, &readBody);
         curl().easy_setopt(e, CURLOPT_READDATA, &t->body);
         curl().easy_setopt(e, CURLOPT_SEEKFUNCTION, &rewindBody);
