@@ -7,7 +7,9 @@
 #include "JsonRead.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -62,6 +64,7 @@ void SessionKeeper::setCredentials(const QString &name, const QString &password,
     m_name = name;
     m_password = password;
     m_lost = false;
+    m_renewedCookie.clear();
 }
 
 void SessionKeeper::clear()
@@ -73,6 +76,8 @@ void SessionKeeper::clear()
     if (m_request)
         HttpTransport::instance()->cancel(m_request);
     m_request = 0;
+    m_loginDue = false;
+    m_renewedCookie.clear();
     finish(false);
 }
 
@@ -94,9 +99,37 @@ void SessionKeeper::renew(const QString &sentCookie, QObject *context,
         done(true);
         return;
     }
-    m_waiters.append({context, context != nullptr, std::move(done)});
-    if (m_request)
+    // Refused again right after a renewal: logging in once more would only
+    // loop.
+    if (!m_renewedCookie.isEmpty() && sentCookie == m_renewedCookie) {
+        noteRefused(false);
+        done(false);
         return;
+    }
+    m_waiters.append({context, context != nullptr, std::move(done)});
+    if (m_request || m_loginDue)
+        return;
+    const qint64 wait =
+        m_lastLoginMs ? m_lastLoginMs + m_minLoginIntervalMs - QDateTime::currentMSecsSinceEpoch()
+                      : 0;
+    if (wait > 0) {
+        m_loginDue = true;
+        QTimer::singleShot(wait, this, [this] {
+            if (!std::exchange(m_loginDue, false))
+                return;
+            if (canRenew())
+                startLogin();
+            else
+                finish(false);
+        });
+        return;
+    }
+    startLogin();
+}
+
+void SessionKeeper::startLogin()
+{
+    m_lastLoginMs = QDateTime::currentMSecsSinceEpoch();
     const QString base = HostUrl.isEmpty() && CodeClient ? CodeClient->mHost() : HostUrl;
     HttpRequest req;
     req.url = QUrl(base + QStringLiteral("WebService.asmx/") + CodeCmdName(CodeCmdType::CheckLogin))
@@ -127,6 +160,7 @@ void SessionKeeper::renew(const QString &sentCookie, QObject *context,
 void SessionKeeper::noteRenewed(const QString &setCookie)
 {
     SessionCookie = setCookie;
+    m_renewedCookie = setCookie;
     if (CodeClient)
         CodeClient->adoptSession(setCookie);
     emit sessionRenewed();

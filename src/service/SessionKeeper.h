@@ -24,6 +24,8 @@ public:
     void clear();
     // A session is kept and may be renewed.
     bool canRenew() const { return m_client && !m_name.isEmpty() && !m_lost; }
+    qint64 minLoginInterval() const { return m_minLoginIntervalMs; }
+    void setMinLoginInterval(qint64 ms) { m_minLoginIntervalMs = ms; }
     QString userName() const { return m_name; }
     // The body of the login again ("CheckLogin").
     QString loginBody() const;
@@ -32,7 +34,10 @@ public:
     // once a new session is in place, `done(false)` when none could be had.
     // Several asks while one login runs share it; `sentCookie` is the cookie
     // the failed request carried: when the session has been renewed since,
-    // `done(true)` follows at once.
+    // `done(true)` follows at once. A session is renewed once: a request
+    // refused with the cookie of a renewal means the service will not take
+    // this session, which is then lost. Logins in the background are at
+    // least `minLoginInterval()` apart.
     void renew(const QString &sentCookie, QObject *context, std::function<void(bool)> done);
 
     // The outcome of a login made on the blocking channel: the new session's
@@ -56,11 +61,16 @@ private:
         SessionKeeperDone done;
     };
     void finish(bool ok);
+    void startLogin();
 
     QString m_name, m_password;
     QPointer<QObject> m_client;
     bool m_lost = false;
-    quint64 m_request = 0; // the login under way, 0 when none
+    quint64 m_request = 0;   // the login under way, 0 when none
+    bool m_loginDue = false; // a login waits for the minimum interval
+    qint64 m_lastLoginMs = 0;
+    qint64 m_minLoginIntervalMs = 5000;
+    QString m_renewedCookie; // the session a renewal gave, refused again means lost
     QList<Waiter> m_waiters;
 };
 

@@ -322,10 +322,17 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
         m_reconcileDue = true;
     if (IsNotLoggedInReply(reply.APICMD, reply.sRtn)) {
         m_stalled = true;
-        renewSession([this] {
-            if (mayPollOn() && now() - iStartTick < TaskLifetimeMs)
-                PollMsg();
-        });
+        renewSession(
+            [this] {
+                if (mayPollOn() && now() - iStartTick < TaskLifetimeMs)
+                    PollMsg();
+            },
+            [this] {
+                // The login got no answer: polling goes on after a pause
+                // and asks for the session again if it is still gone.
+                if (mayPollOn())
+                    armTimer(pollTimer, RetryMs);
+            });
         return;
     }
     const TaskReply r = ReadTaskReply(reply.sRtn);
@@ -396,7 +403,7 @@ void NumberTask::HandleRecordReply(const TGetHttp &reply)
         return;
     }
     if (IsNotLoggedInReply(reply.APICMD, reply.sRtn)) {
-        renewSession([this] { reconcile(); });
+        renewSession([this] { reconcile(); }, [this] { m_reconcileDue = true; });
         return;
     }
     QList<TMoneyRecord> rows;
@@ -424,12 +431,16 @@ void NumberTask::HandleRecordReply(const TGetHttp &reply)
     emit reconciled();
 }
 
-void NumberTask::renewSession(std::function<void()> again)
+void NumberTask::renewSession(std::function<void()> again, std::function<void()> noAnswer)
 {
-    SessionKeeper::instance()->renew(m_sentCookie, this, [again = std::move(again)](bool ok) {
-        if (ok)
-            again();
-    });
+    SessionKeeper *keeper = SessionKeeper::instance();
+    keeper->renew(m_sentCookie, this,
+                  [keeper, again = std::move(again), noAnswer = std::move(noAnswer)](bool ok) {
+                      if (ok)
+                          again();
+                      else if (noAnswer && keeper->canRenew())
+                          noAnswer();
+                  });
 }
 
 void NumberTask::send(const QString &recvMob, const QString &msg)

@@ -135,7 +135,9 @@ private:
     void showSms(const QString &text);
     // A request was answered "not logged in": the session is renewed in the
     // background, then `again` runs (never for what moves money or numbers).
-    void renewSession(std::function<void()> again);
+    // `again` once the session is back; `noAnswer` when the login got no
+    // answer and the session may still be had later.
+    void renewSession(std::function<void()> again, std::function<void()> noAnswer = {});
     // Neither closing nor ended: a reply may arm the next poll.
     bool mayPollOn() const;
     void armTimer(QTimer *timer, qint64 ms);

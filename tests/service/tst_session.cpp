@@ -26,12 +26,16 @@ private slots:
     void tasksPollOnInOneNewSession();
     void noCredentialsNoLogin();
     void oneSessionForEveryHostName();
+    void refusedAgainAfterRenewalIsLost();
+    void loginWithoutAnswerPollsOn();
+    void loginsAreSpacedOut();
 
 private:
     // The stand-in stops and starts again on the same port and data: every
     // session it knew is gone.
     void restartService();
     tRentResult rent(int count);
+    std::unique_ptr<NumberTask> startTask(const QString &number);
 
     QTemporaryDir data;
     std::unique_ptr<sim::SimServer> server;
@@ -46,6 +50,8 @@ void TestSession::initTestCase()
     SysInfo = new TSysInfo();
     defaultTaskSettings(*SysInfo);
     SysInfo->setGetCodeTime(1);
+    // Tests run many logins in a row.
+    SessionKeeper::instance()->setMinLoginInterval(100);
 }
 
 void TestSession::init()
@@ -223,6 +229,71 @@ void TestSession::oneSessionForEveryHostName()
     QCOMPARE(other.requestsFor("CheckLogin").size(), 0);
     for (const auto &r : other.requests())
         QVERIFY(r.header("Cookie").startsWith(sim::SimServer::SessionCookieName));
+}
+
+std::unique_ptr<NumberTask> TestSession::startTask(const QString &number)
+{
+    auto task = std::make_unique<NumberTask>();
+    task->setNumber(number);
+    task->sPid = QStringLiteral("1001");
+    task->block = true;
+    task->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    return task;
+}
+
+void TestSession::refusedAgainAfterRenewalIsLost()
+{
+    const tRentResult r = rent(1);
+    QVERIFY(r.rented());
+    // The login succeeds but the service keeps refusing the session on
+    // GetMsg: one renewal, then the session counts as lost.
+    server->addBeforeCall([](sim::Call &c) {
+        if (c.request.method == u"GetMsg")
+            c.user.clear();
+    });
+    server->clearRequests();
+    QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
+    const auto task = startTask(r.numbers.first());
+    task->pollNow();
+    QVERIFY(lost.wait(3000));
+    QTest::qWait(1500);
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(server->requestsFor("GetMsg").size(), 2);
+    QCOMPARE(lost.size(), 1);
+}
+
+void TestSession::loginWithoutAnswerPollsOn()
+{
+    const tRentResult r = rent(1);
+    QVERIFY(r.rented());
+    restartService();
+    // The first login again gets an error page; the task still gets its SMS.
+    server->setFault("CheckLogin", sim::Fault{0, 500, sim::Fault::Body::Normal, 1});
+    const auto task = startTask(r.numbers.first());
+    QSignalSpy got(task.get(), &NumberTask::smsReceived);
+    task->pollNow();
+    QVERIFY(got.wait(5000));
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 2);
+}
+
+void TestSession::loginsAreSpacedOut()
+{
+    SessionKeeper *keeper = SessionKeeper::instance();
+    const qint64 before = keeper->minLoginInterval();
+    keeper->setMinLoginInterval(1500);
+    const tRentResult r = rent(1);
+    QVERIFY(r.rented());
+    // Every login fails: the task keeps asking, never faster than the
+    // minimum interval.
+    restartService();
+    server->setFault("CheckLogin", sim::Fault{0, 500, sim::Fault::Body::Normal, 100});
+    const auto task = startTask(r.numbers.first());
+    task->pollNow();
+    QTest::qWait(2500);
+    keeper->setMinLoginInterval(before);
+    const auto logins = server->requestsFor("CheckLogin").size();
+    QVERIFY2(logins >= 1 && logins <= 2, qPrintable(QString::number(logins)));
+    QVERIFY(server->requestsFor("GetMsg").size() >= 2);
 }
 
 QTEST_MAIN(TestSession)
