@@ -447,6 +447,13 @@ QString paidTimeText(qint64 secs)
 
 bool TCode::Login(const QString &Uname, const QString &pwd)
 {
+    // A new login starts without the previous session: its cookie must not
+    // go out with another account's login.
+    for (const QNetworkCookie &c : cookieJar->cookiesForUrl(QUrl(fHost)))
+        cookieJar->deleteCookie(c);
+    aCookie.clear();
+    lastSetCookie.clear();
+    SessionCookie.clear();
     const QString body =
         MembersBody({{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
     const bool ok = postForStatus(*this, CodeCmdType::CheckLogin, body, StatusAs::Integer,

@@ -29,6 +29,7 @@ private slots:
     void refusedAgainAfterRenewalIsLost();
     void loginWithoutAnswerPollsOn();
     void loginsAreSpacedOut();
+    void nextLoginSendsNoOldCookie();
 
 private:
     // The stand-in stops and starts again on the same port and data: every
@@ -294,6 +295,17 @@ void TestSession::loginsAreSpacedOut()
     const auto logins = server->requestsFor("CheckLogin").size();
     QVERIFY2(logins >= 1 && logins <= 2, qPrintable(QString::number(logins)));
     QVERIFY(server->requestsFor("GetMsg").size() >= 2);
+}
+
+void TestSession::nextLoginSendsNoOldCookie()
+{
+    SessionKeeper::instance()->clear();
+    server->clearRequests();
+    QVERIFY(client->Login(sim::SimDb::DemoUser, sim::SimDb::DemoPassword));
+    const auto logins = server->requestsFor("CheckLogin");
+    QCOMPARE(logins.size(), 1);
+    QVERIFY(logins[0].header("Cookie").isEmpty());
+    QVERIFY(!client->aCookie.isEmpty());
 }
 
 QTEST_MAIN(TestSession)
