@@ -39,8 +39,45 @@ static void printUsage(QTextStream &to)
     to << "\n\"corvena-cli COMMAND --help\" tells more about one command.\n";
 }
 
-int runCli(const QStringList &argv, CliIo &io)
+namespace {
+
+// Options of the commands that take a value ("--pid 1001").
+bool takesValue(const QString &option)
 {
+    static const QStringList withValue = {
+        QStringLiteral("--hosts"),    QStringLiteral("--appdir"),   QStringLiteral("--pid"),
+        QStringLiteral("--count"),    QStringLiteral("--province"), QStringLiteral("--city"),
+        QStringLiteral("--operator"), QStringLiteral("--number"),   QStringLiteral("--timeout"),
+        QStringLiteral("--type"),     QStringLiteral("--keys"),     QStringLiteral("--search"),
+        QStringLiteral("--to"),       QStringLiteral("--user"),
+    };
+    return withValue.contains(option);
+}
+
+// Options may stand before the command, as with other command-line tools
+// ("--hosts H --json rent --pid 1001"): they go to the command as if they
+// followed it.
+QStringList commandFirst(const QStringList &argv)
+{
+    QStringList options;
+    qsizetype i = 0;
+    while (i < argv.size() && argv[i].startsWith(QLatin1String("--")) && argv[i].size() > 2 &&
+           argv[i] != u"--help") {
+        options << argv[i];
+        if (!argv[i].contains(QLatin1Char('=')) && takesValue(argv[i]) && i + 1 < argv.size())
+            options << argv[++i];
+        ++i;
+    }
+    if (options.isEmpty() || i >= argv.size())
+        return argv;
+    return QStringList{argv[i]} + options + argv.mid(i + 1);
+}
+
+} // namespace
+
+int runCli(const QStringList &arguments, CliIo &io)
+{
+    const QStringList argv = commandFirst(arguments);
     if (argv.isEmpty() || argv[0] == u"help" || argv[0] == u"--help" || argv[0] == u"-h") {
         printUsage(argv.isEmpty() ? io.err : io.out);
         return argv.isEmpty() ? CliUsage : CliOk;

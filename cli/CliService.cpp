@@ -3,6 +3,7 @@
 #include "core/ClientCfg.h"
 #include "core/Global.h"
 #include "service/CodeUntil.h"
+#include "service/HttpTransport.h"
 #include "tasks/structutil.h"
 #include "update/CheckHost.h"
 
@@ -70,6 +71,11 @@ void CliService::connect()
     HostUrl = QStringLiteral("http://") + check.UseHost + QStringLiteral("/");
     m_client = std::make_unique<TCode>();
     m_client->setMHost(HostUrl);
+    // Nobody is there to cancel a wait: every request ends within the limit
+    // client.cfg sets, a host that accepts and never answers included.
+    const NetSettings net = LoadNetSettings(ClientCfgPath());
+    m_client->setRequestTimeoutMs(net.requestTimeoutSec * 1000);
+    HttpTransport::instance()->setTransferTimeoutMs(net.requestTimeoutSec * 1000);
     CodeClient = m_client.get();
 }
 

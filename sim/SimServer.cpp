@@ -26,6 +26,10 @@ QByteArray statusText(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 403:
@@ -307,6 +311,8 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
         resp.status = fault.status;
         resp.contentType = "text/html; charset=utf-8";
         resp.body = errorPage(fault.status);
+        if (fault.status >= 300 && fault.status < 400)
+            resp.headers.append("Location: " + request.url().toEncoded());
     } else {
         resp = dispatch(req, sessionId);
     }
@@ -454,6 +460,8 @@ void SimServer::send(QTcpSocket *socket, const Response &resp, Fault::Body body)
     head += "Cache-Control: private\r\n";
     for (const QByteArray &c : resp.setCookies)
         head += "Set-Cookie: " + c + "\r\n";
+    for (const QByteArray &h : resp.headers)
+        head += h + "\r\n";
     if (!resp.announceSize) {
         // The end of the body is the end of the connection.
         socket->write(head + "Connection: close\r\n\r\n" + content);

@@ -38,7 +38,9 @@ struct Fault {
         WrongTypes,
     };
     int delayMs = 0; // wait before answering
-    int status = 0;  // answer with this HTTP status and an error page
+    // Answer with this HTTP status and an error page; a 3xx points back to
+    // the same address ("Location").
+    int status = 0;
     Body body = Body::Normal;
     int times = -1; // how many requests it applies to; -1 for all
 };
@@ -172,6 +174,7 @@ private:
         QByteArray contentType;
         QByteArray body;
         QList<QByteArray> setCookies;
+        QList<QByteArray> headers; // further "Name: value" lines
         bool announceSize = true;
     };
     Response dispatch(const LoggedRequest &req, const QString &sessionId);

@@ -29,6 +29,7 @@
 #include "service/CodeUntil.h"
 #include "service/GetHttp.h"
 #include "service/HttpTransport.h"
+#include "service/SessionKeeper.h"
 #include "tasks/framecode.h"
 #include "tasks/frmpara.h"
 #include "tasks/structutil.h"
@@ -372,6 +373,8 @@ void TfmMain::startUp(const QString &hosts)
     m_hosts = hosts;
     if (!CodeClient)
         CodeClient = new TCode();
+    connect(SessionKeeper::instance(), &SessionKeeper::sessionLost, this, &TfmMain::onSessionLost,
+            Qt::QueuedConnection);
     // The check (and the network library it opens) starts once the login
     // window is on screen, so that window comes up as fast as a bare one.
     objCheckHost = new TCheckHost(hosts, this, TCheckHost::Start::Later);
@@ -508,6 +511,11 @@ void TfmMain::onHostCheckFinished()
     objCheckHost = nullptr;
     HostUrl = QStringLiteral("http://") + host + QStringLiteral("/");
     CodeClient->setMHost(HostUrl);
+    // Without a working network library every request would fail as if the
+    // service were busy: the user is told the real reason, once.
+    if (const QString why = HttpTransport::unavailableReason(); !why.isEmpty())
+        QTimer::singleShot(0, this,
+                           [why] { ShowMsg(why, QStringLiteral("提示"), MsgKind::Error); });
     startHostFailover(host);
     startUpdateChecks();
     if (fmlogin) {
@@ -730,11 +738,24 @@ void TfmMain::onExitClicked()
     close();
 }
 
+void TfmMain::onSessionLost(bool reported)
+{
+    // Only a logged-in window has a session to lose.
+    if (!isVisible())
+        return;
+    whenChannelIdle([this, reported] {
+        if (!reported)
+            ShowMsg(QStringLiteral("登录已失效"), QStringLiteral("提示"), MsgKind::Information);
+        logOut();
+    });
+}
+
 void TfmMain::logOut()
 {
     // The transfer dialog lives on: nothing typed for this account stays.
     if (fmToUser)
         fmToUser->forgetInput();
+    SessionKeeper::instance()->clear();
     UserInfo.autoLogin = false;
     HideMainWin();
     clearAccountViews();

@@ -98,6 +98,8 @@ private:
     void startHostFailover(const QString &host);
     void startUpdateChecks();
     void onLoggedIn();
+    // The service dropped the session and a login again was refused.
+    void onSessionLost(bool reported);
     void fillUserPanel();
     void buildUi();
     void registerBuiltInPages();

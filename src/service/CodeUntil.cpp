@@ -4,6 +4,8 @@
 #include "HttpTransport.h"
 #include "JsonRead.h"
 #include "core/InterfaceLanguage.h"
+#include "ServiceCookieJar.h"
+#include "SessionKeeper.h"
 #include "update/HostFailover.h"
 
 #include <QDateTime>
@@ -110,7 +112,7 @@ TCode::TCode(QObject *aform) : QObject(aform)
 {
     m_provinceList = std::make_unique<QList<TAreaRecord>>();
     AreaList = m_provinceList.get();
-    cookieJar = new QNetworkCookieJar(this);
+    cookieJar = new ServiceCookieJar(this);
     GetBuf = new QBuffer(this);
     GetBuf->open(QIODevice::ReadWrite);
 }
@@ -142,9 +144,49 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData)
         return false;
     m_busy = true;
     Post(pGetCmd, pSendData);
-    const bool done = WaitReply() == WaitCompleted;
+    bool done = WaitReply() == WaitCompleted;
+    if (done && pGetCmd != CodeCmdType::CheckLogin && SessionKeeper::instance()->canRenew() &&
+        IsNotLoggedInReply(CodeCmdName(pGetCmd), recvBuf))
+        done = afterLostSession(pGetCmd, pSendData);
     m_busy = false;
     return done;
+}
+
+bool TCode::afterLostSession(CodeCmdType cmd, const QString &data)
+{
+    SessionKeeper *keeper = SessionKeeper::instance();
+    const QString lostReply = recvBuf;
+    Post(CodeCmdType::CheckLogin, keeper->loginBody());
+    const bool answered = WaitReply() == WaitCompleted && !recvBuf.isEmpty();
+    const auto d = answered ? JsonRead::replyD(recvBuf) : std::nullopt;
+    if (!answered || !d) {
+        // No answer: the session may still be there; nothing is known.
+        recvBuf = lostReply;
+        return false;
+    }
+    if (JsonRead::integer(*d) != 1 || lastSetCookie.isEmpty()) {
+        recvBuf = lostReply;
+        CodeErrMsg = QStringLiteral("登录已失效");
+        keeper->noteRefused(true);
+        return false;
+    }
+    aCookie = lastSetCookie;
+    keeper->noteRenewed(aCookie);
+    // A method that rents, releases, sends or moves money is never sent
+    // again by itself: the user does it once more.
+    if (!CodeCmdResendSafe(CodeCmdName(cmd))) {
+        recvBuf = lostReply;
+        CodeErrMsg = QStringLiteral("登录已超时，已自动重新登录，请再操作一次！");
+        return false;
+    }
+    Post(cmd, data);
+    return WaitReply() == WaitCompleted;
+}
+
+void TCode::adoptSession(const QString &setCookie)
+{
+    aCookie = setCookie;
+    cookieJar->setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie.toUtf8()), QUrl(fHost));
 }
 
 QBuffer *TCode::Get(const QString &url)
@@ -201,8 +243,9 @@ void TCode::startExchange(HttpRequest request, bool isGet)
     const QUrl url = QUrl::fromEncoded(request.url);
     request.cookie = HttpSupport::cookieHeader(cookieJar->cookiesForUrl(url));
     request.connectTimeoutMs = HttpSupport::ConnectTimeoutMs;
-    // The user ends a slow exchange with the wait's cancel; none is cut short.
-    request.transferTimeoutMs = 0;
+    // The user ends a slow exchange with the wait's cancel; none is cut short
+    // unless a limit was set.
+    request.transferTimeoutMs = m_requestTimeoutMs;
     m_pending = HttpTransport::instance()->start(
         request, this, [this, url, isGet](const HttpResult &reply) {
             m_pending = 0;
@@ -235,7 +278,8 @@ void TCode::completeExchange(const HttpResult &reply, bool isGet)
         recvBuf = reply.text();
         lastSetCookie = reply.firstSetCookie();
         // Only reported: the request is not sent again on another host.
-        HostFailover::report(!recvBuf.isEmpty());
+        HostFailover::report(PostUrl, !recvBuf.isEmpty(),
+                             reply.status == HttpResult::Status::ConnectFailed);
     }
     m_completed = true;
     if (m_waiting && m_waitUi)
@@ -404,13 +448,21 @@ QString paidTimeText(qint64 secs)
 
 bool TCode::Login(const QString &Uname, const QString &pwd)
 {
+    // A new login starts without the previous session: its cookie must not
+    // go out with another account's login.
+    for (const QNetworkCookie &c : cookieJar->cookiesForUrl(QUrl(fHost)))
+        cookieJar->deleteCookie(c);
+    aCookie.clear();
+    lastSetCookie.clear();
+    SessionCookie.clear();
     const QString body =
         MembersBody({{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
     const bool ok = postForStatus(*this, CodeCmdType::CheckLogin, body, StatusAs::Integer,
                                   {{"1", nullptr}}, nullptr, QStringLiteral("用户登陆失败！"));
-    if (ok)
+    if (ok) {
         aCookie = lastSetCookie;
-    else if (!recvBuf.isEmpty())
+        SessionKeeper::instance()->setCredentials(Uname, pwd, this);
+    } else if (!recvBuf.isEmpty())
         CodeErrMsg = QStringLiteral("用户名或密码错误！");
     return ok;
 }
@@ -574,8 +626,10 @@ tRentResult TCode::GetMobNum(const tGetMobParam &aParam)
     CodeErrMsg = DefaultErrText;
     result.error = CodeErrMsg;
     const auto o = postForObject(*this, CodeCmdType::GetMobileNum, RecordToJson(aParam));
-    if (!o)
+    if (!o) {
+        result.error = CodeErrMsg;
         return result;
+    }
     static const QHash<qint64, QString> messages = {
         {-1, QStringLiteral("获取失败！")},
         {-2, QStringLiteral("已经达到号码上限，请先释放所有号码再获取!")},

@@ -182,6 +182,10 @@ public:
     QString mHost() const { return fHost; }
     void setMHost(const QString &host) { fHost = host; }
 
+    // Time limit of a blocking request; 0 (the default): none, the user ends
+    // a slow one with the wait's cancel. A tool without a user sets one.
+    void setRequestTimeoutMs(int ms) { m_requestTimeoutMs = qMax(0, ms); }
+
     // The blocking POST: true when the exchange completed (the reply, empty
     // on failure, is then in recvBuf). One blocking request at a time: one
     // asked for while another waits is refused (false) and the waiting one
@@ -199,6 +203,10 @@ public:
     // Ends the wait in progress as the user's cancel does (no-op when idle).
     void cancelWait();
     bool isWaiting() const { return m_waiting; }
+
+    // A session got elsewhere (a login again in the background): its
+    // "Set-Cookie" text becomes aCookie and goes with every later request.
+    void adoptSession(const QString &setCookie);
 
     // The "t" of the last captcha request (1..999).
     int lastCaptchaTicket() const { return m_lastTicket; }
@@ -260,7 +268,8 @@ public:
     tListRecord<TAdjRecord> GetAdjList(const TGetAdjParam &aParam);
     tListRecord<TAdjRecord> GetMyAdjList(const TGetAdjParam &aParam);
 
-    // The session's cookies: kept from every reply, sent with every request.
+    // The session's cookies: kept from every reply, sent with every request
+    // to whichever host of the service is in use.
     QNetworkCookieJar *cookieJar = nullptr;
     QString PostUrl;
     QString CodeErrMsg;
@@ -289,6 +298,10 @@ private:
     void startExchange(HttpRequest request, bool isGet);
     void completeExchange(const HttpResult &reply, bool isGet);
     void dropPending();
+    // The blocking request `cmd` was answered "not logged in": logs in again
+    // once with the session's credentials and, for a method that only reads,
+    // asks again. False with CodeErrMsg set when nothing more is to be read.
+    bool afterLostSession(CodeCmdType cmd, const QString &data);
 
     QString fHost;
     // Storage behind AreaList: the list last filled with provinces and the
@@ -301,6 +314,7 @@ private:
     bool m_waiting = false;
     TWaitUi *m_waitUi = nullptr;
     int m_lastTicket = 0;
+    int m_requestTimeoutMs = 0;
 };
 
 // The client of this process; the main window creates it.

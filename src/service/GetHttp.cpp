@@ -67,6 +67,7 @@ void TGetHttp::take(const HttpResult &reply)
 {
     httpStatus = reply.httpStatus;
     sRtn = reply.text();
+    resent = resent || reply.resent;
     switch (reply.status) {
     case HttpResult::Status::Ok:
         status = reply.succeeded() ? Status::Ok : Status::HttpError;

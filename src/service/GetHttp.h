@@ -63,6 +63,9 @@ public:
     QString sRtn;       // reply text; empty unless a reply came (Ok or LoginRefused)
     QString Cookies;    // Set-Cookie of the worker's own re-login (PostWithLogin)
     QString APICMD;     // the service method this worker calls
+    // The request went out twice (see HttpResult::resent): the service may
+    // have carried out the first, whose reply was lost.
+    bool resent = false;
 
 private:
     TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep, Mode mode,

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QThreadStorage>
 #include <QTimer>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -18,8 +19,13 @@ namespace {
 // libcurl is opened on the first exchange, not linked: its chain of
 // libraries (TLS, Kerberos, LDAP, HTTP/2...) and their start-up would
 // otherwise be paid before the login window is on screen.
+// The oldest libcurl the transport works with (CURLOPT_PROTOCOLS_STR).
+constexpr unsigned OldestCurl = 0x075500; // 7.85.0
+
 struct CurlApi {
     bool loaded = false;
+    QString problem; // why it is not loaded, for the user
+    curl_version_info_data *(*version_info)(CURLversion) = nullptr;
     void (*easy_cleanup)(CURL *) = nullptr;
     CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...) = nullptr;
     CURL *(*easy_init)() = nullptr;
@@ -41,9 +47,15 @@ const CurlApi &curl()
 {
     static const CurlApi api = [] {
         CurlApi api;
-        static QLibrary library(QStringLiteral("curl"), 4);
+        // Tests name a library that is not there to see the client without one.
+        const QString name = qEnvironmentVariableIsSet("CORVENA_CURL_LIBRARY")
+                                 ? qEnvironmentVariable("CORVENA_CURL_LIBRARY")
+                                 : QStringLiteral("curl");
+        static QLibrary library(name, 4);
         if (!library.load()) {
             qWarning("HttpTransport: cannot open libcurl: %s", qPrintable(library.errorString()));
+            api.problem = QStringLiteral("找不到网络组件 libcurl，程序无法连接服务器。"
+                                         "请安装 libcurl4（7.85 或更新的版本）后重新启动。");
             return api;
         }
         auto resolve = [](auto &fn, const char *symbol) {
@@ -66,7 +78,18 @@ const CurlApi &curl()
         ok = ok && resolve(api.multi_socket_action, "curl_multi_socket_action");
         ok = ok && resolve(api.slist_append, "curl_slist_append");
         ok = ok && resolve(api.slist_free_all, "curl_slist_free_all");
-        api.loaded = ok && api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        ok = ok && resolve(api.version_info, "curl_version_info");
+        const curl_version_info_data *info = ok ? api.version_info(CURLVERSION_NOW) : nullptr;
+        if (!info || info->version_num < OldestCurl) {
+            qWarning("HttpTransport: libcurl %s is older than 7.85.0",
+                     info ? info->version : "(unknown)");
+            api.problem = QStringLiteral("网络组件 libcurl 的版本太旧（需要 7.85 或更新的版本），"
+                                         "程序无法连接服务器。请更新 libcurl4 后重新启动。");
+            return api;
+        }
+        api.loaded = api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (!api.loaded)
+            api.problem = QStringLiteral("网络组件 libcurl 无法启动，程序无法连接服务器。");
         return api;
     }();
     return api;
@@ -86,6 +109,56 @@ bool startsWithNoCase(const char *data, size_t len, const char *prefix)
 QByteArray headerValue(const char *data, size_t len, size_t nameLen)
 {
     return QByteArray(data + nameLen, qsizetype(len - nameLen)).trimmed();
+}
+
+// The body of a POST that may be resent, as curl reads it. curl is given the
+// body through a read callback rather than as a block of memory so that it
+// has to ask for a rewind before it sends the body a second time: that is how
+// a resend on a fresh connection becomes known (refused, should a send-once
+// request ever come to it).
+struct BodyCursor {
+    QByteArray data;
+    qsizetype pos = 0;
+    bool sendOnce = false;
+    bool rewound = false;
+};
+
+size_t readBody(char *buffer, size_t size, size_t count, void *cursor)
+{
+    auto *c = static_cast<BodyCursor *>(cursor);
+    const size_t n = qMin(size * count, size_t(c->data.size() - c->pos));
+    memcpy(buffer, c->data.constData() + c->pos, n);
+    c->pos += qsizetype(n);
+    return n;
+}
+
+int rewindBody(void *cursor, curl_off_t offset, int origin)
+{
+    auto *c = static_cast<BodyCursor *>(cursor);
+    if (c->sendOnce || origin != SEEK_SET || offset < 0 || offset > c->data.size())
+        return CURL_SEEKFUNC_FAIL;
+    c->pos = qsizetype(offset);
+    c->rewound = true;
+    return CURL_SEEKFUNC_OK;
+}
+
+// Absolute http or https with a host: anything else never reaches curl (a
+// relative "webservice.asmx/..." would be read as a host name).
+bool isAbsoluteHttp(const QByteArray &url)
+{
+    const QUrl u = QUrl::fromEncoded(url, QUrl::StrictMode);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && (scheme == u"http" || scheme == u"https") && !u.host().isEmpty();
+}
+
+// A header value as it may go out: cut at the first CR, LF or NUL, so text
+// that came from a server can never add a header line of its own.
+QByteArray headerSafe(const QByteArray &value)
+{
+    qsizetype end = 0;
+    while (end < value.size() && value[end] != '\r' && value[end] != '\n' && value[end] != '\0')
+        ++end;
+    return value.left(end);
 }
 
 HttpResult::Status statusOf(CURLcode code, bool tooLarge)
@@ -108,6 +181,11 @@ HttpResult::Status statusOf(CURLcode code, bool tooLarge)
 
 } // namespace
 
+QString HttpTransport::unavailableReason()
+{
+    return curl().problem;
+}
+
 QString HttpResult::text() const
 {
     if (!succeeded())
@@ -124,7 +202,7 @@ struct HttpTransport::Transfer {
     Id id = 0;
     CURL *easy = nullptr;
     curl_slist *headers = nullptr;
-    QByteArray body; // must outlive the exchange: curl reads it in place
+    BodyCursor body; // must outlive the exchange: curl reads it in place
     QPointer<QObject> context;
     bool hadContext = false;
     Callback done;
@@ -197,23 +275,34 @@ void HttpTransport::setMaxPerHost(int connections)
     curl().multi_setopt(multiOf(m_multi), CURLMOPT_MAXCONNECTS, long(m_maxPerHost + 8));
 }
 
+HttpTransport::Id HttpTransport::failLater(HttpResult::Status status, const QString &why,
+                                           QObject *context, Callback done)
+{
+    const Id id = m_nextId++;
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    QMetaObject::invokeMethod(
+        this,
+        [guard, hadContext, status, why, done = std::move(done)] {
+            HttpResult failed;
+            failed.status = status;
+            failed.errorText = why;
+            if (done && (!hadContext || guard))
+                done(failed);
+        },
+        Qt::QueuedConnection);
+    return id;
+}
+
 HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *context, Callback done)
 {
-    if (!ensureMulti()) {
-        const Id id = m_nextId++;
-        QPointer<QObject> guard(context);
-        const bool hadContext = context != nullptr;
-        QMetaObject::invokeMethod(
-            this,
-            [guard, hadContext, done = std::move(done)] {
-                HttpResult failed;
-                failed.errorText = QStringLiteral("libcurl could not be opened");
-                if (done && (!hadContext || guard))
-                    done(failed);
-            },
-            Qt::QueuedConnection);
-        return id;
-    }
+    if (!isAbsoluteHttp(request.url))
+        return failLater(HttpResult::Status::ConnectFailed,
+                         QStringLiteral("not an absolute http or https URL"), context,
+                         std::move(done));
+    if (!ensureMulti())
+        return failLater(HttpResult::Status::NetworkError,
+                         QStringLiteral("libcurl could not be opened"), context, std::move(done));
     auto *t = new Transfer;
     t->id = m_nextId++;
     t->context = context;
@@ -221,7 +310,8 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     t->done = std::move(done);
     t->maxBytes = request.maxBytes;
     t->progress = request.progress;
-    t->body = request.body;
+    t->body.data = request.body;
+    t->body.sendOnce = request.sendOnce;
     // A handle kept from an earlier exchange is not reset (that would free
     // and rebuild all its settings): every option an exchange uses is set
     // here, each time, to this request's value.
@@ -245,12 +335,20 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
         request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
     curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, long(qMax(0, limit)));
     curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
-    curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION,
+                       request.followRedirects && !request.sendOnce ? 1L : 0L);
     curl().easy_setopt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
     if (request.post) {
         curl().easy_setopt(e, CURLOPT_POST, 1L);
-        curl().easy_setopt(e, CURLOPT_POSTFIELDS, t->body.constData());
-        curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
+        // A send-once request is never resent (fresh connection, no
+        // redirects): its body goes out with the headers, in one write.
+        curl().easy_setopt(e, CURLOPT_POSTFIELDS,
+                           request.sendOnce ? t->body.data.constData() : nullptr);
+        curl().easy_setopt(e, CURLOPT_READFUNCTION, &readBody);
+        curl().easy_setopt(e, CURLOPT_READDATA, &t->body);
+        curl().easy_setopt(e, CURLOPT_SEEKFUNCTION, &rewindBody);
+        curl().easy_setopt(e, CURLOPT_SEEKDATA, &t->body);
+        curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.data.size()));
         // No "Expect: 100-continue": it would cost a round trip on larger bodies.
         t->headers = curl().slist_append(t->headers, "Expect:");
         if (!request.contentType.isEmpty())
@@ -259,8 +357,8 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     } else {
         curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
-    if (!request.cookie.isEmpty())
-        t->headers = curl().slist_append(t->headers, ("Cookie: " + request.cookie).constData());
+    if (const QByteArray cookie = headerSafe(request.cookie); !cookie.isEmpty())
+        t->headers = curl().slist_append(t->headers, ("Cookie: " + cookie).constData());
     curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     m_transfers.insert(t->id, t);
     curl().multi_add_handle(multiOf(m_multi), e);
@@ -426,6 +524,7 @@ void HttpTransport::collectFinished()
             r.status =
                 connectUs == 0 ? HttpResult::Status::ConnectTimeout : HttpResult::Status::TimedOut;
         }
+        r.resent = t->body.rewound;
         if (code != CURLE_OK)
             r.errorText = QString::fromUtf8(curl().easy_strerror(code));
         finished.push_back({std::move(t->done), t->context, t->hadContext, std::move(r)});

@@ -24,7 +24,9 @@ struct HttpRequest {
     // connection died before the reply; such a request therefore goes out on
     // a connection of its own, which is never resent.
     bool sendOnce = false;
-    bool followRedirects = false; // http and https targets only
+    // http and https targets only; never for a send-once request: a followed
+    // request loses the fresh-connection rule, and 307/308 send the body again.
+    bool followRedirects = false;
     qint64 maxBytes = 8 * 1024 * 1024;
     int connectTimeoutMs = 5000;
     // Whole exchange, queueing included; 0: no limit; -1: the transport's default.
@@ -51,6 +53,12 @@ struct HttpResult {
     QByteArray contentType;
     QList<QByteArray> setCookies; // every "Set-Cookie" value, in order
     QString errorText;            // for logs; never shown as the service's text
+    // The request went out more than once: its kept-alive connection died
+    // after it had been sent and it was sent again on a fresh one (or a 307
+    // or 308 was followed). The service may have carried out the first as
+    // well: a poll then may have taken an SMS whose reply was lost. Never set
+    // for a send-once request, which is not sent again.
+    bool resent = false;
 
     // A whole reply with a 2xx status (redirects not followed count as failures).
     bool succeeded() const { return status == Status::Ok && httpStatus >= 200 && httpStatus < 300; }
@@ -80,12 +88,18 @@ public:
 
     // The process-wide transport, created on first use in the calling thread.
     static HttpTransport *instance();
+    // Why no exchange can be made at all (libcurl missing or older than the
+    // build needs), in words for the user; empty when the transport works.
+    // Opens libcurl when it is not open yet.
+    static QString unavailableReason();
 
     explicit HttpTransport(QObject *parent = nullptr);
     ~HttpTransport() override;
 
     // Starts `request`. `done` runs once, from the event loop, when it has
     // ended, unless `context` is gone by then or the exchange was cancelled.
+    // A URL that is not absolute http or https is refused without any
+    // exchange: `done` gets ConnectFailed.
     Id start(const HttpRequest &request, QObject *context, Callback done);
     // Drops an exchange: its callback never runs. Unknown ids are ignored.
     void cancel(Id id);
@@ -105,6 +119,8 @@ private:
     static int timerCallback(void *multi, long timeoutMs, void *self);
     static size_t writeCallback(char *data, size_t size, size_t count, void *transfer);
     static size_t headerCallback(char *data, size_t size, size_t count, void *transfer);
+    // Ends an exchange that never started, from the event loop.
+    Id failLater(HttpResult::Status status, const QString &why, QObject *context, Callback done);
     void onSocketActivity(int fd, int event);
     void onTimeout();
     void onKick();

@@ -1,12 +1,15 @@
 #include "NumberTask.h"
 
 #include "funds/FundsRules.h"
+#include "records/RecordKinds.h"
 #include "service/CodeRecords.h"
 #include "service/CodeUntil.h"
 #include "service/JsonRead.h"
+#include "service/SessionKeeper.h"
 #include "tasks/structutil.h"
 #include "update/HostFailover.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -158,6 +161,7 @@ void NumberTask::setIntervalScale(double scale)
 NumberTask::NumberTask(QObject *parent) : QObject(parent)
 {
     iStartTick = now();
+    m_rentedAtMs = QDateTime::currentMSecsSinceEpoch();
     pollTimer = new QTimer(this);
     pollTimer->setObjectName(QStringLiteral("trmget"));
     // A coarse timer may move its expiry by 5 % to a shared wall-clock
@@ -170,8 +174,12 @@ NumberTask::NumberTask(QObject *parent) : QObject(parent)
     connect(pollTimer, &QTimer::timeout, this, &NumberTask::onPollTimer);
     connect(sendStateTimer, &QTimer::timeout, this, &NumberTask::onSendStateTimer);
     armTimer(pollTimer, codeTimeMs());
-    if (HostFailover *failover = HostFailover::active())
+    // Polling that stopped for want of a reply starts again at a new host,
+    // or when the host in use answers again.
+    if (HostFailover *failover = HostFailover::active()) {
         connect(failover, &HostFailover::hostChanged, this, &NumberTask::hostChanged);
+        connect(failover, &HostFailover::hostAnswersAgain, this, &NumberTask::hostChanged);
+    }
 }
 
 NumberTask::~NumberTask()
@@ -225,6 +233,8 @@ bool NumberTask::StartRequest(const QString &method, const QString &body, ReplyH
     if (objhttp)
         return false;
     const TPostInfo info = m_session ? m_session() : TPostInfo{};
+    m_sentCookie = info.cookies;
+    m_sentHost = info.mHost;
     objhttp = TGetHttp::Create(
         method, body, &info, 0, TGetHttp::Mode::Post, this,
         [this, onReply = std::move(onReply)](TGetHttp *w) { finishRequest(*w, onReply); });
@@ -234,7 +244,8 @@ bool NumberTask::StartRequest(const QString &method, const QString &body, ReplyH
 void NumberTask::finishRequest(const TGetHttp &reply, const ReplyHandler &onReply)
 {
     objhttp = nullptr;
-    HostFailover::report(!noReply(reply));
+    HostFailover::report(m_sentHost, !noReply(reply),
+                         reply.status == TGetHttp::Status::ConnectFailed);
     // Whoever follows the task may let it go on a signal.
     const QPointer<NumberTask> alive(this);
     if (noReply(reply))
@@ -249,6 +260,10 @@ void NumberTask::finishRequest(const TGetHttp &reply, const ReplyHandler &onRepl
         m_sendPending = false;
         submitSend();
     }
+    // A look-up in the records that is due goes out once the host answers:
+    // after a request that got no reply, asking at once would only fail too.
+    if (m_reconcileDue && !objhttp && !noReply(reply))
+        reconcile();
     emit replyHandled(reply.APICMD);
 }
 
@@ -296,9 +311,29 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
     pollTimer->stop();
     pollTimer->setInterval(timerInterval(codeTimeMs(), scaleSlot()));
     // No reply: automatic polling stops until the user asks again, or the
-    // client has moved to a host that answers.
+    // client has moved to a host that answers. The poll may still have
+    // taken an SMS: the records tell.
     if (noReply(reply)) {
         m_stalled = true;
+        m_reconcileDue = true; // once the host answers again
+        return;
+    }
+    // Sent twice: the first may have taken an SMS whose reply was lost.
+    if (reply.resent)
+        m_reconcileDue = true;
+    if (IsNotLoggedInReply(reply.APICMD, reply.sRtn)) {
+        m_stalled = true;
+        renewSession(
+            [this] {
+                if (mayPollOn() && now() - iStartTick < TaskLifetimeMs)
+                    PollMsg();
+            },
+            [this] {
+                // The login got no answer: polling goes on after a pause
+                // and asks for the session again if it is still gone.
+                if (mayPollOn())
+                    armTimer(pollTimer, RetryMs);
+            });
         return;
     }
     const TaskReply r = ReadTaskReply(reply.sRtn);
@@ -312,18 +347,103 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
             armTimer(pollTimer, codeTimeMs());
         return;
     }
-    if (!block)
+    // Shown already from the records, before this poll handed it out.
+    if (const qsizetype i = m_aheadOfPolls.indexOf(r.data); i >= 0)
+        m_aheadOfPolls.removeAt(i);
+    else
+        showSms(r.data);
+    if (block && mayPollOn())
+        armTimer(pollTimer, codeTimeMs());
+}
+
+void NumberTask::showSms(const QString &text)
+{
+    m_shown << text;
+    if (!block) {
+        m_smsDone = true;
+        pollTimer->stop();
         emit smsComplete();
-    emit smsReceived(r.data);
+    }
+    emit smsReceived(text);
     // The SMS has been paid for.
     emit accountFiguresStale();
     if (SysInfo && SysInfo->AutoGetCode) {
-        const QString code = SysInfo->ExtractCode(r.data);
+        const QString code = SysInfo->ExtractCode(text);
         if (!code.isEmpty())
             emit codeFound(code);
     }
-    if (block && mayPollOn())
-        armTimer(pollTimer, codeTimeMs());
+}
+
+void NumberTask::restoreShown(const QStringList &sms)
+{
+    m_shown = sms;
+    m_smsDone = !block && !sms.isEmpty();
+    if (!m_smsDone)
+        reconcile();
+}
+
+void NumberTask::reconcile()
+{
+    m_reconcileDue = true;
+    if (m_closing || m_smsDone || objhttp)
+        return;
+    // From a minute before the rental: the service's clock may differ a little.
+    TGetAdjParam p;
+    p.Pno = QStringLiteral("1");
+    p.size = QStringLiteral("50");
+    p.Time = records::localeDateTimeText(
+        QDateTime::fromMSecsSinceEpoch(m_rentedAtMs - 60000).toLocalTime());
+    p.keywords = m_number;
+    m_reconcileDue = false;
+    StartRequest(QStringLiteral("GetMsgRecord"), RecordToJson(p),
+                 [this](const TGetHttp &reply) { HandleRecordReply(reply); });
+}
+
+void NumberTask::HandleRecordReply(const TGetHttp &reply)
+{
+    if (noReply(reply)) {
+        m_reconcileDue = true; // after the next answered request
+        return;
+    }
+    if (IsNotLoggedInReply(reply.APICMD, reply.sRtn)) {
+        renewSession([this] { reconcile(); }, [this] { m_reconcileDue = true; });
+        return;
+    }
+    QList<TMoneyRecord> rows;
+    QString err;
+    if (ReadListReply(reply.sRtn, rows, err).Count < 0) {
+        emit reconciled();
+        return;
+    }
+    // Newest first in the list; shown in the order they came.
+    QStringList texts;
+    for (const TMoneyRecord &row : std::as_const(rows))
+        if (row.Mob.trimmed() == m_number)
+            texts.prepend(row.SMS);
+    QStringList shown = m_shown;
+    for (const QString &text : std::as_const(texts)) {
+        if (m_closing || m_smsDone)
+            break;
+        if (const qsizetype i = shown.indexOf(text); i >= 0) {
+            shown.removeAt(i);
+            continue;
+        }
+        m_aheadOfPolls << text;
+        showSms(text);
+    }
+    emit reconciled();
+}
+
+void NumberTask::renewSession(std::function<void()> again, std::function<void()> noAnswer)
+{
+    SessionKeeper *keeper = SessionKeeper::instance();
+    keeper->renew(m_sentCookie, this,
+                  [keeper, again = std::move(again), noAnswer = std::move(noAnswer)](bool ok) {
+                      if (ok)
+                          again();
+                      else if (noAnswer && keeper->canRenew())
+                          noAnswer();
+                  });
 }
 
 void NumberTask::send(const QString &recvMob, const QString &msg)
@@ -378,10 +498,15 @@ void NumberTask::PollSendStat()
 
 void NumberTask::HandleSendReply(const TGetHttp &reply)
 {
+    // Not logged in: nothing was sent. The session is renewed, and the
+    // next click submits again (a send is never repeated by itself).
+    const bool notLoggedIn = !noReply(reply) && IsNotLoggedInReply(reply.APICMD, reply.sRtn);
+    if (notLoggedIn)
+        renewSession([] {});
     // No connection was made: nothing was submitted, so the next click
     // submits again rather than asking for the state of an SMS that never
     // left.
-    if (reply.status == TGetHttp::Status::ConnectFailed ||
+    if (notLoggedIn || reply.status == TGetHttp::Status::ConnectFailed ||
         reply.status == TGetHttp::Status::ConnectTimeout) {
         m_submitted = false;
         sendStateTimer->stop();
@@ -429,6 +554,12 @@ void NumberTask::HandleSendStatReply(const TGetHttp &reply)
 {
     if (noReply(reply))
         return;
+    // The state timer asks again once the session is back.
+    if (IsNotLoggedInReply(reply.APICMD, reply.sRtn)) {
+        renewSession([] {});
+        armTimer(sendStateTimer, codeTimeMs());
+        return;
+    }
     const TaskReply r = ReadTaskReply(reply.sRtn);
     if (!r.ok)
         return;

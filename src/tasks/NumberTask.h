@@ -62,6 +62,19 @@ public:
     // a reply starts again there.
     void hostChanged();
 
+    // When the number was rented (wall clock, milliseconds since 1970, UTC):
+    // the SMS records are searched from then on. Creation time by default.
+    void setRentedAt(qint64 epochMs) { m_rentedAtMs = epochMs; }
+    // A task brought back after a restart, with the SMS it showed before:
+    // it looks its number up in the SMS records (see reconcile()).
+    void restoreShown(const QStringList &sms);
+    // The service hands each SMS out once, so a poll whose reply was lost may
+    // have taken one. Looks the number up in the SMS records, in the
+    // background, and shows every SMS not shown yet. Runs when the request
+    // slot is free; after a poll without a reply, once a request has been
+    // answered again.
+    void reconcile();
+
     // Polls for SMS now, whatever the timer (the "get" link).
     void pollNow();
     // The send button: submits `msg` to `recvMob` the first time, asks for
@@ -112,6 +125,8 @@ signals:
     // The account's figures on the service have changed (an SMS was
     // charged, a number blacklisted) and those in UserInfo are stale.
     void accountFiguresStale();
+    // A look-up in the SMS records has been answered (tests follow it).
+    void reconciled();
 
 private:
     using ReplyHandler = std::function<void(const TGetHttp &)>;
@@ -125,6 +140,14 @@ private:
     void submitSend();
     void HandleSendReply(const TGetHttp &reply);
     void HandleSendStatReply(const TGetHttp &reply);
+    void HandleRecordReply(const TGetHttp &reply);
+    // Shows one SMS: its text, its code, and in single-SMS mode the end of polling.
+    void showSms(const QString &text);
+    // A request was answered "not logged in": the session is renewed in the
+    // background, then `again` runs (never for what moves money or numbers).
+    // `again` once the session is back; `noAnswer` when the login got no
+    // answer and the session may still be had later.
+    void renewSession(std::function<void()> again, std::function<void()> noAnswer = {});
     // Neither closing nor ended: a reply may arm the next poll.
     bool mayPollOn() const;
     void armTimer(QTimer *timer, qint64 ms);
@@ -148,6 +171,13 @@ private:
     bool m_releaseLost = false; // a release got no reply
     bool m_blackLost = false;   // a blacklisting got no reply
     QString m_recvMob, m_msg;   // what the send click submits
+    QString m_sentCookie;       // the cookie of the request in flight
+    QString m_sentHost;         // and the base URL it went to
+    qint64 m_rentedAtMs = 0;
+    QStringList m_shown;         // every SMS text shown, in order
+    QStringList m_aheadOfPolls;  // shown from the records before a poll handed it out
+    bool m_reconcileDue = false; // a look-up in the records is to be made
+    bool m_smsDone = false;      // single-SMS mode: the SMS is here
 };
 
 // Reads the reply envelope of the background methods: {"d":"{\"code\":..}"}.

@@ -293,6 +293,9 @@ void tfrmcode::restoreTasks()
         Tframemob *frame = AddTaskFrame(t.number, t.multi, project, t.startedAt);
         m_stored[frame->objectName()] = t;
         frame->showRestored(t.sms, t.codes, t.state == StoredTask::SmsComplete && !t.multi);
+        // An SMS handed out while the client was away, or to a poll whose
+        // reply was lost, is in the records.
+        frame->task()->restoreShown(t.sms);
         if (t.resumes(now))
             frame->task()->setAge(t.ageMs(now));
         else if (t.state == StoredTask::SmsComplete && !t.multi)
@@ -566,6 +569,7 @@ Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi, const tProR
     frame->setProjectName(project.PName);
     frame->task()->block = multi;
     frame->task()->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    frame->task()->setRentedAt(startedAt);
     frame->setObjectName(QStringLiteral("task") + QString::number(iMaxID));
     frame->setDelFrame([this](const QString &name) { DelFrame(name); });
     connect(frame, &Tframemob::accountFiguresChanged, this, &tfrmcode::accountFiguresChanged);

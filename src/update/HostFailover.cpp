@@ -3,6 +3,7 @@
 #include "CheckHost.h"
 
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 QPointer<HostFailover> &activeSlot()
@@ -44,19 +45,22 @@ HostFailover *HostFailover::active()
     return activeSlot();
 }
 
-void HostFailover::report(bool gotReply)
+void HostFailover::report(const QString &url, bool gotReply, bool refused)
 {
-    if (HostFailover *f = activeSlot()) {
-        if (gotReply)
-            f->noteSuccess();
-        else
-            f->noteFailure();
-    }
+    HostFailover *f = activeSlot();
+    if (!f || QUrl(url).authority().compare(f->m_current, Qt::CaseInsensitive) != 0)
+        return;
+    if (gotReply)
+        f->noteSuccess();
+    else
+        f->noteFailure(refused);
 }
 
-void HostFailover::noteFailure()
+void HostFailover::noteFailure(bool refused)
 {
     ++m_failures;
+    if (refused)
+        m_failures = qMax(m_failures, int(FailuresBeforeCheck));
     if (m_failures >= FailuresBeforeCheck && !m_checking) {
         m_checking = true;
         m_attempt = 0;
@@ -67,13 +71,19 @@ void HostFailover::noteFailure()
 
 void HostFailover::noteSuccess()
 {
-    // The host answers again: a check still to come is not needed. One
-    // running goes on and may still move to a host listed before it.
+    // The host answers again: a check, running or still to come, is not
+    // needed any more.
+    const bool hadFailed = m_failures > 0 || m_checking;
     m_failures = 0;
-    if (m_pause->isActive()) {
-        m_pause->stop();
-        m_checking = false;
+    m_pause->stop();
+    if (m_check) {
+        m_check->disconnect(this);
+        m_check->deleteLater();
+        m_check = nullptr;
     }
+    m_checking = false;
+    if (hadFailed)
+        emit hostAnswersAgain();
 }
 
 void HostFailover::runCheck()

@@ -30,13 +30,20 @@ public:
     void setAttemptLimit(int ms) { m_attemptMs = ms; }
     void setPauses(int firstMs, int longestMs);
 
-    void noteFailure();
+    // `refused`: the host refused the connection, which counts as the
+    // whole run of failures at once (one task alone starts the check).
+    void noteFailure(bool refused = false);
+    // The host in use answered: a check is no longer needed, one still
+    // running is stopped.
     void noteSuccess();
 
     // The one the request code reports to; none by default.
     static void setActive(HostFailover *failover);
     static HostFailover *active();
-    static void report(bool gotReply);
+    // How a request sent to `url` ended. Only requests to the host in use
+    // count: a late answer, or none, from a host left behind says nothing
+    // of the one in use.
+    static void report(const QString &url, bool gotReply, bool refused = false);
 
 signals:
     // The hosts are being checked again (`attempt` counts from 1).
@@ -45,6 +52,8 @@ signals:
     void checkFailed(int pauseMs);
     // `to` answered first and is now the host in use.
     void hostChanged(const QString &from, const QString &to);
+    // The host in use answers again after requests to it had failed.
+    void hostAnswersAgain();
 
 private:
     void runCheck();

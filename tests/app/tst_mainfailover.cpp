@@ -18,11 +18,22 @@ private slots:
     void initTestCase() { MsgBoxHook::setAutoAnswer(1); }
     void cleanup();
     void firstHostStopsWhileTasksPoll();
+    void sessionGoesToAHostOfAnotherName();
+    void refusedLoginAgainBringsTheLoginBack();
 
 private:
+    // Two stand-ins of one service; the second is reached as `secondName`.
+    void startServices(int smsDelayMs, const QString &secondName);
+    // Logs in as demo on the main window for `hosts`, opens the get-code
+    // page and rents `count` numbers of 淘宝网.
+    tfrmcode *logInAndRent(const QString &hosts, int count);
+    // Stops the first host and waits until the main window has moved on.
+    void stopFirstAndWaitForSwitch();
+
     // Two hosts of one service: one state file, one session store.
     QTemporaryDir data;
     std::unique_ptr<sim::SimServer> first, second;
+    QString secondHost;
     QTemporaryDir appDir;
     std::unique_ptr<TfmMain> main;
 };
@@ -39,27 +50,27 @@ void TestMainFailover::cleanup()
     MsgBoxHook::clearAnswers();
 }
 
-void TestMainFailover::firstHostStopsWhileTasksPoll()
+void TestMainFailover::startServices(int smsDelayMs, const QString &secondName)
 {
     QVERIFY(data.isValid());
     first = std::make_unique<sim::SimServer>(data.path());
     second = std::make_unique<sim::SimServer>(data.path());
     second->shareSessionsWith(*first);
-    // The SMS comes well after the switch, so only the second host can give it.
     for (sim::SimServer *s : {first.get(), second.get()}) {
-        s->setSmsDelayMs(8000);
+        s->setSmsDelayMs(smsDelayMs);
         QVERIFY(s->start());
     }
-    const QString firstHost = first->host(), secondHost = second->host();
+    secondHost = secondName + u':' + QString::number(second->port());
+}
 
-    QVERIFY(fixture::prepareAppDir(appDir, "[config]\r\nfirst=1\r\ncodetime=1\r\n"));
+tfrmcode *TestMainFailover::logInAndRent(const QString &hosts, int count)
+{
+    if (!fixture::prepareAppDir(appDir, "[config]\r\nfirst=1\r\ncodetime=1\r\n"))
+        return nullptr;
     UserInfo = tUserInfo{};
-    main = std::make_unique<TfmMain>(firstHost + u'|' + secondHost);
-    QTRY_VERIFY_WITH_TIMEOUT(!main->objCheckHost, 5000);
-    auto *hostLabel = main->findChild<QLabel *>("lblhost");
-    QVERIFY(hostLabel);
-    QCOMPARE(hostLabel->text(), QStringLiteral("服务器：") + firstHost);
-    QVERIFY(main->hostFailover());
+    main = std::make_unique<TfmMain>(hosts);
+    if (!QTest::qWaitFor([this] { return !main->objCheckHost; }, 5000) || !main->hostFailover())
+        return nullptr;
     main->hostFailover()->setPauses(50, 400);
     main->hostFailover()->setAttemptLimit(1000);
 
@@ -68,17 +79,29 @@ void TestMainFailover::firstHostStopsWhileTasksPoll()
     fmlogin->findChild<QLineEdit *>("edtpwd")->setText("demo123");
     QSignalSpy filled(main.get(), &TfmMain::userPanelFilled);
     QTest::mouseClick(fmlogin->findChild<QPushButton *>("btnlogin"), Qt::LeftButton);
-    QVERIFY(filled.wait(5000));
-    QCOMPARE(second->requestsFor("CheckLogin").size(), 0);
+    if (!filled.wait(5000))
+        return nullptr;
 
     auto *page = qobject_cast<tfrmcode *>(main->OpenPage(PageKind::GetCode));
-    QVERIFY(page);
+    if (!page)
+        return nullptr;
     auto *projects = page->findChild<QComboBox *>("cbopro");
     projects->setCurrentIndex(projects->findText(QStringLiteral("淘宝网")));
-    QVERIFY(projects->currentIndex() > 0);
-    page->findChild<QSpinBox *>("upnum")->setValue(3);
+    page->findChild<QSpinBox *>("upnum")->setValue(count);
     QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
-    QCOMPARE(page->frames().size(), 3);
+    return page->frames().size() == count ? page : nullptr;
+}
+
+void TestMainFailover::firstHostStopsWhileTasksPoll()
+{
+    // The SMS comes well after the switch, so only the second host can give it.
+    startServices(8000, QStringLiteral("127.0.0.1"));
+    const QString firstHost = first->host();
+    tfrmcode *page = logInAndRent(firstHost + u'|' + secondHost, 3);
+    QVERIFY(page);
+    auto *hostLabel = main->findChild<QLabel *>("lblhost");
+    QVERIFY(hostLabel);
+    QCOMPARE(second->requestsFor("CheckLogin").size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(first->requestsFor("GetMsg").size() >= 3, 5000);
 
     // Everything the status bar says from here on.
@@ -126,6 +149,76 @@ void TestMainFailover::firstHostStopsWhileTasksPoll()
     QCOMPARE(second->requestsFor("GetMobileNum").size(), 0);
     QCOMPARE(second->db().value("SELECT COUNT(*) FROM rentals WHERE user = 'demo@1'").toInt(), 3);
     QCOMPARE(changed.size(), 1);
+}
+
+void TestMainFailover::stopFirstAndWaitForSwitch()
+{
+    QSignalSpy changed(main->hostFailover(), &HostFailover::hostChanged);
+    first.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 10000);
+    QCOMPARE(HostUrl, QStringLiteral("http://") + secondHost + u'/');
+}
+
+void TestMainFailover::sessionGoesToAHostOfAnotherName()
+{
+    // Hosts of one service under different names ("127.0.0.1" and
+    // "localhost"): the session set by the first goes to the second as well.
+    startServices(60000, QStringLiteral("localhost"));
+    tfrmcode *page = logInAndRent(first->host() + u'|' + secondHost, 3);
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT(first->requestsFor("GetMsg").size() >= 3, 5000);
+    stopFirstAndWaitForSwitch();
+
+    // A release and a rental on the new host, in the same session.
+    const char *active = "SELECT COUNT(*) FROM rentals WHERE user = 'demo@1' AND state = 0";
+    const int rentedBefore = second->db().value(active).toInt();
+    MsgBoxHook::clearSeen();
+    Tframemob *frame = page->frames().first();
+    const QString number = frame->findChild<QLineEdit *>("edtmob")->text();
+    QTest::mouseClick(frame->findChild<QPushButton *>("Label3"), Qt::LeftButton);
+    QTRY_COMPARE(page->frames().size(), 2);
+    QCOMPARE(second->requestsFor("DisposeNum").size(), 1);
+    QCOMPARE(second->db()
+                 .value("SELECT COUNT(*) FROM rentals WHERE user = 'demo@1' AND mob = ? AND "
+                        "state = 0",
+                        {number})
+                 .toInt(),
+             0);
+
+    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|释放号码成功！")});
+    MsgBoxHook::clearSeen();
+    page->findChild<QSpinBox *>("upnum")->setValue(1);
+    QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 3);
+    QVERIFY2(MsgBoxHook::seen().isEmpty(), qPrintable(MsgBoxHook::seen().join(u'|')));
+    const auto rentals = second->requestsFor("GetMobileNum");
+    QCOMPARE(rentals.size(), 1);
+    QVERIFY(rentals[0].header("Cookie").contains(sim::SimServer::SessionCookieName));
+    QCOMPARE(second->db().value(active).toInt(), rentedBefore);
+}
+
+void TestMainFailover::refusedLoginAgainBringsTheLoginBack()
+{
+    startServices(60000, QStringLiteral("127.0.0.1"));
+    const quint16 port = first->port();
+    tfrmcode *page = logInAndRent(first->host(), 1);
+    QVERIFY(page);
+    QVERIFY(main->isVisible());
+    // The service restarts, and the password was changed meanwhile: the
+    // task's poll is answered "not logged in" and the login again refused.
+    QVERIFY(first->db().exec("UPDATE users SET pwd = 'changed9' WHERE name = 'demo@1'"));
+    MsgBoxHook::clearSeen();
+    first.reset();
+    first = std::make_unique<sim::SimServer>(data.path());
+    QCOMPARE(first->start(port), port);
+    QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 10000);
+    QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
+    QVERIFY(main->fmlogin && main->fmlogin->isVisible());
+    QCOMPARE(main->fmlogin->findChild<QLineEdit *>("edtusers")->text(), QStringLiteral("demo"));
+    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|登录已失效")});
+    // Nothing more tries to log in behind the user's back.
+    QTest::qWait(300);
+    QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
 }
 
 QTEST_MAIN(TestMainFailover)

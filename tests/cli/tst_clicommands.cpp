@@ -31,6 +31,9 @@ private slots:
     void blacklist();
     void serviceGoneMidway_data();
     void serviceGoneMidway();
+    void serviceNeverAnswers_data();
+    void serviceNeverAnswers();
+    void optionsBeforeTheCommand();
     void sendSms_data();
     void sendSms();
     void usage_data();
@@ -43,8 +46,9 @@ private:
         QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
     };
     // Runs the command while this event loop serves the stand-in.
+    // The common options follow `args`, or come first with `optionsFirst`.
     Run run(QStringList args, const QByteArray &input = {}, const QString &password = {},
-            const QString &hosts = {});
+            const QString &hosts = {}, bool optionsFirst = false);
     bool logInRemembered();
     QString rent(const QString &pid);
 
@@ -71,11 +75,14 @@ void TestCliCommands::cleanup()
 }
 
 TestCliCommands::Run TestCliCommands::run(QStringList args, const QByteArray &input,
-                                          const QString &password, const QString &hosts)
+                                          const QString &password, const QString &hosts,
+                                          bool optionsFirst)
 {
-    args << QStringLiteral("--hosts")
-         << (hosts.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(server->port()) : hosts)
-         << QStringLiteral("--appdir") << appdir->path();
+    const QStringList common{QStringLiteral("--hosts"),
+                             hosts.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(server->port())
+                                             : hosts,
+                             QStringLiteral("--appdir"), appdir->path()};
+    args = optionsFirst ? common + args : args + common;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("CORVENA_PASSWORD"));
@@ -416,6 +423,52 @@ void TestCliCommands::serviceGoneMidway()
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.startsWith("corvena-cli " + args[0] + ": "), qPrintable(r.err));
     QVERIFY(r.err.size() > args[0].size() + 15);
+}
+
+void TestCliCommands::serviceNeverAnswers_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("balance") << "GetUserInfo" << QStringList{"balance"};
+    QTest::newRow("rent") << "GetMobileNum" << QStringList{"rent", "--pid", "1001"};
+}
+
+void TestCliCommands::serviceNeverAnswers()
+{
+    QFETCH(QString, method);
+    QFETCH(QStringList, args);
+    QVERIFY(logInRemembered());
+    // The host answers the host check and the login, then never again.
+    QFile cfg(appdir->filePath(QStringLiteral("client.cfg")));
+    QVERIFY(cfg.open(QIODevice::Append));
+    cfg.write("reqtimeout=5\n");
+    cfg.close();
+    sim::Fault hang;
+    hang.body = sim::Fault::Body::Hang;
+    server->setFault(method, hang);
+    QElapsedTimer clock;
+    clock.start();
+    const Run r = run(args);
+    QCOMPARE(r.exitCode, 5);
+    QVERIFY2(clock.elapsed() < 9000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(r.err.startsWith("corvena-cli " + args[0] + ": "), qPrintable(r.err));
+    QCOMPARE(server->requestsFor(method).size(), 1);
+}
+
+void TestCliCommands::optionsBeforeTheCommand()
+{
+    QVERIFY(logInRemembered());
+    const Run before = run({"--json", "rent", "--pid", "1001"}, {}, {}, {}, true);
+    const Run after = run({"rent", "--pid", "1001", "--json"});
+    for (const Run &r : {before, after}) {
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.json().value("numbers").toArray().isEmpty(), qPrintable(r.out + r.err));
+    }
+    QCOMPARE(server->requestsFor("GetMobileNum").size(), 2);
+    // A value option before the command keeps its value.
+    const Run pidFirst = run({"--pid", "1007", "rent"}, {}, {}, {}, true);
+    QCOMPARE(pidFirst.exitCode, 4);
+    QVERIFY2(pidFirst.err.contains("此项目不存在或未审核!"), qPrintable(pidFirst.err));
 }
 
 void TestCliCommands::sendSms_data()

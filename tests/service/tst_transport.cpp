@@ -22,6 +22,11 @@ private slots:
     void failures_data();
     void failures();
     void exactHeaders();
+    void noHeaderLineFromServerText();
+    void redirects_data();
+    void redirects();
+    void onlyAbsoluteHttpUrls_data();
+    void onlyAbsoluteHttpUrls();
     void cancelledOrContextGone();
 
 private:
@@ -142,7 +147,8 @@ void TestTransport::droppedKeptAliveConnection_data()
     QTest::addColumn<bool>("sendOnce");
     QTest::addColumn<int>("received");
     // An HTTP client resends a request whose kept-alive connection closed
-    // before any reply; the service may have carried it out already.
+    // before any reply; the service may have carried it out already, and the
+    // caller is told so.
     QTest::newRow("poll, may be resent") << false << 2;
     QTest::newRow("rental, never twice") << true << 1;
 }
@@ -158,13 +164,20 @@ void TestTransport::droppedKeptAliveConnection()
     const auto first = start(post("GetUserInfo"));
     QTRY_VERIFY(first->done);
     QVERIFY(first->result.succeeded());
+    QVERIFY(!first->result.resent);
 
-    HttpRequest req = post("GetMobileNum");
+    HttpRequest req = post("GetMobileNum", "{\"pid\":\"1001\"}");
     req.sendOnce = sendOnce;
     const auto second = start(req);
     QTRY_VERIFY_WITH_TIMEOUT(second->done, 5000);
     QTest::qWait(100);
-    QCOMPARE(server->requestsFor("GetMobileNum").size(), received);
+    const auto got = server->requestsFor("GetMobileNum");
+    QCOMPARE(got.size(), received);
+    QCOMPARE(second->result.resent, received > 1);
+    QVERIFY(second->result.succeeded());
+    // A resend carries the whole body again.
+    for (const auto &r : got)
+        QCOMPARE(r.body, QByteArray("{\"pid\":\"1001\"}"));
 }
 
 void TestTransport::failures_data()
@@ -230,6 +243,81 @@ void TestTransport::exactHeaders()
         start(post("CheckLogin", "{\"name\":\"demo@1\",\"pwd\":\"demo123\",\"Sign\":\"0\"}"));
     QTRY_VERIFY(login->done);
     QVERIFY(login->result.firstSetCookie().startsWith(QLatin1String("ASP.NET_SessionId=")));
+}
+
+void TestTransport::noHeaderLineFromServerText()
+{
+    // A cookie text taken from a server's Set-Cookie goes back as it came,
+    // but a line break in it never starts a header of its own.
+    HttpRequest req = post("GetMsg");
+    req.cookie = "sid=abc; path=/; HttpOnly\r\nX-Injected: yes\nX-Other: 1";
+    const auto out = start(req);
+    QTRY_VERIFY(out->done);
+    const auto reqs = server->requestsFor("GetMsg");
+    QCOMPARE(reqs.size(), 1);
+    QCOMPARE(reqs[0].header("Cookie"), QByteArray("sid=abc; path=/; HttpOnly"));
+    QVERIFY(!reqs[0].hasHeader("X-Injected"));
+    QVERIFY(!reqs[0].hasHeader("X-Other"));
+}
+
+void TestTransport::redirects_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("sendOnce");
+    QTest::addColumn<int>("received");
+    // A request that may go twice follows a redirect when asked to; one that
+    // must go once never does (307 and 308 would send its body again).
+    QTest::newRow("307, poll") << 307 << false << 2;
+    QTest::newRow("307, rental") << 307 << true << 1;
+    QTest::newRow("308, rental") << 308 << true << 1;
+    QTest::newRow("302, rental") << 302 << true << 1;
+}
+
+void TestTransport::redirects()
+{
+    QFETCH(int, status);
+    QFETCH(bool, sendOnce);
+    QFETCH(int, received);
+
+    server->setFault("GetMobileNum", Fault{0, status, Fault::Body::Normal, 1});
+    HttpRequest req = post("GetMobileNum");
+    req.sendOnce = sendOnce;
+    req.followRedirects = true;
+    const auto out = start(req);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 5000);
+    QTest::qWait(100);
+    QCOMPARE(server->requestsFor("GetMobileNum").size(), received);
+    // Sent once: reported as failed, with the status that came.
+    QCOMPARE(out->result.succeeded(), received > 1);
+    if (received == 1)
+        QCOMPARE(out->result.httpStatus, status);
+}
+
+void TestTransport::onlyAbsoluteHttpUrls_data()
+{
+    QTest::addColumn<QString>("url"); // "PORT" stands for the stand-in's port
+    // Without a host chosen the base is empty and the method's path is all
+    // that is left; a URL without scheme would be guessed to be http.
+    QTest::newRow("path only") << "webservice.asmx/GetMsg";
+    QTest::newRow("no scheme") << "127.0.0.1:PORT/WebService.asmx/GetMsg";
+    QTest::newRow("other scheme") << "ftp://127.0.0.1:PORT/WebService.asmx/GetMsg";
+    QTest::newRow("no host") << "http:///WebService.asmx/GetMsg";
+    QTest::newRow("empty") << "";
+}
+
+void TestTransport::onlyAbsoluteHttpUrls()
+{
+    QFETCH(QString, url);
+    HttpRequest req = post("GetMsg");
+    req.url = url.replace(QStringLiteral("PORT"), QString::number(server->port())).toUtf8();
+    QElapsedTimer clock;
+    clock.start();
+    const auto out = start(req);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    QCOMPARE(int(out->result.status), int(HttpResult::Status::ConnectFailed));
+    QVERIFY(clock.elapsed() < 1000);
+    QTest::qWait(100);
+    QCOMPARE(server->requests().size(), 0);
 }
 
 void TestTransport::cancelledOrContextGone()

@@ -68,6 +68,8 @@ private slots:
     void checksOnlyAfterFailuresInARow();
     void backsOffWhileNoHostAnswers();
     void hostStopsWhileTasksPoll();
+    void onlyTheHostInUseCounts();
+    void answerStopsARunningCheck();
 
 private:
     std::unique_ptr<HostFailover> failover;
@@ -209,6 +211,55 @@ void TestHostFailover::hostStopsWhileTasksPoll()
     QVERIFY(!CodeClient->GetUserInfos().Money.isEmpty());
     QCOMPARE(changed.size(), 1);
     HostFailover::setActive(nullptr);
+}
+
+void TestHostFailover::onlyTheHostInUseCounts()
+{
+    sim::SimServer server;
+    QVERIFY(server.start());
+    const QString inUse = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const QString left = QStringLiteral("127.0.0.1:%1").arg(refusedPort());
+    failover = std::make_unique<HostFailover>(inUse, inUse);
+    HostFailover::setActive(failover.get());
+    QSignalSpy started(failover.get(), &HostFailover::checkStarted);
+    // Late failures of requests sent to the host left behind.
+    for (int i = 0; i < HostFailover::FailuresBeforeCheck + 1; ++i)
+        HostFailover::report(urlOf(left) + "webservice.asmx/GetUserInfo", false, true);
+    QCOMPARE(failover->failuresInARow(), 0);
+    QCOMPARE(started.size(), 0);
+    // A refused connection to the host in use counts at once.
+    HostFailover::report(urlOf(inUse) + "WebService.asmx/GetMsg", false, true);
+    QCOMPARE(started.size(), 1);
+    QTRY_VERIFY(!failover->checking());
+    HostFailover::setActive(nullptr);
+}
+
+void TestHostFailover::answerStopsARunningCheck()
+{
+    sim::SimServer inUse, other;
+    QVERIFY(inUse.start());
+    QVERIFY(other.start());
+    BlackholeListener slow;
+    QVERIFY(slow.ok());
+    const QString current = QStringLiteral("127.0.0.1:%1").arg(inUse.port());
+    // The check takes its time on the first host and would then move to
+    // the other one.
+    failover = std::make_unique<HostFailover>(
+        QStringLiteral("127.0.0.1:%1|127.0.0.1:%2").arg(slow.port()).arg(other.port()), current);
+    failover->setAttemptLimit(600);
+    QSignalSpy changed(failover.get(), &HostFailover::hostChanged);
+    QSignalSpy answers(failover.get(), &HostFailover::hostAnswersAgain);
+    for (int i = 0; i < HostFailover::FailuresBeforeCheck; ++i)
+        failover->noteFailure();
+    QVERIFY(failover->checking());
+    // Requests to the host in use succeed again meanwhile.
+    failover->noteSuccess();
+    QVERIFY(!failover->checking());
+    QCOMPARE(answers.size(), 1);
+    QTest::qWait(1500);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(failover->currentHost(), current);
+    QCOMPARE(other.requestsFor(QStringLiteral("check.txt")).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHostFailover)

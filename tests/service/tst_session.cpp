@@ -1,0 +1,312 @@
+#include "../tasks/TaskScript.h"
+#include "LoggedInClient.h"
+#include "service/CodeUntil.h"
+#include "service/SessionKeeper.h"
+#include "tasks/NumberTask.h"
+#include "tasks/structutil.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The session survives the service dropping it: a request answered "not
+// logged in" logs in again once, in the background, and only what merely
+// reads is asked again; a refused login loses the session for good.
+class TestSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void notLoggedInReplies_data();
+    void notLoggedInReplies();
+    void readIsAskedAgain();
+    void rentalIsNotSentAgain();
+    void refusedLoginLosesTheSession();
+    void tasksPollOnInOneNewSession();
+    void noCredentialsNoLogin();
+    void oneSessionForEveryHostName();
+    void refusedAgainAfterRenewalIsLost();
+    void loginWithoutAnswerPollsOn();
+    void loginsAreSpacedOut();
+    void nextLoginSendsNoOldCookie();
+
+private:
+    // The stand-in stops and starts again on the same port and data: every
+    // session it knew is gone.
+    void restartService();
+    tRentResult rent(int count);
+    std::unique_ptr<NumberTask> startTask(const QString &number);
+
+    QTemporaryDir data;
+    std::unique_ptr<sim::SimServer> server;
+    quint16 port = 0;
+    LoggedInClient session;
+    TCode *client = nullptr;
+};
+
+void TestSession::initTestCase()
+{
+    NumberTask::setIntervalScale(0.05);
+    SysInfo = new TSysInfo();
+    defaultTaskSettings(*SysInfo);
+    SysInfo->setGetCodeTime(1);
+    // Tests run many logins in a row.
+    SessionKeeper::instance()->setMinLoginInterval(100);
+}
+
+void TestSession::init()
+{
+    QVERIFY(data.isValid());
+    QDir(data.path()).removeRecursively();
+    server = std::make_unique<sim::SimServer>(data.path());
+    port = server->start();
+    QVERIFY(port);
+    server->setSmsDelayMs(300);
+    QVERIFY(session.logIn(*server));
+    client = session.client.get();
+}
+
+void TestSession::cleanup()
+{
+    session.reset();
+    server.reset();
+}
+
+void TestSession::restartService()
+{
+    server.reset();
+    server = std::make_unique<sim::SimServer>(data.path());
+    QCOMPARE(server->start(port), port);
+    server->setSmsDelayMs(300);
+}
+
+tRentResult TestSession::rent(int count)
+{
+    tGetMobParam p;
+    p.pid = QStringLiteral("1001");
+    p.block = QStringLiteral("0");
+    p.size = QString::number(count);
+    return client->GetMobNum(p);
+}
+
+void TestSession::notLoggedInReplies_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("notLoggedIn");
+    QTest::newRow("nested reply, 0") << "GetUserInfo"
+                                     << R"({"d":"0"})" << true;
+    QTest::newRow("nested reply, number 0") << "GetMobileNum"
+                                            << R"({"d":0})" << true;
+    QTest::newRow("list, 0") << "GetPros_User"
+                             << R"({"d":"0"})" << true;
+    QTest::newRow("task, code -10") << "GetMsg"
+                                    << R"({"d":"{\"code\":-10}"})" << true;
+    QTest::newRow("task, bare 0") << "SendSms"
+                                  << R"({"d":"0"})" << true;
+    QTest::newRow("task, no SMS yet") << "GetMsg"
+                                      << R"({"d":"{\"code\":-1}"})" << false;
+    QTest::newRow("rental refused") << "GetMobileNum"
+                                    << R"({"d":"{\"code\":-8}"})" << false;
+    QTest::newRow("status reply 0 says something else") << "BlackList"
+                                                        << R"({"d":0})" << false;
+    QTest::newRow("list with rows") << "GetMsgRecord"
+                                    << R"({"d":"{\"total\":0,\"data\":[]}"})" << false;
+    QTest::newRow("no reply") << "GetUserInfo"
+                              << "" << false;
+    QTest::newRow("not JSON") << "GetUserInfo"
+                              << "<html>0</html>" << false;
+}
+
+void TestSession::notLoggedInReplies()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, reply);
+    QFETCH(bool, notLoggedIn);
+    QCOMPARE(IsNotLoggedInReply(method, reply), notLoggedIn);
+}
+
+void TestSession::readIsAskedAgain()
+{
+    restartService();
+    QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::sessionRenewed);
+    const QString before = client->aCookie;
+    const tUserInfo info = client->GetUserInfos();
+    QCOMPARE(info.Money, QStringLiteral("100.00"));
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
+    QCOMPARE(renewed.size(), 1);
+    // Both channels carry the new session from now on.
+    QVERIFY(client->aCookie != before);
+    QCOMPARE(SessionCookie, client->aCookie);
+    const auto again = server->requestsFor("GetUserInfo").last();
+    QVERIFY(client->aCookie.startsWith(QString::fromLatin1(again.header("Cookie"))));
+}
+
+void TestSession::rentalIsNotSentAgain()
+{
+    restartService();
+    const int rentals = server->db().value("SELECT COUNT(*) FROM rentals").toInt();
+    const tRentResult first = rent(1);
+    QVERIFY(!first.rented());
+    QCOMPARE(first.error, client->CodeErrMsg);
+    QCOMPARE(first.error, QStringLiteral("登录已超时，已自动重新登录，请再操作一次！"));
+    QCOMPARE(server->requestsFor("GetMobileNum").size(), 1);
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(server->db().value("SELECT COUNT(*) FROM rentals").toInt(), rentals);
+
+    // The user asks once more: it works in the new session.
+    const tRentResult second = rent(1);
+    QVERIFY2(second.rented(), qPrintable(second.error));
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+}
+
+void TestSession::refusedLoginLosesTheSession()
+{
+    // The password was changed elsewhere while the service was down.
+    server->db().exec("UPDATE users SET pwd = 'changed9' WHERE name = 'demo@1'");
+    restartService();
+    QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
+    const tUserInfo info = client->GetUserInfos();
+    QVERIFY(info.Money.isEmpty());
+    QCOMPARE(client->CodeErrMsg, QStringLiteral("登录已失效"));
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost[0][0].toBool(), true);
+
+    // Lost for good: nothing tries again until the user logs in.
+    client->GetUserInfos();
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(client->Login(sim::SimDb::DemoUser, QStringLiteral("changed9")));
+    QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+}
+
+void TestSession::tasksPollOnInOneNewSession()
+{
+    const tRentResult r = rent(3);
+    QVERIFY(r.rented());
+    QCOMPARE(r.numbers.size(), 3);
+    restartService();
+    std::vector<std::unique_ptr<NumberTask>> tasks;
+    QStringList got;
+    for (const QString &number : r.numbers) {
+        auto task = std::make_unique<NumberTask>();
+        task->setNumber(number);
+        task->sPid = QStringLiteral("1001");
+        task->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+        connect(task.get(), &NumberTask::smsReceived, this,
+                [&got, number](const QString &) { got << number; });
+        task->pollNow();
+        tasks.push_back(std::move(task));
+    }
+    // Each task heard "not logged in"; one login serves them all, and each
+    // polls on to its SMS.
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 3, 5000);
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(SessionCookie, client->aCookie);
+}
+
+void TestSession::noCredentialsNoLogin()
+{
+    // A client that never logged in (or whose user logged out) keeps the
+    // service's answer as it is.
+    SessionKeeper::instance()->clear();
+    restartService();
+    QVERIFY(client->GetUserInfos().Money.isEmpty());
+    QCOMPARE(client->CodeErrMsg, QStringLiteral("用户还没有登陆，请先登陆！"));
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 0);
+}
+
+void TestSession::oneSessionForEveryHostName()
+{
+    // A second host of the service, reached under another name.
+    sim::SimServer other(data.path());
+    other.shareSessionsWith(*server);
+    QVERIFY(other.start());
+    client->setMHost(QStringLiteral("http://localhost:%1/").arg(other.port()));
+    QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+    QVERIFY(rent(1).rented());
+    QCOMPARE(other.requestsFor("CheckLogin").size(), 0);
+    for (const auto &r : other.requests())
+        QVERIFY(r.header("Cookie").startsWith(sim::SimServer::SessionCookieName));
+}
+
+std::unique_ptr<NumberTask> TestSession::startTask(const QString &number)
+{
+    auto task = std::make_unique<NumberTask>();
+    task->setNumber(number);
+    task->sPid = QStringLiteral("1001");
+    task->block = true;
+    task->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    return task;
+}
+
+void TestSession::refusedAgainAfterRenewalIsLost()
+{
+    const tRentResult r = rent(1);
+    QVERIFY(r.rented());
+    // The login succeeds but the service keeps refusing the session on
+    // GetMsg: one renewal, then the session counts as lost.
+    server->addBeforeCall([](sim::Call &c) {
+        if (c.request.method == u"GetMsg")
+            c.user.clear();
+    });
+    server->clearRequests();
+    QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
+    const auto task = startTask(r.numbers.first());
+    task->pollNow();
+    QVERIFY(lost.wait(3000));
+    QTest::qWait(1500);
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(server->requestsFor("GetMsg").size(), 2);
+    QCOMPARE(lost.size(), 1);
+}
+
+void TestSession::loginWithoutAnswerPollsOn()
+{
+    const tRentResult r = rent(1);
+    QVERIFY(r.rented());
+    restartService();
+    // The first login again gets an error page; the task still gets its SMS.
+    server->setFault("CheckLogin", sim::Fault{0, 500, sim::Fault::Body::Normal, 1});
+    const auto task = startTask(r.numbers.first());
+    QSignalSpy got(task.get(), &NumberTask::smsReceived);
+    task->pollNow();
+    QVERIFY(got.wait(5000));
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 2);
+}
+
+void TestSession::loginsAreSpacedOut()
+{
+    SessionKeeper *keeper = SessionKeeper::instance();
+    const qint64 before = keeper->minLoginInterval();
+    keeper->setMinLoginInterval(1500);
+    const tRentResult r = rent(1);
+    QVERIFY(r.rented());
+    // Every login fails: the task keeps asking, never faster than the
+    // minimum interval.
+    restartService();
+    server->setFault("CheckLogin", sim::Fault{0, 500, sim::Fault::Body::Normal, 100});
+    const auto task = startTask(r.numbers.first());
+    task->pollNow();
+    QTest::qWait(2500);
+    keeper->setMinLoginInterval(before);
+    const auto logins = server->requestsFor("CheckLogin").size();
+    QVERIFY2(logins >= 1 && logins <= 2, qPrintable(QString::number(logins)));
+    QVERIFY(server->requestsFor("GetMsg").size() >= 2);
+}
+
+void TestSession::nextLoginSendsNoOldCookie()
+{
+    SessionKeeper::instance()->clear();
+    server->clearRequests();
+    QVERIFY(client->Login(sim::SimDb::DemoUser, sim::SimDb::DemoPassword));
+    const auto logins = server->requestsFor("CheckLogin");
+    QCOMPARE(logins.size(), 1);
+    QVERIFY(logins[0].header("Cookie").isEmpty());
+    QVERIFY(!client->aCookie.isEmpty());
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
