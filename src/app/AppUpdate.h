@@ -49,6 +49,11 @@ public:
     using WritableFn = std::function<bool()>;
     void setProgramDirWritable(WritableFn fn) { m_programDirWritable = std::move(fn); }
 
+    // Finishes or undoes an install that a crash interrupted (at start-up).
+    static void recoverUnfinishedInstall();
+    // "scheme://host[:port]" of an address, for the user.
+    static QString sourceOf(const QString &address);
+
 signals:
     // The updater runs: the program must end now.
     void handingOver();
@@ -66,7 +71,8 @@ private:
     QString m_hostUrl;
     QByteArray m_key;
     // Package addresses that failed or were declined: not tried again in
-    // this run, so a server that keeps offering them does not nag.
+    // this run, so a server that keeps offering them does not nag (refused
+    // packages are also remembered by SHA-256 across runs).
     QSet<QString> m_refused;
     StartFn m_start;
     KillFn m_kill;

@@ -1,6 +1,7 @@
 // Corvena desktop client: entry point.
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
+#include "app/AppUpdate.h"
 #include "app/FrmMain.h"
 #include "app/StartupMark.h"
 #include "app/fmwait.h"
@@ -47,6 +48,8 @@ int main(int argc, char **argv)
 
     const QString hosts = ChooseHosts(parser.isSet(hostsOpt) ? parser.value(hostsOpt) : QString());
     UseAppDir(parser.isSet(appdirOpt) ? parser.value(appdirOpt) : QString());
+    // An update a crash interrupted is finished or undone before anything runs.
+    TAppUpdate::recoverUnfinishedInstall();
 
     installWaitForm();
     TfmMain mainWindow(hosts);

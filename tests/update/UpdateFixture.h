@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -31,6 +32,32 @@ inline PackageFile fileOf(const QString &path, const QByteArray &data)
     pf.path = path;
     pf.data = data;
     return pf;
+}
+
+inline PackageFile executableOf(const QString &path, const QByteArray &data)
+{
+    PackageFile pf = fileOf(path, data);
+    pf.permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    return pf;
+}
+
+// Bytes that do not compress, so a package of them is about that large.
+inline QByteArray noise(qsizetype size, quint32 seed = 7)
+{
+    QRandomGenerator gen(seed);
+    QByteArray data(size, Qt::Uninitialized);
+    for (char &c : data)
+        c = char(gen.bounded(256));
+    return data;
+}
+
+// A client package, large enough to be taken (over 102400 bytes), signed
+// with the test key.
+inline QList<PackageFile> clientPackage(const QString &version = QStringLiteral("1.8"),
+                                        PackageRole role = PackageRole::Client)
+{
+    return SignedPackage({executableOf(QStringLiteral("corvena"), noise(150000))}, testPrivateKey(),
+                         role, version);
 }
 
 // Writes a package into dir/name and returns its path.

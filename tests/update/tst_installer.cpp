@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // The updater's work: checking, replacing with a backup, rolling back.
 class TestInstaller : public QObject {
     Q_OBJECT
@@ -14,6 +16,9 @@ private slots:
     void refused_data();
     void refused();
     void rollsBackWhenAFileCannotBePlaced();
+    void aRestoreThatFailsSaysWhere();
+    void modesAreTheSignedOnes();
+    void programAndDataDirectoriesApart();
     void unsignedNeedsTheUsersConsent_data();
     void unsignedNeedsTheUsersConsent();
     void waitsForTheClientToEnd();
@@ -85,6 +90,9 @@ void TestInstaller::installsAndKeepsBackup()
     QCOMPARE(started, QStringList{dir->filePath("corvena") + " --hosts 127.0.0.1:1"});
     QVERIFY2(log().contains("installed corvena") && log().contains("signature good"),
              qPrintable(log()));
+    QVERIFY(!QFileInfo::exists(dir->filePath(StagingFolderName)));
+    // Closed, and removed by the new client when it starts.
+    QVERIFY(InstallJournal::read(dir->path())->state == InstallJournal::State::Swapped);
 }
 
 void TestInstaller::refused_data()
@@ -94,6 +102,10 @@ void TestInstaller::refused_data()
     QTest::newRow("another key") << "otherkey";
     QTest::newRow("entry outside") << "outside";
     QTest::newRow("unsigned") << "unsigned";
+    QTest::newRow("the version installed") << "same";
+    QTest::newRow("an older version") << "older";
+    QTest::newRow("an updater package") << "updater";
+    QTest::newRow("refused before") << "known";
 }
 
 void TestInstaller::refused()
@@ -108,7 +120,19 @@ void TestInstaller::refused()
         files = SignedPackage({fileOf("../corvena", "new client")}, testPrivateKey());
     else if (kind == "unsigned")
         files = SignedPackage({fileOf("corvena", "new client")}, {});
+    else if (kind == "same") // the old client has no version mark: 1.0.0.0
+        files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
+                              PackageRole::Client, "1.0");
+    else if (kind == "older")
+        files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
+                              PackageRole::Client, "0.9");
+    else if (kind == "updater")
+        files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
+                              PackageRole::Updater, "1.8");
     handOver(files);
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    if (kind == "known")
+        QVERIFY(RememberRefusedPackage(dir->path(), sha));
     const InstallResult r = RunInstall(options(testPublicKey()));
     QCOMPARE(r.outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
@@ -120,6 +144,9 @@ void TestInstaller::refused()
     QVERIFY2(note.contains("升级包校验失败"), qPrintable(note));
     QVERIFY2(log().contains("package refused"), qPrintable(log()));
     QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
+    // Remembered: the client never hands it over again.
+    QVERIFY(IsRefusedPackage(dir->path(), sha));
+    QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
 }
 
 void TestInstaller::rollsBackWhenAFileCannotBePlaced()
@@ -139,6 +166,70 @@ void TestInstaller::rollsBackWhenAFileCannotBePlaced()
     QCOMPARE(started.size(), 1);
     QVERIFY(QString::fromUtf8(readAll(dir->filePath(UpdateResultName))).contains("已恢复原版本"));
     QVERIFY2(log().contains("rolling back"), qPrintable(log()));
+}
+
+void TestInstaller::aRestoreThatFailsSaysWhere()
+{
+    QFile blocker(dir->filePath("zz"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    handOver(SignedPackage({fileOf("corvena", "new client"), fileOf("zz/b", "b")},
+                           testPrivateKey()));
+    InstallOptions o = options(testPublicKey());
+    const QString saved = dir->filePath(QString(BackupFolderName) + "/corvena");
+    // The kept old client cannot be renamed back: a folder is in its place.
+    o.step = [&](const QString &step) {
+        if (step == "replaced corvena") {
+            QFile::remove(saved);
+            QDir().mkpath(saved + "/in-the-way");
+        }
+    };
+    const InstallResult r = RunInstall(o);
+    QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
+    const QString note = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
+    QVERIFY2(!note.contains("已恢复原版本") && note.contains("恢复原版本时出错") &&
+                 note.contains(dir->filePath(BackupFolderName)),
+             qPrintable(note));
+    QVERIFY2(log().contains("rollback incomplete"), qPrintable(log()));
+    // The journal stays, so the next start tries again.
+    QVERIFY(QFileInfo::exists(dir->filePath(JournalFileName)));
+}
+
+void TestInstaller::modesAreTheSignedOnes()
+{
+    // Attributes changed in the archive after signing do not count.
+    QList<PackageFile> files = SignedPackage(
+        {executableOf("corvena", "new client"), fileOf("libold.so", "new lib")}, testPrivateKey());
+    files[0].permissions = QFile::ReadOwner | QFile::WriteOwner;
+    files[1].permissions = QFile::Permissions(0x7777);
+    handOver(files);
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    auto mode = [this](const QString &name) {
+        struct stat st;
+        return ::stat(QFile::encodeName(dir->filePath(name)).constData(), &st) == 0
+                   ? int(st.st_mode & 07777)
+                   : -1;
+    };
+    QCOMPARE(mode("corvena"), 0755);
+    QCOMPARE(mode("libold.so"), 0644);
+}
+
+void TestInstaller::programAndDataDirectoriesApart()
+{
+    // --appdir: the package and the log are in the data directory, the
+    // client's files are replaced in the program directory.
+    const QString data = dir->filePath("data");
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(WriteZip(data + "/" + PackageFileName,
+                     SignedPackage({executableOf("corvena", "new client")}, testPrivateKey())));
+    QVERIFY(WriteUpLog(data, "corvena"));
+    InstallOptions o = options(testPublicKey());
+    o.appDir = data;
+    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
+    QVERIFY(!QFileInfo::exists(data + "/corvena"));
+    QVERIFY(QFileInfo::exists(data + "/" + UpdaterLogName));
+    QVERIFY(!QFileInfo::exists(data + "/" + PackageFileName));
 }
 
 void TestInstaller::unsignedNeedsTheUsersConsent_data()
