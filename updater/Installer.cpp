@@ -47,7 +47,8 @@ void leaveNote(const QString &appDir, const QString &text)
 
 QString restoreFailedNote(const QString &backupDir)
 {
-    return QStringLiteral("升级失败，恢复原版本时出错！原来的文件保存在：%1 。请前往官网下载最新版本。")
+    return QStringLiteral(
+               "升级失败，恢复原版本时出错！原来的文件保存在：%1 。请前往官网下载最新版本。")
         .arg(backupDir);
 }
 
@@ -185,9 +186,8 @@ InstallResult RunInstall(const InstallOptions &o)
         step(QStringLiteral("old backup removed"));
         // Every file streams from the archive into the staging folder,
         // checked against its signed size and hash as it goes.
-        UnpackPackage(package, check, [&](const ManifestEntry &e) {
-            return QDir(staging).filePath(e.path);
-        });
+        UnpackPackage(package, check,
+                      [&](const ManifestEntry &e) { return QDir(staging).filePath(e.path); });
         if (!check.ok())
             QDir(staging).removeRecursively();
     }
@@ -252,8 +252,9 @@ InstallResult RunInstall(const InstallOptions &o)
             failure = QStringLiteral("%1 could not be written").arg(target);
             break;
         }
-        log.line(QStringLiteral("installed %1%2")
-                     .arg(f.path, f.hadOld ? QStringLiteral(" (old kept)") : QStringLiteral(" (new)")));
+        log.line(
+            QStringLiteral("installed %1%2")
+                .arg(f.path, f.hadOld ? QStringLiteral(" (old kept)") : QStringLiteral(" (new)")));
         step(QStringLiteral("replaced ") + f.path);
     }
     SyncDirectory(installDir.absolutePath());
@@ -268,8 +269,7 @@ InstallResult RunInstall(const InstallOptions &o)
         } else {
             QDir(staging).removeRecursively();
             InstallJournal::remove(installDir.absolutePath());
-            leaveNote(o.appDir,
-                      QStringLiteral("升级失败，已恢复原版本。请前往官网下载最新版本。"));
+            leaveNote(o.appDir, QStringLiteral("升级失败，已恢复原版本。请前往官网下载最新版本。"));
             result.detail = failure;
         }
         result.outcome = InstallResult::Outcome::RolledBack;

@@ -46,9 +46,8 @@ int main(int argc, char **argv)
     InstallOptions o;
     // The client's files are replaced where the programs are; its data
     // (the package, the hand-over file, the log) may be elsewhere.
-    o.installDir = parser.isSet(installdirOpt)
-                       ? QDir(parser.value(installdirOpt)).absolutePath()
-                       : QCoreApplication::applicationDirPath();
+    o.installDir = parser.isSet(installdirOpt) ? QDir(parser.value(installdirOpt)).absolutePath()
+                                               : QCoreApplication::applicationDirPath();
     o.appDir =
         parser.isSet(appdirOpt) ? QDir(parser.value(appdirOpt)).absolutePath() : o.installDir;
     o.publicKey = BuiltInUpdateKey();

@@ -26,8 +26,7 @@ TAppUpdate::TAppUpdate(QWidget *owner, QObject *parent)
     };
     m_kill = [](const QString &exe) { return KillProcess(exe); };
     m_programDirWritable = [] {
-        return ::access(QFile::encodeName(UpdateInstallDir()).constData(),
-                        W_OK) == 0;
+        return ::access(QFile::encodeName(UpdateInstallDir()).constData(), W_OK) == 0;
     };
 }
 
@@ -228,8 +227,9 @@ void TAppUpdate::handOver()
             m_refused.insert(m_update->_upInfo.PlayerUrl);
         if (m_window)
             m_window->hide();
-        ShowMsg(QStringLiteral("无法写入升级文件 uplog.txt（%1），本次不升级，程序继续运行。").arg(why),
-                QStringLiteral("提示"), MsgKind::Warning);
+        ShowMsg(
+            QStringLiteral("无法写入升级文件 uplog.txt（%1），本次不升级，程序继续运行。").arg(why),
+            QStringLiteral("提示"), MsgKind::Warning);
         QFile::remove(package);
         finish();
         return;

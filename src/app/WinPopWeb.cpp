@@ -31,7 +31,8 @@ private:
     bool isHomeHost(const QUrl &url) const
     {
         const QString scheme = url.scheme().toLower();
-        return m_home.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        return m_home.isValid() &&
+               (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
                scheme == m_home.scheme().toLower() &&
                url.host().compare(m_home.host(), Qt::CaseInsensitive) == 0 &&
                url.port(scheme == QLatin1String("https") ? 443 : 80) ==

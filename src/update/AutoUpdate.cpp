@@ -237,10 +237,8 @@ void TDownIdHttp::unpack()
     const QString zipPath = _SavePath;
     const QByteArray key = m_archiveKey;
     const PackageWanted wanted = m_wanted;
-    const QString dir =
-        m_unpackDir.isEmpty() ? QFileInfo(_SavePath).absolutePath() : m_unpackDir;
-    m_worker = QThread::create(
-        [=] { *failure = unpackUpdaterFiles(zipPath, key, wanted, dir); });
+    const QString dir = m_unpackDir.isEmpty() ? QFileInfo(_SavePath).absolutePath() : m_unpackDir;
+    m_worker = QThread::create([=] { *failure = unpackUpdaterFiles(zipPath, key, wanted, dir); });
     connect(m_worker, &QThread::finished, this, [this, failure] {
         m_worker->deleteLater();
         m_worker = nullptr;
@@ -250,8 +248,7 @@ void TDownIdHttp::unpack()
         if (!failure->isEmpty()) {
             // Files unpacked here replace the updater itself: only an archive
             // signed with the trusted key, for the updater and newer.
-            qWarning("Corvena: %s not unpacked: %s", qPrintable(_SavePath),
-                     qPrintable(*failure));
+            qWarning("Corvena: %s not unpacked: %s", qPrintable(_SavePath), qPrintable(*failure));
             end();
             return;
         }
@@ -323,8 +320,7 @@ void TAutoUpdate::PlayerDownDone(TDownIdHttp *down)
         m_worker = nullptr;
         m_refusedBefore = IsRefusedPackage(appDir, outcome->sha);
         if (m_refusedBefore || !outcome->check.ok()) {
-            m_refusal = m_refusedBefore ? QStringLiteral("refused before")
-                                        : outcome->check.detail;
+            m_refusal = m_refusedBefore ? QStringLiteral("refused before") : outcome->check.detail;
             if (!m_refusedBefore)
                 RememberRefusedPackage(appDir, outcome->sha);
             QFile::remove(saved);
@@ -349,8 +345,8 @@ void TAutoUpdate::DownloadUpdaterFiles()
     // and must be newer than the updater there.
     const QString installDir = UpdateInstallDir();
     const QString updater = installDir + QLatin1String(UpdaterFileName);
-    next->setArchiveWanted({PackageRole::Updater,
-                            QFileInfo(updater).isFile() ? GetFileVer(updater) : QString(), {}});
+    next->setArchiveWanted(
+        {PackageRole::Updater, QFileInfo(updater).isFile() ? GetFileVer(updater) : QString(), {}});
     next->setUnpackDir(installDir);
     objdown = next;
     connect(next, &TDownIdHttp::progress, this,

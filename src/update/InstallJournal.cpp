@@ -70,11 +70,12 @@ bool InstallJournal::write(const QString &installDir) const
 {
     QJsonArray list;
     for (const File &f : files)
-        list.append(QJsonObject{{QStringLiteral("path"), f.path}, {QStringLiteral("hadOld"), f.hadOld}});
-    const QJsonObject o{
-        {QStringLiteral("state"),
-         state == State::Swapped ? QStringLiteral("swapped") : QStringLiteral("prepared")},
-        {QStringLiteral("files"), list}};
+        list.append(
+            QJsonObject{{QStringLiteral("path"), f.path}, {QStringLiteral("hadOld"), f.hadOld}});
+    const QJsonObject o{{QStringLiteral("state"), state == State::Swapped
+                                                      ? QStringLiteral("swapped")
+                                                      : QStringLiteral("prepared")},
+                        {QStringLiteral("files"), list}};
     QSaveFile out(journalPath(installDir));
     const QByteArray text = QJsonDocument(o).toJson();
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())

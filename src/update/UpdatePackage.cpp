@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QSet>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
 
 #include <nettle/eddsa.h>
 #include <nettle/sha2.h>
@@ -376,9 +376,9 @@ PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey,
         return fail(PackageCheck::Result::Unreadable, QStringLiteral("not a readable ZIP archive"));
     // The central directory's count, before a single entry is walked.
     if (zip.getEntriesCount() > wanted.limits.maxEntries + 2)
-        return fail(PackageCheck::Result::TooLarge,
-                    QStringLiteral("%1 entries, more than a package may hold")
-                        .arg(zip.getEntriesCount()));
+        return fail(
+            PackageCheck::Result::TooLarge,
+            QStringLiteral("%1 entries, more than a package may hold").arg(zip.getEntriesCount()));
     QHash<QString, qint64> entries; // file entries and their stated sizes
     bool hasManifest = false, hasSignature = false;
     QByteArray manifestText, signature;
@@ -434,9 +434,9 @@ PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey,
                     QStringLiteral("version %1 is not newer than %2")
                         .arg(manifest->version, wanted.newerThan));
     if (manifest->files.size() > wanted.limits.maxEntries)
-        return fail(PackageCheck::Result::TooLarge,
-                    QStringLiteral("%1 files, more than a package may hold")
-                        .arg(manifest->files.size()));
+        return fail(
+            PackageCheck::Result::TooLarge,
+            QStringLiteral("%1 files, more than a package may hold").arg(manifest->files.size()));
     qint64 total = 0;
     for (const ManifestEntry &e : manifest->files) {
         total += e.size;
@@ -527,8 +527,8 @@ bool UnpackPackage(const QString &zipPath, PackageCheck &check, const PackageTar
                 return fail(PackageCheck::Result::Unreadable,
                             QStringLiteral("\"%1\" cannot be written").arg(path));
             // Exactly the signed mode, whatever the archive or umask say.
-            const QFile::Permissions base = QFile::ReadOwner | QFile::WriteOwner |
-                                            QFile::ReadGroup | QFile::ReadOther;
+            const QFile::Permissions base =
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
             const QFile::Permissions exec = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
             if (!QFile::setPermissions(path, e.executable ? base | exec : base))
                 return fail(PackageCheck::Result::Unreadable,

@@ -66,9 +66,8 @@ static void checkManifestText(const QByteArray &text)
     if (!m)
         return;
     FUZZ_CHECK(!m->files.isEmpty());
-    QByteArray again = QByteArray(ManifestHeader) + "\nproduct " + m->product.toUtf8() +
-                       "\nrole " + RoleName(m->role).toUtf8() + "\nversion " +
-                       m->version.toUtf8() + "\n";
+    QByteArray again = QByteArray(ManifestHeader) + "\nproduct " + m->product.toUtf8() + "\nrole " +
+                       RoleName(m->role).toUtf8() + "\nversion " + m->version.toUtf8() + "\n";
     for (const ManifestEntry &e : m->files) {
         FUZZ_CHECK(IsSafeEntryName(e.path) && e.size >= 0 && e.sha256.size() == 64);
         again += "file " + QByteArray(e.executable ? "755" : "644") + " " +

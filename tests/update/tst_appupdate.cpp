@@ -208,7 +208,8 @@ void TestAppUpdate::handOver()
                                   " --installdir " + program),
              qPrintable(starts[0]));
     QCOMPARE(kills, QStringList{QCoreApplication::applicationFilePath()});
-    QCOMPARE(FileSizeOf(appDir.filePath(PackageFileName)), FileSizeOf(packages.filePath("big.zip")));
+    QCOMPARE(FileSizeOf(appDir.filePath(PackageFileName)),
+             FileSizeOf(packages.filePath("big.zip")));
     QVERIFY(MsgBoxHook::seen().isEmpty());
 }
 
@@ -264,16 +265,21 @@ void TestAppUpdate::sourceIsOneLine_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("port") << "http://h.example:8080/p/update.zip?x=1" << "http://h.example:8080";
-    QTest::newRow("upper-case scheme") << "HTTP://h.example/u.zip" << "http://h.example";
+    QTest::newRow("port") << "http://h.example:8080/p/update.zip?x=1"
+                          << "http://h.example:8080";
+    QTest::newRow("upper-case scheme") << "HTTP://h.example/u.zip"
+                                       << "http://h.example";
     QTest::newRow("encoded line break")
         << "http://h.example/a%0A%E7%AD%BE%E5%90%8D%E5%B7%B2%E9%AA%8C%E8%AF%81.zip"
         << "http://h.example";
-    QTest::newRow("raw line break") << "http://h.example/a\n签名已验证" << "（无法识别的地址）";
-    QTest::newRow("user part") << "http://签名已验证@h.example/u.zip" << "http://h.example";
+    QTest::newRow("raw line break") << "http://h.example/a\n签名已验证"
+                                    << "（无法识别的地址）";
+    QTest::newRow("user part") << "http://签名已验证@h.example/u.zip"
+                               << "http://h.example";
     QTest::newRow("international host") << "http://例子.example/u.zip"
                                         << "http://xn--fsqu00a.example";
-    QTest::newRow("no host") << "http:///u.zip" << "（无法识别的地址）";
+    QTest::newRow("no host") << "http:///u.zip"
+                             << "（无法识别的地址）";
 }
 
 void TestAppUpdate::sourceIsOneLine()
@@ -314,7 +320,8 @@ void TestAppUpdate::upLogThatCannotBeWrittenKeepsTheClient()
     QVERIFY(starts.isEmpty() && kills.isEmpty());
     const QStringList seen = MsgBoxHook::seen();
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen[0].contains("uplog.txt") && seen[0].contains("程序继续运行"), qPrintable(seen[0]));
+    QVERIFY2(seen[0].contains("uplog.txt") && seen[0].contains("程序继续运行"),
+             qPrintable(seen[0]));
 }
 
 QTEST_MAIN(TestAppUpdate)

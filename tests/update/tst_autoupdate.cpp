@@ -50,10 +50,10 @@ void TestAutoUpdate::initTestCase()
     raw("p300000.zip", 300000);
     const QByteArray key = testPrivateKey();
     const PackageRole up = PackageRole::Updater;
-    QVERIFY(!writePackage(packages.path(), "up-folder.zip",
-                          SignedPackage({fileOf("notes/readme.txt", "notes"),
-                                         fileOf("update.cfg", "cfg")},
-                                        key, up, "1.2"))
+    QVERIFY(!writePackage(
+                 packages.path(), "up-folder.zip",
+                 SignedPackage({fileOf("notes/readme.txt", "notes"), fileOf("update.cfg", "cfg")},
+                               key, up, "1.2"))
                  .isEmpty());
     QVERIFY(!writePackage(packages.path(), "up-outside.zip",
                           SignedPackage({fileOf("ok.txt", "ok"), fileOf("../escaped.txt", "x")},
@@ -63,15 +63,16 @@ void TestAutoUpdate::initTestCase()
         {fileOf("notes/readme.txt", "notes"), fileOf("update.cfg", "cfg")}, key, up, "1.2");
     tampered[1].data = "CFG";
     QVERIFY(!writePackage(packages.path(), "up-tampered.zip", tampered).isEmpty());
-    QVERIFY(!writePackage(packages.path(), "up-otherkey.zip",
-                          SignedPackage({fileOf("update.cfg", "cfg")}, otherPrivateKey(), up, "1.2"))
-                 .isEmpty());
+    QVERIFY(
+        !writePackage(packages.path(), "up-otherkey.zip",
+                      SignedPackage({fileOf("update.cfg", "cfg")}, otherPrivateKey(), up, "1.2"))
+             .isEmpty());
     // A client package offered as the updater's files, and updater files
     // no newer than the updater there (1.0.0.0: it has no version mark).
-    QVERIFY(!writePackage(packages.path(), "up-client.zip",
-                          SignedPackage({fileOf("update.cfg", "cfg")}, key, PackageRole::Client,
-                                        "1.8"))
-                 .isEmpty());
+    QVERIFY(
+        !writePackage(packages.path(), "up-client.zip",
+                      SignedPackage({fileOf("update.cfg", "cfg")}, key, PackageRole::Client, "1.8"))
+             .isEmpty());
     QVERIFY(!writePackage(packages.path(), "up-old.zip",
                           SignedPackage({fileOf("update.cfg", "cfg")}, key, up, "1.0"))
                  .isEmpty());
@@ -258,10 +259,10 @@ void TestAutoUpdate::updaterFiles_data()
     QTest::addColumn<QStringList>("absent");  // files that must not
     QTest::newRow("folder") << "up-folder.zip" << QStringList{"notes/readme.txt", "update.cfg"}
                             << QStringList{};
-    QTest::newRow("a client package") << "up-client.zip" << QStringList{}
-                                      << QStringList{"update.cfg"};
-    QTest::newRow("not newer than the updater") << "up-old.zip" << QStringList{}
-                                                << QStringList{"update.cfg"};
+    QTest::newRow("a client package")
+        << "up-client.zip" << QStringList{} << QStringList{"update.cfg"};
+    QTest::newRow("not newer than the updater")
+        << "up-old.zip" << QStringList{} << QStringList{"update.cfg"};
     QTest::newRow("entry outside")
         << "up-outside.zip" << QStringList{} << QStringList{"ok.txt", "../escaped.txt"};
     // The first file is good: nothing of the archive may stay all the same.

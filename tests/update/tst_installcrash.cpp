@@ -66,11 +66,11 @@ void TestInstallCrash::killedAtEachStep()
         write(dir.filePath("corvena"), "old client");
         write(dir.filePath("libold.so"), "old lib");
         write(dir.filePath("notes.txt"), "untouched");
-        QVERIFY(WriteZip(dir.filePath(PackageFileName),
-                         SignedPackage({executableOf("corvena", "new client"),
-                                        fileOf("libold.so", "new lib"),
-                                        fileOf("plugins/libnew.so", "plugin")},
-                                       testPrivateKey())));
+        QVERIFY(WriteZip(
+            dir.filePath(PackageFileName),
+            SignedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib"),
+                           fileOf("plugins/libnew.so", "plugin")},
+                          testPrivateKey())));
         QVERIFY(WriteUpLog(dir.path(), "corvena"));
 
         QProcess updater;
@@ -96,8 +96,7 @@ void TestInstallCrash::killedAtEachStep()
             QCOMPARE(again.exitStatus(), QProcess::NormalExit);
         }
         const QString state = whichClient(dir);
-        QVERIFY2(state == "old" || state == "new",
-                 qPrintable(said + ", then: " + state));
+        QVERIFY2(state == "old" || state == "new", qPrintable(said + ", then: " + state));
         // The updater started again finishes the install it was handed.
         if (!clientRecovers)
             QVERIFY2(state == "new", qPrintable(said));

@@ -173,8 +173,8 @@ void TestInstaller::aRestoreThatFailsSaysWhere()
     QFile blocker(dir->filePath("zz"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    handOver(SignedPackage({fileOf("corvena", "new client"), fileOf("zz/b", "b")},
-                           testPrivateKey()));
+    handOver(
+        SignedPackage({fileOf("corvena", "new client"), fileOf("zz/b", "b")}, testPrivateKey()));
     InstallOptions o = options(testPublicKey());
     const QString saved = dir->filePath(QString(BackupFolderName) + "/corvena");
     // The kept old client cannot be renamed back: a folder is in its place.

@@ -75,8 +75,9 @@ QStringList TestUpdateEndToEnd::askedVersions() const
 
 QString TestUpdateEndToEnd::log() const
 {
-    QFile f(QFileInfo::exists(dir->filePath("data")) ? dir->filePath(QString("data/") + UpdaterLogName)
-                                                     : dir->filePath(UpdaterLogName));
+    QFile f(QFileInfo::exists(dir->filePath("data"))
+                ? dir->filePath(QString("data/") + UpdaterLogName)
+                : dir->filePath(UpdaterLogName));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 

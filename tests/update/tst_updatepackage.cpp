@@ -177,14 +177,15 @@ void TestUpdatePackage::check()
 
 void TestUpdatePackage::manifest_data()
 {
-    const QByteArray head = "corvena-update-manifest 2\nproduct corvena\nrole client\nversion 1.8\n";
+    const QByteArray head =
+        "corvena-update-manifest 2\nproduct corvena\nrole client\nversion 1.8\n";
     const QByteArray sha = Sha256Hex("x");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("readable");
     QTest::newRow("good") << head + "file 755 1 " + sha + " a b/c d\n" << true;
-    QTest::newRow("updater role")
-        << QByteArray(head).replace("role client", "role updater") + "file 644 1 " + sha + " x\n"
-        << true;
+    QTest::newRow("updater role") << QByteArray(head).replace("role client", "role updater") +
+                                         "file 644 1 " + sha + " x\n"
+                                  << true;
     QTest::newRow("mode 777") << head + "file 777 1 " + sha + " a\n" << false;
     QTest::newRow("mode 4755") << head + "file 4755 1 " + sha + " a\n" << false;
     QTest::newRow("upper-case hash") << head + "file 644 1 " + sha.toUpper() + " a\n" << false;
@@ -198,15 +199,15 @@ void TestUpdatePackage::manifest_data()
     QTest::newRow("parent path") << head + "file 644 1 " + sha + " ../a\n" << false;
     QTest::newRow("the manifest itself") << head + "file 644 1 " + sha + " MANIFEST\n" << false;
     QTest::newRow("no files") << head << false;
-    QTest::newRow("no version")
-        << QByteArray(head).replace("version 1.8\n", "") + "file 644 1 " + sha + " a\n" << false;
-    QTest::newRow("version text")
-        << QByteArray(head).replace("version 1.8", "version 1.8-beta") + "file 644 1 " + sha +
-               " a\n"
-        << false;
-    QTest::newRow("unknown role")
-        << QByteArray(head).replace("role client", "role plugin") + "file 644 1 " + sha + " a\n"
-        << false;
+    QTest::newRow("no version") << QByteArray(head).replace("version 1.8\n", "") + "file 644 1 " +
+                                       sha + " a\n"
+                                << false;
+    QTest::newRow("version text") << QByteArray(head).replace("version 1.8", "version 1.8-beta") +
+                                         "file 644 1 " + sha + " a\n"
+                                  << false;
+    QTest::newRow("unknown role") << QByteArray(head).replace("role client", "role plugin") +
+                                         "file 644 1 " + sha + " a\n"
+                                  << false;
     QTest::newRow("no final line break") << head + "file 644 1 " + sha + " a" << false;
     QTest::newRow("version 1") << sha + "  a\n" << false;
 }
@@ -231,13 +232,20 @@ void TestUpdatePackage::versions_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("order");
-    QTest::newRow("newer minor") << "1.8" << "1.7" << 1;
-    QTest::newRow("padded equal") << "1.7" << "1.7.0.0" << 0;
-    QTest::newRow("numeric, not text") << "1.10" << "1.9" << 1;
-    QTest::newRow("older") << "1.6.9" << "1.7" << -1;
-    QTest::newRow("updater version") << "1.1.1" << "1.1.0.0" << 1;
-    QTest::newRow("no version is oldest") << "" << "0" << -1;
-    QTest::newRow("text is oldest") << "x" << "0.0.1" << -1;
+    QTest::newRow("newer minor") << "1.8"
+                                 << "1.7" << 1;
+    QTest::newRow("padded equal") << "1.7"
+                                  << "1.7.0.0" << 0;
+    QTest::newRow("numeric, not text") << "1.10"
+                                       << "1.9" << 1;
+    QTest::newRow("older") << "1.6.9"
+                           << "1.7" << -1;
+    QTest::newRow("updater version") << "1.1.1"
+                                     << "1.1.0.0" << 1;
+    QTest::newRow("no version is oldest") << ""
+                                          << "0" << -1;
+    QTest::newRow("text is oldest") << "x"
+                                    << "0.0.1" << -1;
 }
 
 void TestUpdatePackage::versions()
@@ -262,7 +270,8 @@ void TestUpdatePackage::modesAreTheSignedOnes()
     PackageCheck check = CheckPackage(zip, testPublicKey(), {});
     QVERIFY2(check.ok(), qPrintable(check.detail));
     const QString target = dir.filePath("out");
-    QVERIFY(UnpackPackage(zip, check, [&](const ManifestEntry &e) { return target + '/' + e.path; }));
+    QVERIFY(
+        UnpackPackage(zip, check, [&](const ManifestEntry &e) { return target + '/' + e.path; }));
     auto mode = [](const QString &path) {
         struct stat st;
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
