@@ -382,7 +382,12 @@ PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey,
     QHash<QString, qint64> entries; // file entries and their stated sizes
     bool hasManifest = false, hasSignature = false;
     QByteArray manifestText, signature;
+    int walked = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        // The count above may lie; the walk itself is bounded as well.
+        if (++walked > wanted.limits.maxEntries + 2)
+            return fail(PackageCheck::Result::TooLarge,
+                        QStringLiteral("more entries than a package may hold"));
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
             return fail(PackageCheck::Result::Unreadable, QStringLiteral("unreadable entry"));

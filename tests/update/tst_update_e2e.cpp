@@ -167,6 +167,9 @@ void TestUpdateEndToEnd::refusedWithoutEnding()
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(name).size(), 2, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(askedVersions().contains("1.8"), 60000);
         QCOMPARE(GetFileVer(dir->filePath(UpdaterFileName)), QStringLiteral("1.1.0.0"));
+        // What the updater replaced was the 1.7 client: nothing was unpacked over it.
+        QCOMPARE(GetFileVer(dir->filePath(QString(BackupFolderName) + "/corvena")),
+                 QStringLiteral("1.7.0.0"));
         return;
     }
     // Checked and refused by the client itself: it keeps running (its
