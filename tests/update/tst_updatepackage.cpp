@@ -318,6 +318,32 @@ bool writeInflatingZip(const QString &path, qint64 size, const QByteArray &manif
     return ok && zip.getZipError() == ZIP_OK;
 }
 
+// Makes the archive say that `name` is `size` bytes once inflated, in its
+// local header and its central directory, whatever it really holds.
+bool claimSize(const QString &path, const QByteArray &name, quint32 size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray zip = f.readAll();
+    auto put = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((size >> (8 * i)) & 0xff);
+    };
+    int patched = 0;
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4))
+        if (zip.mid(at + 30, name.size()) == name) {
+            put(at + 22);
+            ++patched;
+        }
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4))
+        if (zip.mid(at + 46, name.size()) == name) {
+            put(at + 24);
+            ++patched;
+        }
+    return patched == 2 && f.seek(0) && f.write(zip) == zip.size();
+}
+
 } // namespace
 
 void TestUpdatePackage::bombsAreRefusedBeforeUnpacking_data()
@@ -328,6 +354,7 @@ void TestUpdatePackage::bombsAreRefusedBeforeUnpacking_data()
     QTest::newRow("10000 entries") << "entries" << int(R::TooLarge);
     QTest::newRow("1 GB declared") << "declared" << int(R::TooLarge);
     QTest::newRow("inflates beyond its signed size") << "inflates" << int(R::BadHash);
+    QTest::newRow("says it is small, inflates beyond") << "lies" << int(R::BadHash);
 }
 
 void TestUpdatePackage::bombsAreRefusedBeforeUnpacking()
@@ -346,11 +373,14 @@ void TestUpdatePackage::bombsAreRefusedBeforeUnpacking()
         // Signed: the manifest passes; its sizes must still be believed only
         // up to the caps, and the content only up to them.
         const qint64 declared = kind == "declared" ? 1LL << 30 : 1000;
+        // The manifest's hash is of what the entry claims to be: 1000 zeros.
         const QByteArray manifest =
             QByteArray(ManifestHeader) + "\nproduct corvena\nrole client\nversion 1.8\nfile 755 " +
-            QByteArray::number(declared) + " " + Sha256Hex("x") + " big.bin\n";
+            QByteArray::number(declared) + " " + Sha256Hex(QByteArray(1000, '\0')) + " big.bin\n";
         QVERIFY(writeInflatingZip(zip, kind == "declared" ? 1 << 20 : 200LL << 20, manifest,
                                   SignData(manifest, key).toHex()));
+        if (kind == "lies")
+            QVERIFY(claimSize(zip, "big.bin", 1000));
     }
     const long before = peakMemoryKb();
     int written = 0;
@@ -360,9 +390,12 @@ void TestUpdatePackage::bombsAreRefusedBeforeUnpacking()
             ++written;
             return dir.filePath("out/" + e.path);
         });
-    QVERIFY2(int(check.result) == result, qPrintable(check.detail));
-    // Refused before a file was begun, or (inflating) while the first streamed.
-    QCOMPARE(written, kind == "inflates" ? 1 : 0);
+    // The archive's sizes are held against the signed ones before anything
+    // is read; one that lies about its size is stopped while it streams.
+    QVERIFY2(int(check.result) == result ||
+                 (kind == "lies" && check.result == PackageCheck::Result::Unreadable),
+             qPrintable(check.detail));
+    QCOMPARE(written, kind == "lies" ? 1 : 0);
     QVERIFY(!QFileInfo::exists(dir.filePath("out/big.bin")));
     const long grownMb = (peakMemoryKb() - before) / 1024;
     QVERIFY2(grownMb < 64, qPrintable(QString("peak memory grew by %1 MB").arg(grownMb)));
