@@ -210,7 +210,10 @@ void TestWinPop::staysOnItsHost()
     other.clearRequests();
     QPointer<Tfmwinpop> pop = ShowWinPop(server.baseUrl() + "pop/" + page + ".html");
     QVERIFY2(pop->webView(), "the web module was not found");
-    QTRY_VERIFY_WITH_TIMEOUT(pop && pop->isPlaced(), 30000);
+    // A page whose own navigation is refused counts as one that failed to
+    // load: the pop-up may close.
+    QTRY_VERIFY_WITH_TIMEOUT(!pop || pop->isPlaced(), 30000);
+    QVERIFY(pop || page == "script");
     if (click) {
         QWidget *view = pop->webView();
         QWidget *input = view->focusProxy() ? view->focusProxy() : view;
