@@ -22,6 +22,7 @@ private slots:
     void unsignedNeedsTheUsersConsent_data();
     void unsignedNeedsTheUsersConsent();
     void waitsForTheClientToEnd();
+    void thisBuildRefusesTheTestKey();
     void nothingWithoutHandOverFile();
 
 private:
@@ -284,6 +285,18 @@ void TestInstaller::waitsForTheClientToEnd()
     QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
     QVERIFY(started.isEmpty());
+}
+
+// The updater as built here, with the key this build was configured with: a
+// package signed with the published test key is not installed (without the
+// user's agreement) unless this is a test build.
+void TestInstaller::thisBuildRefusesTheTestKey()
+{
+    if (BuiltInUpdateKey() == testPublicKey())
+        QSKIP("a test build: configured with the stand-in's test key");
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    QCOMPARE(RunInstall(options(BuiltInUpdateKey())).outcome, InstallResult::Outcome::Refused);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
 }
 
 void TestInstaller::nothingWithoutHandOverFile()
