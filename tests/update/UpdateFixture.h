@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 // The test key pair the stand-in signs with (sim/testkey).
 inline QByteArray testPrivateKey()
 {
@@ -66,6 +68,13 @@ inline QString writePackage(const QString &dir, const QString &name,
 {
     const QString path = QDir(dir).filePath(name);
     return WriteZip(path, files) ? path : QString();
+}
+
+// The permission bits of a file (07777), -1 when it is not there.
+inline int fileMode(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 inline QByteArray readAll(const QString &path)

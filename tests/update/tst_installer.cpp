@@ -5,8 +5,6 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 // The updater's work: checking, replacing with a backup, rolling back.
 class TestInstaller : public QObject {
     Q_OBJECT
@@ -205,14 +203,8 @@ void TestInstaller::modesAreTheSignedOnes()
     files[1].permissions = QFile::Permissions(0x7777);
     handOver(files);
     QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
-    auto mode = [this](const QString &name) {
-        struct stat st;
-        return ::stat(QFile::encodeName(dir->filePath(name)).constData(), &st) == 0
-                   ? int(st.st_mode & 07777)
-                   : -1;
-    };
-    QCOMPARE(mode("corvena"), 0755);
-    QCOMPARE(mode("libold.so"), 0644);
+    QCOMPARE(fileMode(dir->filePath("corvena")), 0755);
+    QCOMPARE(fileMode(dir->filePath("libold.so")), 0644);
 }
 
 void TestInstaller::programAndDataDirectoriesApart()

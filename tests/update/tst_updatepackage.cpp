@@ -6,7 +6,6 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 // Package names, manifests and signatures.
@@ -272,12 +271,8 @@ void TestUpdatePackage::modesAreTheSignedOnes()
     const QString target = dir.filePath("out");
     QVERIFY(
         UnpackPackage(zip, check, [&](const ManifestEntry &e) { return target + '/' + e.path; }));
-    auto mode = [](const QString &path) {
-        struct stat st;
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    };
-    QCOMPARE(mode(target + "/bin/tool"), 0755);
-    QCOMPARE(mode(target + "/notes.txt"), 0644);
+    QCOMPARE(fileMode(target + "/bin/tool"), 0755);
+    QCOMPARE(fileMode(target + "/notes.txt"), 0644);
     QCOMPARE(readAll(target + "/bin/tool"), QByteArray("#!/bin/sh\n"));
 }
 
