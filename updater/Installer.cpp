@@ -96,17 +96,16 @@ InstallResult RunInstall(const InstallOptions &o)
             o.step(name);
     };
 
-    // An install a crash interrupted is finished or undone before anything else.
+    // An install a crash interrupted is finished or undone before anything
+    // else. When that fails nothing is installed on top of it, but the
+    // client that handed over still comes back.
     const InstallRecovery recovered =
         RecoverInstall(installDir.absolutePath(), [&](const QString &l) { log.line(l); });
-    if (recovered.outcome == InstallRecovery::Outcome::UndoFailed) {
-        log.line(QStringLiteral("the interrupted install could not be undone: %1")
+    const bool blocked = recovered.outcome == InstallRecovery::Outcome::UndoFailed ||
+                         recovered.outcome == InstallRecovery::Outcome::Damaged;
+    if (blocked)
+        log.line(QStringLiteral("the interrupted install could not be finished: %1")
                      .arg(recovered.detail));
-        leaveNote(o.appDir, restoreFailedNote(backupPath));
-        result.outcome = InstallResult::Outcome::RolledBack;
-        result.detail = recovered.detail;
-        return result;
-    }
 
     QFile upLog(appDir.filePath(QLatin1String(UpLogName)));
     QString exeName;
@@ -149,6 +148,22 @@ InstallResult RunInstall(const InstallOptions &o)
     }
     log.line(QStringLiteral("%1 has ended").arg(exeName));
 
+    if (blocked) {
+        leaveNote(o.appDir, recovered.outcome == InstallRecovery::Outcome::Damaged
+                                ? QStringLiteral("上次升级的记录文件 %1 无法读取，本次没有安装新"
+                                                 "版本。请前往官网下载最新版本。")
+                                      .arg(installDir.filePath(QLatin1String(JournalFileName)))
+                                : QStringLiteral("上次升级没有完成，恢复原版本时出错！原来的文件保"
+                                                 "存在：%1 。本次没有安装新版本，请前往官网下载最"
+                                                 "新版本。")
+                                      .arg(backupPath));
+        result.outcome = InstallResult::Outcome::NotPossible;
+        result.detail = recovered.detail;
+        cleanUp();
+        restart();
+        return result;
+    }
+
     if (!QFileInfo(package).isFile()) {
         log.line(QStringLiteral("no package %1").arg(package));
         result.detail = QStringLiteral("no package");
@@ -190,6 +205,19 @@ InstallResult RunInstall(const InstallOptions &o)
                       [&](const ManifestEntry &e) { return QDir(staging).filePath(e.path); });
         if (!check.ok())
             QDir(staging).removeRecursively();
+    }
+    if (check.result == PackageCheck::Result::WriteFailed) {
+        // Disk full, rights, something in the way: the package may be
+        // fine, so it is not remembered and the next offer tries again.
+        log.line(QStringLiteral("package could not be staged: %1").arg(check.detail));
+        leaveNote(o.appDir, QStringLiteral("无法写入程序目录（%1），没有安装新版本。请检查磁盘空"
+                                           "间和权限，或前往官网下载最新版本。")
+                                .arg(check.detail));
+        result.outcome = InstallResult::Outcome::NotPossible;
+        result.detail = check.detail;
+        cleanUp();
+        restart();
+        return result;
     }
     if (!check.ok()) {
         log.line(QStringLiteral("package refused: %1").arg(check.detail));

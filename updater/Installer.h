@@ -31,6 +31,8 @@ struct InstallResult {
         Installed,   // new files in place, client started
         Refused,     // the package did not verify: nothing changed
         RolledBack,  // installing failed part-way: the old files are back (see detail)
+        NotPossible, // nothing changed, the package was not at fault: a local write error,
+                     // or an earlier install that could not be finished (see detail)
         NothingToDo, // no hand-over file or no package
     };
     Outcome outcome = Outcome::NothingToDo;

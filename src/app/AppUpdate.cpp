@@ -162,6 +162,9 @@ void TAppUpdate::recoverUnfinishedInstall()
     const QString text =
         r.outcome == InstallRecovery::Outcome::Undone
             ? QStringLiteral("上次升级没有完成，已恢复原版本。请前往官网下载最新版本。")
+        : r.outcome == InstallRecovery::Outcome::Damaged
+            ? QStringLiteral("上次升级的记录文件无法读取，在处理之前不会再自动升级。请前往官网下载"
+                             "最新版本。")
             : QStringLiteral("上次升级没有完成，恢复原版本时出错！原来的文件保存在：%1 。请前往"
                              "官网下载最新版本。")
                   .arg(UpdateInstallDir() + QLatin1String(BackupFolderName));
@@ -208,11 +211,29 @@ bool TAppUpdate::userAllowsUnsigned(const QString &package)
     return f.open(QIODevice::WriteOnly) && f.write(sha + "\n") > 0 && f.commit();
 }
 
+void TAppUpdate::keepRunning(const QString &why)
+{
+    if (m_update)
+        m_refused.insert(m_update->_upInfo.PlayerUrl);
+    if (m_window)
+        m_window->hide();
+    ShowMsg(why, QStringLiteral("提示"), MsgKind::Warning);
+    QFile::remove(GetAppPath() + QLatin1String(PackageFileName));
+    finish();
+}
+
 void TAppUpdate::handOver()
 {
     const QString appDir = GetAppPath();
     const QString package = appDir + QLatin1String(PackageFileName);
     QFile::remove(appDir + QLatin1String(UnsignedConsentName));
+    if (UnfinishedInstallRemains(UpdateInstallDir())) {
+        // The updater would not install over it either, and the client
+        // would be gone for nothing.
+        keepRunning(QStringLiteral("上次升级没有完成，本次不升级，程序继续运行。请前往官网下载最新"
+                                   "版本。"));
+        return;
+    }
     if (m_key.isEmpty() && !userAllowsUnsigned(package)) {
         if (m_update)
             m_refused.insert(m_update->_upInfo.PlayerUrl);
@@ -223,15 +244,8 @@ void TAppUpdate::handOver()
     QString why;
     if (!WriteUpLog(appDir, GetExeFileName(), &why)) {
         // Without it the updater cannot restart us: the client stays.
-        if (m_update)
-            m_refused.insert(m_update->_upInfo.PlayerUrl);
-        if (m_window)
-            m_window->hide();
-        ShowMsg(
-            QStringLiteral("无法写入升级文件 uplog.txt（%1），本次不升级，程序继续运行。").arg(why),
-            QStringLiteral("提示"), MsgKind::Warning);
-        QFile::remove(package);
-        finish();
+        keepRunning(QStringLiteral("无法写入升级文件 uplog.txt（%1），本次不升级，程序继续运行。")
+                        .arg(why));
         return;
     }
     // The updater is beside the program and replaces the files there; the

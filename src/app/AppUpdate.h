@@ -61,6 +61,8 @@ signals:
 private:
     void fail();
     void handOver();
+    // No hand-over this time: says why, drops the package, the client stays.
+    void keepRunning(const QString &why);
     void finish();
     bool userAllowsUnsigned(const QString &package);
 

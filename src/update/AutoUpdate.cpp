@@ -321,7 +321,7 @@ void TAutoUpdate::PlayerDownDone(TDownIdHttp *down)
         m_refusedBefore = IsRefusedPackage(appDir, outcome->sha);
         if (m_refusedBefore || !outcome->check.ok()) {
             m_refusal = m_refusedBefore ? QStringLiteral("refused before") : outcome->check.detail;
-            if (!m_refusedBefore)
+            if (!m_refusedBefore && outcome->check.refused())
                 RememberRefusedPackage(appDir, outcome->sha);
             QFile::remove(saved);
             post(UpState::Refused);

@@ -159,7 +159,7 @@ InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
         // Written whole or not at all: this is not ours to act on.
         if (log)
             log(QStringLiteral("the install journal cannot be read; left as it is"));
-        r.outcome = InstallRecovery::Outcome::UndoFailed;
+        r.outcome = InstallRecovery::Outcome::Damaged;
         r.detail = QStringLiteral("unreadable journal %1").arg(journalPath(installDir));
         return r;
     }
@@ -179,4 +179,11 @@ InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
     if (journal)
         InstallJournal::remove(installDir);
     return r;
+}
+
+bool UnfinishedInstallRemains(const QString &installDir)
+{
+    bool damaged = false;
+    const std::optional<InstallJournal> journal = InstallJournal::read(installDir, &damaged);
+    return damaged || (journal && journal->state == InstallJournal::State::Prepared);
 }

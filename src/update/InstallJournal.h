@@ -42,6 +42,7 @@ struct InstallRecovery {
         Finished,   // a swapped install: its leftovers removed
         Undone,     // a prepared install: the old files are back
         UndoFailed, // some old file could not be put back (it is in the backup)
+        Damaged,    // the journal cannot be read: left as it is
     };
     Outcome outcome = Outcome::Nothing;
     QString detail;
@@ -57,5 +58,8 @@ InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &jou
 // Finishes or undoes what the journal in installDir says; removes staging
 // leftovers.
 InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log = {});
+// True while installDir holds a journal that is damaged or still open
+// ("prepared"): another install on top of it would mix two updates' files.
+bool UnfinishedInstallRemains(const QString &installDir);
 // fsync of a directory, so renames in it reach the disk.
 void SyncDirectory(const QString &dir);

@@ -391,6 +391,9 @@ PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey,
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
             return fail(PackageCheck::Result::Unreadable, QStringLiteral("unreadable entry"));
+        if (info.name.size() > wanted.limits.maxNameLength)
+            return fail(PackageCheck::Result::TooLarge,
+                        QStringLiteral("an entry name of %1 characters").arg(info.name.size()));
         if (!IsSafeEntryName(info.name))
             return fail(PackageCheck::Result::Unreadable,
                         QStringLiteral("unsafe entry name \"%1\"").arg(info.name));
@@ -497,7 +500,7 @@ bool UnpackPackage(const QString &zipPath, PackageCheck &check, const PackageTar
             QDir().mkpath(QFileInfo(path).absolutePath());
             out.emplace(path);
             if (!out->open(QIODevice::WriteOnly))
-                return fail(PackageCheck::Result::Unreadable,
+                return fail(PackageCheck::Result::WriteFailed,
                             QStringLiteral("\"%1\" cannot be written").arg(path));
         }
         Sha256 hash;
@@ -517,7 +520,7 @@ bool UnpackPackage(const QString &zipPath, PackageCheck &check, const PackageTar
                             QStringLiteral("\"%1\" is larger than signed").arg(e.path));
             hash.add(chunk.constData(), n);
             if (out && out->write(chunk.constData(), n) != n)
-                return fail(PackageCheck::Result::Unreadable,
+                return fail(PackageCheck::Result::WriteFailed,
                             QStringLiteral("\"%1\" cannot be written").arg(path));
         }
         in.close();
@@ -529,14 +532,14 @@ bool UnpackPackage(const QString &zipPath, PackageCheck &check, const PackageTar
                         QStringLiteral("the hash of \"%1\" does not match").arg(e.path));
         if (out) {
             if (!out->commit())
-                return fail(PackageCheck::Result::Unreadable,
+                return fail(PackageCheck::Result::WriteFailed,
                             QStringLiteral("\"%1\" cannot be written").arg(path));
             // Exactly the signed mode, whatever the archive or umask say.
             const QFile::Permissions base =
                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
             const QFile::Permissions exec = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
             if (!QFile::setPermissions(path, e.executable ? base | exec : base))
-                return fail(PackageCheck::Result::Unreadable,
+                return fail(PackageCheck::Result::WriteFailed,
                             QStringLiteral("the mode of \"%1\" cannot be set").arg(path));
         }
     }

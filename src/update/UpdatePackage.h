@@ -60,6 +60,9 @@ struct Manifest {
 // refused as a whole.
 struct PackageLimits {
     int maxEntries = 2000;
+    // Bytes of one entry's name: with the entry cap, what the walk of the
+    // archive's directory may keep before the signature is checked.
+    int maxNameLength = 1024;
     qint64 maxTotalSize = 256LL * 1024 * 1024;
     qint64 maxManifestSize = 256 * 1024;
 };
@@ -124,11 +127,15 @@ struct PackageCheck {
         NotForUs,     // another product or role
         NotNewer,     // not newer than what runs
         TooLarge,     // beyond the caps on entries or sizes
+        WriteFailed,  // a file could not be written here (disk full, rights...): not
+                      // the package's fault, so never a reason to refuse it
     };
     Result result = Result::Unreadable;
     QString detail; // what failed, for the log and the user
     Manifest manifest;
     bool ok() const { return result == Result::Ok; }
+    // The package itself is at fault (and may be remembered as refused).
+    bool refused() const { return result != Result::Ok && result != Result::WriteFailed; }
 };
 
 // Reads and checks the manifest at zipPath and the archive's list of entries

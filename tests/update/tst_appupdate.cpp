@@ -5,6 +5,7 @@
 #include "app/WebOpen.h"
 #include "app/fmupwin.h"
 #include "core/Global.h"
+#include "update/InstallJournal.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -31,6 +32,8 @@ private slots:
     void sourceIsOneLine();
     void refusedPackageNeverEndsTheClient();
     void upLogThatCannotBeWrittenKeepsTheClient();
+    void unfinishedInstallKeepsTheClient_data();
+    void unfinishedInstallKeepsTheClient();
     void installedCopyIsUpdatedByItsPackage();
 
 private:
@@ -321,6 +324,39 @@ void TestAppUpdate::upLogThatCannotBeWrittenKeepsTheClient()
     const QStringList seen = MsgBoxHook::seen();
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen[0].contains("uplog.txt") && seen[0].contains("程序继续运行"),
+             qPrintable(seen[0]));
+}
+
+void TestAppUpdate::unfinishedInstallKeepsTheClient_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::newRow("damaged journal") << QByteArray("{\"state\":\"weird\"}");
+    QTest::newRow("not json") << QByteArray("\x01\x02");
+    QTest::newRow("open journal") << QByteArray(
+        R"({"state":"prepared","files":[{"path":"corvena","hadOld":true}]})");
+}
+
+// The updater installs nothing over an install it could not finish: the
+// client does not end for it.
+void TestAppUpdate::unfinishedInstallKeepsTheClient()
+{
+    QFETCH(QByteArray, journal);
+    QFile f(programDir.filePath(JournalFileName));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(journal);
+    f.close();
+    QVERIFY(UnfinishedInstallRemains(programDir.path()));
+    TAppUpdate update(nullptr);
+    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    startUpdate(update, "big.zip");
+    QTRY_VERIFY(!update.isUpdating());
+    QVERIFY(QFile::remove(programDir.filePath(JournalFileName)));
+    QCOMPARE(ending.size(), 0);
+    QVERIFY(starts.isEmpty() && kills.isEmpty());
+    QVERIFY(!QFileInfo::exists(appDir.filePath(PackageFileName)));
+    const QStringList seen = MsgBoxHook::seen();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen[0].contains("上次升级没有完成") && seen[0].contains("程序继续运行"),
              qPrintable(seen[0]));
 }
 

@@ -15,6 +15,9 @@ private slots:
     void refused();
     void rollsBackWhenAFileCannotBePlaced();
     void aRestoreThatFailsSaysWhere();
+    void unfinishedInstallStillRestartsTheClient_data();
+    void unfinishedInstallStillRestartsTheClient();
+    void aLocalWriteErrorIsNotARefusal();
     void modesAreTheSignedOnes();
     void programAndDataDirectoriesApart();
     void unsignedNeedsTheUsersConsent_data();
@@ -192,6 +195,66 @@ void TestInstaller::aRestoreThatFailsSaysWhere()
     QVERIFY2(log().contains("rollback incomplete"), qPrintable(log()));
     // The journal stays, so the next start tries again.
     QVERIFY(QFileInfo::exists(dir->filePath(JournalFileName)));
+}
+
+void TestInstaller::unfinishedInstallStillRestartsTheClient_data()
+{
+    QTest::addColumn<bool>("damaged"); // else an open journal whose undo fails
+    QTest::addColumn<QString>("note");
+    QTest::newRow("damaged journal") << true << "无法读取";
+    QTest::newRow("undo fails") << false << "恢复原版本时出错";
+}
+
+// Whatever an earlier install left, the client that handed over comes
+// back, and nothing is installed on top of it.
+void TestInstaller::unfinishedInstallStillRestartsTheClient()
+{
+    QFETCH(bool, damaged);
+    QFETCH(QString, note);
+    QFile journal(dir->filePath(JournalFileName));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    if (damaged) {
+        journal.write(R"({"state":"weird"})");
+    } else {
+        journal.write(R"({"state":"prepared","files":[{"path":"corvena","hadOld":true}]})");
+        // The kept file cannot be renamed back: a folder is in its place.
+        QVERIFY(QDir().mkpath(dir->filePath(QString(BackupFolderName) + "/corvena/in-the-way")));
+    }
+    journal.close();
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const InstallResult r = RunInstall(options(testPublicKey()));
+    QCOMPARE(r.outcome, InstallResult::Outcome::NotPossible);
+    QCOMPARE(started, QStringList{dir->filePath("corvena") + " --hosts 127.0.0.1:1"});
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
+    QVERIFY(!QFileInfo::exists(dir->filePath(UpLogName)));
+    const QString text = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
+    QVERIFY2(text.contains(note) && text.contains("本次没有安装新版本"), qPrintable(text));
+    // The package was never looked at, so it is not taken for a bad one.
+    QVERIFY(!IsRefusedPackage(dir->path(), sha));
+    // Left for the user (or a later start) to deal with.
+    QVERIFY(QFileInfo::exists(dir->filePath(JournalFileName)));
+}
+
+void TestInstaller::aLocalWriteErrorIsNotARefusal()
+{
+    // A plain file where the staging folder goes: nothing can be staged,
+    // though the package is good.
+    QFile blocker(dir->filePath(StagingFolderName));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const InstallResult r = RunInstall(options(testPublicKey()));
+    QCOMPARE(r.outcome, InstallResult::Outcome::NotPossible);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QCOMPARE(started.size(), 1);
+    const QString note = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
+    QVERIFY2(note.contains("无法写入") && !note.contains("校验失败"), qPrintable(note));
+    // The next offer of the same package is tried again.
+    QVERIFY(!IsRefusedPackage(dir->path(), sha));
+    QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
 }
 
 void TestInstaller::modesAreTheSignedOnes()

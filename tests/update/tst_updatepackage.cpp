@@ -339,6 +339,34 @@ bool claimSize(const QString &path, const QByteArray &name, quint32 size)
     return patched == 2 && f.seek(0) && f.write(zip) == zip.size();
 }
 
+// An archive of `count` empty entries with names `length` bytes long, of
+// which only the central directory is real (there is no manifest at all).
+bool writeLongNamesZip(const QString &path, int count, int length)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&f);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("PK\x03\x04", 4);
+    out.writeRawData(QByteArray(26, '\0').constData(), 26);
+    const quint32 start = quint32(f.pos());
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name =
+            QByteArray(length - 6, 'a') + QByteArray::number(i).rightJustified(6, '0');
+        out.writeRawData("PK\x01\x02", 4);
+        out << quint16(20) << quint16(20) << quint16(0x800) << quint16(0) << quint16(0)
+            << quint16(0) << quint32(0) << quint32(0) << quint32(0) << quint16(name.size())
+            << quint16(0) << quint16(0) << quint16(0) << quint16(0) << quint32(0) << quint32(0);
+        out.writeRawData(name.constData(), int(name.size()));
+    }
+    const quint32 size = quint32(f.pos()) - start;
+    out.writeRawData("PK\x05\x06", 4);
+    out << quint16(0) << quint16(0) << quint16(count) << quint16(count) << size << start
+        << quint16(0);
+    return out.status() == QDataStream::Ok && f.flush();
+}
+
 } // namespace
 
 void TestUpdatePackage::bombsAreRefusedBeforeUnpacking_data()
@@ -350,6 +378,7 @@ void TestUpdatePackage::bombsAreRefusedBeforeUnpacking_data()
     QTest::newRow("1 GB declared") << "declared" << int(R::TooLarge);
     QTest::newRow("inflates beyond its signed size") << "inflates" << int(R::BadHash);
     QTest::newRow("says it is small, inflates beyond") << "lies" << int(R::BadHash);
+    QTest::newRow("2002 names of 64 KB") << "names" << int(R::TooLarge);
 }
 
 void TestUpdatePackage::bombsAreRefusedBeforeUnpacking()
@@ -364,6 +393,8 @@ void TestUpdatePackage::bombsAreRefusedBeforeUnpacking()
         for (int i = 0; i < 10000; ++i)
             files.append(fileOf(QString("f/%1").arg(i, 5, 10, QChar('0')), "x"));
         QVERIFY(WriteZip(zip, SignedPackage(files, key)));
+    } else if (kind == "names") {
+        QVERIFY(writeLongNamesZip(zip, 2002, 65535));
     } else {
         // Signed: the manifest passes; its sizes must still be believed only
         // up to the caps, and the content only up to them.
