@@ -7,6 +7,9 @@
 # themselves, so they pass with any setting.
 set(CORVENA_UPDATE_PUBKEY "" CACHE STRING
     "Ed25519 public key (64 hex digits) update packages must be signed with; empty: ask the user")
+# Set with the test key on purpose (scripts/demo): then the tests accept a
+# build that trusts it; otherwise such a build fails them.
+option(CORVENA_TEST_KEY_BUILD "The update key given is the stand-in's test key, on purpose" OFF)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../sim/testkey/update-test-key.pub CORVENA_TEST_UPDATE_PUBKEY)
 string(STRIP "${CORVENA_TEST_UPDATE_PUBKEY}" CORVENA_TEST_UPDATE_PUBKEY)
 string(TOLOWER "${CORVENA_TEST_UPDATE_PUBKEY}" CORVENA_TEST_UPDATE_PUBKEY)

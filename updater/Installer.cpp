@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "update/AutoUpdate.h"
+#include "update/InstallLock.h"
 #include "update/UpdatePackage.h"
 
 #include <QDateTime>
@@ -95,6 +96,12 @@ InstallResult RunInstall(const InstallOptions &o)
         if (o.step)
             o.step(name);
     };
+
+    // Held until this function returns: a client started meanwhile leaves
+    // the journal and the files alone.
+    InstallLock lock;
+    if (lock.lock(installDir.absolutePath(), true) != InstallLock::Result::Held)
+        log.line(QStringLiteral("the install lock cannot be taken: %1").arg(lock.error()));
 
     // An install a crash interrupted is finished or undone before anything
     // else. When that fails nothing is installed on top of it, but the
@@ -199,6 +206,13 @@ InstallResult RunInstall(const InstallOptions &o)
         QDir(backupPath).removeRecursively();
         QDir(staging).removeRecursively();
         step(QStringLiteral("old backup removed"));
+        // A file left of an older backup would be "restored" by an undo.
+        if (QFileInfo::exists(backupPath) || QFileInfo(backupPath).isSymLink()) {
+            check.result = PackageCheck::Result::WriteFailed;
+            check.detail = QStringLiteral("the old backup %1 cannot be removed").arg(backupPath);
+        }
+    }
+    if (check.ok()) {
         // Every file streams from the archive into the staging folder,
         // checked against its signed size and hash as it goes.
         UnpackPackage(package, check,

@@ -151,12 +151,14 @@ QString TAppUpdate::sourceOf(const QString &address)
     return source;
 }
 
-void TAppUpdate::recoverUnfinishedInstall()
+bool TAppUpdate::recoverUnfinishedInstall()
 {
-    const InstallRecovery r = RecoverInstall(UpdateInstallDir());
+    const InstallRecovery r = RecoverInstallUnlessBusy(UpdateInstallDir());
+    if (r.outcome == InstallRecovery::Outcome::Busy)
+        return false;
     if (r.outcome == InstallRecovery::Outcome::Nothing ||
         r.outcome == InstallRecovery::Outcome::Finished)
-        return;
+        return true;
     // An update that a crash interrupted: the user learns of it at the
     // next occasion, as of one the updater refused.
     const QString text =
@@ -172,6 +174,7 @@ void TAppUpdate::recoverUnfinishedInstall()
     QSaveFile f(GetAppPath() + QLatin1String(UpdateResultName));
     if (f.open(QIODevice::WriteOnly) && f.write(text.toUtf8() + "\n") > 0)
         f.commit();
+    return true;
 }
 
 void TAppUpdate::finish()

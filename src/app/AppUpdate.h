@@ -50,7 +50,8 @@ public:
     void setProgramDirWritable(WritableFn fn) { m_programDirWritable = std::move(fn); }
 
     // Finishes or undoes an install that a crash interrupted (at start-up).
-    static void recoverUnfinishedInstall();
+    // False while an updater is installing: this client must not run now.
+    static bool recoverUnfinishedInstall();
     // "scheme://host[:port]" of an address, for the user.
     static QString sourceOf(const QString &address);
 

@@ -1,4 +1,5 @@
 #include "InstallJournal.h"
+#include "InstallLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,4 +187,18 @@ bool UnfinishedInstallRemains(const QString &installDir)
     bool damaged = false;
     const std::optional<InstallJournal> journal = InstallJournal::read(installDir, &damaged);
     return damaged || (journal && journal->state == InstallJournal::State::Prepared);
+}
+
+InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log)
+{
+    InstallLock lock;
+    if (lock.lock(installDir, false) == InstallLock::Result::Busy) {
+        InstallRecovery r;
+        r.outcome = InstallRecovery::Outcome::Busy;
+        r.detail = QStringLiteral("an update is being installed");
+        return r;
+    }
+    // A lock file that cannot be made (a read-only program directory): no
+    // updater can install there either.
+    return RecoverInstall(installDir, log);
 }

@@ -43,6 +43,7 @@ struct InstallRecovery {
         Undone,     // a prepared install: the old files are back
         UndoFailed, // some old file could not be put back (it is in the backup)
         Damaged,    // the journal cannot be read: left as it is
+        Busy,       // an updater is installing right now: nothing touched
     };
     Outcome outcome = Outcome::Nothing;
     QString detail;
@@ -58,6 +59,9 @@ InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &jou
 // Finishes or undoes what the journal in installDir says; removes staging
 // leftovers.
 InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log = {});
+// RecoverInstall for a client starting: only when no updater holds the
+// install lock (else Busy), and holding it meanwhile.
+InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log = {});
 // True while installDir holds a journal that is damaged or still open
 // ("prepared"): another install on top of it would mix two updates' files.
 bool UnfinishedInstallRemains(const QString &installDir);

@@ -18,6 +18,9 @@ private slots:
     void unfinishedInstallStillRestartsTheClient_data();
     void unfinishedInstallStillRestartsTheClient();
     void aLocalWriteErrorIsNotARefusal();
+    void anOldBackupThatStaysStopsTheInstall();
+    void aClientStartedMeanwhileLeavesTheInstallAlone_data();
+    void aClientStartedMeanwhileLeavesTheInstallAlone();
     void modesAreTheSignedOnes();
     void programAndDataDirectoriesApart();
     void unsignedNeedsTheUsersConsent_data();
@@ -257,6 +260,56 @@ void TestInstaller::aLocalWriteErrorIsNotARefusal()
     QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
 }
 
+void TestInstaller::aClientStartedMeanwhileLeavesTheInstallAlone_data()
+{
+    QTest::addColumn<QString>("at");
+    QTest::newRow("staged") << "staged";
+    QTest::newRow("old client kept") << "kept corvena";
+    QTest::newRow("last file replaced") << "replaced libold.so";
+}
+
+// What a client does first at its start, while the updater is at work:
+// it must not undo the install under the updater.
+void TestInstaller::aClientStartedMeanwhileLeavesTheInstallAlone()
+{
+    QFETCH(QString, at);
+    handOver(SignedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib")},
+                           testPrivateKey()));
+    InstallOptions o = options(testPublicKey());
+    std::optional<InstallRecovery> meanwhile;
+    o.step = [&](const QString &step) {
+        if (step == at)
+            meanwhile = RecoverInstallUnlessBusy(dir->path());
+    };
+    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Installed);
+    QVERIFY(meanwhile);
+    QCOMPARE(meanwhile->outcome, InstallRecovery::Outcome::Busy);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
+    QCOMPARE(readAll(dir->filePath("libold.so")), QByteArray("new lib"));
+    // Once the updater is done, the client's start goes on as usual.
+    QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Finished);
+}
+
+void TestInstaller::anOldBackupThatStaysStopsTheInstall()
+{
+    // A file where the backup folder goes cannot be removed as a folder;
+    // an undo would take what is in the way for the old client.
+    QFile stale(dir->filePath(BackupFolderName));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const InstallResult r = RunInstall(options(testPublicKey()));
+    QCOMPARE(r.outcome, InstallResult::Outcome::NotPossible);
+    QVERIFY2(r.detail.contains("backup"), qPrintable(r.detail));
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(StagingFolderName)));
+    QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+    QVERIFY(!IsRefusedPackage(dir->path(), sha));
+    QCOMPARE(started.size(), 1);
+}
+
 void TestInstaller::modesAreTheSignedOnes()
 {
     // Attributes changed in the archive after signing do not count.
@@ -347,8 +400,13 @@ void TestInstaller::waitsForTheClientToEnd()
 // user's agreement) unless this is a test build.
 void TestInstaller::thisBuildRefusesTheTestKey()
 {
-    if (BuiltInUpdateKey() == testPublicKey())
-        QSKIP("a test build: configured with the stand-in's test key");
+    if (BuiltInUpdateKey() == testPublicKey()) {
+        // Only a build that says it is one may trust the published key.
+        if (CORVENA_TEST_KEY_BUILD)
+            QSKIP("a test build: configured with the stand-in's test key");
+        QFAIL("this build trusts the published test key but is not configured as a test build "
+              "(CORVENA_TEST_KEY_BUILD)");
+    }
     handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
     QCOMPARE(RunInstall(options(BuiltInUpdateKey())).outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
