@@ -1,4 +1,5 @@
 #include "AutoUpdate.h"
+#include "InstallJournal.h"
 
 #include "UpdatePackage.h"
 #include "VersionCheck.h"
@@ -50,7 +51,7 @@ QString unpackUpdaterFiles(const QString &zipPath, const QByteArray &key,
         return QStringLiteral("this build has no update key");
     PackageCheck check = CheckPackage(zipPath, key, wanted);
     const QDir target(dir);
-    const QString staging = target.filePath(QStringLiteral(".update-staging-up"));
+    const QString staging = target.filePath(QLatin1String(UpdaterStagingFolderName));
     QDir(staging).removeRecursively();
     if (check.ok())
         UnpackPackage(zipPath, check,

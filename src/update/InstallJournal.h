@@ -16,6 +16,8 @@
 
 inline constexpr char JournalFileName[] = "update-journal.json";
 inline constexpr char StagingFolderName[] = ".update-staging";
+// Where the updater's own files (up.zip) are staged before they are renamed in.
+inline constexpr char UpdaterStagingFolderName[] = ".update-staging-up";
 // Folder, in the install directory, that keeps the files the last update replaced.
 inline constexpr char BackupFolderName[] = "update-backup";
 

@@ -1,4 +1,7 @@
 #include "UpdatePackage.h"
+#include "AutoUpdate.h"
+#include "InstallJournal.h"
+#include "InstallLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -188,7 +191,21 @@ std::optional<qint64> sizeOf(const QByteArray &text)
 
 bool isReservedName(const QString &path)
 {
-    return path == QLatin1String(ManifestName) || path == QLatin1String(SignatureName);
+    if (path == QLatin1String(ManifestName) || path == QLatin1String(SignatureName))
+        return true;
+    // The updater's own bookkeeping beside the program (and in the data
+    // directory, which is the same one by default): a package that wrote
+    // these could forge a journal, a backup to "restore" or a hand-over.
+    static const char *const internal[] = {
+        JournalFileName,     StagingFolderName,   UpdaterStagingFolderName, BackupFolderName,
+        InstallLockName,     PackageFileName,     UpdaterFilesName,         UpLogName,
+        UnsignedConsentName, RefusedPackagesName, UpdateResultName,
+    };
+    const QString first = path.section(QLatin1Char('/'), 0, 0);
+    for (const char *name : internal)
+        if (first == QLatin1String(name))
+            return true;
+    return false;
 }
 
 // Reads the current entry of zip, at most `cap` bytes; nothing when it is

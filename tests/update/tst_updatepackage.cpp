@@ -198,6 +198,20 @@ void TestUpdatePackage::manifest_data()
     QTest::newRow("parent path") << head + "file 644 1 " + sha + " ../a\n" << false;
     QTest::newRow("the manifest itself") << head + "file 644 1 " + sha + " MANIFEST\n" << false;
     QTest::newRow("no files") << head << false;
+    // The updater's own files beside the program, in either role.
+    for (const char *path : {"update-journal.json", "update-backup/corvena", ".update-staging/x",
+                             ".update-staging-up/update", "update.lock", "uplog.txt", "update.zip",
+                             "up.zip", "upconsent.txt", "uprefused.txt", "upresult.txt"}) {
+        QTest::addRow("reserved %s", path) << head + "file 644 1 " + sha + " " + path + "\n"
+                                           << false;
+        QTest::addRow("reserved %s, updater role", path)
+            << QByteArray(head).replace("role client", "role updater") + "file 644 1 " + sha + " " +
+                   path + "\n"
+            << false;
+    }
+    QTest::newRow("a name that only begins like one")
+        << head + "file 644 1 " + sha + " update-backup.txt\n"
+        << true;
     QTest::newRow("no version") << QByteArray(head).replace("version 1.8\n", "") + "file 644 1 " +
                                        sha + " a\n"
                                 << false;
