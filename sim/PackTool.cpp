@@ -62,8 +62,12 @@ int main(int argc, char **argv)
     out.mkpath(QStringLiteral("."));
 
     // The newer client, installed as "corvena".
-    const QList<PackageFile> good =
-        SignedPackage({executable(QStringLiteral("corvena"), client)}, key);
+    const PackageFile clientFile = executable(QStringLiteral("corvena"), client);
+    const QList<PackageFile> good = SignedPackage({clientFile}, key, PackageRole::Client, "1.8");
+    // Genuine, signed packages that must still be refused: the version that
+    // runs offered again, and an older one.
+    const QList<PackageFile> same = SignedPackage({clientFile}, key, PackageRole::Client, "1.7");
+    const QList<PackageFile> older = SignedPackage({clientFile}, key, PackageRole::Client, "1.6");
     // Changed after signing: the manifest no longer matches the file.
     QList<PackageFile> tampered = good;
     tampered[0].data[tampered[0].data.size() / 2] ^= 0x5a;
@@ -77,13 +81,17 @@ int main(int argc, char **argv)
     escape.path = QStringLiteral("../escaped.txt");
     escape.data = QByteArray(120000, 'y');
     const QList<PackageFile> outside = SignedPackage({escape}, key);
-    // Updater files ("up.zip"), one of them in a folder.
+    // Updater files ("up.zip"), one of them in a folder; newer than the
+    // updater that is built (1.1.0.0).
     PackageFile doc;
     doc.path = QStringLiteral("updater-notes/readme.txt");
     doc.data = "Updater notes\n";
-    const QList<PackageFile> updaterFiles = SignedPackage({doc}, key);
+    const QList<PackageFile> updaterFiles =
+        SignedPackage({doc}, key, PackageRole::Updater, "1.1.1");
 
     const bool ok = write(out, QStringLiteral("corvena-next.zip"), good) &&
+                    write(out, QStringLiteral("corvena-same.zip"), same) &&
+                    write(out, QStringLiteral("corvena-older.zip"), older) &&
                     write(out, QStringLiteral("tampered.zip"), tampered) &&
                     write(out, QStringLiteral("small.zip"), small) &&
                     write(out, QStringLiteral("outside.zip"), outside) &&

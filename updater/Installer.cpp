@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "update/AutoUpdate.h"
+#include "update/InstallLock.h"
 #include "update/UpdatePackage.h"
 
 #include <QDateTime>
@@ -45,22 +46,11 @@ void leaveNote(const QString &appDir, const QString &text)
     }
 }
 
-struct Replaced {
-    QString target;
-    QString backup; // empty: the file did not exist before
-};
-
-// Puts every replaced file back and removes the new ones, last first.
-void rollBack(const QList<Replaced> &done, Log &log)
+QString restoreFailedNote(const QString &backupDir)
 {
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
-        QFile::remove(it->target);
-        if (!it->backup.isEmpty() && !QFile::rename(it->backup, it->target))
-            log.line(QStringLiteral("rollback: could not restore %1 from %2")
-                         .arg(it->target, it->backup));
-        else
-            log.line(QStringLiteral("rollback: %1 restored").arg(it->target));
-    }
+    return QStringLiteral(
+               "升级失败，恢复原版本时出错！原来的文件保存在：%1 。请前往官网下载最新版本。")
+        .arg(backupDir);
 }
 
 bool isPlainFileName(const QString &name)
@@ -98,9 +88,31 @@ InstallResult RunInstall(const InstallOptions &o)
     InstallResult result;
     const QDir appDir(o.appDir);
     const QDir installDir(o.installDir);
+    const QString backupPath = installDir.filePath(QLatin1String(BackupFolderName));
     Log log(appDir.filePath(QLatin1String(UpdaterLogName)));
-    log.line(QStringLiteral("updater started; application directory %1, install directory %2")
+    log.line(QStringLiteral("updater started; data directory %1, program directory %2")
                  .arg(appDir.absolutePath(), installDir.absolutePath()));
+    auto step = [&](const QString &name) {
+        if (o.step)
+            o.step(name);
+    };
+
+    // Held until this function returns: a client started meanwhile leaves
+    // the journal and the files alone.
+    InstallLock lock;
+    if (lock.lock(installDir.absolutePath(), true) != InstallLock::Result::Held)
+        log.line(QStringLiteral("the install lock cannot be taken: %1").arg(lock.error()));
+
+    // An install a crash interrupted is finished or undone before anything
+    // else. When that fails nothing is installed on top of it, but the
+    // client that handed over still comes back.
+    const InstallRecovery recovered =
+        RecoverInstall(installDir.absolutePath(), [&](const QString &l) { log.line(l); });
+    const bool blocked = recovered.outcome == InstallRecovery::Outcome::UndoFailed ||
+                         recovered.outcome == InstallRecovery::Outcome::Damaged;
+    if (blocked)
+        log.line(QStringLiteral("the interrupted install could not be finished: %1")
+                     .arg(recovered.detail));
 
     QFile upLog(appDir.filePath(QLatin1String(UpLogName)));
     QString exeName;
@@ -143,6 +155,22 @@ InstallResult RunInstall(const InstallOptions &o)
     }
     log.line(QStringLiteral("%1 has ended").arg(exeName));
 
+    if (blocked) {
+        leaveNote(o.appDir, recovered.outcome == InstallRecovery::Outcome::Damaged
+                                ? QStringLiteral("上次升级的记录文件 %1 无法读取，本次没有安装新"
+                                                 "版本。请前往官网下载最新版本。")
+                                      .arg(installDir.filePath(QLatin1String(JournalFileName)))
+                                : QStringLiteral("上次升级没有完成，恢复原版本时出错！原来的文件保"
+                                                 "存在：%1 。本次没有安装新版本，请前往官网下载最"
+                                                 "新版本。")
+                                      .arg(backupPath));
+        result.outcome = InstallResult::Outcome::NotPossible;
+        result.detail = recovered.detail;
+        cleanUp();
+        restart();
+        return result;
+    }
+
     if (!QFileInfo(package).isFile()) {
         log.line(QStringLiteral("no package %1").arg(package));
         result.detail = QStringLiteral("no package");
@@ -153,19 +181,61 @@ InstallResult RunInstall(const InstallOptions &o)
     const QByteArray sha = FileSha256Hex(package);
     log.line(QStringLiteral("package %1, SHA-256 %2").arg(package, QString::fromLatin1(sha)));
 
-    PackageCheck check = CheckPackage(package, o.publicKey);
+    // For this client, and newer than the one installed.
+    const QString running = GetFileVer(exePath);
+    PackageCheck check = CheckPackage(package, o.publicKey, {PackageRole::Client, running, {}});
+    if (check.ok() && IsRefusedPackage(o.appDir, sha)) {
+        check.result = PackageCheck::Result::NotForUs;
+        check.detail = QStringLiteral("refused before");
+    }
     if (check.ok() && o.publicKey.isEmpty()) {
         // No key to check against: only the package the user agreed to.
         QFile consent(appDir.filePath(QLatin1String(UnsignedConsentName)));
         const QByteArray agreed =
-            consent.open(QIODevice::ReadOnly) ? consent.readAll().trimmed() : QByteArray();
+            consent.open(QIODevice::ReadOnly) ? consent.read(1024).trimmed() : QByteArray();
         if (agreed.isEmpty() || agreed != sha) {
             check.result = PackageCheck::Result::BadSignature;
             check.detail = QStringLiteral("unsigned package the user did not agree to");
         }
     }
+
+    // The backup holds what this update replaces; an older one goes (no
+    // journal is open now, so nothing depends on it).
+    const QString staging = installDir.filePath(QLatin1String(StagingFolderName));
+    if (check.ok()) {
+        QDir(backupPath).removeRecursively();
+        QDir(staging).removeRecursively();
+        step(QStringLiteral("old backup removed"));
+        // A file left of an older backup would be "restored" by an undo.
+        if (QFileInfo::exists(backupPath) || QFileInfo(backupPath).isSymLink()) {
+            check.result = PackageCheck::Result::WriteFailed;
+            check.detail = QStringLiteral("the old backup %1 cannot be removed").arg(backupPath);
+        }
+    }
+    if (check.ok()) {
+        // Every file streams from the archive into the staging folder,
+        // checked against its signed size and hash as it goes.
+        UnpackPackage(package, check,
+                      [&](const ManifestEntry &e) { return QDir(staging).filePath(e.path); });
+        if (!check.ok())
+            QDir(staging).removeRecursively();
+    }
+    if (check.result == PackageCheck::Result::WriteFailed) {
+        // Disk full, rights, something in the way: the package may be
+        // fine, so it is not remembered and the next offer tries again.
+        log.line(QStringLiteral("package could not be staged: %1").arg(check.detail));
+        leaveNote(o.appDir, QStringLiteral("无法写入程序目录（%1），没有安装新版本。请检查磁盘空"
+                                           "间和权限，或前往官网下载最新版本。")
+                                .arg(check.detail));
+        result.outcome = InstallResult::Outcome::NotPossible;
+        result.detail = check.detail;
+        cleanUp();
+        restart();
+        return result;
+    }
     if (!check.ok()) {
         log.line(QStringLiteral("package refused: %1").arg(check.detail));
+        RememberRefusedPackage(o.appDir, sha);
         leaveNote(o.appDir,
                   QStringLiteral("升级包校验失败，没有安装新版本。请前往官网下载最新版本。"));
         result.outcome = InstallResult::Outcome::Refused;
@@ -174,48 +244,26 @@ InstallResult RunInstall(const InstallOptions &o)
         restart();
         return result;
     }
-    log.line(QStringLiteral("package verified: %1 file(s)%2")
-                 .arg(check.files.size())
+    log.line(QStringLiteral("package verified and staged: version %1, %2 file(s)%3")
+                 .arg(check.manifest.version)
+                 .arg(check.manifest.files.size())
                  .arg(o.publicKey.isEmpty() ? QStringLiteral(", unsigned, agreed by the user")
                                             : QStringLiteral(", signature good")));
+    step(QStringLiteral("staged"));
 
-    // The backup holds what this update replaces; an older one goes.
-    QDir backupDir(installDir.filePath(QLatin1String(BackupFolderName)));
-    backupDir.removeRecursively();
-    installDir.mkpath(QLatin1String(BackupFolderName));
-
-    std::sort(check.files.begin(), check.files.end(),
-              [](const PackageFile &a, const PackageFile &b) { return a.path < b.path; });
-    QList<Replaced> done;
+    InstallJournal journal;
     QString failure;
-    for (const PackageFile &pf : std::as_const(check.files)) {
-        Replaced r;
-        r.target = installDir.filePath(pf.path);
-        if (QFileInfo::exists(r.target) || QFileInfo(r.target).isSymLink()) {
-            r.backup = backupDir.filePath(pf.path);
-            QDir().mkpath(QFileInfo(r.backup).absolutePath());
-            // A rename keeps the old file whole (and a running one intact).
-            if (QFileInfo(r.target).isDir() || !QFile::rename(r.target, r.backup)) {
-                failure = QStringLiteral("%1 could not be moved to the backup").arg(r.target);
-                break;
-            }
-        }
-        done.append(r);
-        QDir().mkpath(QFileInfo(r.target).absolutePath());
-        QSaveFile out(r.target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(pf.data) != pf.data.size() ||
-            !out.commit()) {
-            failure = QStringLiteral("%1 could not be written").arg(r.target);
-            break;
-        }
-        QFile::setPermissions(r.target, pf.permissions);
-        log.line(QStringLiteral("installed %1%2")
-                     .arg(pf.path, r.backup.isEmpty() ? QStringLiteral(" (new)")
-                                                      : QStringLiteral(" (old kept)")));
+    for (const ManifestEntry &e : std::as_const(check.manifest.files)) {
+        const QFileInfo target(installDir.filePath(e.path));
+        if (target.isDir() && !target.isSymLink())
+            failure = QStringLiteral("%1 is a folder").arg(target.filePath());
+        journal.files.append({e.path, target.exists() || target.isSymLink()});
     }
+    if (failure.isEmpty() && !journal.write(installDir.absolutePath()))
+        failure = QStringLiteral("the journal cannot be written");
     if (!failure.isEmpty()) {
-        log.line(QStringLiteral("install failed: %1; rolling back").arg(failure));
-        rollBack(done, log);
+        QDir(staging).removeRecursively();
+        log.line(QStringLiteral("install failed before any file was replaced: %1").arg(failure));
         leaveNote(o.appDir, QStringLiteral("升级失败，已恢复原版本。请前往官网下载最新版本。"));
         result.outcome = InstallResult::Outcome::RolledBack;
         result.detail = failure;
@@ -223,10 +271,64 @@ InstallResult RunInstall(const InstallOptions &o)
         restart();
         return result;
     }
-    log.line(QStringLiteral("update installed; replaced files kept in %1")
-                 .arg(backupDir.absolutePath()));
+    step(QStringLiteral("journal written"));
+
+    for (const InstallJournal::File &f : std::as_const(journal.files)) {
+        const QString target = installDir.filePath(f.path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (f.hadOld) {
+            // The old file stays where it is until the new one is renamed
+            // over it: its backup is a second name for it.
+            const QString saved = QDir(backupPath).filePath(f.path);
+            QDir().mkpath(QFileInfo(saved).absolutePath());
+            if (::link(QFile::encodeName(target).constData(),
+                       QFile::encodeName(saved).constData()) != 0 &&
+                !QFile::copy(target, saved)) {
+                failure = QStringLiteral("%1 could not be kept in the backup").arg(target);
+                break;
+            }
+            step(QStringLiteral("kept ") + f.path);
+        }
+        if (::rename(QFile::encodeName(QDir(staging).filePath(f.path)).constData(),
+                     QFile::encodeName(target).constData()) != 0) {
+            failure = QStringLiteral("%1 could not be written").arg(target);
+            break;
+        }
+        log.line(
+            QStringLiteral("installed %1%2")
+                .arg(f.path, f.hadOld ? QStringLiteral(" (old kept)") : QStringLiteral(" (new)")));
+        step(QStringLiteral("replaced ") + f.path);
+    }
+    SyncDirectory(installDir.absolutePath());
+    if (!failure.isEmpty()) {
+        log.line(QStringLiteral("install failed: %1; rolling back").arg(failure));
+        const InstallRecovery undo =
+            UndoInstall(installDir.absolutePath(), journal, [&](const QString &l) { log.line(l); });
+        if (undo.outcome == InstallRecovery::Outcome::UndoFailed) {
+            log.line(QStringLiteral("rollback incomplete: %1").arg(undo.detail));
+            leaveNote(o.appDir, restoreFailedNote(backupPath));
+            result.detail = failure + QStringLiteral("; ") + undo.detail;
+        } else {
+            QDir(staging).removeRecursively();
+            InstallJournal::remove(installDir.absolutePath());
+            leaveNote(o.appDir, QStringLiteral("升级失败，已恢复原版本。请前往官网下载最新版本。"));
+            result.detail = failure;
+        }
+        result.outcome = InstallResult::Outcome::RolledBack;
+        cleanUp();
+        restart();
+        return result;
+    }
+    journal.state = InstallJournal::State::Swapped;
+    journal.write(installDir.absolutePath());
+    step(QStringLiteral("swapped"));
+    QDir(staging).removeRecursively();
+    log.line(QStringLiteral("update installed; replaced files kept in %1").arg(backupPath));
     result.outcome = InstallResult::Outcome::Installed;
     cleanUp();
+    step(QStringLiteral("cleaned up"));
+    // The journal stays closed but present until the new client has
+    // started (it removes it), so a start that fails can still be seen.
     restart();
     return result;
 }

@@ -3,15 +3,18 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include "update/InstallJournal.h"
 #include <functional>
 
-// The updater's work, without a window: read "uplog.txt", wait for the
-// client to end, check the package, replace the files (keeping a backup of
-// what it replaces and rolling everything back on any failure), start the
-// client again, and write every step to "update.log".
+// The updater's work, without a window: finish or undo an install a crash
+// interrupted, read "uplog.txt", wait for the client to end, check the
+// package, stage its files and swap them in under a journal (keeping a
+// backup of what it replaces and undoing everything on any failure), start
+// the client again, and write every step to "update.log".
 struct InstallOptions {
-    QString appDir;       // where update.zip, uplog.txt and the log are
-    QString installDir;   // where the client's files are replaced
+    QString appDir;       // the data directory: update.zip, uplog.txt and the log
+    QString installDir;   // the program directory, where the client's files are replaced
     QByteArray publicKey; // the trusted key; empty: only a package the user agreed to
     int waitMs = 30000;   // how long the client may take to end
     // Whether a process runs the executable at this path.
@@ -19,13 +22,17 @@ struct InstallOptions {
     // Starts the client with these arguments; false when it could not be started.
     std::function<bool(const QString &exePath, const QStringList &args)> startClient;
     QStringList clientArgs; // the arguments the client ran with
+    // Called at each step of the swap with its name (tests end the process there).
+    std::function<void(const QString &step)> step;
 };
 
 struct InstallResult {
     enum class Outcome {
         Installed,   // new files in place, client started
         Refused,     // the package did not verify: nothing changed
-        RolledBack,  // installing failed part-way: the old files are back
+        RolledBack,  // installing failed part-way: the old files are back (see detail)
+        NotPossible, // nothing changed, the package was not at fault: a local write error,
+                     // or an earlier install that could not be finished (see detail)
         NothingToDo, // no hand-over file or no package
     };
     Outcome outcome = Outcome::NothingToDo;
@@ -39,6 +46,4 @@ InstallResult RunInstall(const InstallOptions &options);
 // Processes of the current user whose executable is exePath.
 bool IsExecutableRunning(const QString &exePath);
 
-// Folder, in the install directory, that keeps the files the last update replaced.
-inline constexpr char BackupFolderName[] = "update-backup";
 inline constexpr char UpdaterLogName[] = "update.log";

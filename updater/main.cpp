@@ -34,12 +34,20 @@ int main(int argc, char **argv)
         QStringLiteral("Directory holding update.zip and uplog.txt (default: this program's)."),
         QStringLiteral("DIR"));
     parser.addOption(appdirOpt);
+    QCommandLineOption installdirOpt(
+        QStringLiteral("installdir"),
+        QStringLiteral("Directory of the client's program files (default: this program's)."),
+        QStringLiteral("DIR"));
+    parser.addOption(installdirOpt);
     parser.addPositionalArgument(QStringLiteral("-- ARGS"),
                                  QStringLiteral("Arguments to start the client with again."));
     parser.process(app);
 
     InstallOptions o;
-    o.installDir = QCoreApplication::applicationDirPath();
+    // The client's files are replaced where the programs are; its data
+    // (the package, the hand-over file, the log) may be elsewhere.
+    o.installDir = parser.isSet(installdirOpt) ? QDir(parser.value(installdirOpt)).absolutePath()
+                                               : QCoreApplication::applicationDirPath();
     o.appDir =
         parser.isSet(appdirOpt) ? QDir(parser.value(appdirOpt)).absolutePath() : o.installDir;
     o.publicKey = BuiltInUpdateKey();

@@ -3,7 +3,9 @@
 #include "app/MsgBox.h"
 #include "app/WebOpen.h"
 #include "app/fmupwin.h"
+#include "core/ClientVersion.h"
 #include "core/Global.h"
+#include "update/InstallJournal.h"
 #include "update/UpdatePackage.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -23,8 +26,7 @@ TAppUpdate::TAppUpdate(QWidget *owner, QObject *parent)
     };
     m_kill = [](const QString &exe) { return KillProcess(exe); };
     m_programDirWritable = [] {
-        return ::access(QFile::encodeName(QCoreApplication::applicationDirPath()).constData(),
-                        W_OK) == 0;
+        return ::access(QFile::encodeName(UpdateInstallDir()).constData(), W_OK) == 0;
     };
 }
 
@@ -92,6 +94,7 @@ void TAppUpdate::WMUpInfo(const TGetUpInfo &info)
     WMUpState(UpState::Started, 0);
     m_update = new TAutoUpdate(up, GetAppPath(), this);
     m_update->setArchiveKey(m_key);
+    m_update->setClientVersion(QString::fromLatin1(ClientVersion()));
     connect(m_update, &TAutoUpdate::stateChanged, this, &TAppUpdate::WMUpState);
     m_update->StartWork();
 }
@@ -120,7 +123,58 @@ void TAppUpdate::WMUpState(UpState code, int value)
     case UpState::HandOver:
         handOver();
         break;
+    case UpState::Refused:
+        if (m_update && m_update->refusedBefore()) {
+            // Refused in an earlier run already: nothing more to say.
+            m_refused.insert(m_update->_upInfo.PlayerUrl);
+            finish();
+            break;
+        }
+        if (m_update)
+            qWarning("Corvena: update package refused: %s", qPrintable(m_update->refusal()));
+        fail();
+        break;
     }
+}
+
+QString TAppUpdate::sourceOf(const QString &address)
+{
+    // Scheme and host only, on one line: nothing of the address the server
+    // chose can make up lines of its own in the question.
+    const QUrl url(address, QUrl::StrictMode);
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (!url.isValid() || host.isEmpty())
+        return QStringLiteral("（无法识别的地址）");
+    QString source = url.scheme().toLower() + QStringLiteral("://") + host;
+    if (url.port() >= 0)
+        source += QLatin1Char(':') + QString::number(url.port());
+    return source;
+}
+
+bool TAppUpdate::recoverUnfinishedInstall()
+{
+    const InstallRecovery r = RecoverInstallUnlessBusy(UpdateInstallDir());
+    if (r.outcome == InstallRecovery::Outcome::Busy)
+        return false;
+    if (r.outcome == InstallRecovery::Outcome::Nothing ||
+        r.outcome == InstallRecovery::Outcome::Finished)
+        return true;
+    // An update that a crash interrupted: the user learns of it at the
+    // next occasion, as of one the updater refused.
+    const QString text =
+        r.outcome == InstallRecovery::Outcome::Undone
+            ? QStringLiteral("上次升级没有完成，已恢复原版本。请前往官网下载最新版本。")
+        : r.outcome == InstallRecovery::Outcome::Damaged
+            ? QStringLiteral("上次升级的记录文件无法读取，在处理之前不会再自动升级。请前往官网下载"
+                             "最新版本。")
+            : QStringLiteral("上次升级没有完成，恢复原版本时出错！原来的文件保存在：%1 。请前往"
+                             "官网下载最新版本。")
+                  .arg(UpdateInstallDir() + QLatin1String(BackupFolderName));
+    qWarning("Corvena: %s", qPrintable(r.detail.isEmpty() ? text : r.detail));
+    QSaveFile f(GetAppPath() + QLatin1String(UpdateResultName));
+    if (f.open(QIODevice::WriteOnly) && f.write(text.toUtf8() + "\n") > 0)
+        f.commit();
+    return true;
 }
 
 void TAppUpdate::finish()
@@ -152,7 +206,7 @@ bool TAppUpdate::userAllowsUnsigned(const QString &package)
     const bool yes =
         AskYesNo(QStringLiteral("发现新版本，但本程序没有配置升级签名密钥，无法验证升级包。\n"
                                 "来源：%1\nSHA-256：%2\n\n确定要安装这个未经验证的升级包吗？")
-                     .arg(from, QString::fromLatin1(sha)),
+                     .arg(sourceOf(from), QString::fromLatin1(sha)),
                  QStringLiteral("提示"), true);
     if (!yes)
         return false;
@@ -160,11 +214,29 @@ bool TAppUpdate::userAllowsUnsigned(const QString &package)
     return f.open(QIODevice::WriteOnly) && f.write(sha + "\n") > 0 && f.commit();
 }
 
+void TAppUpdate::keepRunning(const QString &why)
+{
+    if (m_update)
+        m_refused.insert(m_update->_upInfo.PlayerUrl);
+    if (m_window)
+        m_window->hide();
+    ShowMsg(why, QStringLiteral("提示"), MsgKind::Warning);
+    QFile::remove(GetAppPath() + QLatin1String(PackageFileName));
+    finish();
+}
+
 void TAppUpdate::handOver()
 {
     const QString appDir = GetAppPath();
     const QString package = appDir + QLatin1String(PackageFileName);
     QFile::remove(appDir + QLatin1String(UnsignedConsentName));
+    if (UnfinishedInstallRemains(UpdateInstallDir())) {
+        // The updater would not install over it either, and the client
+        // would be gone for nothing.
+        keepRunning(QStringLiteral("上次升级没有完成，本次不升级，程序继续运行。请前往官网下载最新"
+                                   "版本。"));
+        return;
+    }
     if (m_key.isEmpty() && !userAllowsUnsigned(package)) {
         if (m_update)
             m_refused.insert(m_update->_upInfo.PlayerUrl);
@@ -172,17 +244,18 @@ void TAppUpdate::handOver()
         finish();
         return;
     }
-    WriteUpLog(appDir, GetExeFileName());
-    // The updater is kept in the application directory; a client that keeps
-    // its files elsewhere (--appdir) has it beside the executable and tells
-    // it where the package is.
-    QString updater = appDir + QLatin1String(UpdaterFileName);
-    QStringList args;
-    const QString exeDir = AddSlash(QCoreApplication::applicationDirPath());
-    if (!QFileInfo(updater).isFile()) {
-        updater = exeDir + QLatin1String(UpdaterFileName);
-        args << QStringLiteral("--appdir") << appDir;
+    QString why;
+    if (!WriteUpLog(appDir, GetExeFileName(), &why)) {
+        // Without it the updater cannot restart us: the client stays.
+        keepRunning(QStringLiteral("无法写入升级文件 uplog.txt（%1），本次不升级，程序继续运行。")
+                        .arg(why));
+        return;
     }
+    // The updater is beside the program and replaces the files there; the
+    // package and the hand-over file are in the data directory (--appdir).
+    const QString exeDir = UpdateInstallDir();
+    const QString updater = exeDir + QLatin1String(UpdaterFileName);
+    QStringList args{QStringLiteral("--appdir"), appDir, QStringLiteral("--installdir"), exeDir};
     // The client comes back as it was started (service hosts, directory).
     const QStringList ownArgs = QCoreApplication::arguments().mid(1);
     if (!ownArgs.isEmpty())

@@ -49,6 +49,12 @@ public:
     using WritableFn = std::function<bool()>;
     void setProgramDirWritable(WritableFn fn) { m_programDirWritable = std::move(fn); }
 
+    // Finishes or undoes an install that a crash interrupted (at start-up).
+    // False while an updater is installing: this client must not run now.
+    static bool recoverUnfinishedInstall();
+    // "scheme://host[:port]" of an address, for the user.
+    static QString sourceOf(const QString &address);
+
 signals:
     // The updater runs: the program must end now.
     void handingOver();
@@ -56,6 +62,8 @@ signals:
 private:
     void fail();
     void handOver();
+    // No hand-over this time: says why, drops the package, the client stays.
+    void keepRunning(const QString &why);
     void finish();
     bool userAllowsUnsigned(const QString &package);
 
@@ -66,7 +74,8 @@ private:
     QString m_hostUrl;
     QByteArray m_key;
     // Package addresses that failed or were declined: not tried again in
-    // this run, so a server that keeps offering them does not nag.
+    // this run, so a server that keeps offering them does not nag (refused
+    // packages are also remembered by SHA-256 across runs).
     QSet<QString> m_refused;
     StartFn m_start;
     KillFn m_kill;

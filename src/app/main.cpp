@@ -1,7 +1,9 @@
 // Corvena desktop client: entry point.
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
+#include "app/AppUpdate.h"
 #include "app/FrmMain.h"
+#include "app/MsgBox.h"
 #include "app/StartupMark.h"
 #include "app/fmwait.h"
 #include "core/ClientVersion.h"
@@ -52,6 +54,13 @@ int main(int argc, char **argv)
 
     const QString hosts = ChooseHosts(parser.isSet(hostsOpt) ? parser.value(hostsOpt) : QString());
     UseAppDir(parser.isSet(appdirOpt) ? parser.value(appdirOpt) : QString());
+    // An update a crash interrupted is finished or undone before anything runs.
+    if (!TAppUpdate::recoverUnfinishedInstall()) {
+        // The updater starts the client itself when it is done.
+        ShowMsg(QStringLiteral("正在升级，请稍候，升级完成后程序会自动启动。"),
+                QStringLiteral("提示"), MsgKind::Information);
+        return 0;
+    }
 
     installWaitForm();
     TfmMain mainWindow(hosts);

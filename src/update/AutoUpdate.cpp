@@ -1,15 +1,115 @@
 #include "AutoUpdate.h"
+#include "InstallJournal.h"
 
 #include "UpdatePackage.h"
+#include "VersionCheck.h"
 #include "core/Global.h"
 #include "service/HttpTransport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QThread>
 #include <QUrl>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QMutex installDirLock;
+QString installDirOverride;
+
+QString refusedListPath(const QString &dataDir)
+{
+    return QDir(dataDir).filePath(QLatin1String(RefusedPackagesName));
+}
+
+QList<QByteArray> refusedList(const QString &dataDir)
+{
+    QFile f(refusedListPath(dataDir));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> list;
+    // Bounded: the list only ever holds a few lines of 64 digits.
+    for (const QByteArray &line : f.read(256 * 1024).split('\n'))
+        if (!line.trimmed().isEmpty())
+            list.append(line.trimmed().toLower());
+    return list;
+}
+
+// Checks an archive of updater files and unpacks it into dir: every file is
+// staged first, so a refusal part-way leaves nothing of it. Runs off the
+// GUI thread. Empty when done, else why not.
+QString unpackUpdaterFiles(const QString &zipPath, const QByteArray &key,
+                           const PackageWanted &wanted, const QString &dir)
+{
+    if (key.isEmpty())
+        return QStringLiteral("this build has no update key");
+    PackageCheck check = CheckPackage(zipPath, key, wanted);
+    const QDir target(dir);
+    const QString staging = target.filePath(QLatin1String(UpdaterStagingFolderName));
+    QDir(staging).removeRecursively();
+    if (check.ok())
+        UnpackPackage(zipPath, check,
+                      [&](const ManifestEntry &e) { return QDir(staging).filePath(e.path); });
+    if (!check.ok()) {
+        QDir(staging).removeRecursively();
+        return check.detail;
+    }
+    QString failure;
+    for (const ManifestEntry &e : std::as_const(check.manifest.files)) {
+        const QString to = target.filePath(e.path);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        // A rename over the old file: it is the old or the new one, whole.
+        if (::rename(QFile::encodeName(QDir(staging).filePath(e.path)).constData(),
+                     QFile::encodeName(to).constData()) != 0)
+            failure = QStringLiteral("\"%1\" cannot be written").arg(to);
+    }
+    QDir(staging).removeRecursively();
+    return failure;
+}
+
+} // namespace
+
+QString UpdateInstallDir()
+{
+    {
+        QMutexLocker lock(&installDirLock);
+        if (!installDirOverride.isEmpty())
+            return installDirOverride;
+    }
+    return AddSlash(QCoreApplication::applicationDirPath());
+}
+
+void SetUpdateInstallDir(const QString &dir)
+{
+    QMutexLocker lock(&installDirLock);
+    installDirOverride = dir.isEmpty() ? QString() : AddSlash(QDir(dir).absolutePath());
+}
+
+bool IsRefusedPackage(const QString &dataDir, const QByteArray &sha256)
+{
+    return !sha256.isEmpty() && refusedList(dataDir).contains(sha256.toLower());
+}
+
+bool RememberRefusedPackage(const QString &dataDir, const QByteArray &sha256)
+{
+    if (sha256.isEmpty())
+        return false;
+    QList<QByteArray> list = refusedList(dataDir);
+    if (list.contains(sha256.toLower()))
+        return true;
+    list.append(sha256.toLower());
+    // The latest hundred are plenty: a server offers one package at a time.
+    while (list.size() > 100)
+        list.removeFirst();
+    QSaveFile f(refusedListPath(dataDir));
+    return f.open(QIODevice::WriteOnly) && f.write(list.join('\n') + '\n') > 0 && f.commit();
+}
 
 bool IsDownloadAddress(const QString &address)
 {
@@ -26,13 +126,15 @@ int ProgressPercent(qint64 received, qint64 total)
     return int(qBound(0.0, percent, 100.0));
 }
 
-bool WriteUpLog(const QString &dir, const QString &exeName)
+bool WriteUpLog(const QString &dir, const QString &exeName, QString *error)
 {
     QSaveFile f(QDir(dir).filePath(QLatin1String(UpLogName)));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(exeName.toLocal8Bit() + "\r\n");
-    return f.commit();
+    const QByteArray line = exeName.toLocal8Bit() + "\r\n";
+    if (f.open(QIODevice::WriteOnly) && f.write(line) == line.size() && f.commit())
+        return true;
+    if (error)
+        *error = f.errorString();
+    return false;
 }
 
 TDownIdHttp::TDownIdHttp(const QString &url, const QString &savePath, Unpack mode, QObject *parent)
@@ -43,6 +145,10 @@ TDownIdHttp::TDownIdHttp(const QString &url, const QString &savePath, Unpack mod
 
 TDownIdHttp::~TDownIdHttp()
 {
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
     // The transfer reports its progress to this object: it must not run on
     // once the object is gone (its owner closed in the middle of a download).
     if (m_request)
@@ -117,40 +223,53 @@ void TDownIdHttp::run()
                        ? Unpack::Unzip
                        : Unpack::Keep;
         if (mode == Unpack::Unzip) {
-            // Files unpacked here replace the updater itself: only an
-            // archive signed with the trusted key is unpacked.
-            const PackageCheck check =
-                m_archiveKey.isEmpty() ? PackageCheck{} : CheckPackage(_SavePath, m_archiveKey);
-            if (!check.ok()) {
-                qWarning("Corvena: %s not unpacked: %s", qPrintable(_SavePath),
-                         m_archiveKey.isEmpty() ? "this build has no update key"
-                                                : qPrintable(check.detail));
-                QFile::remove(_SavePath);
-                end();
-                return;
-            }
-            const QDir dir = QFileInfo(_SavePath).absoluteDir();
-            for (const PackageFile &pf : check.files) {
-                const QString path = dir.filePath(pf.path);
-                QDir().mkpath(QFileInfo(path).absolutePath());
-                QSaveFile f(path);
-                if (!f.open(QIODevice::WriteOnly) || f.write(pf.data) != pf.data.size() ||
-                    !f.commit()) {
-                    end();
-                    return;
-                }
-                QFile::setPermissions(path, pf.permissions);
-            }
-            QFile::remove(_SavePath);
+            unpack();
+            return;
         }
         iStat = 2;
         end();
     });
 }
 
+void TDownIdHttp::unpack()
+{
+    // Checking and unpacking read the whole archive: not on the GUI thread.
+    auto failure = std::make_shared<QString>();
+    const QString zipPath = _SavePath;
+    const QByteArray key = m_archiveKey;
+    const PackageWanted wanted = m_wanted;
+    const QString dir = m_unpackDir.isEmpty() ? QFileInfo(_SavePath).absolutePath() : m_unpackDir;
+    m_worker = QThread::create([=] { *failure = unpackUpdaterFiles(zipPath, key, wanted, dir); });
+    connect(m_worker, &QThread::finished, this, [this, failure] {
+        m_worker->deleteLater();
+        m_worker = nullptr;
+        QFile::remove(_SavePath);
+        if (m_terminated)
+            return;
+        if (!failure->isEmpty()) {
+            // Files unpacked here replace the updater itself: only an archive
+            // signed with the trusted key, for the updater and newer.
+            qWarning("Corvena: %s not unpacked: %s", qPrintable(_SavePath), qPrintable(*failure));
+            end();
+            return;
+        }
+        iStat = 2;
+        end();
+    });
+    m_worker->start();
+}
+
 TAutoUpdate::TAutoUpdate(const TUpDateInfo &info, const QString &dir, QObject *parent)
     : QObject(parent), _upInfo(info), appDir(AddSlash(dir)), m_archiveKey(BuiltInUpdateKey())
 {
+}
+
+TAutoUpdate::~TAutoUpdate()
+{
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
 }
 
 void TAutoUpdate::post(UpState code, int value)
@@ -184,13 +303,52 @@ void TAutoUpdate::PlayerDownDone(TDownIdHttp *down)
         post(UpState::Failed);
         return;
     }
-    if (!_upInfo.isupdate) {
-        post(UpState::HandOver);
-        return;
-    }
+    // The package is checked here before the client ends for it: one that
+    // is not signed, not for this client or not newer never makes it quit.
+    struct Outcome {
+        QByteArray sha;
+        PackageCheck check;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const QByteArray key = m_archiveKey;
+    const PackageWanted wanted{PackageRole::Client, m_clientVersion, {}};
+    m_worker = QThread::create([=] {
+        outcome->sha = FileSha256Hex(saved);
+        outcome->check = VerifyPackage(saved, key, wanted);
+    });
+    connect(m_worker, &QThread::finished, this, [this, outcome, saved] {
+        m_worker->deleteLater();
+        m_worker = nullptr;
+        m_refusedBefore = IsRefusedPackage(appDir, outcome->sha);
+        if (m_refusedBefore || !outcome->check.ok()) {
+            m_refusal = m_refusedBefore ? QStringLiteral("refused before") : outcome->check.detail;
+            if (!m_refusedBefore && outcome->check.refused())
+                RememberRefusedPackage(appDir, outcome->sha);
+            QFile::remove(saved);
+            post(UpState::Refused);
+            return;
+        }
+        if (!_upInfo.isupdate) {
+            post(UpState::HandOver);
+            return;
+        }
+        DownloadUpdaterFiles();
+    });
+    m_worker->start();
+}
+
+void TAutoUpdate::DownloadUpdaterFiles()
+{
     auto *next = new TDownIdHttp(_upInfo.UpdateUrl, appDir + QLatin1String(UpdaterFilesName),
                                  TDownIdHttp::Unpack::Unzip, this);
     next->setArchiveKey(m_archiveKey);
+    // The updater files go beside the updater, which is beside the program,
+    // and must be newer than the updater there.
+    const QString installDir = UpdateInstallDir();
+    const QString updater = installDir + QLatin1String(UpdaterFileName);
+    next->setArchiveWanted(
+        {PackageRole::Updater, QFileInfo(updater).isFile() ? GetFileVer(updater) : QString(), {}});
+    next->setUnpackDir(installDir);
     objdown = next;
     connect(next, &TDownIdHttp::progress, this,
             [this](int percent) { post(UpState::Progress, percent); });

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "UpdatePackage.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+class QThread;
 
 // One update: what is to be fetched.
 struct TUpDateInfo {
@@ -20,6 +24,7 @@ enum class UpState {
     Progress = 2,     // value: percent 0..100, or -1 when the size is not known
     Failed = 4,       // the package is missing or too small
     HandOver = 5,     // hand over to the updater
+    Refused = 6,      // the package downloaded but did not pass the client's check
 };
 
 // A package must be at least this large to be installed.
@@ -30,9 +35,24 @@ inline constexpr char UpLogName[] = "uplog.txt";
 // Written beside the package when the user agreed to install it unsigned:
 // the SHA-256 (hex) of the package agreed to.
 inline constexpr char UnsignedConsentName[] = "upconsent.txt";
+// SHA-256 (hex) of every package the client or the updater refused, one a
+// line: such a package is never handed over again, across restarts.
+inline constexpr char RefusedPackagesName[] = "uprefused.txt";
 // Left by the updater when it did not install a package: the message for
 // the user (UTF-8). The client shows it at its next start and removes it.
 inline constexpr char UpdateResultName[] = "upresult.txt";
+
+// The directory the updates install into: where the running program is,
+// whatever --appdir says (the data directory is GetAppPath()).
+QString UpdateInstallDir();
+// Seam for tests: another program directory; empty: the real one.
+void SetUpdateInstallDir(const QString &dir);
+
+// Whether the package with this SHA-256 (hex) was refused before, by the
+// list in dataDir.
+bool IsRefusedPackage(const QString &dataDir, const QByteArray &sha256);
+// Adds it to that list.
+bool RememberRefusedPackage(const QString &dataDir, const QByteArray &sha256);
 
 // Whether the download would fetch address: http or https, the scheme in
 // any case.
@@ -41,8 +61,8 @@ bool IsDownloadAddress(const QString &address);
 // -1 when the total is not known.
 int ProgressPercent(qint64 received, qint64 total);
 // "uplog.txt" in dir: one line holding exeName, in the locale's 8-bit
-// encoding, ended by CR LF, replacing any earlier one.
-bool WriteUpLog(const QString &dir, const QString &exeName);
+// encoding, ended by CR LF, replacing any earlier one. `error` says why not.
+bool WriteUpLog(const QString &dir, const QString &exeName, QString *error = nullptr);
 
 // One download: GET an address (redirects followed), write the body to a
 // file once the transfer has ended, unpack it when asked.
@@ -61,6 +81,10 @@ public:
     // The key an archive to unpack must be signed with; unpacking refuses
     // archives that do not verify, and everything when the key is empty.
     void setArchiveKey(const QByteArray &key) { m_archiveKey = key; }
+    // What an archive to unpack must be (role, newer than), and where its
+    // files go (default: beside the saved archive).
+    void setArchiveWanted(const PackageWanted &wanted) { m_wanted = wanted; }
+    void setUnpackDir(const QString &dir) { m_unpackDir = dir; }
     // Longest time the whole transfer may take.
     void setTimeLimitMs(int ms) { m_timeLimitMs = ms; }
 
@@ -79,8 +103,12 @@ signals:
 private:
     void run();
     void end();
+    void unpack();
 
     QByteArray m_archiveKey;
+    PackageWanted m_wanted{PackageRole::Updater, {}, {}};
+    QString m_unpackDir;
+    QThread *m_worker = nullptr;
     int m_timeLimitMs = 30 * 60 * 1000;
     quint64 m_request = 0;
     bool m_terminated = false;
@@ -94,8 +122,15 @@ class TAutoUpdate : public QObject {
     Q_OBJECT
 public:
     TAutoUpdate(const TUpDateInfo &info, const QString &appDir, QObject *parent = nullptr);
+    ~TAutoUpdate() override;
     void StartWork();
     void setArchiveKey(const QByteArray &key) { m_archiveKey = key; }
+    // The version of the running client: a package must be newer.
+    void setClientVersion(const QString &version) { m_clientVersion = version; }
+    // Why the last package was refused (UpState::Refused), and whether it
+    // had been refused before (then nothing more is said).
+    QString refusal() const { return m_refusal; }
+    bool refusedBefore() const { return m_refusedBefore; }
 
     TUpDateInfo _upInfo;
     QString appDir; // with a trailing "/"
@@ -107,7 +142,12 @@ signals:
 private:
     void PlayerDownDone(TDownIdHttp *down);
     void UpdateDownDone();
+    void DownloadUpdaterFiles();
     void post(UpState code, int value = 0);
 
     QByteArray m_archiveKey;
+    QString m_clientVersion;
+    QString m_refusal;
+    bool m_refusedBefore = false;
+    QThread *m_worker = nullptr;
 };

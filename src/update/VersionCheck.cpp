@@ -1,5 +1,6 @@
 #include "VersionCheck.h"
 
+#include "AutoUpdate.h"
 #include "core/Global.h"
 #include "service/HttpTransport.h"
 
@@ -147,7 +148,8 @@ void TUpdateThread::cycle()
 {
     if (m_terminated)
         return;
-    const QString updater = GetAppPath() + QLatin1String(UpdaterFileName);
+    // The updater is beside the program, wherever its data is kept.
+    const QString updater = UpdateInstallDir() + QLatin1String(UpdaterFileName);
     const QString updaterVersion = QFileInfo(updater).isFile() ? GetFileVer(updater) : QString();
     HttpRequest req;
     req.url = QUrl(_host + QStringLiteral("|update,") + updaterVersion).toEncoded();

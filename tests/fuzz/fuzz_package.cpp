@@ -1,5 +1,5 @@
-// Update packages: archive entry names, whole archives as downloaded, and
-// the manifest inside a well-formed archive.
+// Update packages: archive entry names, whole archives as downloaded, the
+// manifest inside a well-formed archive, and the manifest text alone.
 #include "FuzzSupport.h"
 #include "update/UpdatePackage.h"
 
@@ -30,9 +30,11 @@ static void checkArchive(const QByteArray &bytes)
         for (const PackageFile &pf : std::as_const(files))
             FUZZ_CHECK(IsSafeEntryName(pf.path));
     }
-    const PackageCheck check = CheckPackage(zip, QByteArray());
+    const PackageCheck check = VerifyPackage(zip, QByteArray(), {});
     if (!check.ok())
-        FUZZ_CHECK(check.files.isEmpty());
+        FUZZ_CHECK(check.manifest.files.isEmpty());
+    for (const ManifestEntry &e : check.manifest.files)
+        FUZZ_CHECK(IsSafeEntryName(e.path));
 }
 
 static void checkManifest(const QByteArray &manifest)
@@ -46,13 +48,32 @@ static void checkManifest(const QByteArray &manifest)
     list.data = manifest;
     if (!WriteZip(zip, {file, list}))
         return;
-    const PackageCheck check = CheckPackage(zip, QByteArray());
-    // Only a manifest naming exactly that file with its hash lets it through.
+    const PackageCheck check = VerifyPackage(zip, QByteArray(), {});
+    // Only a manifest naming exactly that file, its size and hash lets it through.
     if (check.ok()) {
-        FUZZ_CHECK(check.files.size() == 1);
-        FUZZ_CHECK(manifest.contains(Sha256Hex(file.data)) ||
-                   manifest.toLower().contains(Sha256Hex(file.data)));
+        FUZZ_CHECK(check.manifest.files.size() == 1);
+        FUZZ_CHECK(check.manifest.files[0].path == file.path);
+        FUZZ_CHECK(check.manifest.files[0].size == file.data.size());
+        FUZZ_CHECK(manifest.contains(Sha256Hex(file.data)));
     }
+}
+
+// A manifest that reads is exactly the one that would be written for it:
+// one text, one meaning.
+static void checkManifestText(const QByteArray &text)
+{
+    const std::optional<Manifest> m = ParseManifest(text);
+    if (!m)
+        return;
+    FUZZ_CHECK(!m->files.isEmpty());
+    QByteArray again = QByteArray(ManifestHeader) + "\nproduct " + m->product.toUtf8() + "\nrole " +
+                       RoleName(m->role).toUtf8() + "\nversion " + m->version.toUtf8() + "\n";
+    for (const ManifestEntry &e : m->files) {
+        FUZZ_CHECK(IsSafeEntryName(e.path) && e.size >= 0 && e.sha256.size() == 64);
+        again += "file " + QByteArray(e.executable ? "755" : "644") + " " +
+                 QByteArray::number(e.size) + " " + e.sha256 + " " + e.path.toUtf8() + "\n";
+    }
+    FUZZ_CHECK(again == text);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -60,15 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray rest = FuzzSupport::bytes(data + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         checkEntryName(QString::fromUtf8(rest));
         break;
     case 1:
         checkArchive(rest);
         break;
-    default:
+    case 2:
         checkManifest(rest);
+        break;
+    default:
+        checkManifestText(rest);
         break;
     }
     return 0;

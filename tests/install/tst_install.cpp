@@ -62,6 +62,18 @@ void TestInstall::installedClientKeepsItsFilesInTheConfigDirectory()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString prefix = tmp.filePath(QStringLiteral("prefix"));
+    if (QByteArray(BUILD_UPDATE_KEY) == QByteArray(TEST_UPDATE_KEY)) {
+        // A build that trusts the published test key (scripts/demo's) is
+        // installed only on purpose.
+        QByteArray said;
+        QVERIFY(!run(QStringLiteral(CMAKE_COMMAND),
+                     {QStringLiteral("--install"), QStringLiteral(CORVENA_BINARY_DIR),
+                      QStringLiteral("--prefix"), prefix},
+                     &said));
+        QVERIFY2(said.contains("trusts the published test update key"), said.constData());
+        QVERIFY(!QFileInfo::exists(prefix + QStringLiteral("/lib/corvena/corvena")));
+        qputenv("CORVENA_INSTALL_TEST_KEY", "1");
+    }
     QVERIFY(run(QStringLiteral(CMAKE_COMMAND),
                 {QStringLiteral("--install"), QStringLiteral(CORVENA_BINARY_DIR),
                  QStringLiteral("--prefix"), prefix}));

@@ -4,6 +4,7 @@
 
 #include "../funds/FundsFixture.h"
 #include "../projects/ProjectsFixture.h"
+#include "../update/UpdateFixture.h"
 #include "TestSupport.h"
 #include "account/frmReg.h"
 #include "app/AppUpdate.h"
@@ -530,14 +531,12 @@ bool noBrowser(const QUrl &)
     return true;
 }
 
-// The packages the stand-in serves: one of 200 000 bytes.
+// The packages the stand-in serves: a newer client, signed with the test key.
 const QString &packageDir()
 {
     static QTemporaryDir dir;
-    static const bool written = [] {
-        QFile f(dir.filePath(QStringLiteral("update.zip")));
-        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(200000, 'b')) == 200000;
-    }();
+    static const bool written =
+        !writePackage(dir.path(), QStringLiteral("update.zip"), clientPackage()).isEmpty();
     static const QString path = written ? dir.path() : QString();
     return path;
 }
@@ -550,6 +549,7 @@ TAppUpdate *newUpdater(QWidget *holder)
     update->setStarter([](const QString &, const QStringList &) { return true; });
     update->setKiller([](const QString &) { return true; });
     update->setProgramDirWritable([] { return true; });
+    update->setUpdateKey(testPublicKey());
     return update;
 }
 
@@ -557,6 +557,8 @@ QWidget *openUpdateOwner(Cell &c)
 {
     SetWebOpenHook(noBrowser);
     sim::setPackageDir(*c.fx.server, packageDir());
+    // The updater beside the program.
+    SetUpdateInstallDir(c.fx.appDir.path());
     QFile updater(c.fx.appDir.filePath(QLatin1String(UpdaterFileName)));
     if (updater.open(QIODevice::WriteOnly))
         updater.write("#!/bin/sh\n");
@@ -991,8 +993,6 @@ const QList<MethodRow> &methodRows()
             row.failText =
                 u'|' + box(QStringLiteral("发现新版本，自动升级失败！请前往官网下载最新版本"));
             row.cancelText = QStringLiteral("|");
-            // A larger body is a larger package: it is installed.
-            row.faultTexts[FaultKind::Oversized] = QStringLiteral("handed over|");
             row.done = [](Cell &c) { return c.note == QStringLiteral("handed over"); };
             r << row;
         }

@@ -5,6 +5,7 @@
 #include "app/WebOpen.h"
 #include "app/fmupwin.h"
 #include "core/Global.h"
+#include "update/InstallJournal.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -27,26 +28,35 @@ private slots:
     void unsignedAsksFirst_data();
     void unsignedAsksFirst();
     void updaterNoteIsShownOnce();
+    void sourceIsOneLine_data();
+    void sourceIsOneLine();
+    void refusedPackageNeverEndsTheClient();
+    void upLogThatCannotBeWrittenKeepsTheClient();
+    void unfinishedInstallKeepsTheClient_data();
+    void unfinishedInstallKeepsTheClient();
     void installedCopyIsUpdatedByItsPackage();
 
 private:
     void offer(const QString &package);
     void startUpdate(TAppUpdate &update, const QString &package);
 
-    QTemporaryDir packages, appDir;
+    QTemporaryDir packages, appDir, programDir;
     std::unique_ptr<sim::SimServer> server;
     QStringList starts, kills;
 };
 
 void TestAppUpdate::initTestCase()
 {
-    QVERIFY(packages.isValid() && appDir.isValid());
-    for (auto [name, size] : {std::pair{"big.zip", 200000}, std::pair{"small.zip", 102399}}) {
-        QFile f(packages.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(size, 'b'));
-    }
+    QVERIFY(packages.isValid() && appDir.isValid() && programDir.isValid());
+    QFile small(packages.filePath("small.zip"));
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    small.write(QByteArray(102399, 'b'));
+    small.close();
+    QVERIFY(!writePackage(packages.path(), "big.zip", clientPackage("1.8")).isEmpty());
+    QVERIFY(!writePackage(packages.path(), "same.zip", clientPackage("1.7")).isEmpty());
+    // The data directory (--appdir) and the program's own are apart.
     SetAppDir(appDir.path());
+    SetUpdateInstallDir(programDir.path());
     SetWebOpenHook(recordOpenedAddress);
 }
 
@@ -63,8 +73,8 @@ void TestAppUpdate::init()
     kills.clear();
     QDir(appDir.path()).removeRecursively();
     QDir().mkpath(appDir.path());
-    // An updater in the application directory.
-    QFile updater(appDir.filePath(UpdaterFileName));
+    // The updater beside the program.
+    QFile updater(programDir.filePath(UpdaterFileName));
     QVERIFY(updater.open(QIODevice::WriteOnly));
     updater.write("#!/bin/sh\n");
     updater.close();
@@ -194,9 +204,15 @@ void TestAppUpdate::handOver()
     QTRY_COMPARE(ending.size(), 1);
     QCOMPARE(readAll(appDir.filePath(UpLogName)), GetExeFileName().toLocal8Bit() + "\r\n");
     QCOMPARE(starts.size(), 1);
-    QVERIFY2(starts[0].startsWith(appDir.filePath(UpdaterFileName)), qPrintable(starts[0]));
+    // The updater beside the program, told both directories.
+    const QString program = AddSlash(programDir.path());
+    const QString data = AddSlash(appDir.path());
+    QVERIFY2(starts[0].startsWith(program + UpdaterFileName + " --appdir " + data +
+                                  " --installdir " + program),
+             qPrintable(starts[0]));
     QCOMPARE(kills, QStringList{QCoreApplication::applicationFilePath()});
-    QCOMPARE(FileSizeOf(appDir.filePath(PackageFileName)), 200000);
+    QCOMPARE(FileSizeOf(appDir.filePath(PackageFileName)),
+             FileSizeOf(packages.filePath("big.zip")));
     QVERIFY(MsgBoxHook::seen().isEmpty());
 }
 
@@ -219,7 +235,9 @@ void TestAppUpdate::unsignedAsksFirst()
     QTest::qWait(50);
     const QStringList seen = MsgBoxHook::seen();
     QCOMPARE(seen.size(), 1);
-    QVERIFY(seen[0].contains(server->baseUrl() + "packages/big.zip"));
+    // Scheme and host only.
+    QVERIFY2(seen[0].contains("来源：" + server->baseUrl().chopped(1) + "\n"), qPrintable(seen[0]));
+    QVERIFY(!seen[0].contains("packages/big.zip"));
     QVERIFY(seen[0].contains(QString::fromLatin1(FileSha256Hex(packages.filePath("big.zip")))));
     if (MsgAnswer(answer) == MsgAnswer::Ok) {
         QCOMPARE(ending.size(), 1);
@@ -244,6 +262,102 @@ void TestAppUpdate::updaterNoteIsShownOnce()
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|升级包校验失败，没有安装新版本"});
     QVERIFY(!note.exists());
     QVERIFY(!update.reportUpdaterResult());
+}
+
+void TestAppUpdate::sourceIsOneLine_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("port") << "http://h.example:8080/p/update.zip?x=1"
+                          << "http://h.example:8080";
+    QTest::newRow("upper-case scheme") << "HTTP://h.example/u.zip"
+                                       << "http://h.example";
+    QTest::newRow("encoded line break")
+        << "http://h.example/a%0A%E7%AD%BE%E5%90%8D%E5%B7%B2%E9%AA%8C%E8%AF%81.zip"
+        << "http://h.example";
+    QTest::newRow("raw line break") << "http://h.example/a\n签名已验证"
+                                    << "（无法识别的地址）";
+    QTest::newRow("user part") << "http://签名已验证@h.example/u.zip"
+                               << "http://h.example";
+    QTest::newRow("international host") << "http://例子.example/u.zip"
+                                        << "http://xn--fsqu00a.example";
+    QTest::newRow("no host") << "http:///u.zip"
+                             << "（无法识别的地址）";
+}
+
+void TestAppUpdate::sourceIsOneLine()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, shown);
+    QCOMPARE(TAppUpdate::sourceOf(address), shown);
+}
+
+// A package the client refuses never makes it quit; refused once, an offer
+// of it is dropped without a word in every later run.
+void TestAppUpdate::refusedPackageNeverEndsTheClient()
+{
+    for (int run = 0; run < 2; ++run) {
+        MsgBoxHook::clearSeen();
+        TAppUpdate update(nullptr);
+        startUpdate(update, "same.zip");
+        QTRY_VERIFY(!update.isUpdating());
+        QVERIFY(starts.isEmpty() && kills.isEmpty());
+        QCOMPARE(MsgBoxHook::seen(),
+                 run == 0 ? QStringList{"提示|发现新版本，自动升级失败！请前往官网下载最新版本"}
+                          : QStringList{});
+        QVERIFY(!QFileInfo::exists(appDir.filePath(PackageFileName)));
+        QVERIFY(!QFileInfo::exists(appDir.filePath(UpLogName)));
+    }
+    QVERIFY(IsRefusedPackage(appDir.path(), FileSha256Hex(packages.filePath("same.zip"))));
+}
+
+void TestAppUpdate::upLogThatCannotBeWrittenKeepsTheClient()
+{
+    // A folder where uplog.txt goes: it cannot be written.
+    QVERIFY(QDir().mkpath(appDir.filePath(UpLogName) + "/x"));
+    TAppUpdate update(nullptr);
+    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    startUpdate(update, "big.zip");
+    QTRY_VERIFY(!update.isUpdating());
+    QCOMPARE(ending.size(), 0);
+    QVERIFY(starts.isEmpty() && kills.isEmpty());
+    const QStringList seen = MsgBoxHook::seen();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen[0].contains("uplog.txt") && seen[0].contains("程序继续运行"),
+             qPrintable(seen[0]));
+}
+
+void TestAppUpdate::unfinishedInstallKeepsTheClient_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::newRow("damaged journal") << QByteArray("{\"state\":\"weird\"}");
+    QTest::newRow("not json") << QByteArray("\x01\x02");
+    QTest::newRow("open journal") << QByteArray(
+        R"({"state":"prepared","files":[{"path":"corvena","hadOld":true}]})");
+}
+
+// The updater installs nothing over an install it could not finish: the
+// client does not end for it.
+void TestAppUpdate::unfinishedInstallKeepsTheClient()
+{
+    QFETCH(QByteArray, journal);
+    QFile f(programDir.filePath(JournalFileName));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(journal);
+    f.close();
+    QVERIFY(UnfinishedInstallRemains(programDir.path()));
+    TAppUpdate update(nullptr);
+    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    startUpdate(update, "big.zip");
+    QTRY_VERIFY(!update.isUpdating());
+    QVERIFY(QFile::remove(programDir.filePath(JournalFileName)));
+    QCOMPARE(ending.size(), 0);
+    QVERIFY(starts.isEmpty() && kills.isEmpty());
+    QVERIFY(!QFileInfo::exists(appDir.filePath(PackageFileName)));
+    const QStringList seen = MsgBoxHook::seen();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen[0].contains("上次升级没有完成") && seen[0].contains("程序继续运行"),
+             qPrintable(seen[0]));
 }
 
 QTEST_MAIN(TestAppUpdate)

@@ -2,6 +2,7 @@
 #include "UpdateFixture.h"
 #include "core/Global.h"
 #include "update/AutoUpdate.h"
+#include "update/VersionCheck.h"
 
 #include <QtTest>
 
@@ -22,6 +23,7 @@ private slots:
     void packageDownload();
     void updaterFiles_data();
     void updaterFiles();
+    void refusedPackageIsRemembered();
 
 private:
     // Runs one update to its last state; the codes in order.
@@ -29,7 +31,8 @@ private:
     QString url(const QString &path) const { return server->baseUrl() + path; }
 
     QTemporaryDir packages;
-    QTemporaryDir appDir;
+    QTemporaryDir appDir;     // the data directory
+    QTemporaryDir programDir; // where the program and its updater are
     std::unique_ptr<sim::SimServer> server;
 };
 
@@ -46,21 +49,42 @@ void TestAutoUpdate::initTestCase()
     raw("p102400.zip", 102400);
     raw("p300000.zip", 300000);
     const QByteArray key = testPrivateKey();
-    QVERIFY(
-        !writePackage(
-             packages.path(), "up-folder.zip",
-             SignedPackage({fileOf("notes/readme.txt", "notes"), fileOf("update.cfg", "cfg")}, key))
-             .isEmpty());
-    QVERIFY(
-        !writePackage(packages.path(), "up-outside.zip",
-                      SignedPackage({fileOf("ok.txt", "ok"), fileOf("../escaped.txt", "x")}, key))
-             .isEmpty());
-    QList<PackageFile> tampered = SignedPackage({fileOf("update.cfg", "cfg")}, key);
-    tampered[0].data = "CFG";
-    QVERIFY(!writePackage(packages.path(), "up-tampered.zip", tampered).isEmpty());
-    QVERIFY(!writePackage(packages.path(), "up-otherkey.zip",
-                          SignedPackage({fileOf("update.cfg", "cfg")}, otherPrivateKey()))
+    const PackageRole up = PackageRole::Updater;
+    QVERIFY(!writePackage(
+                 packages.path(), "up-folder.zip",
+                 SignedPackage({fileOf("notes/readme.txt", "notes"), fileOf("update.cfg", "cfg")},
+                               key, up, "1.2"))
                  .isEmpty());
+    QVERIFY(!writePackage(packages.path(), "up-outside.zip",
+                          SignedPackage({fileOf("ok.txt", "ok"), fileOf("../escaped.txt", "x")},
+                                        key, up, "1.2"))
+                 .isEmpty());
+    QList<PackageFile> tampered = SignedPackage(
+        {fileOf("notes/readme.txt", "notes"), fileOf("update.cfg", "cfg")}, key, up, "1.2");
+    tampered[1].data = "CFG";
+    QVERIFY(!writePackage(packages.path(), "up-tampered.zip", tampered).isEmpty());
+    QVERIFY(
+        !writePackage(packages.path(), "up-otherkey.zip",
+                      SignedPackage({fileOf("update.cfg", "cfg")}, otherPrivateKey(), up, "1.2"))
+             .isEmpty());
+    // A client package offered as the updater's files, and updater files
+    // no newer than the updater there (1.0.0.0: it has no version mark).
+    QVERIFY(
+        !writePackage(packages.path(), "up-client.zip",
+                      SignedPackage({fileOf("update.cfg", "cfg")}, key, PackageRole::Client, "1.8"))
+             .isEmpty());
+    QVERIFY(!writePackage(packages.path(), "up-old.zip",
+                          SignedPackage({fileOf("update.cfg", "cfg")}, key, up, "1.0"))
+                 .isEmpty());
+    // Client packages: newer, the same version, older, and the updater's.
+    QVERIFY(!writePackage(packages.path(), "client-1.8.zip", clientPackage("1.8")).isEmpty());
+    QVERIFY(!writePackage(packages.path(), "client-1.7.zip", clientPackage("1.7")).isEmpty());
+    QVERIFY(!writePackage(packages.path(), "client-1.6.zip", clientPackage("1.6")).isEmpty());
+    QVERIFY(!writePackage(packages.path(), "client-as-updater.zip",
+                          clientPackage("1.8", PackageRole::Updater))
+                 .isEmpty());
+    QVERIFY(programDir.isValid());
+    SetUpdateInstallDir(programDir.path());
     SetAppDir(appDir.path());
 }
 
@@ -71,6 +95,12 @@ void TestAutoUpdate::init()
     sim::setPackageDir(*server, packages.path());
     QDir(appDir.path()).removeRecursively();
     QDir().mkpath(appDir.path());
+    QDir(programDir.path()).removeRecursively();
+    QDir().mkpath(programDir.path());
+    // An updater without a version mark: 1.0.0.0.
+    QFile updater(programDir.filePath(UpdaterFileName));
+    QVERIFY(updater.open(QIODevice::WriteOnly));
+    updater.write("#!/bin/sh\n");
 }
 
 void TestAutoUpdate::percent_data()
@@ -128,6 +158,7 @@ QList<UpState> TestAutoUpdate::run(const TUpDateInfo &info, QList<int> *progress
 {
     TAutoUpdate update(info, GetAppPath());
     update.setArchiveKey(testPublicKey());
+    update.setClientVersion("1.7");
     QList<UpState> codes;
     bool done = false;
     connect(&update, &TAutoUpdate::stateChanged, this, [&](UpState code, int value) {
@@ -152,11 +183,20 @@ void TestAutoUpdate::packageDownload_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("fetched");
     QTest::newRow("102399 bytes fail") << "%1packages/p102399.zip" << int(UpState::Failed) << true;
+    // Past the size check to the package check, which bytes do not pass.
     QTest::newRow("102400 bytes go on")
-        << "%1packages/p102400.zip" << int(UpState::HandOver) << true;
-    QTest::newRow("upper-case HTTP") << "%1packages/p102400.zip" << int(UpState::HandOver) << true;
+        << "%1packages/p102400.zip" << int(UpState::Refused) << true;
+    QTest::newRow("signed, newer") << "%1packages/client-1.8.zip" << int(UpState::HandOver) << true;
+    QTest::newRow("upper-case HTTP")
+        << "%1packages/client-1.8.zip" << int(UpState::HandOver) << true;
     QTest::newRow("no size announced")
-        << "%1packages/nosize/p300000.zip" << int(UpState::HandOver) << true;
+        << "%1packages/nosize/client-1.8.zip" << int(UpState::HandOver) << true;
+    QTest::newRow("the version that runs")
+        << "%1packages/client-1.7.zip" << int(UpState::Refused) << true;
+    QTest::newRow("an older version")
+        << "%1packages/client-1.6.zip" << int(UpState::Refused) << true;
+    QTest::newRow("the updater's package")
+        << "%1packages/client-as-updater.zip" << int(UpState::Refused) << true;
     QTest::newRow("not found") << "%1packages/missing.zip" << int(UpState::NotCompleted) << true;
     QTest::newRow("ftp address") << "ftp://127.0.0.1/p.zip" << int(UpState::NotCompleted) << false;
     QTest::newRow("empty address") << "" << int(UpState::NotCompleted) << false;
@@ -189,6 +229,27 @@ void TestAutoUpdate::packageDownload()
         }
         QVERIFY(FileSizeOf(appDir.filePath(PackageFileName)) >= MinPackageSize);
     }
+    // A refused package is not left for the updater.
+    if (UpState(code) == UpState::Refused)
+        QVERIFY(!QFileInfo::exists(appDir.filePath(PackageFileName)));
+}
+
+void TestAutoUpdate::refusedPackageIsRemembered()
+{
+    TUpDateInfo info;
+    info.isplayer = true;
+    info.PlayerUrl = url("packages/client-1.7.zip");
+    for (bool before : {false, true}) {
+        TAutoUpdate update(info, GetAppPath());
+        update.setArchiveKey(testPublicKey());
+        update.setClientVersion("1.7");
+        QSignalSpy states(&update, &TAutoUpdate::stateChanged);
+        update.StartWork();
+        QTRY_VERIFY(!states.isEmpty() && states.last().at(0).value<UpState>() != UpState::Progress);
+        QCOMPARE(states.last().at(0).value<UpState>(), UpState::Refused);
+        QCOMPARE(update.refusedBefore(), before);
+    }
+    QVERIFY(IsRefusedPackage(appDir.path(), FileSha256Hex(packages.filePath("client-1.7.zip"))));
 }
 
 void TestAutoUpdate::updaterFiles_data()
@@ -198,9 +259,15 @@ void TestAutoUpdate::updaterFiles_data()
     QTest::addColumn<QStringList>("absent");  // files that must not
     QTest::newRow("folder") << "up-folder.zip" << QStringList{"notes/readme.txt", "update.cfg"}
                             << QStringList{};
+    QTest::newRow("a client package")
+        << "up-client.zip" << QStringList{} << QStringList{"update.cfg"};
+    QTest::newRow("not newer than the updater")
+        << "up-old.zip" << QStringList{} << QStringList{"update.cfg"};
     QTest::newRow("entry outside")
         << "up-outside.zip" << QStringList{} << QStringList{"ok.txt", "../escaped.txt"};
-    QTest::newRow("tampered") << "up-tampered.zip" << QStringList{} << QStringList{"update.cfg"};
+    // The first file is good: nothing of the archive may stay all the same.
+    QTest::newRow("tampered") << "up-tampered.zip" << QStringList{}
+                              << QStringList{"update.cfg", "notes/readme.txt"};
     QTest::newRow("other key") << "up-otherkey.zip" << QStringList{} << QStringList{"update.cfg"};
     QTest::newRow("missing") << "nothere.zip" << QStringList{} << QStringList{};
 }
@@ -212,16 +279,22 @@ void TestAutoUpdate::updaterFiles()
     QFETCH(QStringList, absent);
     TUpDateInfo info;
     info.isplayer = true;
-    info.PlayerUrl = url("packages/p102400.zip");
+    info.PlayerUrl = url("packages/client-1.8.zip");
     info.isupdate = true;
     info.UpdateUrl = url("packages/" + archive);
     // Whatever became of the updater files, the hand-over follows.
     QCOMPARE(run(info), QList<UpState>{UpState::HandOver});
     QCOMPARE(server->requests().size(), 2);
-    for (const QString &f : written)
-        QVERIFY2(QFileInfo::exists(appDir.filePath(f)), qPrintable(f));
-    for (const QString &f : absent)
+    // Beside the updater in the program directory, never in the data directory.
+    for (const QString &f : written) {
+        QVERIFY2(QFileInfo::exists(programDir.filePath(f)), qPrintable(f));
         QVERIFY2(!QFileInfo::exists(appDir.filePath(f)), qPrintable(f));
+    }
+    for (const QString &f : absent)
+        QVERIFY2(!QFileInfo::exists(programDir.filePath(f)) &&
+                     !QFileInfo::exists(appDir.filePath(f)),
+                 qPrintable(f));
+    QVERIFY(!QFileInfo::exists(programDir.filePath(".update-staging-up")));
     // The archive itself never stays.
     QVERIFY(!QFileInfo::exists(appDir.filePath(UpdaterFilesName)));
     QVERIFY(QFileInfo::exists(appDir.filePath(PackageFileName)));

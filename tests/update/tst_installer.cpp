@@ -14,9 +14,19 @@ private slots:
     void refused_data();
     void refused();
     void rollsBackWhenAFileCannotBePlaced();
+    void aRestoreThatFailsSaysWhere();
+    void unfinishedInstallStillRestartsTheClient_data();
+    void unfinishedInstallStillRestartsTheClient();
+    void aLocalWriteErrorIsNotARefusal();
+    void anOldBackupThatStaysStopsTheInstall();
+    void aClientStartedMeanwhileLeavesTheInstallAlone_data();
+    void aClientStartedMeanwhileLeavesTheInstallAlone();
+    void modesAreTheSignedOnes();
+    void programAndDataDirectoriesApart();
     void unsignedNeedsTheUsersConsent_data();
     void unsignedNeedsTheUsersConsent();
     void waitsForTheClientToEnd();
+    void thisBuildRefusesTheTestKey();
     void nothingWithoutHandOverFile();
 
 private:
@@ -85,6 +95,9 @@ void TestInstaller::installsAndKeepsBackup()
     QCOMPARE(started, QStringList{dir->filePath("corvena") + " --hosts 127.0.0.1:1"});
     QVERIFY2(log().contains("installed corvena") && log().contains("signature good"),
              qPrintable(log()));
+    QVERIFY(!QFileInfo::exists(dir->filePath(StagingFolderName)));
+    // Closed, and removed by the new client when it starts.
+    QVERIFY(InstallJournal::read(dir->path())->state == InstallJournal::State::Swapped);
 }
 
 void TestInstaller::refused_data()
@@ -94,6 +107,10 @@ void TestInstaller::refused_data()
     QTest::newRow("another key") << "otherkey";
     QTest::newRow("entry outside") << "outside";
     QTest::newRow("unsigned") << "unsigned";
+    QTest::newRow("the version installed") << "same";
+    QTest::newRow("an older version") << "older";
+    QTest::newRow("an updater package") << "updater";
+    QTest::newRow("refused before") << "known";
 }
 
 void TestInstaller::refused()
@@ -108,7 +125,19 @@ void TestInstaller::refused()
         files = SignedPackage({fileOf("../corvena", "new client")}, testPrivateKey());
     else if (kind == "unsigned")
         files = SignedPackage({fileOf("corvena", "new client")}, {});
+    else if (kind == "same") // the old client has no version mark: 1.0.0.0
+        files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
+                              PackageRole::Client, "1.0");
+    else if (kind == "older")
+        files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
+                              PackageRole::Client, "0.9");
+    else if (kind == "updater")
+        files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
+                              PackageRole::Updater, "1.8");
     handOver(files);
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    if (kind == "known")
+        QVERIFY(RememberRefusedPackage(dir->path(), sha));
     const InstallResult r = RunInstall(options(testPublicKey()));
     QCOMPARE(r.outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
@@ -120,6 +149,9 @@ void TestInstaller::refused()
     QVERIFY2(note.contains("升级包校验失败"), qPrintable(note));
     QVERIFY2(log().contains("package refused"), qPrintable(log()));
     QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
+    // Remembered: the client never hands it over again.
+    QVERIFY(IsRefusedPackage(dir->path(), sha));
+    QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
 }
 
 void TestInstaller::rollsBackWhenAFileCannotBePlaced()
@@ -139,6 +171,174 @@ void TestInstaller::rollsBackWhenAFileCannotBePlaced()
     QCOMPARE(started.size(), 1);
     QVERIFY(QString::fromUtf8(readAll(dir->filePath(UpdateResultName))).contains("已恢复原版本"));
     QVERIFY2(log().contains("rolling back"), qPrintable(log()));
+}
+
+void TestInstaller::aRestoreThatFailsSaysWhere()
+{
+    QFile blocker(dir->filePath("zz"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    handOver(
+        SignedPackage({fileOf("corvena", "new client"), fileOf("zz/b", "b")}, testPrivateKey()));
+    InstallOptions o = options(testPublicKey());
+    const QString saved = dir->filePath(QString(BackupFolderName) + "/corvena");
+    // The kept old client cannot be renamed back: a folder is in its place.
+    o.step = [&](const QString &step) {
+        if (step == "replaced corvena") {
+            QFile::remove(saved);
+            QDir().mkpath(saved + "/in-the-way");
+        }
+    };
+    const InstallResult r = RunInstall(o);
+    QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
+    const QString note = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
+    QVERIFY2(!note.contains("已恢复原版本") && note.contains("恢复原版本时出错") &&
+                 note.contains(dir->filePath(BackupFolderName)),
+             qPrintable(note));
+    QVERIFY2(log().contains("rollback incomplete"), qPrintable(log()));
+    // The journal stays, so the next start tries again.
+    QVERIFY(QFileInfo::exists(dir->filePath(JournalFileName)));
+}
+
+void TestInstaller::unfinishedInstallStillRestartsTheClient_data()
+{
+    QTest::addColumn<bool>("damaged"); // else an open journal whose undo fails
+    QTest::addColumn<QString>("note");
+    QTest::newRow("damaged journal") << true << "无法读取";
+    QTest::newRow("undo fails") << false << "恢复原版本时出错";
+}
+
+// Whatever an earlier install left, the client that handed over comes
+// back, and nothing is installed on top of it.
+void TestInstaller::unfinishedInstallStillRestartsTheClient()
+{
+    QFETCH(bool, damaged);
+    QFETCH(QString, note);
+    QFile journal(dir->filePath(JournalFileName));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    if (damaged) {
+        journal.write(R"({"state":"weird"})");
+    } else {
+        journal.write(R"({"state":"prepared","files":[{"path":"corvena","hadOld":true}]})");
+        // The kept file cannot be renamed back: a folder is in its place.
+        QVERIFY(QDir().mkpath(dir->filePath(QString(BackupFolderName) + "/corvena/in-the-way")));
+    }
+    journal.close();
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const InstallResult r = RunInstall(options(testPublicKey()));
+    QCOMPARE(r.outcome, InstallResult::Outcome::NotPossible);
+    QCOMPARE(started, QStringList{dir->filePath("corvena") + " --hosts 127.0.0.1:1"});
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
+    QVERIFY(!QFileInfo::exists(dir->filePath(UpLogName)));
+    const QString text = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
+    QVERIFY2(text.contains(note) && text.contains("本次没有安装新版本"), qPrintable(text));
+    // The package was never looked at, so it is not taken for a bad one.
+    QVERIFY(!IsRefusedPackage(dir->path(), sha));
+    // Left for the user (or a later start) to deal with.
+    QVERIFY(QFileInfo::exists(dir->filePath(JournalFileName)));
+}
+
+void TestInstaller::aLocalWriteErrorIsNotARefusal()
+{
+    // A plain file where the staging folder goes: nothing can be staged,
+    // though the package is good.
+    QFile blocker(dir->filePath(StagingFolderName));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const InstallResult r = RunInstall(options(testPublicKey()));
+    QCOMPARE(r.outcome, InstallResult::Outcome::NotPossible);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QCOMPARE(started.size(), 1);
+    const QString note = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
+    QVERIFY2(note.contains("无法写入") && !note.contains("校验失败"), qPrintable(note));
+    // The next offer of the same package is tried again.
+    QVERIFY(!IsRefusedPackage(dir->path(), sha));
+    QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+}
+
+void TestInstaller::aClientStartedMeanwhileLeavesTheInstallAlone_data()
+{
+    QTest::addColumn<QString>("at");
+    QTest::newRow("staged") << "staged";
+    QTest::newRow("old client kept") << "kept corvena";
+    QTest::newRow("last file replaced") << "replaced libold.so";
+}
+
+// What a client does first at its start, while the updater is at work:
+// it must not undo the install under the updater.
+void TestInstaller::aClientStartedMeanwhileLeavesTheInstallAlone()
+{
+    QFETCH(QString, at);
+    handOver(SignedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib")},
+                           testPrivateKey()));
+    InstallOptions o = options(testPublicKey());
+    std::optional<InstallRecovery> meanwhile;
+    o.step = [&](const QString &step) {
+        if (step == at)
+            meanwhile = RecoverInstallUnlessBusy(dir->path());
+    };
+    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Installed);
+    QVERIFY(meanwhile);
+    QCOMPARE(meanwhile->outcome, InstallRecovery::Outcome::Busy);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
+    QCOMPARE(readAll(dir->filePath("libold.so")), QByteArray("new lib"));
+    // Once the updater is done, the client's start goes on as usual.
+    QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Finished);
+}
+
+void TestInstaller::anOldBackupThatStaysStopsTheInstall()
+{
+    // A file where the backup folder goes cannot be removed as a folder;
+    // an undo would take what is in the way for the old client.
+    QFile stale(dir->filePath(BackupFolderName));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const InstallResult r = RunInstall(options(testPublicKey()));
+    QCOMPARE(r.outcome, InstallResult::Outcome::NotPossible);
+    QVERIFY2(r.detail.contains("backup"), qPrintable(r.detail));
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(StagingFolderName)));
+    QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+    QVERIFY(!IsRefusedPackage(dir->path(), sha));
+    QCOMPARE(started.size(), 1);
+}
+
+void TestInstaller::modesAreTheSignedOnes()
+{
+    // Attributes changed in the archive after signing do not count.
+    QList<PackageFile> files = SignedPackage(
+        {executableOf("corvena", "new client"), fileOf("libold.so", "new lib")}, testPrivateKey());
+    files[0].permissions = QFile::ReadOwner | QFile::WriteOwner;
+    files[1].permissions = QFile::Permissions(0x7777);
+    handOver(files);
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(fileMode(dir->filePath("corvena")), 0755);
+    QCOMPARE(fileMode(dir->filePath("libold.so")), 0644);
+}
+
+void TestInstaller::programAndDataDirectoriesApart()
+{
+    // --appdir: the package and the log are in the data directory, the
+    // client's files are replaced in the program directory.
+    const QString data = dir->filePath("data");
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(WriteZip(data + "/" + PackageFileName,
+                     SignedPackage({executableOf("corvena", "new client")}, testPrivateKey())));
+    QVERIFY(WriteUpLog(data, "corvena"));
+    InstallOptions o = options(testPublicKey());
+    o.appDir = data;
+    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
+    QVERIFY(!QFileInfo::exists(data + "/corvena"));
+    QVERIFY(QFileInfo::exists(data + "/" + UpdaterLogName));
+    QVERIFY(!QFileInfo::exists(data + "/" + PackageFileName));
 }
 
 void TestInstaller::unsignedNeedsTheUsersConsent_data()
@@ -193,6 +393,23 @@ void TestInstaller::waitsForTheClientToEnd()
     QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
     QVERIFY(started.isEmpty());
+}
+
+// The updater as built here, with the key this build was configured with: a
+// package signed with the published test key is not installed (without the
+// user's agreement) unless this is a test build.
+void TestInstaller::thisBuildRefusesTheTestKey()
+{
+    if (BuiltInUpdateKey() == testPublicKey()) {
+        // Only a build that says it is one may trust the published key.
+        if (CORVENA_TEST_KEY_BUILD)
+            QSKIP("a test build: configured with the stand-in's test key");
+        QFAIL("this build trusts the published test key but is not configured as a test build "
+              "(CORVENA_TEST_KEY_BUILD)");
+    }
+    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    QCOMPARE(RunInstall(options(BuiltInUpdateKey())).outcome, InstallResult::Outcome::Refused);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
 }
 
 void TestInstaller::nothingWithoutHandOverFile()

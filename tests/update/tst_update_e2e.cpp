@@ -18,12 +18,16 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void installsTheNewVersion_data();
     void installsTheNewVersion();
-    void tamperedPackageIsRefused();
+    void refusedWithoutEnding_data();
+    void refusedWithoutEnding();
 
 private:
-    // Starts the 1.7 client and waits until it has handed over and ended.
-    void runClientUntilHandOver();
+    // Starts the 1.7 client (with its data in dataDir when given).
+    void startClient(QProcess &client, const QString &dataDir);
+    // Starts it and waits until it has handed over and ended.
+    void runClientUntilHandOver(const QString &dataDir);
     // The versions the clients have asked with, in order.
     QStringList askedVersions() const;
     QString log() const;
@@ -35,8 +39,6 @@ private:
 
 void TestUpdateEndToEnd::initTestCase()
 {
-    if (BuiltInUpdateKey().toHex() != QByteArray(SIM_TEST_PUBKEY))
-        QSKIP("this build does not trust the stand-in's test key");
     QVERIFY(server.start());
     sim::setPackageDir(server, QStringLiteral(SIM_PACKAGE_DIR));
 }
@@ -73,13 +75,14 @@ QStringList TestUpdateEndToEnd::askedVersions() const
 
 QString TestUpdateEndToEnd::log() const
 {
-    QFile f(dir->filePath(UpdaterLogName));
+    QFile f(QFileInfo::exists(dir->filePath("data"))
+                ? dir->filePath(QString("data/") + UpdaterLogName)
+                : dir->filePath(UpdaterLogName));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-void TestUpdateEndToEnd::runClientUntilHandOver()
+void TestUpdateEndToEnd::startClient(QProcess &client, const QString &dataDir)
 {
-    QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     // The first start's desktop entry goes here, not on the real desktop.
@@ -88,8 +91,17 @@ void TestUpdateEndToEnd::runClientUntilHandOver()
     env.remove("CORVENA_APPDIR");
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(exe, {"--hosts", server.host()});
+    QStringList args{"--hosts", server.host()};
+    if (!dataDir.isEmpty())
+        args << "--appdir" << dataDir;
+    client.start(exe, args);
     QVERIFY(client.waitForStarted());
+}
+
+void TestUpdateEndToEnd::runClientUntilHandOver(const QString &dataDir)
+{
+    QProcess client;
+    startClient(client, dataDir);
     // It asks, downloads, starts the updater and ends itself.
     bool ended = false;
     QTRY_VERIFY_WITH_TIMEOUT((ended = client.state() == QProcess::NotRunning), 60000);
@@ -99,10 +111,19 @@ void TestUpdateEndToEnd::runClientUntilHandOver()
     QVERIFY(server.requestsFor("version.aspx").first().query.contains("update"));
 }
 
+void TestUpdateEndToEnd::installsTheNewVersion_data()
+{
+    QTest::addColumn<bool>("apart");
+    QTest::newRow("data beside the program") << false;
+    QTest::newRow("--appdir elsewhere") << true;
+}
+
 void TestUpdateEndToEnd::installsTheNewVersion()
 {
+    QFETCH(bool, apart);
+    const QString data = apart ? dir->filePath("data") : dir->path();
     sim::offerUpdate(server, {"1.7", "corvena-next.zip", "updater-files.zip", -1});
-    runClientUntilHandOver();
+    runClientUntilHandOver(apart ? data : QString());
     // The updater installs and starts the client, which reports 1.8.
     QTRY_VERIFY_WITH_TIMEOUT(askedVersions().contains("1.8"), 60000);
     QCOMPARE(GetFileVer(exe), QStringLiteral("1.8.0.0"));
@@ -110,25 +131,58 @@ void TestUpdateEndToEnd::installsTheNewVersion()
     const QString backup = dir->filePath(QString(BackupFolderName) + "/corvena");
     QCOMPARE(GetFileVer(backup), QStringLiteral("1.7.0.0"));
     QVERIFY2(log().contains("update installed"), qPrintable(log()));
-    // The updater files came with it, in their folder; nothing is left over.
+    // The updater files came with it, in their folder beside the program;
+    // nothing is left over, and the new client closed the journal.
     QVERIFY(QFileInfo::exists(dir->filePath("updater-notes/readme.txt")));
     for (const char *left : {PackageFileName, UpLogName, UpdaterFilesName, UpdateResultName})
-        QVERIFY2(!QFileInfo::exists(dir->filePath(left)), left);
+        QVERIFY2(!QFileInfo::exists(QDir(data).filePath(left)), left);
+    QTRY_VERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+    if (apart)
+        QVERIFY(!QFileInfo::exists(QDir(data).filePath("corvena")));
 }
 
-void TestUpdateEndToEnd::tamperedPackageIsRefused()
+void TestUpdateEndToEnd::refusedWithoutEnding_data()
 {
-    sim::offerUpdate(server, {"1.7", "tampered.zip", "", 1});
-    runClientUntilHandOver();
-    // The old client comes back, tells the user (and takes the note away).
-    QTRY_VERIFY_WITH_TIMEOUT(askedVersions().size() >= 2, 60000);
-    QCOMPARE(askedVersions(), (QStringList{"1.7", "1.7"}));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dir->filePath(UpdateResultName)), 20000);
-    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
-    QVERIFY(IsExecutableRunning(exe));
-    QVERIFY2(log().contains("package refused"), qPrintable(log()));
-    QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
+    QTest::addColumn<QString>("package");
+    QTest::newRow("changed after signing") << "tampered.zip";
+    QTest::newRow("the version that runs") << "corvena-same.zip";
+    QTest::newRow("an older version") << "corvena-older.zip";
+    QTest::newRow("a client package as the updater's files") << "updater-as-client";
 }
 
+void TestUpdateEndToEnd::refusedWithoutEnding()
+{
+    QFETCH(QString, package);
+    if (package == "updater-as-client")
+        sim::offerUpdate(server, {"1.7", "corvena-next.zip", "corvena-next.zip", 1});
+    else
+        sim::offerUpdate(server, {"1.7", package, "", 1});
+    QProcess client;
+    startClient(client, QString());
+    const QString name = package == "updater-as-client" ? "corvena-next.zip" : package;
+    QTRY_VERIFY_WITH_TIMEOUT(!server.requestsFor(name).isEmpty(), 60000);
+    if (package == "updater-as-client") {
+        // The client's package is taken; the archive of updater files is a
+        // client package and is not unpacked: the hand-over goes on without it.
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(name).size(), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(askedVersions().contains("1.8"), 60000);
+        QCOMPARE(GetFileVer(dir->filePath(UpdaterFileName)), QStringLiteral("1.1.0.0"));
+        // What the updater replaced was the 1.7 client: nothing was unpacked over it.
+        QCOMPARE(GetFileVer(dir->filePath(QString(BackupFolderName) + "/corvena")),
+                 QStringLiteral("1.7.0.0"));
+        return;
+    }
+    // Checked and refused by the client itself: it keeps running (its
+    // message box waits for the user) and the updater never starts.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir->filePath(RefusedPackagesName)), 30000);
+    QTest::qWait(1000);
+    QCOMPARE(client.state(), QProcess::Running);
+    QVERIFY(!QFileInfo::exists(dir->filePath(UpdaterLogName)));
+    QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
+    QVERIFY(IsRefusedPackage(dir->path(), FileSha256Hex(QString(SIM_PACKAGE_DIR "/") + package)));
+    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
+    client.kill();
+    client.waitForFinished();
+}
 QTEST_GUILESS_MAIN(TestUpdateEndToEnd)
 #include "tst_update_e2e.moc"

@@ -1,5 +1,6 @@
 #include "SimServer.h"
 #include "core/Global.h"
+#include "update/AutoUpdate.h"
 #include "update/VersionCheck.h"
 
 #include <QTemporaryDir>
@@ -23,14 +24,16 @@ private slots:
     void terminateStopsCycles();
 
 private:
-    QTemporaryDir appDir;
+    QTemporaryDir appDir;     // the data directory (--appdir)
+    QTemporaryDir programDir; // where the program and its updater are
 };
 
 void TestVersionCheck::initTestCase()
 {
     qRegisterMetaType<TGetUpInfo>();
-    QVERIFY(appDir.isValid());
+    QVERIFY(appDir.isValid() && programDir.isValid());
     SetAppDir(appDir.path());
+    SetUpdateInstallDir(programDir.path());
 }
 
 void TestVersionCheck::split_data()
@@ -113,19 +116,23 @@ void TestVersionCheck::reply()
 void TestVersionCheck::query_data()
 {
     QTest::addColumn<QByteArray>("updater"); // content; empty: no updater file
+    QTest::addColumn<bool>("inDataDir");     // put there instead of beside the program
     QTest::addColumn<QString>("sign");
-    QTest::newRow("no updater") << QByteArray() << "client,1.7|update,";
+    const QByteArray marked("junk CORVENA-FILEVERSION:1.1.0.3\0 junk", 37);
+    QTest::newRow("no updater") << QByteArray() << false << "client,1.7|update,";
     QTest::newRow("updater without version")
-        << QByteArray("#!/bin/sh\n") << "client,1.7|update,1.0.0.0";
-    QTest::newRow("updater with version")
-        << QByteArray("junk CORVENA-FILEVERSION:1.1.0.3\0 junk", 37) << "client,1.7|update,1.1.0.3";
+        << QByteArray("#!/bin/sh\n") << false << "client,1.7|update,1.0.0.0";
+    QTest::newRow("updater with version") << marked << false << "client,1.7|update,1.1.0.3";
+    // The data directory's files are not the program's.
+    QTest::newRow("updater in the data directory") << marked << true << "client,1.7|update,";
 }
 
 void TestVersionCheck::query()
 {
     QFETCH(QByteArray, updater);
+    QFETCH(bool, inDataDir);
     QFETCH(QString, sign);
-    const QString updaterPath = GetAppPath() + UpdaterFileName;
+    const QString updaterPath = (inDataDir ? GetAppPath() : UpdateInstallDir()) + UpdaterFileName;
     QFile::remove(updaterPath);
     if (!updater.isEmpty()) {
         QFile f(updaterPath);

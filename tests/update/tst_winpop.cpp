@@ -7,9 +7,19 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QScreen>
 #include <QtTest>
+
+// Addresses the desktop would have been asked to open, by scheme.
+class SchemeCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 // The notice pop-up: placement, focus, new windows, failing pages.
 class TestWinPop : public QObject {
@@ -22,6 +32,8 @@ private slots:
     void newWindowsGoToTheBrowser_data();
     void newWindowsGoToTheBrowser();
     void latestIsCurrent();
+    void staysOnItsHost_data();
+    void staysOnItsHost();
     void mainWindowOpensOneEachTimeItIsShown();
     void userClosesItByItsTitleBar();
     void logoutClosesEveryPopUp();
@@ -30,13 +42,40 @@ private slots:
 private:
     static QPoint expectedCorner(QWidget *w);
     sim::SimServer server;
+    sim::SimServer other; // another host
+    SchemeCatcher schemes;
 };
 
 void TestWinPop::initTestCase()
 {
     QVERIFY(server.start());
+    QVERIFY(other.start());
     Tfmwinpop::setWebModuleDir(QStringLiteral(WINPOPWEB_DIR));
     SetWebOpenHook(recordOpenedAddress);
+    // Notice pages that try to leave: /pop/NAME.html, with OTHER standing
+    // for the other host's address.
+    server.addGetRoute([this](const sim::LoggedRequest &req) -> std::optional<sim::GetReply> {
+        static const QHash<QString, QByteArray> pages{
+            {"script", "<script>location.href='OTHERgone.html'</script>"},
+            {"frame", "<iframe src='OTHERframe.html'></iframe>"},
+            {"open", "<script>window.open('http://example.com/popup')</script>"},
+            {"mailto", "<a id=l href='mailto:someone@example.com'>x</a>"},
+            {"custom", "<a id=l href='corvena-x:run?it'>x</a>"},
+            {"blank", "<a id=l href='OTHERclicked.html' target=_blank>x</a>"},
+            {"blankmail", "<a id=l href='mailto:someone@example.com' target=_blank>x</a>"},
+        };
+        if (!req.path.startsWith("/pop/"))
+            return std::nullopt;
+        sim::GetReply page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = "<!DOCTYPE html><html><head><style>#l{display:block;position:fixed;left:0;"
+                    "top:0;width:100%;height:100%}</style></head><body>" +
+                    pages.value(req.path.mid(5).chopped(5)) + "</body></html>";
+        page.body.replace("OTHER", other.baseUrl().toUtf8());
+        return page;
+    });
+    for (const char *scheme : {"mailto", "corvena-x"})
+        QDesktopServices::setUrlHandler(scheme, &schemes, "open");
 }
 
 QPoint TestWinPop::expectedCorner(QWidget *w)
@@ -186,8 +225,57 @@ void TestWinPop::logoutClosesEveryPopUp()
     TfmMain::forceTrayAvailable(std::nullopt);
 }
 
+void TestWinPop::staysOnItsHost_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<bool>("toBrowser"); // the other host's page goes to the browser
+    QTest::newRow("script moves the page to another host") << "script" << false << false;
+    QTest::newRow("frame of another host") << "frame" << false << false;
+    QTest::newRow("script opens a window") << "open" << false << false;
+    QTest::newRow("mailto: link clicked") << "mailto" << true << false;
+    QTest::newRow("custom scheme clicked") << "custom" << true << false;
+    QTest::newRow("mailto: new window clicked") << "blankmail" << true << false;
+    QTest::newRow("new-window link clicked") << "blank" << true << true;
+}
+
+void TestWinPop::staysOnItsHost()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, click);
+    QFETCH(bool, toBrowser);
+    openedAddresses().clear();
+    schemes.opened.clear();
+    other.clearRequests();
+    QPointer<Tfmwinpop> pop = ShowWinPop(server.baseUrl() + "pop/" + page + ".html");
+    QVERIFY2(pop->webView(), "the web module was not found");
+    // A page whose own navigation is refused counts as one that failed to
+    // load: the pop-up may close.
+    QTRY_VERIFY_WITH_TIMEOUT(!pop || pop->isPlaced(), 30000);
+    QVERIFY(pop || page == "script");
+    if (click) {
+        QWidget *view = pop->webView();
+        QWidget *input = view->focusProxy() ? view->focusProxy() : view;
+        QTest::qWait(200);
+        QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+    }
+    if (toBrowser)
+        QTRY_COMPARE_WITH_TIMEOUT(openedAddresses().size(), 1, 10000);
+    else
+        QTest::qWait(1500);
+    QCOMPARE(openedAddresses(),
+             toBrowser ? QList<QUrl>{QUrl(other.baseUrl() + "clicked.html")} : QList<QUrl>{});
+    QCOMPARE(schemes.opened, QList<QUrl>{});
+    QCOMPARE(other.requests().size(), 0);
+    if (pop)
+        pop->close();
+    QTRY_VERIFY(pop.isNull());
+}
+
 void TestWinPop::cleanupTestCase()
 {
+    for (const char *scheme : {"mailto", "corvena-x"})
+        QDesktopServices::unsetUrlHandler(scheme);
     // Closed pop-ups go now, before the web engine shuts down.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!currentWinPop());

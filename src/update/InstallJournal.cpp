@@ -1,0 +1,204 @@
+#include "InstallJournal.h"
+#include "InstallLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString journalPath(const QString &installDir)
+{
+    return QDir(installDir).filePath(QLatin1String(JournalFileName));
+}
+
+bool lexists(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+std::optional<InstallJournal> InstallJournal::read(const QString &installDir, bool *damaged)
+{
+    if (damaged)
+        *damaged = false;
+    QFile f(journalPath(installDir));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(f.read(4 * 1024 * 1024)).object();
+    InstallJournal j;
+    const QString state = o.value(QLatin1String("state")).toString();
+    if (state == QLatin1String("swapped"))
+        j.state = State::Swapped;
+    else if (state != QLatin1String("prepared")) {
+        if (damaged)
+            *damaged = true;
+        return std::nullopt;
+    }
+    for (const QJsonValue &v : o.value(QLatin1String("files")).toArray()) {
+        const QJsonObject fo = v.toObject();
+        File file{fo.value(QLatin1String("path")).toString(),
+                  fo.value(QLatin1String("hadOld")).toBool()};
+        // Only names the package check let through are ever written here.
+        if (file.path.isEmpty() || file.path.startsWith(QLatin1Char('/')) ||
+            file.path.split(QLatin1Char('/')).contains(QLatin1String(".."))) {
+            if (damaged)
+                *damaged = true;
+            return std::nullopt;
+        }
+        j.files.append(file);
+    }
+    return j;
+}
+
+bool InstallJournal::write(const QString &installDir) const
+{
+    QJsonArray list;
+    for (const File &f : files)
+        list.append(
+            QJsonObject{{QStringLiteral("path"), f.path}, {QStringLiteral("hadOld"), f.hadOld}});
+    const QJsonObject o{{QStringLiteral("state"), state == State::Swapped
+                                                      ? QStringLiteral("swapped")
+                                                      : QStringLiteral("prepared")},
+                        {QStringLiteral("files"), list}};
+    QSaveFile out(journalPath(installDir));
+    const QByteArray text = QJsonDocument(o).toJson();
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        return false;
+    SyncDirectory(installDir);
+    return true;
+}
+
+bool InstallJournal::remove(const QString &installDir)
+{
+    const bool ok = QFile::remove(journalPath(installDir)) || !lexists(journalPath(installDir));
+    SyncDirectory(installDir);
+    return ok;
+}
+
+void SyncDirectory(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &journal,
+                            const InstallLog &log)
+{
+    InstallRecovery r;
+    r.outcome = InstallRecovery::Outcome::Undone;
+    const QDir dir(installDir);
+    const QDir backup(dir.filePath(QLatin1String(BackupFolderName)));
+    QStringList failed;
+    for (auto it = journal.files.rbegin(); it != journal.files.rend(); ++it) {
+        const QString target = dir.filePath(it->path);
+        if (it->hadOld) {
+            const QString saved = backup.filePath(it->path);
+            // No backup yet: the old file was never touched.
+            if (!lexists(saved))
+                continue;
+            if (::rename(QFile::encodeName(saved).constData(),
+                         QFile::encodeName(target).constData()) != 0) {
+                failed << it->path;
+                if (log)
+                    log(QStringLiteral("undo: %1 could not be put back from %2: %3")
+                            .arg(target, saved, systemError()));
+                continue;
+            }
+            // rename() leaves both names when they are links to one file
+            // (killed before the new file was renamed in): the spare goes.
+            if (lexists(saved))
+                QFile::remove(saved);
+            if (log)
+                log(QStringLiteral("undo: %1 restored").arg(target));
+        } else if (lexists(target)) {
+            if (!QFile::remove(target)) {
+                failed << it->path;
+                if (log)
+                    log(QStringLiteral("undo: new file %1 could not be removed").arg(target));
+                continue;
+            }
+            if (log)
+                log(QStringLiteral("undo: new file %1 removed").arg(target));
+        }
+    }
+    SyncDirectory(installDir);
+    if (!failed.isEmpty()) {
+        r.outcome = InstallRecovery::Outcome::UndoFailed;
+        r.detail = QStringLiteral("not restored: %1; the old files are in %2")
+                       .arg(failed.join(QStringLiteral(", ")), backup.absolutePath());
+    }
+    return r;
+}
+
+InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
+{
+    InstallRecovery r;
+    const QDir dir(installDir);
+    bool damaged = false;
+    const std::optional<InstallJournal> journal = InstallJournal::read(installDir, &damaged);
+    if (damaged) {
+        // Written whole or not at all: this is not ours to act on.
+        if (log)
+            log(QStringLiteral("the install journal cannot be read; left as it is"));
+        r.outcome = InstallRecovery::Outcome::Damaged;
+        r.detail = QStringLiteral("unreadable journal %1").arg(journalPath(installDir));
+        return r;
+    }
+    if (journal && journal->state == InstallJournal::State::Swapped) {
+        if (log)
+            log(QStringLiteral("an install was complete: its journal is closed"));
+        r.outcome = InstallRecovery::Outcome::Finished;
+    } else if (journal) {
+        if (log)
+            log(QStringLiteral("an install was interrupted: undoing it"));
+        r = UndoInstall(installDir, *journal, log);
+        // Kept for another try when something could not be put back.
+        if (r.outcome == InstallRecovery::Outcome::UndoFailed)
+            return r;
+    }
+    QDir(dir.filePath(QLatin1String(StagingFolderName))).removeRecursively();
+    if (journal)
+        InstallJournal::remove(installDir);
+    return r;
+}
+
+bool UnfinishedInstallRemains(const QString &installDir)
+{
+    bool damaged = false;
+    const std::optional<InstallJournal> journal = InstallJournal::read(installDir, &damaged);
+    return damaged || (journal && journal->state == InstallJournal::State::Prepared);
+}
+
+InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log)
+{
+    InstallLock lock;
+    if (lock.lock(installDir, false) == InstallLock::Result::Busy) {
+        InstallRecovery r;
+        r.outcome = InstallRecovery::Outcome::Busy;
+        r.detail = QStringLiteral("an update is being installed");
+        return r;
+    }
+    // A lock file that cannot be made (a read-only program directory): no
+    // updater can install there either.
+    return RecoverInstall(installDir, log);
+}
