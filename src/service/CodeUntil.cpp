@@ -3,9 +3,9 @@
 #include "HttpSupport.h"
 #include "HttpTransport.h"
 #include "JsonRead.h"
-#include "core/InterfaceLanguage.h"
 #include "ServiceCookieJar.h"
 #include "SessionKeeper.h"
+#include "core/InterfaceLanguage.h"
 #include "update/HostFailover.h"
 
 #include <QDateTime>
