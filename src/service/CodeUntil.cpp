@@ -449,12 +449,11 @@ QString paidTimeText(qint64 secs)
 bool TCode::Login(const QString &Uname, const QString &pwd)
 {
     // A new login starts without the previous session: its cookie must not
-    // go out with another account's login.
+    // go out with another account's login. aCookie itself keeps its earlier
+    // value until a login succeeds, as its readers expect.
     for (const QNetworkCookie &c : cookieJar->cookiesForUrl(QUrl(fHost)))
         cookieJar->deleteCookie(c);
-    aCookie.clear();
     lastSetCookie.clear();
-    SessionCookie.clear();
     const QString body =
         MembersBody({{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
     const bool ok = postForStatus(*this, CodeCmdType::CheckLogin, body, StatusAs::Integer,

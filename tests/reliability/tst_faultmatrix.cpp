@@ -308,7 +308,10 @@ MethodRow passwordRow(const char *method, bool safe)
         child<QLineEdit>(c.page, "edtRePwd")->setText(QStringLiteral("fresh99"));
         QTest::mouseClick(child<QPushButton>(c.page, "btnOk"), Qt::LeftButton);
     };
-    row.failText = box(DefaultErrText);
+    // The password may have changed although no reply said so: the user is
+    // told the outcome is unknown and logged out.
+    row.failText =
+        box(QStringLiteral("网络异常，无法确定密码是否已修改，请用新密码或原密码重新登录！"));
     // true of another type is not true.
     row.wrongTypesText = box(QStringLiteral("修改密码失败！"));
     row.done = [col](Cell &c) {
@@ -676,7 +679,9 @@ const QList<MethodRow> &methodRows()
                 return child<QLabel>(c.page, "lbUserMoney")->text() + u'|' +
                        MsgBoxHook::seen().join(u'\n');
             };
-            row.failText = QStringLiteral("帐户余额： 元|");
+            // A failed fetch keeps the figures the page showed and says so.
+            row.failText = QStringLiteral("帐户余额：100.00 元|") +
+                           box(QStringLiteral("获取帐户信息失败，请稍后再试！"));
             row.wrongTypesText = QStringLiteral("帐户余额：[\"100.00\"] 元|");
             row.done = [](Cell &c) {
                 return child<QLabel>(c.page, "lbUserMoney")->text() ==
@@ -900,7 +905,8 @@ const QList<MethodRow> &methodRows()
             row.who = &Demo;
             row.open = openCodePageWithNumber;
             row.act = [](Cell &c) { clickFrameLink(c, "Label5"); };
-            row.failText = box(DefaultErrText);
+            // Without a reply the number may be listed already: no plain retry.
+            row.failText = box(QStringLiteral("网络异常，无法确定号码是否已拉黑，请稍后再试！"));
             row.wrongTypesText = box(QStringLiteral("用户权限不够！"));
             row.done = [](Cell &c) { return heldNumbers(c, 2) == 1; };
             r << row;
