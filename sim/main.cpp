@@ -1,6 +1,6 @@
 // corvena-sim: the stand-in web service, for the demo and for trying the
 // client without an account.
-#include "FaultSpec.h"
+#include "FaultOption.h"
 #include "SimServer.h"
 
 #include <QCommandLineParser>
@@ -93,19 +93,19 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    QList<sim::FaultSpec> faults;
+    QList<sim::FaultOption> faults;
     for (const QString &text : parser.values(faultOpt)) {
-        const sim::FaultSpec spec = sim::FaultSpec::parse(text);
-        if (!spec.ok()) {
-            QTextStream(stderr) << "corvena-sim: bad --fault: " << spec.error << "\n";
+        const sim::FaultOption option = sim::FaultOption::parse(text);
+        if (!option.ok()) {
+            QTextStream(stderr) << "corvena-sim: bad --fault: " << option.error << "\n";
             return 2;
         }
-        faults << spec;
+        faults << option;
     }
 
     sim::SimServer server(dataDir);
-    for (const sim::FaultSpec &spec : faults)
-        server.setFault(spec.method, spec.fault);
+    for (const sim::FaultOption &option : faults)
+        server.setFault(option.method, option.fault);
     server.setReview(reviewAfter, outcome == QLatin1String("stopped") ? 2 : 1);
     server.setSmsDelayMs(smsDelay);
     server.setLatencyMs(latency);
@@ -128,8 +128,8 @@ int main(int argc, char **argv)
         << "  SMS arrive " << smsDelay << " ms after a number is rented\n";
     if (latency > 0)
         out << "  every reply held back " << latency << " ms\n";
-    for (const sim::FaultSpec &spec : faults)
-        out << "  fault: " << sim::FaultSpec::describe(spec.method, spec.fault) << "\n";
+    for (const sim::FaultOption &option : faults)
+        out << "  fault: " << sim::FaultOption::describe(option.method, option.fault) << "\n";
     if (reviewAfter > 0)
         out << "  project applications become " << outcome << " " << reviewAfter
             << " ms after they are made\n";

@@ -1,7 +1,7 @@
 #include "ChaosRoad.h"
 
 #include "../funds/FundsFixture.h"
-#include "FaultSpec.h"
+#include "FaultOption.h"
 #include "SimServer.h"
 #include "account/frmforget.h"
 #include "account/frmlogin.h"
@@ -754,14 +754,14 @@ void ChaosRoad::injectFaults(QStringList *said)
     }
     if (!chance(30))
         return;
-    const sim::FaultSpec spec =
-        sim::FaultSpec::parse(oneOf(FaultMethods) + u'=' + oneOf(FaultKinds) +
-                              QStringLiteral(",times:") + QString::number(1 + pick(2)));
-    m_server->setFault(spec.method, spec.fault);
-    m_faultMethod = spec.method;
-    *said << QStringLiteral("fault ") + sim::FaultSpec::describe(spec.method, spec.fault);
+    const sim::FaultOption option =
+        sim::FaultOption::parse(oneOf(FaultMethods) + u'=' + oneOf(FaultKinds) +
+                                QStringLiteral(",times:") + QString::number(1 + pick(2)));
+    m_server->setFault(option.method, option.fault);
+    m_faultMethod = option.method;
+    *said << QStringLiteral("fault ") + sim::FaultOption::describe(option.method, option.fault);
     // Now and then the user gives up on a slow reply with the wait form's "[取消]".
-    if (spec.fault.delayMs > 0 && chance(50) && CodeClient) {
+    if (option.fault.delayMs > 0 && chance(50) && CodeClient) {
         *said << QStringLiteral("cancel the wait");
         m_cancelOnWait = QObject::connect(CodeClient, &TCode::waitStarted, [g = generation()] {
             QTimer::singleShot(100, [g] {

@@ -1,4 +1,4 @@
-#include "FaultSpec.h"
+#include "FaultOption.h"
 #include "GifWriter.h"
 #include "SimServer.h"
 #include "TestSupport.h"
@@ -27,8 +27,8 @@ private slots:
     void captchaIsAGif();
     void stateSurvivesRestart();
     void hostsOfOneServiceShareSessions();
-    void faultSpecs_data();
-    void faultSpecs();
+    void faultOptions_data();
+    void faultOptions();
     void commandLineFaults();
 
 private:
@@ -228,7 +228,7 @@ void TestSim::hostsOfOneServiceShareSessions()
     QCOMPARE(call(apart, "GetUserInfo", ""), QByteArray(R"({"d":"0"})"));
 }
 
-void TestSim::faultSpecs_data()
+void TestSim::faultOptions_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("method"); // empty: refused
@@ -269,28 +269,28 @@ void TestSim::faultSpecs_data()
 
 // The text form of a fault, as corvena-sim --fault reads it and the chaos
 // road prints it.
-void TestSim::faultSpecs()
+void TestSim::faultOptions()
 {
     QFETCH(QString, text);
     QFETCH(QString, method);
-    const sim::FaultSpec spec = sim::FaultSpec::parse(text);
+    const sim::FaultOption option = sim::FaultOption::parse(text);
     if (method.isEmpty()) {
-        QVERIFY2(!spec.ok(), "a bad fault text was taken");
+        QVERIFY2(!option.ok(), "a bad fault text was taken");
         return;
     }
-    QVERIFY2(spec.ok(), qPrintable(spec.error));
-    QCOMPARE(spec.method, method);
-    QTEST(int(spec.fault.body), "body");
-    QTEST(spec.fault.status, "status");
-    QTEST(spec.fault.delayMs, "delay");
-    QTEST(spec.fault.times, "times");
-    const QString described = sim::FaultSpec::describe(spec.method, spec.fault);
+    QVERIFY2(option.ok(), qPrintable(option.error));
+    QCOMPARE(option.method, method);
+    QTEST(int(option.fault.body), "body");
+    QTEST(option.fault.status, "status");
+    QTEST(option.fault.delayMs, "delay");
+    QTEST(option.fault.times, "times");
+    const QString described = sim::FaultOption::describe(option.method, option.fault);
     QTEST(described, "described");
     // What describe writes reads back as the same fault.
-    const sim::FaultSpec again = sim::FaultSpec::parse(described);
+    const sim::FaultOption again = sim::FaultOption::parse(described);
     QVERIFY(again.ok());
-    QCOMPARE(int(again.fault.body), int(spec.fault.body));
-    QCOMPARE(again.fault.times, spec.fault.times);
+    QCOMPARE(int(again.fault.body), int(option.fault.body));
+    QCOMPARE(again.fault.times, option.fault.times);
 }
 
 // corvena-sim --fault: the fault given meets the requests it names, as many

@@ -13,14 +13,14 @@ namespace sim {
 //   status:N     (HTTP status N with an error page),
 //   delay:MS     (answer MS late),
 //   times:N      (for the next N requests only; all of them without it).
-struct FaultSpec {
+struct FaultOption {
     QString method;
     Fault fault;
     QString error; // why the text was refused; empty when it was read
 
     bool ok() const { return error.isEmpty(); }
     // Reads "METHOD=PART,...".
-    static FaultSpec parse(const QString &text);
+    static FaultOption parse(const QString &text);
     // The text parse reads back as `fault` for `method`.
     static QString describe(const QString &method, const Fault &fault);
 };

@@ -1,4 +1,4 @@
-#include "FaultSpec.h"
+#include "FaultOption.h"
 
 #include <QStringList>
 #include <array>
@@ -36,41 +36,41 @@ bool readNumber(const QString &part, int min, int *out)
 
 } // namespace
 
-FaultSpec FaultSpec::parse(const QString &text)
+FaultOption FaultOption::parse(const QString &text)
 {
-    FaultSpec spec;
+    FaultOption option;
     const qsizetype eq = text.indexOf(u'=');
-    spec.method = text.left(eq).trimmed();
-    if (eq <= 0 || spec.method.isEmpty()) {
-        spec.error = QStringLiteral("expected METHOD=KIND, got \"%1\"").arg(text);
-        return spec;
+    option.method = text.left(eq).trimmed();
+    if (eq <= 0 || option.method.isEmpty()) {
+        option.error = QStringLiteral("expected METHOD=KIND, got \"%1\"").arg(text);
+        return option;
     }
     const QStringList parts = text.mid(eq + 1).split(u',', Qt::SkipEmptyParts);
     if (parts.isEmpty())
-        spec.error = QStringLiteral("no fault given for %1").arg(spec.method);
+        option.error = QStringLiteral("no fault given for %1").arg(option.method);
     for (const QString &raw : parts) {
         const QString part = raw.trimmed().toLower();
         const QString name = part.section(u':', 0, 0);
         bool read = false;
         if (name == QLatin1String("status"))
-            read = readNumber(part, 100, &spec.fault.status) && spec.fault.status <= 599;
+            read = readNumber(part, 100, &option.fault.status) && option.fault.status <= 599;
         else if (name == QLatin1String("delay"))
-            read = readNumber(part, 0, &spec.fault.delayMs);
+            read = readNumber(part, 0, &option.fault.delayMs);
         else if (name == QLatin1String("times"))
-            read = readNumber(part, 1, &spec.fault.times);
+            read = readNumber(part, 1, &option.fault.times);
         else
             for (const auto &[bodyName, body] : BodyNames)
                 if (part == QLatin1String(bodyName)) {
-                    spec.fault.body = body;
+                    option.fault.body = body;
                     read = true;
                 }
-        if (!read && spec.error.isEmpty())
-            spec.error = QStringLiteral("unknown fault \"%1\" for %2").arg(raw, spec.method);
+        if (!read && option.error.isEmpty())
+            option.error = QStringLiteral("unknown fault \"%1\" for %2").arg(raw, option.method);
     }
-    return spec;
+    return option;
 }
 
-QString FaultSpec::describe(const QString &method, const Fault &fault)
+QString FaultOption::describe(const QString &method, const Fault &fault)
 {
     QStringList parts;
     for (const auto &[bodyName, body] : BodyNames)
