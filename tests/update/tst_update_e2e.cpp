@@ -2,6 +2,7 @@
 #include "SimServer.h"
 #include "core/Global.h"
 #include "update/AutoUpdate.h"
+#include "update/InstallJournal.h"
 #include "update/UpdatePackage.h"
 #include "update/VersionCheck.h"
 
@@ -21,6 +22,7 @@ private slots:
     void installsTheNewVersion_data();
     void installsTheNewVersion();
     void aNewClientThatCrashesIsUndone();
+    void anUnconfirmedNewClientIsUndoneAtItsNextStart();
     void refusedWithoutEnding_data();
     void refusedWithoutEnding();
 
@@ -166,6 +168,33 @@ void TestUpdateEndToEnd::aNewClientThatCrashesIsUndone()
     QVERIFY(IsExecutableRunning(exe));
     QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
     QVERIFY(!QFileInfo::exists(dir->filePath(UpLogName)));
+}
+
+// The updater was gone (killed, or it gave up waiting) when the new client
+// died before its window came up; the user starts it again.
+void TestUpdateEndToEnd::anUnconfirmedNewClientIsUndoneAtItsNextStart()
+{
+    QVERIFY(QFile::remove(exe));
+    QVERIFY(QFile::copy(QStringLiteral(NEXT_CLIENT_EXE), exe));
+    QVERIFY(QDir().mkpath(dir->filePath(BackupFolderName)));
+    QVERIFY(QFile::copy(QStringLiteral(CLIENT_EXE),
+                        dir->filePath(QString(BackupFolderName) + "/corvena")));
+    InstallJournal journal;
+    journal.state = InstallJournal::State::Swapped;
+    journal.files.append({"corvena", true});
+    journal.sha256 = QByteArray(64, 'a');
+    journal.starts = 1;
+    QVERIFY(journal.write(dir->path()));
+    QProcess client;
+    startClient(client, QString());
+    // The 1.8 program puts 1.7 back and hands over to it at once.
+    QVERIFY(client.waitForFinished(30000));
+    QCOMPARE(client.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(askedVersions(), QStringList{"1.7"}, 60000);
+    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
+    QVERIFY(IsExecutableRunning(exe));
+    QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+    QVERIFY(IsRefusedPackage(dir->path(), journal.sha256));
 }
 
 void TestUpdateEndToEnd::refusedWithoutEnding_data()
