@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 namespace {
@@ -47,15 +48,20 @@ int main(int argc, char **argv)
     const QCommandLineOption clientOpt(QStringLiteral("client"),
                                        QStringLiteral("The newer client executable."),
                                        QStringLiteral("EXE"));
+    const QCommandLineOption crashingOpt(
+        QStringLiteral("crashing"),
+        QStringLiteral("A client that crashes at start (for corvena-crashes.zip)."),
+        QStringLiteral("EXE"));
     const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("Output folder."),
                                     QStringLiteral("DIR"));
-    parser.addOptions({keyOpt, clientOpt, outOpt});
+    parser.addOptions({keyOpt, clientOpt, crashingOpt, outOpt});
     parser.process(app);
 
     const QByteArray key = QByteArray::fromHex(readFile(parser.value(keyOpt)).trimmed());
     const QByteArray client = readFile(parser.value(clientOpt));
-    if (key.size() != SigningKeySize || client.isEmpty()) {
-        QTextStream(stderr) << "corvena-pack: need --key (32-byte hex) and --client\n";
+    const QByteArray crashing = readFile(parser.value(crashingOpt));
+    if (key.size() != SigningKeySize || client.isEmpty() || crashing.isEmpty()) {
+        QTextStream(stderr) << "corvena-pack: need --key (32-byte hex), --client and --crashing\n";
         return 2;
     }
     QDir out(parser.value(outOpt));
@@ -84,12 +90,24 @@ int main(int argc, char **argv)
     // Updater files ("up.zip"), one of them in a folder; newer than the
     // updater that is built (1.1.0.0).
     PackageFile doc;
-    doc.path = QStringLiteral("updater-notes/readme.txt");
+    doc.path = QStringLiteral("updater/readme.txt");
     doc.data = "Updater notes\n";
     const QList<PackageFile> updaterFiles =
         SignedPackage({doc}, key, PackageRole::Updater, "1.1.1");
 
-    const bool ok = write(out, QStringLiteral("corvena-next.zip"), good) &&
+    // A genuine 1.8 whose client crashes at start; with a second, new file
+    // (the package must be over 102400 bytes), which an undo must remove.
+    PackageFile extra;
+    extra.path = QStringLiteral("corvena-data.bin");
+    extra.data = QByteArray(150000, Qt::Uninitialized);
+    QRandomGenerator noise(18);
+    for (char &c : extra.data)
+        c = char(noise.bounded(256)); // does not compress
+    const QList<PackageFile> crashes = SignedPackage(
+        {executable(QStringLiteral("corvena"), crashing), extra}, key, PackageRole::Client, "1.8");
+
+    const bool ok = write(out, QStringLiteral("corvena-crashes.zip"), crashes) &&
+                    write(out, QStringLiteral("corvena-next.zip"), good) &&
                     write(out, QStringLiteral("corvena-same.zip"), same) &&
                     write(out, QStringLiteral("corvena-older.zip"), older) &&
                     write(out, QStringLiteral("tampered.zip"), tampered) &&

@@ -59,6 +59,61 @@ bool isPlainFileName(const QString &name)
            name != QLatin1String("..");
 }
 
+// Waits for the new client's first start to be confirmed. When the client
+// ends before that, the install is undone, the package refused for good and
+// the old client started again.
+void watchFirstStart(const InstallOptions &o, const QString &exePath, Log &log,
+                     InstallResult &result)
+{
+    const QString installDir = QDir(o.installDir).absolutePath();
+    auto open = [&] {
+        const std::optional<InstallJournal> j = InstallJournal::read(installDir);
+        return j && j->state == InstallJournal::State::Swapped;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (open()) {
+        if (!o.isRunning || !o.isRunning(exePath))
+            break;
+        if (waited.elapsed() > o.confirmWaitMs) {
+            // Still running: its next start decides.
+            log.line(QStringLiteral("the new client has not confirmed its start after %1 ms")
+                         .arg(o.confirmWaitMs));
+            return;
+        }
+        QThread::msleep(100);
+    }
+    // A client started by the user meanwhile holds the lock only until it
+    // confirms or ends.
+    InstallLock lock;
+    lock.lock(installDir, true);
+    const std::optional<InstallJournal> journal = InstallJournal::read(installDir);
+    if (!journal || journal->state != InstallJournal::State::Swapped) {
+        log.line(QStringLiteral("the new client has started"));
+        return;
+    }
+    log.line(QStringLiteral("the new client ended before it had started properly: undoing the "
+                            "install"));
+    const InstallRecovery undo =
+        UndoFailedStart(installDir, *journal, [&](const QString &l) { log.line(l); });
+    result.outcome = InstallResult::Outcome::RolledBack;
+    if (undo.outcome == InstallRecovery::Outcome::UndoFailed) {
+        log.line(QStringLiteral("rollback incomplete: %1").arg(undo.detail));
+        leaveNote(o.appDir,
+                  restoreFailedNote(QDir(installDir).filePath(QLatin1String(BackupFolderName))));
+        result.detail = undo.detail;
+        return;
+    }
+    RememberRefusedPackage(o.appDir, undo.refusedSha256);
+    log.line(QStringLiteral("old version restored; package %1 will not be installed again")
+                 .arg(QString::fromLatin1(undo.refusedSha256)));
+    leaveNote(o.appDir, QStringLiteral("新版本无法启动，已恢复原版本。请前往官网下载最新版本。"));
+    result.detail = undo.detail;
+    result.clientStarted = o.startClient && o.startClient(exePath, o.clientArgs);
+    log.line(result.clientStarted ? QStringLiteral("started %1").arg(exePath)
+                                  : QStringLiteral("could not start %1").arg(exePath));
+}
+
 } // namespace
 
 bool IsExecutableRunning(const QString &exePath)
@@ -113,6 +168,12 @@ InstallResult RunInstall(const InstallOptions &o)
     if (blocked)
         log.line(QStringLiteral("the interrupted install could not be finished: %1")
                      .arg(recovered.detail));
+    if (recovered.outcome == InstallRecovery::Outcome::StartFailed) {
+        // Its client could not start: never offered as an update again.
+        RememberRefusedPackage(o.appDir, recovered.refusedSha256);
+        log.line(QStringLiteral("old version restored; package %1 will not be installed again")
+                     .arg(QString::fromLatin1(recovered.refusedSha256)));
+    }
 
     QFile upLog(appDir.filePath(QLatin1String(UpLogName)));
     QString exeName;
@@ -252,6 +313,7 @@ InstallResult RunInstall(const InstallOptions &o)
     step(QStringLiteral("staged"));
 
     InstallJournal journal;
+    journal.sha256 = sha;
     QString failure;
     for (const ManifestEntry &e : std::as_const(check.manifest.files)) {
         const QFileInfo target(installDir.filePath(e.path));
@@ -273,32 +335,11 @@ InstallResult RunInstall(const InstallOptions &o)
     }
     step(QStringLiteral("journal written"));
 
-    for (const InstallJournal::File &f : std::as_const(journal.files)) {
-        const QString target = installDir.filePath(f.path);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (f.hadOld) {
-            // The old file stays where it is until the new one is renamed
-            // over it: its backup is a second name for it.
-            const QString saved = QDir(backupPath).filePath(f.path);
-            QDir().mkpath(QFileInfo(saved).absolutePath());
-            if (::link(QFile::encodeName(target).constData(),
-                       QFile::encodeName(saved).constData()) != 0 &&
-                !QFile::copy(target, saved)) {
-                failure = QStringLiteral("%1 could not be kept in the backup").arg(target);
-                break;
-            }
-            step(QStringLiteral("kept ") + f.path);
-        }
-        if (::rename(QFile::encodeName(QDir(staging).filePath(f.path)).constData(),
-                     QFile::encodeName(target).constData()) != 0) {
-            failure = QStringLiteral("%1 could not be written").arg(target);
-            break;
-        }
-        log.line(
-            QStringLiteral("installed %1%2")
-                .arg(f.path, f.hadOld ? QStringLiteral(" (old kept)") : QStringLiteral(" (new)")));
-        step(QStringLiteral("replaced ") + f.path);
-    }
+    failure = SwapStagedFiles(installDir.absolutePath(), staging, journal, [&](const QString &s) {
+        if (s.startsWith(QLatin1String("replaced ")))
+            log.line(QStringLiteral("installed %1").arg(s.mid(9)));
+        step(s);
+    });
     SyncDirectory(installDir.absolutePath());
     if (!failure.isEmpty()) {
         log.line(QStringLiteral("install failed: %1; rolling back").arg(failure));
@@ -327,8 +368,12 @@ InstallResult RunInstall(const InstallOptions &o)
     result.outcome = InstallResult::Outcome::Installed;
     cleanUp();
     step(QStringLiteral("cleaned up"));
-    // The journal stays closed but present until the new client has
-    // started (it removes it), so a start that fails can still be seen.
+    // The journal and the backup stay until the new client has started
+    // properly (it removes them), so a start that fails can be undone.
+    // The client takes the install lock for its first start.
+    lock.unlock();
     restart();
+    if (result.clientStarted && o.confirmWaitMs > 0)
+        watchFirstStart(o, exePath, log, result);
     return result;
 }

@@ -22,6 +22,10 @@ struct InstallOptions {
     // Starts the client with these arguments; false when it could not be started.
     std::function<bool(const QString &exePath, const QStringList &args)> startClient;
     QStringList clientArgs; // the arguments the client ran with
+    // How long the updater waits for the new client to confirm its first
+    // start; 0: not at all (its next start decides). Meanwhile isRunning
+    // tells whether it still runs: ended unconfirmed, it is undone.
+    int confirmWaitMs = 0;
     // Called at each step of the swap with its name (tests end the process there).
     std::function<void(const QString &step)> step;
 };

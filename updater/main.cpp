@@ -52,6 +52,9 @@ int main(int argc, char **argv)
         parser.isSet(appdirOpt) ? QDir(parser.value(appdirOpt)).absolutePath() : o.installDir;
     o.publicKey = BuiltInUpdateKey();
     o.isRunning = IsExecutableRunning;
+    // The client's first window is up within seconds; a slow machine gets
+    // a minute before its next start decides instead.
+    o.confirmWaitMs = 60000;
     o.clientArgs = parser.positionalArguments();
     o.startClient = [](const QString &exe, const QStringList &args) {
         return QProcess::startDetached(exe, args, QFileInfo(exe).absolutePath());

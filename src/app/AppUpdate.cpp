@@ -6,6 +6,7 @@
 #include "core/ClientVersion.h"
 #include "core/Global.h"
 #include "update/InstallJournal.h"
+#include "update/InstallLock.h"
 #include "update/UpdatePackage.h"
 
 #include <QCoreApplication>
@@ -151,19 +152,29 @@ QString TAppUpdate::sourceOf(const QString &address)
     return source;
 }
 
-bool TAppUpdate::recoverUnfinishedInstall()
+namespace {
+// Held from a new install's first start until the client is up.
+InstallLock firstStartLock;
+} // namespace
+
+TAppUpdate::StartCheck TAppUpdate::recoverUnfinishedInstall()
 {
-    const InstallRecovery r = RecoverInstallUnlessBusy(UpdateInstallDir());
+    const InstallRecovery r = RecoverInstallUnlessBusy(UpdateInstallDir(), {}, &firstStartLock);
     if (r.outcome == InstallRecovery::Outcome::Busy)
-        return false;
+        return StartCheck::Busy;
     if (r.outcome == InstallRecovery::Outcome::Nothing ||
-        r.outcome == InstallRecovery::Outcome::Finished)
-        return true;
+        r.outcome == InstallRecovery::Outcome::Finished ||
+        r.outcome == InstallRecovery::Outcome::FirstStart)
+        return StartCheck::Go;
+    if (r.outcome == InstallRecovery::Outcome::StartFailed)
+        RememberRefusedPackage(GetAppPath(), r.refusedSha256);
     // An update that a crash interrupted: the user learns of it at the
     // next occasion, as of one the updater refused.
     const QString text =
         r.outcome == InstallRecovery::Outcome::Undone
             ? QStringLiteral("上次升级没有完成，已恢复原版本。请前往官网下载最新版本。")
+        : r.outcome == InstallRecovery::Outcome::StartFailed
+            ? QStringLiteral("新版本无法启动，已恢复原版本。请前往官网下载最新版本。")
         : r.outcome == InstallRecovery::Outcome::Damaged
             ? QStringLiteral("上次升级的记录文件无法读取，在处理之前不会再自动升级。请前往官网下载"
                              "最新版本。")
@@ -174,7 +185,24 @@ bool TAppUpdate::recoverUnfinishedInstall()
     QSaveFile f(GetAppPath() + QLatin1String(UpdateResultName));
     if (f.open(QIODevice::WriteOnly) && f.write(text.toUtf8() + "\n") > 0)
         f.commit();
-    return true;
+    // This process is the program the undo took away: the one now on disk
+    // starts instead.
+    const bool putBack = r.outcome == InstallRecovery::Outcome::Undone ||
+                         r.outcome == InstallRecovery::Outcome::StartFailed;
+    return putBack ? StartCheck::Restart : StartCheck::Go;
+}
+
+bool TAppUpdate::firstStartPending()
+{
+    return firstStartLock.isHeld();
+}
+
+void TAppUpdate::confirmStarted()
+{
+    if (firstStartLock.isHeld()) {
+        ConfirmInstall(UpdateInstallDir());
+        firstStartLock.unlock();
+    }
 }
 
 void TAppUpdate::finish()
@@ -201,7 +229,11 @@ void TAppUpdate::fail()
 
 bool TAppUpdate::userAllowsUnsigned(const QString &package)
 {
-    const QByteArray sha = FileSha256Hex(package);
+    // Hashed with the check, off the GUI thread; the user agrees to the
+    // package that was checked.
+    const QByteArray sha = m_update ? m_update->packageSha256() : QByteArray();
+    if (sha.isEmpty())
+        return false;
     const QString from = m_update ? m_update->_upInfo.PlayerUrl : QString();
     const bool yes =
         AskYesNo(QStringLiteral("发现新版本，但本程序没有配置升级签名密钥，无法验证升级包。\n"

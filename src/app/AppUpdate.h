@@ -50,8 +50,17 @@ public:
     void setProgramDirWritable(WritableFn fn) { m_programDirWritable = std::move(fn); }
 
     // Finishes or undoes an install that a crash interrupted (at start-up).
-    // False while an updater is installing: this client must not run now.
-    static bool recoverUnfinishedInstall();
+    enum class StartCheck {
+        Go,      // start as usual
+        Busy,    // an updater is installing: this client must not run now
+        Restart, // the files were put back: the program on disk is another one now
+    };
+    static StartCheck recoverUnfinishedInstall();
+    // The client is up (its first window shown): a new install is kept and
+    // its backup goes.
+    static void confirmStarted();
+    // Whether this is a new install's first start, not yet confirmed.
+    static bool firstStartPending();
     // "scheme://host[:port]" of an address, for the user.
     static QString sourceOf(const QString &address);
 

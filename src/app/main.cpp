@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QProcess>
 
 int main(int argc, char **argv)
 {
@@ -55,10 +56,17 @@ int main(int argc, char **argv)
     const QString hosts = ChooseHosts(parser.isSet(hostsOpt) ? parser.value(hostsOpt) : QString());
     UseAppDir(parser.isSet(appdirOpt) ? parser.value(appdirOpt) : QString());
     // An update a crash interrupted is finished or undone before anything runs.
-    if (!TAppUpdate::recoverUnfinishedInstall()) {
+    switch (TAppUpdate::recoverUnfinishedInstall()) {
+    case TAppUpdate::StartCheck::Go:
+        break;
+    case TAppUpdate::StartCheck::Busy:
         // The updater starts the client itself when it is done.
         ShowMsg(QStringLiteral("正在升级，请稍候，升级完成后程序会自动启动。"),
                 QStringLiteral("提示"), MsgKind::Information);
+        return 0;
+    case TAppUpdate::StartCheck::Restart:
+        QProcess::startDetached(UpdateInstallDir() + GetExeFileName(),
+                                QCoreApplication::arguments().mid(1), UpdateInstallDir());
         return 0;
     }
 
@@ -67,6 +75,9 @@ int main(int argc, char **argv)
     fmToUser = new TfmToUser(&mainWindow);
     frmforget = new Tfrmforget(&mainWindow);
     markStartupWhenShown(mainWindow.fmlogin);
+    // A new version that got as far as its first window is kept.
+    if (TAppUpdate::firstStartPending())
+        afterFirstPaint(mainWindow.fmlogin, &mainWindow, [] { TAppUpdate::confirmStarted(); });
     QObject::connect(&mainWindow, &TfmMain::programEnding, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     return app.exec();

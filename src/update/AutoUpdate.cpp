@@ -1,5 +1,6 @@
 #include "AutoUpdate.h"
 #include "InstallJournal.h"
+#include "InstallLock.h"
 
 #include "UpdatePackage.h"
 #include "VersionCheck.h"
@@ -41,33 +42,53 @@ QList<QByteArray> refusedList(const QString &dataDir)
     return list;
 }
 
-// Checks an archive of updater files and unpacks it into dir: every file is
-// staged first, so a refusal part-way leaves nothing of it. Runs off the
-// GUI thread. Empty when done, else why not.
+// Checks an archive of updater files and installs it into dir the way the
+// updater installs the client: staged, then swapped in under the install
+// lock and a journal with a backup, so a refusal, a failure or a crash
+// part-way leaves the old files (the next start undoes an open journal).
+// Runs off the GUI thread. Empty when done, else why not.
 QString unpackUpdaterFiles(const QString &zipPath, const QByteArray &key,
                            const PackageWanted &wanted, const QString &dir)
 {
     if (key.isEmpty())
         return QStringLiteral("this build has no update key");
     PackageCheck check = CheckPackage(zipPath, key, wanted);
+    if (!check.ok())
+        return check.detail;
+    InstallLock lock;
+    if (lock.lock(dir, false) == InstallLock::Result::Busy)
+        return QStringLiteral("an update is being installed");
+    bool damaged = false;
+    // Its backup is still needed: installing here would remove it.
+    if (InstallJournal::read(dir, &damaged) || damaged)
+        return QStringLiteral("an earlier install is still open");
     const QDir target(dir);
     const QString staging = target.filePath(QLatin1String(UpdaterStagingFolderName));
     QDir(staging).removeRecursively();
-    if (check.ok())
-        UnpackPackage(zipPath, check,
-                      [&](const ManifestEntry &e) { return QDir(staging).filePath(e.path); });
-    if (!check.ok()) {
-        QDir(staging).removeRecursively();
-        return check.detail;
+    UnpackPackage(zipPath, check,
+                  [&](const ManifestEntry &e) { return QDir(staging).filePath(e.path); });
+    QString failure = check.ok() ? QString() : check.detail;
+    const QString backup = target.filePath(QLatin1String(BackupFolderName));
+    if (failure.isEmpty()) {
+        QDir(backup).removeRecursively();
+        // What stayed of it would be "restored" by an undo.
+        if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink())
+            failure = QStringLiteral("the old backup %1 cannot be removed").arg(backup);
     }
-    QString failure;
+    InstallJournal journal;
     for (const ManifestEntry &e : std::as_const(check.manifest.files)) {
-        const QString to = target.filePath(e.path);
-        QDir().mkpath(QFileInfo(to).absolutePath());
-        // A rename over the old file: it is the old or the new one, whole.
-        if (::rename(QFile::encodeName(QDir(staging).filePath(e.path)).constData(),
-                     QFile::encodeName(to).constData()) != 0)
-            failure = QStringLiteral("\"%1\" cannot be written").arg(to);
+        const QFileInfo to(target.filePath(e.path));
+        journal.files.append({e.path, to.exists() || to.isSymLink()});
+    }
+    if (failure.isEmpty() && !journal.write(dir))
+        failure = QStringLiteral("the journal cannot be written");
+    else if (failure.isEmpty()) {
+        failure = SwapStagedFiles(dir, staging, journal);
+        // Taken back whole; a journal that could not be undone stays for
+        // the next start.
+        if (failure.isEmpty() ||
+            UndoInstall(dir, journal, {}).outcome != InstallRecovery::Outcome::UndoFailed)
+            InstallJournal::remove(dir);
     }
     QDir(staging).removeRecursively();
     return failure;
@@ -319,6 +340,7 @@ void TAutoUpdate::PlayerDownDone(TDownIdHttp *down)
     connect(m_worker, &QThread::finished, this, [this, outcome, saved] {
         m_worker->deleteLater();
         m_worker = nullptr;
+        m_packageSha256 = outcome->sha;
         m_refusedBefore = IsRefusedPackage(appDir, outcome->sha);
         if (m_refusedBefore || !outcome->check.ok()) {
             m_refusal = m_refusedBefore ? QStringLiteral("refused before") : outcome->check.detail;

@@ -131,6 +131,8 @@ public:
     // had been refused before (then nothing more is said).
     QString refusal() const { return m_refusal; }
     bool refusedBefore() const { return m_refusedBefore; }
+    // SHA-256 (hex) of the package as it was checked.
+    QByteArray packageSha256() const { return m_packageSha256; }
 
     TUpDateInfo _upInfo;
     QString appDir; // with a trailing "/"
@@ -149,5 +151,6 @@ private:
     QString m_clientVersion;
     QString m_refusal;
     bool m_refusedBefore = false;
+    QByteArray m_packageSha256;
     QThread *m_worker = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,8 @@ std::optional<InstallJournal> InstallJournal::read(const QString &installDir, bo
         }
         j.files.append(file);
     }
+    j.sha256 = o.value(QLatin1String("sha256")).toString().toLatin1();
+    j.starts = std::max(0, o.value(QLatin1String("starts")).toInt());
     return j;
 }
 
@@ -76,7 +79,9 @@ bool InstallJournal::write(const QString &installDir) const
     const QJsonObject o{{QStringLiteral("state"), state == State::Swapped
                                                       ? QStringLiteral("swapped")
                                                       : QStringLiteral("prepared")},
-                        {QStringLiteral("files"), list}};
+                        {QStringLiteral("files"), list},
+                        {QStringLiteral("sha256"), QString::fromLatin1(sha256)},
+                        {QStringLiteral("starts"), starts}};
     QSaveFile out(journalPath(installDir));
     const QByteArray text = QJsonDocument(o).toJson();
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
@@ -99,6 +104,40 @@ void SyncDirectory(const QString &dir)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+QString SwapStagedFiles(const QString &installDir, const QString &staging,
+                        const InstallJournal &journal,
+                        const std::function<void(const QString &step)> &step)
+{
+    const QDir dir(installDir);
+    const QDir backup(dir.filePath(QLatin1String(BackupFolderName)));
+    for (const InstallJournal::File &f : journal.files) {
+        const QString target = dir.filePath(f.path);
+        const QString targetDir = QFileInfo(target).absolutePath();
+        QDir().mkpath(targetDir);
+        if (f.hadOld) {
+            // The old file stays where it is until the new one is renamed
+            // over it: its backup is a second name for it.
+            const QString saved = backup.filePath(f.path);
+            const QString savedDir = QFileInfo(saved).absolutePath();
+            QDir().mkpath(savedDir);
+            if (::link(QFile::encodeName(target).constData(),
+                       QFile::encodeName(saved).constData()) != 0 &&
+                !QFile::copy(target, saved))
+                return QStringLiteral("%1 could not be kept in the backup").arg(target);
+            SyncDirectory(savedDir);
+            if (step)
+                step(QStringLiteral("kept ") + f.path);
+        }
+        if (::rename(QFile::encodeName(QDir(staging).filePath(f.path)).constData(),
+                     QFile::encodeName(target).constData()) != 0)
+            return QStringLiteral("%1 could not be written").arg(target);
+        SyncDirectory(targetDir);
+        if (step)
+            step(QStringLiteral("replaced ") + f.path);
+    }
+    return QString();
 }
 
 InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &journal,
@@ -164,6 +203,12 @@ InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
         r.detail = QStringLiteral("unreadable journal %1").arg(journalPath(installDir));
         return r;
     }
+    if (journal && journal->state == InstallJournal::State::Swapped && journal->starts > 0) {
+        // The new client began a start and never said it was up.
+        if (log)
+            log(QStringLiteral("the new client did not start properly: undoing the install"));
+        return UndoFailedStart(installDir, *journal, log);
+    }
     if (journal && journal->state == InstallJournal::State::Swapped) {
         if (log)
             log(QStringLiteral("an install was complete: its journal is closed"));
@@ -189,9 +234,11 @@ bool UnfinishedInstallRemains(const QString &installDir)
     return damaged || (journal && journal->state == InstallJournal::State::Prepared);
 }
 
-InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log)
+InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log,
+                                         InstallLock *keep)
 {
-    InstallLock lock;
+    InstallLock own;
+    InstallLock &lock = keep ? *keep : own;
     if (lock.lock(installDir, false) == InstallLock::Result::Busy) {
         InstallRecovery r;
         r.outcome = InstallRecovery::Outcome::Busy;
@@ -200,5 +247,45 @@ InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const Instal
     }
     // A lock file that cannot be made (a read-only program directory): no
     // updater can install there either.
+    std::optional<InstallJournal> journal = InstallJournal::read(installDir);
+    if (journal && journal->state == InstallJournal::State::Swapped && journal->starts == 0) {
+        // This is the new client's first start; counted before anything
+        // of it can fail.
+        journal->starts = 1;
+        journal->write(installDir);
+        if (log)
+            log(QStringLiteral("first start of the new client"));
+        InstallRecovery r;
+        r.outcome = InstallRecovery::Outcome::FirstStart;
+        return r;
+    }
+    lock.unlock();
     return RecoverInstall(installDir, log);
+}
+
+bool ConfirmInstall(const QString &installDir)
+{
+    const std::optional<InstallJournal> journal = InstallJournal::read(installDir);
+    if (!journal || journal->state != InstallJournal::State::Swapped)
+        return false;
+    // The journal goes first: without it the backup is of no use, while a
+    // journal without its backup could not be undone.
+    if (!InstallJournal::remove(installDir))
+        return false;
+    QDir(QDir(installDir).filePath(QLatin1String(BackupFolderName))).removeRecursively();
+    return true;
+}
+
+InstallRecovery UndoFailedStart(const QString &installDir, const InstallJournal &journal,
+                                const InstallLog &log)
+{
+    InstallRecovery r = UndoInstall(installDir, journal, log);
+    if (r.outcome == InstallRecovery::Outcome::UndoFailed)
+        return r;
+    QDir(QDir(installDir).filePath(QLatin1String(StagingFolderName))).removeRecursively();
+    InstallJournal::remove(installDir);
+    r.outcome = InstallRecovery::Outcome::StartFailed;
+    r.refusedSha256 = journal.sha256;
+    r.detail = QStringLiteral("the new client did not start; the old version is back");
+    return r;
 }

@@ -6,13 +6,18 @@
 #include <functional>
 #include <optional>
 
+class InstallLock;
+
 // An install that survives a crash. The updater stages every new file in
 // StagingFolderName beside the program, writes the journal, then swaps file
 // by file: a hard link of the old file goes to the backup first, then the
 // staged file is renamed over it, so each path always holds a whole old or
 // a whole new file. The journal says "prepared" while the swap may be under
 // way and "swapped" once it is done. Whoever starts next (the updater or
-// the client) finishes a swapped install and undoes a prepared one.
+// the client) undoes a prepared install. A swapped one stays open, with its
+// backup, until the new client has started properly once (ConfirmInstall);
+// the new client's first start is counted in the journal, so a start that
+// never got that far is seen by the next one and the install is undone.
 
 inline constexpr char JournalFileName[] = "update-journal.json";
 inline constexpr char StagingFolderName[] = ".update-staging";
@@ -29,6 +34,8 @@ struct InstallJournal {
     };
     State state = State::Prepared;
     QList<File> files;
+    QByteArray sha256; // hex SHA-256 of the package: refused for good when its client fails
+    int starts = 0;    // starts of the new client begun since the swap
 
     // The journal in installDir; nothing when there is none (or it cannot be
     // read: then `damaged` is set).
@@ -40,15 +47,18 @@ struct InstallJournal {
 
 struct InstallRecovery {
     enum class Outcome {
-        Nothing,    // no unfinished install
-        Finished,   // a swapped install: its leftovers removed
-        Undone,     // a prepared install: the old files are back
-        UndoFailed, // some old file could not be put back (it is in the backup)
-        Damaged,    // the journal cannot be read: left as it is
-        Busy,       // an updater is installing right now: nothing touched
+        Nothing,     // no unfinished install
+        Finished,    // a swapped install: its leftovers removed
+        Undone,      // a prepared install: the old files are back
+        UndoFailed,  // some old file could not be put back (it is in the backup)
+        Damaged,     // the journal cannot be read: left as it is
+        Busy,        // an updater is installing right now: nothing touched
+        FirstStart,  // a swapped install whose new client starts now: confirm once it runs
+        StartFailed, // the new client's earlier start never got through: the old files are back
     };
     Outcome outcome = Outcome::Nothing;
     QString detail;
+    QByteArray refusedSha256; // StartFailed: the package whose client failed
 };
 
 using InstallLog = std::function<void(const QString &line)>;
@@ -58,14 +68,34 @@ using InstallLog = std::function<void(const QString &line)>;
 // the next start as well.
 InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &journal,
                             const InstallLog &log);
-// Finishes or undoes what the journal in installDir says; removes staging
-// leftovers.
+// The updater's recovery: undoes a prepared install and a swapped one whose
+// new client has begun a start without confirming it; closes a swapped one
+// whose client never started; removes staging leftovers.
 InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log = {});
-// RecoverInstall for a client starting: only when no updater holds the
-// install lock (else Busy), and holding it meanwhile.
-InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log = {});
+// Recovery for a client starting: only when no updater holds the install
+// lock (else Busy). A swapped install's first start is counted (FirstStart)
+// and the lock stays in `keep` until ConfirmInstall, so a second instance
+// started meanwhile does not take this start for a failed one; at the next
+// start an unconfirmed install is undone (StartFailed).
+InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log = {},
+                                         InstallLock *keep = nullptr);
+// The new client runs: the swapped install is done, its backup goes.
+bool ConfirmInstall(const QString &installDir);
+// Undoes a swapped install whose new client failed; the journal and the
+// staging leftovers go when everything is back.
+InstallRecovery UndoFailedStart(const QString &installDir, const InstallJournal &journal,
+                                const InstallLog &log);
 // True while installDir holds a journal that is damaged or still open
 // ("prepared"): another install on top of it would mix two updates' files.
 bool UnfinishedInstallRemains(const QString &installDir);
+// Swaps the staged files of the journal's list (staging/PATH) into
+// installDir, in order: a second name of each old file (a hard link, else a
+// copy) goes to the backup, then the staged file is renamed over it. Each
+// folder is synced after its link or rename, so after a power cut no new
+// file is on disk without its backup. step gets "kept PATH" and "replaced
+// PATH". Empty when done, else what failed (UndoInstall takes it back).
+QString SwapStagedFiles(const QString &installDir, const QString &staging,
+                        const InstallJournal &journal,
+                        const std::function<void(const QString &step)> &step = {});
 // fsync of a directory, so renames in it reach the disk.
 void SyncDirectory(const QString &dir);

@@ -2,6 +2,7 @@
 #include "AutoUpdate.h"
 #include "InstallJournal.h"
 #include "InstallLock.h"
+#include "VersionCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -350,6 +351,12 @@ std::optional<Manifest> ParseManifest(const QByteArray &text, QString *error)
         if (!IsSafeEntryName(e.path) || e.path.endsWith(QLatin1Char('/')) ||
             isReservedName(e.path) || e.path.toUtf8() != line.mid(pathStart))
             return fail(QStringLiteral("manifest line %1: unsafe path").arg(i + 1));
+        // The updater's files replace nothing of the client's: a package
+        // for it could otherwise swap the client without a backup.
+        if (m.role == PackageRole::Updater && e.path != QLatin1String(UpdaterFileName) &&
+            !e.path.startsWith(QLatin1String(UpdaterFolderName) + QLatin1Char('/')))
+            return fail(
+                QStringLiteral("manifest line %1: not one of the updater's files").arg(i + 1));
         // Sorted and unique, as written: one reading only.
         if (!previous.isNull() && e.path <= previous)
             return fail(QStringLiteral("manifest line %1: not in order").arg(i + 1));

@@ -31,6 +31,9 @@ inline constexpr char UpdateProductName[] = "corvena";
 // What a package installs: the client (with its libraries) into the
 // program directory, or the updater's own files.
 enum class PackageRole { Client, Updater };
+// An updater package may name only the updater's own files: its program
+// (UpdaterFileName) and what lies in this folder beside it.
+inline constexpr char UpdaterFolderName[] = "updater";
 QString RoleName(PackageRole role);
 
 struct PackageFile {

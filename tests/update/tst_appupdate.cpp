@@ -27,6 +27,7 @@ private slots:
     void handOver();
     void unsignedAsksFirst_data();
     void unsignedAsksFirst();
+    void unsignedQuestionIsOnTheCheckedPackage();
     void updaterNoteIsShownOnce();
     void sourceIsOneLine_data();
     void sourceIsOneLine();
@@ -249,6 +250,40 @@ void TestAppUpdate::unsignedAsksFirst()
         QVERIFY(!QFileInfo::exists(appDir.filePath(PackageFileName)));
         QVERIFY(!QFileInfo::exists(appDir.filePath(UnsignedConsentName)));
     }
+}
+
+// The package is checked and hashed off the GUI thread; the question and
+// the consent are about that package, even when the file is changed after.
+void TestAppUpdate::unsignedQuestionIsOnTheCheckedPackage()
+{
+    TAppUpdate update(nullptr);
+    update.setUpdateKey(testPublicKey());
+    update.setStarter([this](const QString &p, const QStringList &a) {
+        starts.append((QStringList{p} + a).join(' '));
+        return true;
+    });
+    update.setKiller([](const QString &) { return true; });
+    // The updater files take a while: the package is changed meanwhile.
+    sim::Fault slow;
+    slow.delayMs = 1500;
+    server->setFault("slow-up.zip", slow);
+    TGetUpInfo info;
+    info.DownUrl = server->baseUrl() + "packages/big.zip";
+    info.UpUrl = server->baseUrl() + "packages/slow-up.zip";
+    update.WMUpInfo(info);
+    update.setUpdateKey({});
+    MsgBoxHook::answerNext(int(MsgAnswer::Ok));
+    QTRY_VERIFY(!server->requestsFor("slow-up.zip").isEmpty());
+    QVERIFY(QFile::remove(appDir.filePath(PackageFileName)));
+    QVERIFY(QFile::copy(packages.filePath("same.zip"), appDir.filePath(PackageFileName)));
+    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    QTRY_VERIFY_WITH_TIMEOUT(!ending.isEmpty() || !update.isUpdating(), 10000);
+    const QByteArray checked = FileSha256Hex(packages.filePath("big.zip"));
+    QCOMPARE(MsgBoxHook::seen().size(), 1);
+    QVERIFY2(MsgBoxHook::seen()[0].contains(QString::fromLatin1(checked)),
+             qPrintable(MsgBoxHook::seen()[0]));
+    // The consent names the checked package: the updater takes no other.
+    QCOMPARE(readAll(appDir.filePath(UnsignedConsentName)).trimmed(), checked);
 }
 
 void TestAppUpdate::updaterNoteIsShownOnce()

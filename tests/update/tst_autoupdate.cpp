@@ -2,6 +2,7 @@
 #include "UpdateFixture.h"
 #include "core/Global.h"
 #include "update/AutoUpdate.h"
+#include "update/InstallJournal.h"
 #include "update/VersionCheck.h"
 
 #include <QtTest>
@@ -24,6 +25,8 @@ private slots:
     void updaterFiles_data();
     void updaterFiles();
     void refusedPackageIsRemembered();
+    void updaterFilesAllOrNothing_data();
+    void updaterFilesAllOrNothing();
 
 private:
     // Runs one update to its last state; the codes in order.
@@ -50,31 +53,39 @@ void TestAutoUpdate::initTestCase()
     raw("p300000.zip", 300000);
     const QByteArray key = testPrivateKey();
     const PackageRole up = PackageRole::Updater;
-    QVERIFY(!writePackage(
-                 packages.path(), "up-folder.zip",
-                 SignedPackage({fileOf("notes/readme.txt", "notes"), fileOf("update.cfg", "cfg")},
-                               key, up, "1.2"))
-                 .isEmpty());
-    QVERIFY(!writePackage(packages.path(), "up-outside.zip",
-                          SignedPackage({fileOf("ok.txt", "ok"), fileOf("../escaped.txt", "x")},
+    QVERIFY(!writePackage(packages.path(), "up-folder.zip",
+                          SignedPackage({fileOf("updater/readme.txt", "notes"),
+                                         fileOf("updater/update.cfg", "cfg")},
                                         key, up, "1.2"))
                  .isEmpty());
-    QList<PackageFile> tampered = SignedPackage(
-        {fileOf("notes/readme.txt", "notes"), fileOf("update.cfg", "cfg")}, key, up, "1.2");
+    QVERIFY(
+        !writePackage(packages.path(), "up-outside.zip",
+                      SignedPackage({fileOf("updater/ok.txt", "ok"), fileOf("../escaped.txt", "x")},
+                                    key, up, "1.2"))
+             .isEmpty());
+    // Signed for the updater, but naming the client's program beside it.
+    QVERIFY(!writePackage(packages.path(), "up-client-files.zip",
+                          SignedPackage({executableOf("corvena", "not the updater"),
+                                         fileOf("updater/readme.txt", "notes")},
+                                        key, up, "1.2"))
+                 .isEmpty());
+    QList<PackageFile> tampered =
+        SignedPackage({fileOf("updater/readme.txt", "notes"), fileOf("updater/update.cfg", "cfg")},
+                      key, up, "1.2");
     tampered[1].data = "CFG";
     QVERIFY(!writePackage(packages.path(), "up-tampered.zip", tampered).isEmpty());
-    QVERIFY(
-        !writePackage(packages.path(), "up-otherkey.zip",
-                      SignedPackage({fileOf("update.cfg", "cfg")}, otherPrivateKey(), up, "1.2"))
-             .isEmpty());
+    QVERIFY(!writePackage(
+                 packages.path(), "up-otherkey.zip",
+                 SignedPackage({fileOf("updater/update.cfg", "cfg")}, otherPrivateKey(), up, "1.2"))
+                 .isEmpty());
     // A client package offered as the updater's files, and updater files
     // no newer than the updater there (1.0.0.0: it has no version mark).
-    QVERIFY(
-        !writePackage(packages.path(), "up-client.zip",
-                      SignedPackage({fileOf("update.cfg", "cfg")}, key, PackageRole::Client, "1.8"))
-             .isEmpty());
+    QVERIFY(!writePackage(packages.path(), "up-client.zip",
+                          SignedPackage({fileOf("updater/update.cfg", "cfg")}, key,
+                                        PackageRole::Client, "1.8"))
+                 .isEmpty());
     QVERIFY(!writePackage(packages.path(), "up-old.zip",
-                          SignedPackage({fileOf("update.cfg", "cfg")}, key, up, "1.0"))
+                          SignedPackage({fileOf("updater/update.cfg", "cfg")}, key, up, "1.0"))
                  .isEmpty());
     // Client packages: newer, the same version, older, and the updater's.
     QVERIFY(!writePackage(packages.path(), "client-1.8.zip", clientPackage("1.8")).isEmpty());
@@ -257,18 +268,22 @@ void TestAutoUpdate::updaterFiles_data()
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QStringList>("written"); // files that must exist afterwards
     QTest::addColumn<QStringList>("absent");  // files that must not
-    QTest::newRow("folder") << "up-folder.zip" << QStringList{"notes/readme.txt", "update.cfg"}
+    QTest::newRow("folder") << "up-folder.zip"
+                            << QStringList{"updater/readme.txt", "updater/update.cfg"}
                             << QStringList{};
+    QTest::newRow("the client's program in the updater's files")
+        << "up-client-files.zip" << QStringList{} << QStringList{"corvena", "updater/readme.txt"};
     QTest::newRow("a client package")
-        << "up-client.zip" << QStringList{} << QStringList{"update.cfg"};
+        << "up-client.zip" << QStringList{} << QStringList{"updater/update.cfg"};
     QTest::newRow("not newer than the updater")
-        << "up-old.zip" << QStringList{} << QStringList{"update.cfg"};
+        << "up-old.zip" << QStringList{} << QStringList{"updater/update.cfg"};
     QTest::newRow("entry outside")
-        << "up-outside.zip" << QStringList{} << QStringList{"ok.txt", "../escaped.txt"};
+        << "up-outside.zip" << QStringList{} << QStringList{"updater/ok.txt", "../escaped.txt"};
     // The first file is good: nothing of the archive may stay all the same.
     QTest::newRow("tampered") << "up-tampered.zip" << QStringList{}
-                              << QStringList{"update.cfg", "notes/readme.txt"};
-    QTest::newRow("other key") << "up-otherkey.zip" << QStringList{} << QStringList{"update.cfg"};
+                              << QStringList{"updater/update.cfg", "updater/readme.txt"};
+    QTest::newRow("other key") << "up-otherkey.zip" << QStringList{}
+                               << QStringList{"updater/update.cfg"};
     QTest::newRow("missing") << "nothere.zip" << QStringList{} << QStringList{};
 }
 
@@ -298,6 +313,48 @@ void TestAutoUpdate::updaterFiles()
     // The archive itself never stays.
     QVERIFY(!QFileInfo::exists(appDir.filePath(UpdaterFilesName)));
     QVERIFY(QFileInfo::exists(appDir.filePath(PackageFileName)));
+}
+
+void TestAutoUpdate::updaterFilesAllOrNothing_data()
+{
+    // What is in the program directory when the updater's files come.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("a folder where the last file goes") << "folder" << false;
+    QTest::newRow("an earlier install still open") << "journal" << false;
+    QTest::newRow("nothing in the way") << "" << true;
+}
+
+void TestAutoUpdate::updaterFilesAllOrNothing()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, installed);
+    // The updater program first, then a file that may not be placed.
+    QVERIFY(!writePackage(packages.path(), "up-two.zip",
+                          SignedPackage({executableOf(UpdaterFileName, "new updater"),
+                                         fileOf("updater/update.cfg", "new cfg")},
+                                        testPrivateKey(), PackageRole::Updater, "1.2"))
+                 .isEmpty());
+    if (before == "folder")
+        QVERIFY(QDir().mkpath(programDir.filePath("updater/update.cfg/in-the-way")));
+    InstallJournal open;
+    open.state = InstallJournal::State::Swapped;
+    open.files.append({"corvena", true});
+    if (before == "journal")
+        QVERIFY(open.write(programDir.path()));
+    TUpDateInfo info;
+    info.isplayer = true;
+    info.PlayerUrl = url("packages/client-1.8.zip");
+    info.isupdate = true;
+    info.UpdateUrl = url("packages/up-two.zip");
+    QCOMPARE(run(info), QList<UpState>{UpState::HandOver});
+    QCOMPARE(readAll(programDir.filePath(UpdaterFileName)),
+             installed ? QByteArray("new updater") : QByteArray("#!/bin/sh\n"));
+    QCOMPARE(readAll(programDir.filePath("updater/update.cfg")),
+             installed ? QByteArray("new cfg") : QByteArray());
+    QVERIFY(!QFileInfo::exists(programDir.filePath(UpdaterStagingFolderName)));
+    // Done or taken back, no journal of it stays; an earlier one is kept.
+    QCOMPARE(QFileInfo::exists(programDir.filePath(JournalFileName)), before == "journal");
 }
 
 QTEST_GUILESS_MAIN(TestAutoUpdate)

@@ -1,6 +1,7 @@
 #include "Installer.h"
 #include "UpdateFixture.h"
 #include "update/AutoUpdate.h"
+#include "update/InstallLock.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -21,6 +22,10 @@ private slots:
     void anOldBackupThatStaysStopsTheInstall();
     void aClientStartedMeanwhileLeavesTheInstallAlone_data();
     void aClientStartedMeanwhileLeavesTheInstallAlone();
+    void theNewClientsFirstStart_data();
+    void theNewClientsFirstStart();
+    void anUnconfirmedStartIsUndoneAtTheNext_data();
+    void anUnconfirmedStartIsUndoneAtTheNext();
     void modesAreTheSignedOnes();
     void programAndDataDirectoriesApart();
     void unsignedNeedsTheUsersConsent_data();
@@ -32,6 +37,8 @@ private slots:
 private:
     InstallOptions options(const QByteArray &key);
     void handOver(const QList<PackageFile> &files);
+    // The same package (the same bytes) handed over again.
+    void againHandOver(const QByteArray &package);
     QString log() const { return QString::fromUtf8(readAll(dir->filePath(UpdaterLogName))); }
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -72,6 +79,14 @@ InstallOptions TestInstaller::options(const QByteArray &key)
 void TestInstaller::handOver(const QList<PackageFile> &files)
 {
     QVERIFY(!writePackage(dir->path(), PackageFileName, files).isEmpty());
+    QVERIFY(WriteUpLog(dir->path(), "corvena"));
+}
+
+void TestInstaller::againHandOver(const QByteArray &package)
+{
+    QFile f(dir->filePath(PackageFileName));
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(package) == package.size());
+    f.close();
     QVERIFY(WriteUpLog(dir->path(), "corvena"));
 }
 
@@ -286,8 +301,131 @@ void TestInstaller::aClientStartedMeanwhileLeavesTheInstallAlone()
     QCOMPARE(meanwhile->outcome, InstallRecovery::Outcome::Busy);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
     QCOMPARE(readAll(dir->filePath("libold.so")), QByteArray("new lib"));
-    // Once the updater is done, the client's start goes on as usual.
-    QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Finished);
+    // Once the updater is done, the client's start goes on: it is the new
+    // client's first.
+    QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::FirstStart);
+}
+
+// The package of the tests below: the client and its library replaced, a
+// new file added; what an undo must take back whole.
+static QList<PackageFile> packageWithNewFile()
+{
+    return SignedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib"),
+                          fileOf("plugins/libnew.so", "new plug-in")},
+                         testPrivateKey());
+}
+
+static void checkOldClientBack(const QString &dir)
+{
+    QCOMPARE(readAll(QDir(dir).filePath("corvena")), QByteArray("old client"));
+    QVERIFY(QFileInfo(QDir(dir).filePath("corvena")).isExecutable());
+    QCOMPARE(readAll(QDir(dir).filePath("libold.so")), QByteArray("old lib"));
+    QVERIFY(!QFileInfo::exists(QDir(dir).filePath("plugins/libnew.so")));
+    QVERIFY(!QFileInfo::exists(QDir(dir).filePath(JournalFileName)));
+}
+
+void TestInstaller::theNewClientsFirstStart_data()
+{
+    // What the started client does before the updater looks again.
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("ends at once") << "ends" << false;
+    QTest::newRow("crashes after counting its start") << "crashes" << false;
+    QTest::newRow("starts and confirms") << "confirms" << true;
+}
+
+void TestInstaller::theNewClientsFirstStart()
+{
+    QFETCH(QString, client);
+    QFETCH(bool, kept);
+    handOver(packageWithNewFile());
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const QByteArray package = readAll(dir->filePath(PackageFileName));
+    InstallOptions o = options(testPublicKey());
+    o.confirmWaitMs = 10000;
+    bool running = false;
+    const auto startClient = o.startClient;
+    o.startClient = [&](const QString &exe, const QStringList &args) {
+        startClient(exe, args);
+        if (started.size() > 1)
+            return true; // the old client again
+        if (client == "ends")
+            return true;
+        // The client's own start, in this process: a lock of its own.
+        InstallLock lock;
+        if (RecoverInstallUnlessBusy(dir->path(), {}, &lock).outcome !=
+            InstallRecovery::Outcome::FirstStart)
+            return false;
+        if (client == "confirms") {
+            ConfirmInstall(dir->path());
+            running = true;
+        }
+        return true;
+    };
+    o.isRunning = [&](const QString &) { return running; };
+    const InstallResult r = RunInstall(o);
+    if (kept) {
+        QCOMPARE(r.outcome, InstallResult::Outcome::Installed);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
+        QCOMPARE(readAll(dir->filePath("plugins/libnew.so")), QByteArray("new plug-in"));
+        // Confirmed: no journal, and the backup has gone with it.
+        QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+        QVERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
+        QVERIFY(!IsRefusedPackage(dir->path(), sha));
+        return;
+    }
+    QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
+    checkOldClientBack(dir->path());
+    // The old client was started again, as the new one had been.
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(started.at(1), started.at(0));
+    QVERIFY(IsRefusedPackage(dir->path(), sha));
+    QVERIFY2(log().contains("old version restored"), qPrintable(log()));
+    QCOMPARE(QString::fromUtf8(readAll(dir->filePath(UpdateResultName))).trimmed(),
+             QStringLiteral("新版本无法启动，已恢复原版本。请前往官网下载最新版本。"));
+    // Offered again, it is not installed.
+    againHandOver(package);
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+}
+
+void TestInstaller::anUnconfirmedStartIsUndoneAtTheNext_data()
+{
+    // The updater did not watch (killed, or it gave up waiting); the new
+    // client counted its start and died before its window came up.
+    QTest::addColumn<QString>("next");
+    QTest::newRow("the client's next start") << "client";
+    QTest::newRow("the updater's next start") << "updater";
+}
+
+void TestInstaller::anUnconfirmedStartIsUndoneAtTheNext()
+{
+    QFETCH(QString, next);
+    handOver(packageWithNewFile());
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const QByteArray package = readAll(dir->filePath(PackageFileName));
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    {
+        InstallLock lock;
+        QCOMPARE(RecoverInstallUnlessBusy(dir->path(), {}, &lock).outcome,
+                 InstallRecovery::Outcome::FirstStart);
+        // While that start runs, a second instance waits for it.
+        QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Busy);
+        QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
+    } // gone without confirming
+    if (next == "client") {
+        const InstallRecovery r = RecoverInstallUnlessBusy(dir->path());
+        QCOMPARE(r.outcome, InstallRecovery::Outcome::StartFailed);
+        QCOMPARE(r.refusedSha256, sha);
+    } else {
+        againHandOver(package);
+        QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
+        QVERIFY(IsRefusedPackage(dir->path(), sha));
+    }
+    checkOldClientBack(dir->path());
+    // A start after that is an ordinary one.
+    QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Nothing);
 }
 
 void TestInstaller::anOldBackupThatStaysStopsTheInstall()

@@ -2,6 +2,7 @@
 #include "SimServer.h"
 #include "core/Global.h"
 #include "update/AutoUpdate.h"
+#include "update/InstallJournal.h"
 #include "update/UpdatePackage.h"
 #include "update/VersionCheck.h"
 
@@ -20,6 +21,8 @@ private slots:
     void cleanup();
     void installsTheNewVersion_data();
     void installsTheNewVersion();
+    void aNewClientThatCrashesIsUndone();
+    void anUnconfirmedNewClientIsUndoneAtItsNextStart();
     void refusedWithoutEnding_data();
     void refusedWithoutEnding();
 
@@ -128,17 +131,70 @@ void TestUpdateEndToEnd::installsTheNewVersion()
     QTRY_VERIFY_WITH_TIMEOUT(askedVersions().contains("1.8"), 60000);
     QCOMPARE(GetFileVer(exe), QStringLiteral("1.8.0.0"));
     QVERIFY(IsExecutableRunning(exe));
-    const QString backup = dir->filePath(QString(BackupFolderName) + "/corvena");
-    QCOMPARE(GetFileVer(backup), QStringLiteral("1.7.0.0"));
     QVERIFY2(log().contains("update installed"), qPrintable(log()));
     // The updater files came with it, in their folder beside the program;
-    // nothing is left over, and the new client closed the journal.
-    QVERIFY(QFileInfo::exists(dir->filePath("updater-notes/readme.txt")));
+    // nothing is left over, and the new client, once up, closed the journal
+    // and let the backup go.
+    QVERIFY(QFileInfo::exists(dir->filePath("updater/readme.txt")));
     for (const char *left : {PackageFileName, UpLogName, UpdaterFilesName, UpdateResultName})
         QVERIFY2(!QFileInfo::exists(QDir(data).filePath(left)), left);
     QTRY_VERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+    QVERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
+    QVERIFY2(log().contains("the new client has started"), qPrintable(log()));
     if (apart)
         QVERIFY(!QFileInfo::exists(QDir(data).filePath("corvena")));
+}
+
+void TestUpdateEndToEnd::aNewClientThatCrashesIsUndone()
+{
+    // A genuine, signed 1.8 whose client aborts as soon as it starts.
+    const QString package = "corvena-crashes.zip";
+    sim::offerUpdate(server, {"", package, "", -1});
+    runClientUntilHandOver(QString());
+    // The updater installs it, sees the new client die before its window
+    // came up, puts 1.7 back whole and starts it: it asks as 1.7 again.
+    QTRY_COMPARE_WITH_TIMEOUT(askedVersions().size(), 2, 60000);
+    QCOMPARE(askedVersions(), QStringList({"1.7", "1.7"}));
+    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
+    QVERIFY(QFileInfo(exe).isExecutable());
+    QVERIFY(!QFileInfo::exists(dir->filePath("corvena-data.bin")));
+    QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+    QVERIFY2(log().contains("old version restored"), qPrintable(log()));
+    QVERIFY(IsRefusedPackage(dir->path(), FileSha256Hex(QString(SIM_PACKAGE_DIR "/") + package)));
+    // Still offered, the package is fetched once more, found refused before
+    // and dropped: the old client keeps running.
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(package).size(), 2, 60000);
+    QTest::qWait(2000);
+    QVERIFY(IsExecutableRunning(exe));
+    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
+    QVERIFY(!QFileInfo::exists(dir->filePath(UpLogName)));
+}
+
+// The updater was gone (killed, or it gave up waiting) when the new client
+// died before its window came up; the user starts it again.
+void TestUpdateEndToEnd::anUnconfirmedNewClientIsUndoneAtItsNextStart()
+{
+    QVERIFY(QFile::remove(exe));
+    QVERIFY(QFile::copy(QStringLiteral(NEXT_CLIENT_EXE), exe));
+    QVERIFY(QDir().mkpath(dir->filePath(BackupFolderName)));
+    QVERIFY(QFile::copy(QStringLiteral(CLIENT_EXE),
+                        dir->filePath(QString(BackupFolderName) + "/corvena")));
+    InstallJournal journal;
+    journal.state = InstallJournal::State::Swapped;
+    journal.files.append({"corvena", true});
+    journal.sha256 = QByteArray(64, 'a');
+    journal.starts = 1;
+    QVERIFY(journal.write(dir->path()));
+    QProcess client;
+    startClient(client, QString());
+    // The 1.8 program puts 1.7 back and hands over to it at once.
+    QVERIFY(client.waitForFinished(30000));
+    QCOMPARE(client.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(askedVersions(), QStringList{"1.7"}, 60000);
+    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
+    QVERIFY(IsExecutableRunning(exe));
+    QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+    QVERIFY(IsRefusedPackage(dir->path(), journal.sha256));
 }
 
 void TestUpdateEndToEnd::refusedWithoutEnding_data()
@@ -167,9 +223,9 @@ void TestUpdateEndToEnd::refusedWithoutEnding()
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(name).size(), 2, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(askedVersions().contains("1.8"), 60000);
         QCOMPARE(GetFileVer(dir->filePath(UpdaterFileName)), QStringLiteral("1.1.0.0"));
-        // What the updater replaced was the 1.7 client: nothing was unpacked over it.
-        QCOMPARE(GetFileVer(dir->filePath(QString(BackupFolderName) + "/corvena")),
-                 QStringLiteral("1.7.0.0"));
+        // The updater installed 1.8 over the 1.7 client: nothing had been
+        // unpacked over it (a 1.8 there would not have been replaced).
+        QVERIFY2(log().contains("update installed"), qPrintable(log()));
         return;
     }
     // Checked and refused by the client itself: it keeps running (its

@@ -142,7 +142,9 @@ void TestUpdatePackage::check()
     else if (kind == "outside")
         files = SignedPackage({fileOf("../corvena", "c")}, key);
     else if (kind == "updaterrole")
-        files = SignedPackage(content, key, PackageRole::Updater, "1.8");
+        files = SignedPackage(
+            {executableOf("update", QByteArray(5000, 'u')), fileOf("updater/libx.so", "library")},
+            key, PackageRole::Updater, "1.8");
     else if (kind == "product")
         resign(QByteArray(files[2].data).replace("product corvena", "product other"));
     else if (kind == "same")
@@ -182,9 +184,15 @@ void TestUpdatePackage::manifest_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("readable");
     QTest::newRow("good") << head + "file 755 1 " + sha + " a b/c d\n" << true;
-    QTest::newRow("updater role") << QByteArray(head).replace("role client", "role updater") +
-                                         "file 644 1 " + sha + " x\n"
+    const QByteArray updaterHead = QByteArray(head).replace("role client", "role updater");
+    QTest::newRow("updater role") << updaterHead + "file 755 1 " + sha + " update\nfile 644 1 " +
+                                         sha + " updater/notes/a.txt\n"
                                   << true;
+    // The updater's files are its program and its folder; nothing else.
+    for (const char *path : {"corvena", "x", "updater", "update2", "plugins/libx.so", "lib/update"})
+        QTest::addRow("updater role, %s", path)
+            << updaterHead + "file 644 1 " + sha + " " + path + "\n"
+            << false;
     QTest::newRow("mode 777") << head + "file 777 1 " + sha + " a\n" << false;
     QTest::newRow("mode 4755") << head + "file 4755 1 " + sha + " a\n" << false;
     QTest::newRow("upper-case hash") << head + "file 644 1 " + sha.toUpper() + " a\n" << false;
