@@ -18,6 +18,8 @@
 
 #include <QTabBar>
 
+#include <memory>
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
@@ -763,12 +765,18 @@ void ChaosRoad::injectFaults(QStringList *said)
     // Now and then the user gives up on a slow reply with the wait form's "[取消]".
     if (option.fault.delayMs > 0 && chance(50) && CodeClient) {
         *said << QStringLiteral("cancel the wait");
-        m_cancelOnWait = QObject::connect(CodeClient, &TCode::waitStarted, [g = generation()] {
-            QTimer::singleShot(100, [g] {
-                if (g == generation() && WaitForm)
-                    click(WaitForm->findChild<QLabel *>(QStringLiteral("Label1")));
+        // Once: a user who gives up on one slow reply still waits for the next.
+        auto given = std::make_shared<bool>(false);
+        m_cancelOnWait =
+            QObject::connect(CodeClient, &TCode::waitStarted, [g = generation(), given] {
+                if (*given)
+                    return;
+                *given = true;
+                QTimer::singleShot(100, [g] {
+                    if (g == generation() && WaitForm)
+                        click(WaitForm->findChild<QLabel *>(QStringLiteral("Label1")));
+                });
             });
-        });
     }
 }
 
@@ -1028,12 +1036,25 @@ bool ChaosRoad::run()
             if ((choice->needs != Task || tasks) && (choice->needs != Code || codes))
                 break;
         }
+        // Logged out by the last step (a login given up, a session lost): the
+        // user logs in again before anything else, with no fault on the way.
+        const bool loggedOut =
+            m_main && !m_main->isVisible() && m_main->fmlogin && m_main->fmlogin->isVisible();
         QStringList faults;
-        if (choice->faults)
-            injectFaults(&faults);
-        else
+        if (loggedOut) {
             m_server->setLatencyMs(0);
-        (this->*(choice->act))();
+            note(QStringLiteral("log in again as %1").arg(QLatin1String(m_who->name)));
+            if (!logIn(*m_who))
+                m_broken
+                    << QStringLiteral("cannot log in again as %1").arg(QLatin1String(m_who->name));
+            m_checkFigures = true;
+        } else {
+            if (choice->faults)
+                injectFaults(&faults);
+            else
+                m_server->setLatencyMs(0);
+            (this->*(choice->act))();
+        }
         endStep();
         const bool faulted = !faults.isEmpty();
         m_server->clearFaults();
