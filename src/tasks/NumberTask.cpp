@@ -605,8 +605,7 @@ bool NumberTask::release()
         return false;
     }
     emit tip(QStringLiteral("释放号码成功！"), 1000);
-    UserInfo.Money = r.Money;
-    UserInfo.LockMoney = r.LockMoney;
+    funds::takeMoneyFigures(r.Money, r.LockMoney);
     emit accountFiguresChanged();
     return true;
 }
