@@ -813,6 +813,9 @@ void ChaosRoad::switchHost()
     if (!m_main->isVisible())
         m_broken << QStringLiteral("after the switch to %1 the login window came back")
                         .arg(hostName(other));
+    // That last fetch met no fault: the figures are the service's.
+    m_hostTrouble = false;
+    m_checkFigures = true;
 }
 
 void ChaosRoad::restartService()
@@ -852,6 +855,10 @@ void ChaosRoad::restartService()
                 return r.method == QLatin1String("CheckLogin");
             }))
             m_broken << QStringLiteral("no login was tried after the service dropped the session");
+        // Fetched again in the renewed session, the figures are the service's.
+        showAccountFigures();
+        m_hostTrouble = false;
+        m_checkFigures = true;
         return;
     }
     // The renewal is refused: the login window comes back with the name.
@@ -863,9 +870,13 @@ void ChaosRoad::restartService()
     if (name != QLatin1String(who.name))
         m_broken << QStringLiteral("the login window came back with the name \"%1\"").arg(name);
     note(QStringLiteral("log in again with the new password"));
-    if (!logIn(who))
+    if (!logIn(who)) {
         m_broken << QStringLiteral("cannot log in as %1 with its new password")
                         .arg(QLatin1String(who.name));
+        return;
+    }
+    m_hostTrouble = false;
+    m_checkFigures = true;
 }
 
 void ChaosRoad::timePasses()
