@@ -510,9 +510,11 @@ void TestFundsPages::replyOfAnotherShape_data()
         << "PayToUsers" << QJsonValue("ok") << funds::UnknownOutcomeText;
     QTest::newRow("transfer, unknown status")
         << "PayToUsers" << QJsonValue(7) << funds::UnknownOutcomeText;
+    // So may a recharge: the user is pointed to the records, not to a retry.
     QTest::newRow("recharge, HTTP 500")
-        << "Recharge" << QJsonValue(QJsonValue::Undefined) << DefaultErrText;
-    QTest::newRow("recharge, no JSON") << "Recharge" << QJsonValue("paid") << DefaultErrText;
+        << "Recharge" << QJsonValue(QJsonValue::Undefined) << funds::UnknownOutcomeText;
+    QTest::newRow("recharge, no JSON")
+        << "Recharge" << QJsonValue("paid") << funds::UnknownOutcomeText;
     // A missing or unreadable "code" reads as 0, as the lenient reader reads members.
     QTest::newRow("recharge, no code")
         << "Recharge" << QJsonValue("{}") << "没有查询到订单号，请点击充值按钮重试！";
