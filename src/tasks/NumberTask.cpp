@@ -337,6 +337,8 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
         return;
     }
     const TaskReply r = ReadTaskReply(reply.sRtn);
+    if (r.ok && r.hasCode)
+        SessionKeeper::instance()->noteAccepted(m_sentCookie);
     // "No SMS yet" — and a reply that cannot be read, or one without a code,
     // is treated alike, so a stray error page from a proxy does not stop the
     // task.
