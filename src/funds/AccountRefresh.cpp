@@ -24,19 +24,22 @@ void AccountRefresh::start()
     m_again = false;
     const TPostInfo info = m_session ? m_session() : TPostInfo{};
     const QString account = UserInfo.UserName;
-    TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &info, 0, TGetHttp::Mode::Post, this,
-                     [this, account](TGetHttp *reply) {
-                         m_running = false;
-                         const auto figures =
-                             reply->succeeded() ? ReadUserInfoReply(reply->sRtn) : std::nullopt;
-                         // The session may have changed hands meanwhile: the
-                         // figures are only this account's when it is still
-                         // the one logged in.
-                         if (figures && UserInfo.UserName == account) {
-                             funds::copyAccountFigures(*figures, UserInfo);
-                             emit refreshed();
-                         }
-                         if (m_again)
-                             start();
-                     });
+    const quint64 sentAt = funds::figuresGeneration();
+    TGetHttp::Create(
+        QStringLiteral("GetUserInfo"), QString(), &info, 0, TGetHttp::Mode::Post, this,
+        [this, account, sentAt](TGetHttp *reply) {
+            m_running = false;
+            const auto figures = reply->succeeded() ? ReadUserInfoReply(reply->sRtn) : std::nullopt;
+            // The session may have changed hands meanwhile: the
+            // figures are only this account's when it is still
+            // the one logged in. Figures written since this
+            // fetch was sent (a rental, a money reply) are
+            // newer than its answer.
+            if (figures && UserInfo.UserName == account && funds::figuresGeneration() == sentAt) {
+                funds::copyAccountFigures(*figures, UserInfo);
+                emit refreshed();
+            }
+            if (m_again)
+                start();
+        });
 }

@@ -9,8 +9,8 @@ struct TPostInfo;
 // whenever something may have changed them on the service (an SMS charged, a
 // number blacklisted, a money request whose reply was lost). Requests that
 // come while a fetch runs are folded into one more fetch after it. A fetch
-// that fails, or that answers for an account no longer logged in, leaves
-// UserInfo as it was.
+// that fails, that answers for an account no longer logged in, or whose
+// figures were written anew while it ran, leaves UserInfo as it was.
 class AccountRefresh : public QObject {
     Q_OBJECT
 public:

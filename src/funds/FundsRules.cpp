@@ -5,6 +5,24 @@ namespace funds {
 const QString UnknownOutcomeText =
     QStringLiteral("网络异常，无法确定操作是否成功，请查看资金记录后再操作！");
 
+const QString WholeAmountText = QStringLiteral("转换金额须为整数，请重新输入！");
+
+namespace {
+quint64 generation = 0;
+} // namespace
+
+quint64 figuresGeneration()
+{
+    return generation;
+}
+
+void takeMoneyFigures(const QString &money, const QString &lockMoney)
+{
+    ++generation;
+    UserInfo.Money = money;
+    UserInfo.LockMoney = lockMoney;
+}
+
 bool outcomeUnknown(const QString &errMsg)
 {
     return errMsg == DefaultErrText;
@@ -12,6 +30,8 @@ bool outcomeUnknown(const QString &errMsg)
 
 void copyAccountFigures(const tUserInfo &from, tUserInfo &to)
 {
+    if (&to == &UserInfo)
+        ++generation;
     to.VipLevel = from.VipLevel;
     to.VipJiFeng = from.VipJiFeng;
     to.Money = from.Money;
@@ -100,9 +120,11 @@ QString withdrawalInputProblem(const QString &safePwd, const QString &alipay)
 
 ConversionInput checkConversionAmount(const QString &typed)
 {
+    if (typed.trimmed().isEmpty())
+        return ConversionInput::Ignore;
     const auto amount = wholeNumber(typed);
     if (!amount)
-        return ConversionInput::Ignore;
+        return ConversionInput::NotWhole;
     return *amount < MinCommission ? ConversionInput::TooLow : ConversionInput::Send;
 }
 

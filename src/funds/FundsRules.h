@@ -21,6 +21,8 @@ constexpr int MaxAmount = 99999;
 // Said when a request that moves money got no usable reply: it may have been
 // carried out, so it must not simply be sent again.
 extern const QString UnknownOutcomeText;
+// Said when a conversion amount is not a whole number.
+extern const QString WholeAmountText;
 // True when a failed money request left the text that stands for "no usable
 // reply" (nothing, a reply that could not be read, or a status the client
 // does not know): the service may have carried it out.
@@ -30,6 +32,11 @@ bool outcomeUnknown(const QString &errMsg);
 // password and login flags stay. The copy is made whatever `from` holds, so
 // a failed read empties the figures.
 void copyAccountFigures(const tUserInfo &from, tUserInfo &to);
+// Takes the balance and locked amount a rental or release reply carries.
+void takeMoneyFigures(const QString &money, const QString &lockMoney);
+// Counts the writes of the account figures: a fetch sent before the last
+// write may carry older figures than those shown.
+quint64 figuresGeneration();
 
 // What is wrong with a new password before anything is sent; empty when it
 // may be sent. Compared trimmed, as the service stores them.
@@ -53,8 +60,9 @@ QString transferInputProblem(const QString &safePwd, const QString &recipient);
 // The withdrawal dialog's input, safe password first.
 QString withdrawalInputProblem(const QString &safePwd, const QString &alipay);
 
-// What the conversion input box's answer comes to.
-enum class ConversionInput { Ignore, TooLow, Send };
+// What the conversion input box's answer comes to: nothing typed is ignored,
+// text that is not a whole number ("150.5", full-width digits) is refused.
+enum class ConversionInput { Ignore, NotWhole, TooLow, Send };
 ConversionInput checkConversionAmount(const QString &typed);
 
 // True when the recharge order number is long enough to be sent; blanks

@@ -298,6 +298,9 @@ void TFmChangePwd::showPasswordProblem(const QString &text, QLineEdit *field)
 
 const QString TFmChangePwd::UnknownPasswordText =
     QStringLiteral("网络异常，无法确定密码是否已修改，请用新密码或原密码重新登录！");
+const QString TFmChangePwd::UnknownSafePasswordText =
+    QStringLiteral("网络异常，无法确定安全密码是否已修改，下次付款时请先用新安全密码，"
+                   "不成功再用原安全密码！");
 
 void TFmChangePwd::changePassword()
 {
@@ -318,7 +321,13 @@ void TFmChangePwd::changePassword()
         AppMessageBox(QStringLiteral("密码修改成功，请重新登陆！！"));
     } else if (funds::outcomeUnknown(CodeClient->CodeErrMsg)) {
         // The service may hold the new password: a retry would call the old
-        // one wrong. Logging in again settles which one holds.
+        // one wrong. Logging in again settles which login password holds;
+        // the safe password is only asked for at the next payment, and the
+        // session is still good.
+        if (pwdType == 1) {
+            AppMessageBox(UnknownSafePasswordText);
+            return;
+        }
         AppMessageBox(UnknownPasswordText);
     } else {
         AppMessageBox(CodeClient->CodeErrMsg);
@@ -386,6 +395,9 @@ void TFmChangePwd::convertCommission()
                  QStringLiteral("请输入要转换的金额（最低为100）："), QStringLiteral("0"));
     switch (funds::checkConversionAmount(typed)) {
     case funds::ConversionInput::Ignore:
+        return;
+    case funds::ConversionInput::NotWhole:
+        AppMessageBox(funds::WholeAmountText);
         return;
     case funds::ConversionInput::TooLow:
         AppMessageBox(QStringLiteral("最低100元才能转出！"));

@@ -27,8 +27,10 @@ public:
 
     // Fetches the account and shows it (the "个人信息" tab's show).
     void ShowUserInfo();
-    // Said when a password change got no reply.
+    // Said when a login password change got no reply.
     static const QString UnknownPasswordText;
+    // Said when a safe password change got no reply.
+    static const QString UnknownSafePasswordText;
 
 public slots:
     void changeContact();     // "修改信息"

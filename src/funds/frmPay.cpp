@@ -122,6 +122,10 @@ void TFmPay::copyAccount()
     ShowTip(QStringLiteral("帐号信息已复制！！"), true, 1000);
 }
 
+const QString TFmPay::CreditedBeforeText = QStringLiteral("该订单号已被充值过：");
+const QString TFmPay::CreditedAlreadyText =
+    QStringLiteral("该订单已充值到账（上次充值的结果未能返回），请查看资金记录：");
+
 void TFmPay::recharge()
 {
     if (!funds::orderNumberLongEnough(orderEdit->text())) {
@@ -130,14 +134,30 @@ void TFmPay::recharge()
         orderEdit->selectAll();
         return;
     }
-    if (!CodeClient->OnLinePay(funds::rechargeParam(orderEdit->text(), m_payType))) {
-        // An order is credited once, so trying it again is safe; the panel
-        // shows at once whether this one went through.
-        if (funds::outcomeUnknown(CodeClient->CodeErrMsg))
+    const QString order = orderEdit->text();
+    if (!CodeClient->OnLinePay(funds::rechargeParam(order, m_payType))) {
+        const QString &err = CodeClient->CodeErrMsg;
+        if (funds::outcomeUnknown(err)) {
+            // The order may have been credited: the figures are fetched and
+            // the user is pointed to the records, as for any money request.
+            m_unsettledOrder = order;
             emit accountFiguresStale();
-        AppMessageBox(CodeClient->CodeErrMsg);
+            AppMessageBox(funds::UnknownOutcomeText);
+            return;
+        }
+        // The retry of an order whose reply was lost finds it credited: the
+        // first try went through.
+        if (order == m_unsettledOrder && err.startsWith(CreditedBeforeText)) {
+            m_unsettledOrder.clear();
+            emit accountFiguresStale();
+            AppMessageBox(CreditedAlreadyText + err.mid(CreditedBeforeText.size()));
+            return;
+        }
+        AppMessageBox(err);
         return;
     }
+    if (order == m_unsettledOrder)
+        m_unsettledOrder.clear();
     ShowTip(QStringLiteral("充值成功！\n充值金额：") + CodeClient->CodeErrMsg +
                 QStringLiteral("元"),
             true, 1000);

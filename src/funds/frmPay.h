@@ -22,6 +22,12 @@ public:
     // The chosen option: 1 Alipay, 2 Tenpay, 0 none yet.
     int payType() const { return m_payType; }
 
+    // How the service's answer for an order credited before begins.
+    static const QString CreditedBeforeText;
+    // Said instead when that answer comes for an order whose earlier try
+    // got no reply: the earlier try went through.
+    static const QString CreditedAlreadyText;
+
 public slots:
     void chooseAlipay();
     void chooseTenpay();
@@ -53,4 +59,6 @@ private:
 
     tPayInfo payInfo;
     int m_payType = 0;
+    // The order whose last try got no reply; its outcome is not known yet.
+    QString m_unsettledOrder;
 };

@@ -145,9 +145,14 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData)
     m_busy = true;
     Post(pGetCmd, pSendData);
     bool done = WaitReply() == WaitCompleted;
-    if (done && pGetCmd != CodeCmdType::CheckLogin && SessionKeeper::instance()->canRenew() &&
-        IsNotLoggedInReply(CodeCmdName(pGetCmd), recvBuf))
-        done = afterLostSession(pGetCmd, pSendData);
+    if (done && pGetCmd != CodeCmdType::CheckLogin) {
+        if (!IsNotLoggedInReply(CodeCmdName(pGetCmd), recvBuf)) {
+            if (JsonRead::replyD(recvBuf))
+                SessionKeeper::instance()->noteAccepted(aCookie);
+        } else if (SessionKeeper::instance()->canRenew()) {
+            done = afterLostSession(pGetCmd, pSendData);
+        }
+    }
     m_busy = false;
     return done;
 }

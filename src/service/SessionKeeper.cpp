@@ -166,6 +166,12 @@ void SessionKeeper::noteRenewed(const QString &setCookie)
     emit sessionRenewed();
 }
 
+void SessionKeeper::noteAccepted(const QString &sentCookie)
+{
+    if (!m_renewedCookie.isEmpty() && sentCookie == m_renewedCookie)
+        m_renewedCookie.clear();
+}
+
 void SessionKeeper::noteRefused(bool reported)
 {
     if (m_lost)

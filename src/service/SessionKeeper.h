@@ -44,6 +44,10 @@ public:
     // "Set-Cookie" text, or a refusal (`reported`: the caller tells the user).
     void noteRenewed(const QString &setCookie);
     void noteRefused(bool reported);
+    // A request that carried `sentCookie` was answered in the session. A
+    // renewed session that has worked is one like any other: dropped later
+    // (the service restarted again) it is renewed again.
+    void noteAccepted(const QString &sentCookie);
 
 signals:
     // A new session is in place (SessionCookie and the client's cookies

@@ -337,6 +337,8 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
         return;
     }
     const TaskReply r = ReadTaskReply(reply.sRtn);
+    if (r.ok && r.hasCode)
+        SessionKeeper::instance()->noteAccepted(m_sentCookie);
     // "No SMS yet" — and a reply that cannot be read, or one without a code,
     // is treated alike, so a stray error page from a proxy does not stop the
     // task.
@@ -605,8 +607,7 @@ bool NumberTask::release()
         return false;
     }
     emit tip(QStringLiteral("释放号码成功！"), 1000);
-    UserInfo.Money = r.Money;
-    UserInfo.LockMoney = r.LockMoney;
+    funds::takeMoneyFigures(r.Money, r.LockMoney);
     emit accountFiguresChanged();
     return true;
 }

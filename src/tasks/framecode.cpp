@@ -6,6 +6,7 @@
 #include "app/Plugin.h"
 #include "app/UiColours.h"
 #include "app/WebOpen.h"
+#include "funds/FundsRules.h"
 #include "service/CodeUntil.h"
 #include "tasks/frmmobtask.h"
 
@@ -545,8 +546,7 @@ void tfrmcode::GetNumbers(const QString &given)
     for (const QString &n : r.numbers)
         AddTaskFrame(n, chklock->isChecked(), project, now);
     saveTaskStore();
-    UserInfo.Money = r.money;
-    UserInfo.LockMoney = r.lockMoney;
+    funds::takeMoneyFigures(r.money, r.lockMoney);
     emit accountFiguresChanged();
 }
 
@@ -664,8 +664,7 @@ void tfrmcode::releaseAll()
     btnrestore->hide();
     saveTaskStore();
     ShowMsg(QStringLiteral("释放号码成功！"), QStringLiteral("提示"), MsgKind::Information);
-    UserInfo.Money = r.Money;
-    UserInfo.LockMoney = r.LockMoney;
+    funds::takeMoneyFigures(r.Money, r.LockMoney);
     emit accountFiguresChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "account/frmlogin.h"
 #include "app/UiColours.h"
 #include "funds/frmChangePwd.h"
+#include "funds/frmPay.h"
 #include "funds/frmToUser.h"
 #include "projects/frmAddPro.h"
 #include "projects/frmprolist.h"
@@ -465,29 +466,50 @@ void TestFrmMain::pagesFollowEachOther()
     logIn();
     auto *code = qobject_cast<tfrmcode *>(fx.main->OpenPage(PageKind::GetCode));
     QVERIFY(code);
-    // Money moved on the service (an SMS charged): the panel follows in the
-    // background, without a wait.
-    fx.server->db().exec("UPDATE users SET money = 77, point = 130 WHERE name = 'demo@1'");
-    emit code->accountFiguresStale();
-    QTRY_COMPARE(label("lbMoney")->text(), QStringLiteral("帐户余额:  77.00 元"));
-    QCOMPARE(label("lbJf")->text(), QStringLiteral("积          分:  130"));
+    auto *projects = code->findChild<QComboBox *>("cbopro");
+    QTRY_VERIFY(projects->findText(QStringLiteral("淘宝网")) > 0);
+    QCOMPARE(projects->findText(QStringLiteral("美团外卖")), -1);
+    projects->setCurrentIndex(projects->findText(QStringLiteral("淘宝网")));
 
-    // A project collected on the project list is offered on the get-code
-    // page once it is shown again.
+    // Money moved on the service behind a lost reply (a recharge credited,
+    // its answer gone): the panel follows in the background, without a wait.
+    auto *pay = qobject_cast<TFmPay *>(fx.main->OpenPage(PageKind::Recharge));
+    QVERIFY(pay);
+    fx.server->setFault("Recharge", sim::Fault{0, 0, sim::Fault::Body::Drop, 1});
+    pay->findChild<QLineEdit *>("RzEdit1")->setText(
+        QStringLiteral("2015052800040011100430018085423"));
+    QTest::mouseClick(pay->findChild<QPushButton *>("RzButton1"), Qt::LeftButton);
+    QTRY_COMPARE(label("lbMoney")->text(), QStringLiteral("帐户余额:  150.00 元"));
+    const QString points =
+        fx.server->db().value("SELECT point FROM users WHERE name = 'demo@1'").toString();
+    QCOMPARE(label("lbJf")->text(), QStringLiteral("积          分:  ") + points);
+
+    // A project collected on the project list by its tick is offered on the
+    // get-code page as soon as that is shown again, with no search, and the
+    // project chosen there stays chosen.
     auto *list = qobject_cast<Tframepro *>(fx.main->OpenPage(PageKind::ProjectList));
     QVERIFY(list);
-    fx.server->db().exec("INSERT INTO collections (user, pid) VALUES ('demo@1', 1003)");
-    emit list->collectionChanged();
+    list->findChild<QLineEdit *>("edtkey")->setText(QStringLiteral("美团外卖"));
+    QTest::mouseClick(list->findChild<QPushButton *>("btnsearch"), Qt::LeftButton);
+    auto *rows = list->findChild<QTreeWidget *>("listpro");
+    const QList<QTreeWidgetItem *> found =
+        rows->findItems(QStringLiteral("美团外卖"), Qt::MatchExactly, 1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first()->checkState(0), Qt::Unchecked);
+    found.first()->setCheckState(0, Qt::Checked);
+    QCOMPARE(fx.server->requestsFor("CollePro").size(), 1);
+    const int searches = fx.server->requestsFor("GetPros_User").size();
     tabs()->setCurrentWidget(code);
-    auto *projects = code->findChild<QComboBox *>("cbopro");
     QTRY_VERIFY(projects->findText(QStringLiteral("美团外卖")) > 0);
+    QCOMPARE(projects->currentText(), QStringLiteral("淘宝网"));
+    QVERIFY(fx.server->requestsFor("GetPros_User").size() > searches);
 
     // An application that went through shows on the project list.
     auto *add = qobject_cast<TFmAddPro *>(fx.main->OpenPage(PageKind::AddProject));
     QVERIFY(add);
     emit add->projectAdded(QStringLiteral("京东商城"));
     QCOMPARE(list->findChild<QLineEdit *>("edtkey")->text(), QStringLiteral("京东商城"));
-    QCOMPARE(list->findChild<QTreeWidget *>("listpro")->topLevelItemCount(), 1);
+    QCOMPARE(rows->topLevelItemCount(), 1);
 
     // Logged out: the transfer dialog, which lives on, keeps nothing typed.
     QPointer<TfmToUser> transfer = new TfmToUser(fx.main.get());

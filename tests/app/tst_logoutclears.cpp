@@ -1,13 +1,15 @@
 // After "注销" and a login as another account, nothing on screen belongs to
 // the account that logged out: no list, record, SMS, code or typed password.
 
-#include "../account/LoginFixture.h"
+#include "../funds/FundsFixture.h"
 #include "ShownText.h"
+#include "funds/frmToUser.h"
 #include "tasks/NumberTask.h"
 #include "tasks/framecode.h"
 #include "tasks/frmmobtask.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -73,6 +75,8 @@ private slots:
     void cleanup();
     void nothingOfTheFirstAccountAfterLogout();
     void logoutFromTheUserPageToo();
+    void withdrawalDialogForgetsTheAccount_data();
+    void withdrawalDialogForgetsTheAccount();
 
 private:
     bool logInAs(const QString &user, const QString &password);
@@ -98,6 +102,7 @@ void TestLogoutClears::cleanup()
 {
     fx.stop();
     MsgBoxHook::clearAnswers();
+    ++funds_test::generation();
 }
 
 bool TestLogoutClears::logInAs(const QString &user, const QString &password)
@@ -209,6 +214,65 @@ void TestLogoutClears::logoutFromTheUserPageToo()
     QVERIFY(containing(everyText(), QStringLiteral("demo456")).isEmpty());
     QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo456")));
     QCOMPARE(find<QTabWidget>("RzPageControl1")->count(), 0);
+    TfmMain::forceTrayAvailable(std::nullopt);
+}
+
+void TestLogoutClears::withdrawalDialogForgetsTheAccount_data()
+{
+    QTest::addColumn<bool>("sent"); // false: cancelled
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("sent and refused") << true;
+}
+
+// The withdrawal dialog is made once and kept: the next account to log in
+// finds none of the first one's Alipay account or amount in it.
+void TestLogoutClears::withdrawalDialogForgetsTheAccount()
+{
+    QFETCH(bool, sent);
+    using funds_test::onModal;
+    TfmMain::forceTrayAvailable(true);
+    QVERIFY(fx.start());
+    fx.server->db().exec("UPDATE users SET kcredit = 500");
+    const QString alipay = QStringLiteral("first-account@alipay.example");
+    QVERIFY(logInAs(QStringLiteral("kashang"), QStringLiteral("kashang123")));
+    QWidget *page = fx.main->OpenPage(PageKind::UserManagement);
+    QVERIFY(page);
+    bool typed = false;
+    onModal<TfmGetMoney>([&](TfmGetMoney *d) {
+        d->findChild<QLineEdit *>("rzdtAlipay")->setText(alipay);
+        auto *amount = d->findChild<QAbstractSpinBox *>("rznmrcdtMoney");
+        amount->selectAll();
+        QTest::keyClicks(amount, QStringLiteral("234"));
+        typed = amount->text() == QStringLiteral("234");
+        if (sent) {
+            d->findChild<QLineEdit *>("rzdtSafePwd")->setText(QStringLiteral("wrong-safe"));
+            QTest::mouseClick(d->findChild<QPushButton *>("rzbtn1"), Qt::LeftButton);
+        }
+        if (d->isVisible())
+            d->reject();
+    });
+    page->findChild<QPushButton *>("RzButton3")->click();
+    QVERIFY(typed);
+    QCOMPARE(fx.server->requestsFor("Add_WithDraw").size(), sent ? 1 : 0);
+
+    QTest::mouseClick(find<QPushButton>("btnLogout"), Qt::LeftButton);
+    QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo123")));
+    // No field of the process, shown or hidden, holds the Alipay account.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            QVERIFY2(!e->text().contains(alipay), qPrintable(e->objectName()));
+    page = fx.main->OpenPage(PageKind::UserManagement);
+    QVERIFY(page);
+    QString shownAlipay = QStringLiteral("(not opened)"), shownAmount;
+    onModal<TfmGetMoney>([&](TfmGetMoney *d) {
+        shownAlipay = d->findChild<QLineEdit *>("rzdtAlipay")->text();
+        shownAmount = d->findChild<QAbstractSpinBox *>("rznmrcdtMoney")->text();
+        d->reject();
+    });
+    page->findChild<QPushButton *>("RzButton3")->click();
+    QCOMPARE(shownAlipay, QString());
+    QVERIFY2(!shownAmount.contains(QStringLiteral("234")), qPrintable(shownAmount));
     TfmMain::forceTrayAvailable(std::nullopt);
 }
 

@@ -15,6 +15,7 @@
 #include "tasks/NumberTask.h"
 #include "tasks/framecode.h"
 #include "tasks/frmmobtask.h"
+#include "update/HostFailover.h"
 
 #include <QTabBar>
 
@@ -183,7 +184,9 @@ ChaosRoad::~ChaosRoad()
 {
     endClient();
     m_books.reset();
-    m_server.reset();
+    for (auto &host : m_hosts)
+        host.reset();
+    m_ledger.reset();
     NumberTask::setClock({});
     NumberTask::setIntervalScale(1.0);
 }
@@ -201,19 +204,83 @@ QString ChaosRoad::fail(const QString &why)
 
 bool ChaosRoad::startService()
 {
-    m_server = std::make_unique<sim::SimServer>();
-    m_server->setSmsDelayMs(SmsDelayMs);
+    if (!m_dataDir.isValid())
+        return false;
     // One clock for the service and the tasks, moved on by the road alone:
     // between two moves nothing changes on its own, so what a page shows
     // can be held against the service.
     m_clockMs = QDateTime::currentMSecsSinceEpoch();
-    m_server->setClock([this] { return m_clockMs; });
     NumberTask::setClock([this] { return m_clockMs; });
     NumberTask::setIntervalScale(PollScale);
-    if (!m_server->start() || !fixture::prepareAppDir(m_appDir, "[config]\r\nfirst=1\r\n"))
+    m_ledger = std::make_unique<sim::SimServer>(m_dataDir.path());
+    m_ledger->setClock([this] { return m_clockMs; });
+    for (const Account &a : Accounts)
+        m_passwords.insert(&a, QLatin1String(a.password));
+    if (!startHost(0, nullptr) || !startHost(1, m_hosts[0].get()) ||
+        !fixture::prepareAppDir(m_appDir, "[config]\r\nfirst=1\r\n"))
         return false;
-    m_books = std::make_unique<ServiceBooks>(*m_server);
+    m_books = std::make_unique<ServiceBooks>(*m_ledger);
     return true;
+}
+
+bool ChaosRoad::startHost(int i, const sim::SimServer *sessionsOf)
+{
+    auto host = std::make_unique<sim::SimServer>(m_dataDir.path());
+    host->setSmsDelayMs(SmsDelayMs);
+    host->setClock([this] { return m_clockMs; });
+    if (sessionsOf)
+        host->shareSessionsWith(*sessionsOf);
+    // Back on its own port, where the client looks for it.
+    const quint16 port = host->start(m_ports[i]);
+    if (port == 0)
+        return false;
+    m_ports[i] = port;
+    m_hosts[i] = std::move(host);
+    return true;
+}
+
+void ChaosRoad::stopHost(int i)
+{
+    if (!m_hosts[i])
+        return;
+    m_pastRequests << m_hosts[i]->requests();
+    m_hosts[i].reset();
+}
+
+QString ChaosRoad::hostName(int i) const
+{
+    return (i == 0 ? QStringLiteral("127.0.0.1:") : QStringLiteral("localhost:")) +
+           QString::number(m_ports[i]);
+}
+
+int ChaosRoad::hostInUse() const
+{
+    for (int i = 0; i < 2; ++i)
+        if (HostUrl == QStringLiteral("http://") + hostName(i) + u'/')
+            return i;
+    return -1;
+}
+
+QList<sim::LoggedRequest> ChaosRoad::requests() const
+{
+    QList<sim::LoggedRequest> all = m_pastRequests;
+    for (const auto &host : m_hosts)
+        if (host)
+            all << host->requests();
+    return all;
+}
+
+void ChaosRoad::clearRequests()
+{
+    m_pastRequests.clear();
+    for (const auto &host : m_hosts)
+        if (host)
+            host->clearRequests();
+}
+
+const QString &ChaosRoad::passwordOf(const Account &who) const
+{
+    return *m_passwords.find(&who);
 }
 
 // The client as a new process starts it.
@@ -224,10 +291,18 @@ bool ChaosRoad::startClient()
     HostUrl.clear();
     SessionCookie.clear();
     UserInfo = tUserInfo{};
-    m_main = std::make_unique<TfmMain>(m_server->host());
+    m_main = std::make_unique<TfmMain>(hostName(0) + u'|' + hostName(1));
     fmToUser = new TfmToUser(m_main.get());
     frmforget = new Tfrmforget(m_main.get());
-    return QTest::qWaitFor([this] { return !m_main->objCheckHost; }, 15000);
+    if (!QTest::qWaitFor([this] { return !m_main->objCheckHost; }, 15000))
+        return false;
+    // A host that stops answering is left within a second, not after the
+    // pauses a user's network needs.
+    if (HostFailover *failover = m_main->hostFailover()) {
+        failover->setPauses(50, 400);
+        failover->setAttemptLimit(1000);
+    }
+    return true;
 }
 
 void ChaosRoad::endClient()
@@ -251,8 +326,7 @@ bool ChaosRoad::logIn(const Account &who)
     for (int attempt = 0; attempt < 2; ++attempt) {
         typeInto(login->findChild<QLineEdit *>(QStringLiteral("edtusers")),
                  QLatin1String(who.name));
-        typeInto(login->findChild<QLineEdit *>(QStringLiteral("edtpwd")),
-                 QLatin1String(who.password));
+        typeInto(login->findChild<QLineEdit *>(QStringLiteral("edtpwd")), passwordOf(who));
         QSignalSpy filled(m_main.get(), &TfmMain::userPanelFilled);
         click(login->findChild<QPushButton *>(QStringLiteral("btnlogin")));
         // A login that went through shows the main window at once and fills
@@ -269,7 +343,9 @@ bool ChaosRoad::logIn(const Account &who)
             return true;
         }
         // A fault met the login: the user tries again once the service answers.
-        m_server->clearFaults();
+        for (const auto &host : m_hosts)
+            if (host)
+                host->clearFaults();
         settle();
     }
     return false;
@@ -422,7 +498,7 @@ void ChaosRoad::copyCode()
         m_broken << QStringLiteral("clicking the code %1 copied \"%2\"")
                         .arg(code, QGuiApplication::clipboard()->text());
     const int carrying =
-        m_server->db()
+        m_ledger->db()
             .value(QStringLiteral("SELECT COUNT(*) FROM sms_records WHERE mob = ? AND "
                                   "instr(text, ?) > 0"),
                    {number, code})
@@ -712,6 +788,99 @@ void ChaosRoad::restart()
     m_checkFigures = true;
 }
 
+void ChaosRoad::switchHost()
+{
+    const int used = hostInUse();
+    if (used < 0 || !m_main || !m_main->isVisible())
+        return note(QStringLiteral("switch host: no host in use"));
+    const int other = 1 - used;
+    m_hostTrouble = true;
+    note(QStringLiteral("%1 stops answering").arg(hostName(used)));
+    stopHost(used);
+    // The user goes on; what fails there moves the client to the other host.
+    showAccountFigures();
+    settle();
+    if (!QTest::qWaitFor([this, other] { return hostInUse() == other; }, 15000))
+        m_broken << QStringLiteral("the client stayed on %1 after it stopped answering (%2)")
+                        .arg(hostName(used), HostUrl);
+    else
+        note(QStringLiteral("the client moved to %1").arg(hostName(other)));
+    // Later the host answers again, in the same service and session store.
+    if (!startHost(used, m_hosts[other].get()))
+        m_broken << QStringLiteral("%1 could not start again").arg(hostName(used));
+    note(QStringLiteral("%1 answers again").arg(hostName(used)));
+    // Work on the host now in use: its session must be the one of the login.
+    showAccountFigures();
+    settle();
+    if (!m_main->isVisible())
+        m_broken << QStringLiteral("after the switch to %1 the login window came back")
+                        .arg(hostName(other));
+    // That last fetch met no fault: the figures are the service's.
+    m_hostTrouble = false;
+    m_checkFigures = true;
+}
+
+void ChaosRoad::restartService()
+{
+    if (!m_main || !m_main->isVisible() || !m_who)
+        return note(QStringLiteral("restart the service: not logged in"));
+    const Account &who = *m_who;
+    const bool newPassword = chance(35);
+    m_hostTrouble = true;
+    stopHost(0);
+    stopHost(1);
+    if (newPassword) {
+        // Changed meanwhile elsewhere (on the service's web site).
+        const QString pwd = QStringLiteral("%1-%2").arg(QLatin1String(who.name)).arg(m_step);
+        m_ledger->db().exec(QStringLiteral("UPDATE users SET pwd = ? WHERE name = ?"),
+                            {pwd, QLatin1String(who.name) + QStringLiteral("@1")});
+        m_passwords[&who] = pwd;
+    }
+    note(QStringLiteral("the service restarts, sessions dropped%1")
+             .arg(newPassword ? QStringLiteral(", password changed") : QString()));
+    // A fresh session store, one for both hosts.
+    if (!startHost(0, nullptr) || !startHost(1, m_hosts[0].get())) {
+        m_broken << QStringLiteral("the service could not start again");
+        return;
+    }
+    // The user goes on: the session is gone, and the client logs in again
+    // in the background with the password of this session.
+    showAccountFigures();
+    settle(300);
+    Tfmlogin *login = m_main->fmlogin;
+    if (!newPassword) {
+        (void)QTest::qWaitFor([] { return !CodeClient || !CodeClient->isWaiting(); }, 10000);
+        if (!m_main->isVisible() || (login && login->isVisible()))
+            m_broken << QStringLiteral("the session was not renewed: the login window is back");
+        const QList<sim::LoggedRequest> sent = requests();
+        if (std::none_of(sent.cbegin(), sent.cend(), [](const sim::LoggedRequest &r) {
+                return r.method == QLatin1String("CheckLogin");
+            }))
+            m_broken << QStringLiteral("no login was tried after the service dropped the session");
+        // Fetched again in the renewed session, the figures are the service's.
+        showAccountFigures();
+        m_hostTrouble = false;
+        m_checkFigures = true;
+        return;
+    }
+    // The renewal is refused: the login window comes back with the name.
+    if (!login || !QTest::qWaitFor([login] { return login->isVisible(); }, 10000)) {
+        m_broken << QStringLiteral("the password changed, yet the login window did not come back");
+        return;
+    }
+    const QString name = login->findChild<QLineEdit *>(QStringLiteral("edtusers"))->text();
+    if (name != QLatin1String(who.name))
+        m_broken << QStringLiteral("the login window came back with the name \"%1\"").arg(name);
+    note(QStringLiteral("log in again with the new password"));
+    if (!logIn(who)) {
+        m_broken << QStringLiteral("cannot log in as %1 with its new password")
+                        .arg(QLatin1String(who.name));
+        return;
+    }
+    m_hostTrouble = false;
+    m_checkFigures = true;
+}
+
 void ChaosRoad::timePasses()
 {
     // Now and then long enough for every task to end.
@@ -731,8 +900,13 @@ void ChaosRoad::refreshFigures()
         return;
     }
     m_checkFigures = true;
-    // ... "个人信息" its figures, shown again from another page when it is on
-    // screen already.
+    showAccountFigures();
+}
+
+void ChaosRoad::showAccountFigures()
+{
+    // "个人信息" fetches its figures when shown, shown again from another
+    // page when it is on screen already.
     QWidget *open = m_main ? m_main->pageOf(PageKind::UserManagement) : nullptr;
     if (open && open->isVisible()) {
         note(QStringLiteral("项目管理, then"));
@@ -751,7 +925,9 @@ void ChaosRoad::injectFaults(QStringList *said)
 {
     if (chance(10)) {
         const int latency = oneOf<int>({0, 0, 0, 30, 100, 250});
-        m_server->setLatencyMs(latency);
+        for (const auto &host : m_hosts)
+            if (host)
+                host->setLatencyMs(latency);
         *said << QStringLiteral("latency %1 ms").arg(latency);
     }
     if (!chance(30))
@@ -759,7 +935,9 @@ void ChaosRoad::injectFaults(QStringList *said)
     const sim::FaultOption option =
         sim::FaultOption::parse(oneOf(FaultMethods) + u'=' + oneOf(FaultKinds) +
                                 QStringLiteral(",times:") + QString::number(1 + pick(2)));
-    m_server->setFault(option.method, option.fault);
+    for (const auto &host : m_hosts)
+        if (host)
+            host->setFault(option.method, option.fault);
     m_faultMethod = option.method;
     *said << QStringLiteral("fault ") + sim::FaultOption::describe(option.method, option.fault);
     // Now and then the user gives up on a slow reply with the wait form's "[取消]".
@@ -806,7 +984,7 @@ void ChaosRoad::endStep()
 QStringList ChaosRoad::checkRequests() const
 {
     QStringList broken;
-    const QList<sim::LoggedRequest> log = m_server->requests();
+    const QList<sim::LoggedRequest> log = requests();
     for (const QString &method : OnceMethods) {
         int n = 0;
         for (const sim::LoggedRequest &r : log)
@@ -817,10 +995,9 @@ QStringList ChaosRoad::checkRequests() const
                           .arg(n);
     }
     // A money request the service may have carried out though its reply was
-    // lost must not invite the user to send it again. (A recharge may be
-    // tried again: the service credits an order once.)
+    // lost must not invite the user to send it again.
     static const QStringList money = {QStringLiteral("PayToUsers"), QStringLiteral("Add_WithDraw"),
-                                      QStringLiteral("AddToCost")};
+                                      QStringLiteral("AddToCost"), QStringLiteral("Recharge")};
     const bool lost = money.contains(m_faultMethod) &&
                       std::any_of(log.cbegin(), log.cend(), [this](const sim::LoggedRequest &r) {
                           return r.method == m_faultMethod;
@@ -853,7 +1030,7 @@ QStringList ChaosRoad::checkFigures()
     QStringList broken;
     if (!m_main || !m_main->isVisible() || !m_who)
         return broken;
-    const QVariantMap held = m_server->db().row(
+    const QVariantMap held = m_ledger->db().row(
         QStringLiteral("SELECT money, lockmoney, kcredit FROM users WHERE name = ?"),
         {QLatin1String(m_who->name) + QStringLiteral("@1")});
     auto compare = [&](QWidget *where, const char *label, const char *column) {
@@ -893,7 +1070,7 @@ QStringList ChaosRoad::checkProjectChoice()
         offered << box->itemText(i);
     QStringList collected;
     const QString user = QLatin1String(m_who->name) + QStringLiteral("@1");
-    for (const QVariantMap &r : m_server->db().rows(
+    for (const QVariantMap &r : m_ledger->db().rows(
              QStringLiteral("SELECT p.name FROM collections c JOIN projects p ON p.pid = c.pid "
                             "WHERE c.user = ? AND (p.state <> 0 OR p.creator = ?)"),
              {user, user}))
@@ -910,12 +1087,12 @@ QStringList ChaosRoad::checkNothingOfOtherAccount(const Account &gone)
 {
     const QString was = QLatin1String(gone.name) + QStringLiteral("@1");
     const QString now = QLatin1String(m_who->name) + QStringLiteral("@1");
-    sim::SimDb &db = m_server->db();
+    sim::SimDb &db = m_ledger->db();
     // What only the account that left holds: its secrets, the numbers it
     // holds (that the new one never had nor earns on), its SMS, contact data
     // the road gave it, its withdrawal account, its applications under review,
     // the keys of its integrations.
-    QStringList marks{QLatin1String(gone.password), QLatin1String(gone.safePassword)};
+    QStringList marks{passwordOf(gone), QLatin1String(gone.safePassword)};
     for (const QVariantMap &r : db.rows(
              QStringLiteral("SELECT DISTINCT mob FROM rentals WHERE user = ? AND state = 0 AND mob "
                             "NOT IN (SELECT mob FROM rentals WHERE user = ?) AND mob NOT IN "
@@ -951,8 +1128,8 @@ QStringList ChaosRoad::checkNothingOfOtherAccount(const Account &gone)
             for (const QString &mark : marks) {
                 if (!text.contains(mark))
                     continue;
-                const bool secret = mark == QLatin1String(gone.password) ||
-                                    mark == QLatin1String(gone.safePassword);
+                const bool secret =
+                    mark == passwordOf(gone) || mark == QLatin1String(gone.safePassword);
                 broken << QStringLiteral("after %1 logged out, %2 holds %3")
                               .arg(QLatin1String(gone.name), pathOf(w),
                                    secret ? QStringLiteral("its password") : u'"' + mark + u'"');
@@ -978,7 +1155,7 @@ bool ChaosRoad::run()
         return false;
     }
     m_books->open();
-    m_server->clearRequests();
+    clearRequests();
 
     enum Needs { Nothing, Task, Code };
     struct Choice {
@@ -1004,6 +1181,8 @@ bool ChaosRoad::run()
         {&ChaosRoad::browseRecords, 4},
         {&ChaosRoad::switchAccount, 4},
         {&ChaosRoad::restart, 2},
+        {&ChaosRoad::switchHost, 2, false},
+        {&ChaosRoad::restartService, 2, false},
         {&ChaosRoad::timePasses, 12},
         {&ChaosRoad::refreshFigures, 6, false},
     };
@@ -1018,6 +1197,7 @@ bool ChaosRoad::run()
         m_checkFigures = false;
         m_checkProjects = false;
         m_faultMethod.clear();
+        m_hostTrouble = false;
         MsgBoxHook::clearSeen();
 
         // An action on a task is drawn again while there is none to act on.
@@ -1041,8 +1221,13 @@ bool ChaosRoad::run()
         const bool loggedOut =
             m_main && !m_main->isVisible() && m_main->fmlogin && m_main->fmlogin->isVisible();
         QStringList faults;
+        auto noLatency = [this] {
+            for (const auto &host : m_hosts)
+                if (host)
+                    host->setLatencyMs(0);
+        };
         if (loggedOut) {
-            m_server->setLatencyMs(0);
+            noLatency();
             note(QStringLiteral("log in again as %1").arg(QLatin1String(m_who->name)));
             if (!logIn(*m_who))
                 m_broken
@@ -1052,20 +1237,22 @@ bool ChaosRoad::run()
             if (choice->faults)
                 injectFaults(&faults);
             else
-                m_server->setLatencyMs(0);
+                noLatency();
             (this->*(choice->act))();
         }
         endStep();
-        const bool faulted = !faults.isEmpty();
-        m_server->clearFaults();
+        const bool faulted = !faults.isEmpty() || m_hostTrouble;
+        for (const auto &host : m_hosts)
+            if (host)
+                host->clearFaults();
 
-        for (const sim::LoggedRequest &r : m_server->requests())
+        for (const sim::LoggedRequest &r : requests())
             ++m_reached[r.method];
         QStringList broken = m_broken;
         broken << checkRequests() << m_books->check();
         // What comes in from now on counts for the next step: a request sent
         // twice for this step's click still meets the next step's count.
-        m_server->clearRequests();
+        clearRequests();
         if (m_gone == m_who)
             m_gone = nullptr;
         if (m_gone && m_who)

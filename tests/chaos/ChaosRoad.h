@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ServiceBooks.h"
+#include "SimServer.h"
 
 #include <QHash>
 #include <QList>
@@ -17,9 +18,6 @@ class TfmMain;
 class tfrmcode;
 class Tframemob;
 enum class PageKind;
-namespace sim {
-class SimServer;
-}
 
 // A seeded walk of random user actions through the real main window, its
 // pages and task frames, against the in-process stand-in while it injects
@@ -61,6 +59,17 @@ private:
 
     // Start-up, login, logout.
     bool startService();
+    // Host `i` of the service (0 "127.0.0.1", 1 "localhost") starts on its
+    // port; it shares the sessions of `sessionsOf` (none: a fresh store, as
+    // a restarted service has).
+    bool startHost(int i, const sim::SimServer *sessionsOf);
+    void stopHost(int i);
+    QString hostName(int i) const;
+    int hostInUse() const; // -1 when the client uses neither
+    // What reached the service on either host since the last clear.
+    QList<sim::LoggedRequest> requests() const;
+    void clearRequests();
+    const QString &passwordOf(const Account &who) const;
     bool startClient();
     void endClient();
     bool logIn(const Account &who);
@@ -106,8 +115,12 @@ private:
     void browseRecords();
     void switchAccount();
     void restart();
+    void switchHost();
+    void restartService();
     void timePasses();
     void refreshFigures();
+    // Shows "个人信息", which fetches the account.
+    void showAccountFigures();
 
     // Faults of the stand-in for the coming step; what was set goes to `said`.
     void injectFaults(QStringList *said);
@@ -127,7 +140,16 @@ private:
     QString m_firstFailure;
     QSet<QString> m_told; // broken rules printed so far (keepGoing)
     QRandomGenerator m_rng;
-    std::unique_ptr<sim::SimServer> m_server;
+    // One service under two host names, one state file; the ledger reads
+    // that state for the rules and never listens.
+    QTemporaryDir m_dataDir;
+    std::unique_ptr<sim::SimServer> m_ledger;
+    std::unique_ptr<sim::SimServer> m_hosts[2];
+    quint16 m_ports[2] = {0, 0};
+    // What reached hosts that were stopped during the step.
+    QList<sim::LoggedRequest> m_pastRequests;
+    // Login passwords as the service holds them (the road changes them).
+    QHash<const Account *, QString> m_passwords;
     std::unique_ptr<ServiceBooks> m_books;
     QTemporaryDir m_appDir;
     std::unique_ptr<TfmMain> m_main;
@@ -143,7 +165,8 @@ private:
     // the get-code page: what they show is held against the service.
     bool m_checkFigures = false;
     bool m_checkProjects = false;
-    QString m_faultMethod; // the method the stand-in fails this step
+    QString m_faultMethod;      // the method the stand-in fails this step
+    bool m_hostTrouble = false; // a host stopped or the service restarted this step
     // The account that logged out last, while another one is logged in.
     const Account *m_gone = nullptr;
     QMetaObject::Connection m_cancelOnWait;

@@ -60,6 +60,8 @@ private slots:
     void longContactsShownWhole();
     void userPageShownAgainFetches();
     void backgroundRefresh();
+    void refreshOlderThanFigures_data();
+    void refreshOlderThanFigures();
     void orderFieldKeys();
 
     void payAccounts();
@@ -67,6 +69,7 @@ private slots:
     void recharge_data();
     void recharge();
     void sameOrderTwice();
+    void rechargeReplyLost();
     void orderKeyFilter();
     void failedAccountFetch();
 
@@ -346,6 +349,11 @@ void TestFundsPages::passwordChanged_data()
     // No "try again": the next login settles which password holds.
     QTest::newRow("reply lost") << false << "demo123"
                                 << "ChangePwd" << TFmChangePwd::UnknownPasswordText << true << true;
+    // The safe password is asked for at the next payment; the session and
+    // the login password are untouched, so nobody is logged out.
+    QTest::newRow("safe password, reply lost")
+        << true << "888888"
+        << "Changesp" << TFmChangePwd::UnknownSafePasswordText << false << true;
 }
 
 void TestFundsPages::passwordChanged()
@@ -372,14 +380,20 @@ void TestFundsPages::passwordChanged()
     QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + message}));
     QCOMPARE(fx.server->requestsFor(method).size(), 1);
     QCOMPARE(logout.size(), loggedOut ? 1 : 0);
-    if (loggedOut) // the page closes itself
+    if (loggedOut) { // the page closes itself
         QTRY_VERIFY(userPage.isNull());
+    } else {
+        QTest::qWait(20);
+        QVERIFY(!userPage.isNull());
+    }
     const char *col = safe ? "safepwd" : "pwd";
     const QString stored =
         fx.server->db()
             .value(QStringLiteral("SELECT %1 FROM users WHERE name = 'demo@1'").arg(col))
             .toString();
-    QCOMPARE(stored, loggedOut ? QStringLiteral("fresh99") : QStringLiteral("demo123"));
+    const bool carriedOut = loggedOut || replyLost;
+    QCOMPARE(stored, carriedOut ? QStringLiteral("fresh99")
+                                : QString::fromLatin1(safe ? "888888" : "demo123"));
     QVERIFY(neverShown(QStringLiteral("fresh99")));
 }
 
@@ -496,9 +510,11 @@ void TestFundsPages::replyOfAnotherShape_data()
         << "PayToUsers" << QJsonValue("ok") << funds::UnknownOutcomeText;
     QTest::newRow("transfer, unknown status")
         << "PayToUsers" << QJsonValue(7) << funds::UnknownOutcomeText;
+    // So may a recharge: the user is pointed to the records, not to a retry.
     QTest::newRow("recharge, HTTP 500")
-        << "Recharge" << QJsonValue(QJsonValue::Undefined) << DefaultErrText;
-    QTest::newRow("recharge, no JSON") << "Recharge" << QJsonValue("paid") << DefaultErrText;
+        << "Recharge" << QJsonValue(QJsonValue::Undefined) << funds::UnknownOutcomeText;
+    QTest::newRow("recharge, no JSON")
+        << "Recharge" << QJsonValue("paid") << funds::UnknownOutcomeText;
     // A missing or unreadable "code" reads as 0, as the lenient reader reads members.
     QTest::newRow("recharge, no code")
         << "Recharge" << QJsonValue("{}") << "没有查询到订单号，请点击充值按钮重试！";
@@ -584,8 +600,11 @@ void TestFundsPages::conversion_data()
 
     QTest::newRow("cancelled: the default 0") << QVariant() << "最低100元才能转出！" << 0.0;
     QTest::newRow("99") << QVariant("99") << "最低100元才能转出！" << 0.0;
-    QTest::newRow("letters") << QVariant("abc") << "" << 0.0;
-    QTest::newRow("decimals") << QVariant("150.5") << "" << 0.0;
+    QTest::newRow("nothing typed") << QVariant("") << "" << 0.0;
+    // Not a whole number: refused with a word rather than a silent close.
+    QTest::newRow("letters") << QVariant("abc") << funds::WholeAmountText << 0.0;
+    QTest::newRow("decimals") << QVariant("100.5") << funds::WholeAmountText << 0.0;
+    QTest::newRow("full-width digits") << QVariant("１５０") << funds::WholeAmountText << 0.0;
     QTest::newRow("150") << QVariant("150") << "转换成功！！" << 150.0;
     QTest::newRow("over the commission") << QVariant("400") << "提交失败!余额不足。" << 0.0;
 }
@@ -971,6 +990,48 @@ void TestFundsPages::backgroundRefresh()
     fx.server->setLatencyMs(0);
 }
 
+void TestFundsPages::refreshOlderThanFigures_data()
+{
+    // What writes newer figures while a background fetch is on its way.
+    QTest::addColumn<int>("writer");
+    QTest::newRow("account page read") << 0;
+    QTest::newRow("recharge") << 1;
+}
+
+void TestFundsPages::refreshOlderThanFigures()
+{
+    QFETCH(int, writer);
+    start(Demo);
+    AccountRefresh refresh([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    QSignalSpy refreshed(&refresh, &AccountRefresh::refreshed);
+    // The fetch is answered at once with today's 100.00, but the answer
+    // travels slowly.
+    fx.server->setFault("GetUserInfo", Fault{700, 0, Fault::Body::Normal, 1});
+    refresh.request();
+    QTRY_COMPARE(fx.server->requestsFor("GetUserInfo").size(), 1);
+    if (writer == 0) {
+        fx.server->db().exec("UPDATE users SET money = 42 WHERE name = 'demo@1'");
+        openUserPage();
+        QTRY_COMPARE(UserInfo.Money, QStringLiteral("42.00"));
+    } else {
+        openPayPage();
+        child<QLineEdit>(payPage, "RzEdit1")
+            ->setText(QStringLiteral("2015052800040011100430018085423"));
+        QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
+        QCOMPARE(UserInfo.Money, QStringLiteral("150.00"));
+    }
+    const QString newer = UserInfo.Money;
+    QVERIFY(refresh.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!refresh.isRunning(), 3000);
+    QCOMPARE(UserInfo.Money, newer);
+    QCOMPARE(refreshed.size(), 0);
+    // The next fetch, sent after those figures, is taken.
+    fx.server->db().exec("UPDATE users SET money = 7 WHERE name = 'demo@1'");
+    refresh.request();
+    QTRY_COMPARE(refreshed.size(), 1);
+    QCOMPARE(UserInfo.Money, QStringLiteral("7.00"));
+}
+
 void TestFundsPages::orderFieldKeys()
 {
     start(Demo);
@@ -1121,6 +1182,38 @@ void TestFundsPages::sameOrderTwice()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(MsgBoxHook::seen().last().startsWith(QStringLiteral("提示|该订单号已被充值过")));
     QCOMPARE(column(*fx.server, "kashang", "money"), 20.0);
+}
+
+void TestFundsPages::rechargeReplyLost()
+{
+    start(Demo);
+    openPayPage();
+    QSignalSpy stale(payPage.data(), &TFmPay::accountFiguresStale);
+    const QString order = QStringLiteral("2015052800040011100430018085423");
+    child<QLineEdit>(payPage, "RzEdit1")->setText(order);
+    // The service credits the order, and the reply is lost on the way.
+    fx.server->setFault("Recharge", Fault{0, 0, Fault::Body::Drop, 1});
+    auto *button = child<QPushButton>(payPage, "RzButton1");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(),
+             QStringList({QStringLiteral("提示|") + funds::UnknownOutcomeText}));
+    QCOMPARE(stale.size(), 1);
+    QCOMPARE(column(*fx.server, "demo", "money"), 150.0);
+    // The retry finds the order credited: that is the first try's success,
+    // not a failure.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(fx.server->requestsFor("Recharge").size(), 2);
+    QCOMPARE(MsgBoxHook::seen().size(), 2);
+    const QString second = MsgBoxHook::seen().at(1);
+    QVERIFY2(second.startsWith(QStringLiteral("提示|") + TFmPay::CreditedAlreadyText +
+                               QStringLiteral("\r\n充值金额：50.00")),
+             qPrintable(second));
+    QCOMPARE(stale.size(), 2);
+    QCOMPARE(column(*fx.server, "demo", "money"), 150.0);
+    // Once settled, the same order again is the service's plain refusal.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY2(MsgBoxHook::seen().at(2).startsWith(QStringLiteral("提示|该订单号已被充值过")),
+             qPrintable(MsgBoxHook::seen().at(2)));
 }
 
 void TestFundsPages::orderKeyFilter()

@@ -137,9 +137,12 @@ void TestFundsRules::conversionAmount_data()
     QTest::newRow("negative") << "-150" << int(C::TooLow);
     QTest::newRow("100") << "100" << int(C::Send);
     QTest::newRow("150") << "150" << int(C::Send);
-    QTest::newRow("letters") << "abc" << int(C::Ignore);
-    QTest::newRow("decimals") << "150.5" << int(C::Ignore);
+    QTest::newRow("letters") << "abc" << int(C::NotWhole);
+    QTest::newRow("decimals") << "150.5" << int(C::NotWhole);
+    QTest::newRow("full-width digits") << "１００" << int(C::NotWhole);
+    QTest::newRow("blanks around") << " 120 " << int(C::Send);
     QTest::newRow("empty") << "" << int(C::Ignore);
+    QTest::newRow("blanks only") << "   " << int(C::Ignore);
 }
 
 void TestFundsRules::conversionAmount()

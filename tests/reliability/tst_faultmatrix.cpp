@@ -309,9 +309,10 @@ MethodRow passwordRow(const char *method, bool safe)
         QTest::mouseClick(child<QPushButton>(c.page, "btnOk"), Qt::LeftButton);
     };
     // The password may have changed although no reply said so: the user is
-    // told the outcome is unknown and logged out.
-    row.failText =
-        box(QStringLiteral("网络异常，无法确定密码是否已修改，请用新密码或原密码重新登录！"));
+    // told the outcome is unknown; a login password change also logs out.
+    row.failText = box(
+        safe ? TFmChangePwd::UnknownSafePasswordText
+             : QStringLiteral("网络异常，无法确定密码是否已修改，请用新密码或原密码重新登录！"));
     // true of another type is not true.
     row.wrongTypesText = box(QStringLiteral("修改密码失败！"));
     row.done = [col](Cell &c) {
@@ -720,7 +721,8 @@ const QList<MethodRow> &methodRows()
                                              : QStringLiteral("2015052800040011100430018085424"));
                 QTest::mouseClick(child<QPushButton>(c.page, "RzButton1"), Qt::LeftButton);
             };
-            row.failText = box(DefaultErrText);
+            // The order may have been credited: no retry is invited.
+            row.failText = box(funds::UnknownOutcomeText);
             // A code of another type reads as 0: no such order.
             row.wrongTypesText = box(QStringLiteral("没有查询到订单号，请点击充值按钮重试！"));
             row.figure = demoMoney;

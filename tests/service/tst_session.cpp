@@ -27,6 +27,8 @@ private slots:
     void noCredentialsNoLogin();
     void oneSessionForEveryHostName();
     void refusedAgainAfterRenewalIsLost();
+    void renewedSessionDroppedLaterIsRenewed_data();
+    void renewedSessionDroppedLaterIsRenewed();
     void loginWithoutAnswerPollsOn();
     void loginsAreSpacedOut();
     void nextLoginSendsNoOldCookie();
@@ -261,6 +263,43 @@ void TestSession::refusedAgainAfterRenewalIsLost()
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(server->requestsFor("GetMsg").size(), 2);
     QCOMPARE(lost.size(), 1);
+}
+
+void TestSession::renewedSessionDroppedLaterIsRenewed_data()
+{
+    // What worked in the renewed session before the service dropped it.
+    QTest::addColumn<bool>("byPoll"); // false: a blocking read
+    QTest::newRow("a poll") << true;
+    QTest::newRow("an account read") << false;
+}
+
+void TestSession::renewedSessionDroppedLaterIsRenewed()
+{
+    QFETCH(bool, byPoll);
+    const tRentResult r = rent(1);
+    QVERIFY(r.rented());
+    QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
+    QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::sessionRenewed);
+    // The service restarts: the task's poll renews the session.
+    restartService();
+    const auto task = startTask(r.numbers.first());
+    QSignalSpy answered(task.get(), &NumberTask::pollAnswered);
+    task->pollNow();
+    QTRY_COMPARE(renewed.size(), 1);
+    // The renewed session works ...
+    if (byPoll)
+        QTRY_VERIFY(!answered.isEmpty());
+    else
+        QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+    // ... until the service restarts once more: that is a new loss, renewed
+    // again, not a refusal of the renewal.
+    restartService();
+    QSignalSpy got(task.get(), &NumberTask::smsReceived);
+    task->pollNow();
+    QTRY_COMPARE(renewed.size(), 2);
+    QVERIFY(got.wait(5000));
+    QCOMPARE(lost.size(), 0);
+    QVERIFY(SessionKeeper::instance()->canRenew());
 }
 
 void TestSession::loginWithoutAnswerPollsOn()
