@@ -756,6 +756,10 @@ void TfmMain::logOut()
     if (fmToUser)
         fmToUser->forgetInput();
     SessionKeeper::instance()->clear();
+    // Nothing of this session goes out after the logout.
+    if (CodeClient)
+        CodeClient->endSession();
+    SessionCookie.clear();
     UserInfo.autoLogin = false;
     HideMainWin();
     clearAccountViews();
