@@ -377,7 +377,6 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
     // out; or another SMS with the same text: the records tell.
     if (const qsizetype i = m_aheadOfPolls.indexOf(r.data); i >= 0) {
         m_aheadOfPolls.removeAt(i);
-        m_heldBack << r.data;
         m_reconcileDue = true;
     } else {
         showSms(r.data);
@@ -510,8 +509,6 @@ void NumberTask::showFromRecords(const QList<TMoneyRecord> &rows)
         if (ofThisRental(row))
             texts.prepend(row.SMS);
     QStringList shown = m_shown;
-    const QStringList heldBack = std::exchange(m_heldBack, {});
-    QStringList polled = heldBack;
     for (const QString &text : std::as_const(texts)) {
         if (m_closing || m_smsDone)
             break;
@@ -519,12 +516,9 @@ void NumberTask::showFromRecords(const QList<TMoneyRecord> &rows)
             shown.removeAt(i);
             continue;
         }
-        // A poll handed this one out and was held back: it was another SMS
-        // with the same text, not one shown before.
-        if (const qsizetype i = polled.indexOf(text); i >= 0)
-            polled.removeAt(i);
-        else
-            m_aheadOfPolls << text;
+        // The service may still hand it out (until a poll finds nothing
+        // waiting).
+        m_aheadOfPolls << text;
         showSms(text);
     }
 }

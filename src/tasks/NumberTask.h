@@ -201,10 +201,9 @@ private:
     qint64 m_rentedAtMs = 0;
     QStringList m_shown; // every SMS text shown, in order
     // Shown from the records while the service may still hand them out: a
-    // poll that hands out one of these texts is held back until the records
-    // tell whether it was that SMS or another with the same text.
+    // poll that hands out one of these texts is not shown; the records then
+    // tell (by count) whether it was that SMS or another with the same text.
     QStringList m_aheadOfPolls;
-    QStringList m_heldBack;           // polled texts held back, to be told apart
     QList<TMoneyRecord> m_recordRows; // the look-up's rows so far
     QSet<QString> m_recordIds;        // and their SIDs
     int m_recordPage = 0;             // the page of the answer being read
