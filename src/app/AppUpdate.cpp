@@ -51,6 +51,13 @@ void TAppUpdate::startChecks(const QString &hostUrl, const QString &version, con
     connect(objupdate, &TUpdateThread::upInfo, this, &TAppUpdate::WMUpInfo);
 }
 
+void TAppUpdate::setHostUrl(const QString &hostUrl)
+{
+    m_hostUrl = hostUrl;
+    if (objupdate)
+        objupdate->setHostUrl(hostUrl);
+}
+
 bool TAppUpdate::reportUpdaterResult()
 {
     QFile note(GetAppPath() + QLatin1String(UpdateResultName));

@@ -24,6 +24,9 @@ public:
     // Starts the version check against hostUrl ("http://host/").
     void startChecks(const QString &hostUrl, const QString &version, const QString &kind);
     TUpdateThread *checker() const { return objupdate; }
+    // The client moved to another host: the version checks and the download
+    // page follow it.
+    void setHostUrl(const QString &hostUrl);
 
     // Shows (once) what the updater left for the user after a package it
     // did not install; true when there was something.

@@ -497,6 +497,8 @@ void TfmMain::startHostFailover(const QString &host)
                 HostUrl = QStringLiteral("http://") + to + QStringLiteral("/");
                 if (CodeClient)
                     CodeClient->setMHost(HostUrl);
+                if (m_appUpdate)
+                    m_appUpdate->setHostUrl(HostUrl);
                 hostLabel->setText(QStringLiteral("服务器：%1").arg(to));
                 statusBar()->showMessage(
                     QStringLiteral("服务器 %1 无响应，已切换到 %2").arg(from, to), 30000);
@@ -756,6 +758,10 @@ void TfmMain::logOut()
     if (fmToUser)
         fmToUser->forgetInput();
     SessionKeeper::instance()->clear();
+    // Nothing of this session goes out after the logout.
+    if (CodeClient)
+        CodeClient->endSession();
+    SessionCookie.clear();
     UserInfo.autoLogin = false;
     HideMainWin();
     clearAccountViews();

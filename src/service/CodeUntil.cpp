@@ -143,49 +143,73 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData)
     if (m_busy)
         return false;
     m_busy = true;
+    const QString sentSession = aCookie;
     Post(pGetCmd, pSendData);
     bool done = WaitReply() == WaitCompleted;
+    SessionKeeper *keeper = SessionKeeper::instance();
     if (done && pGetCmd != CodeCmdType::CheckLogin) {
-        if (!IsNotLoggedInReply(CodeCmdName(pGetCmd), recvBuf)) {
-            if (JsonRead::replyD(recvBuf))
-                SessionKeeper::instance()->noteAccepted(aCookie);
-        } else if (SessionKeeper::instance()->canRenew()) {
-            done = afterLostSession(pGetCmd, pSendData);
-        }
+        if (keeper->canRenew() && IsNotLoggedInReply(CodeCmdName(pGetCmd), recvBuf))
+            done = afterLostSession(pGetCmd, pSendData, sentSession);
+        else if (!recvBuf.isEmpty())
+            keeper->noteAnswered(sentSession);
     }
     m_busy = false;
     return done;
 }
 
-bool TCode::afterLostSession(CodeCmdType cmd, const QString &data)
+bool TCode::afterLostSession(CodeCmdType cmd, const QString &data, const QString &sentSession)
 {
-    SessionKeeper *keeper = SessionKeeper::instance();
     const QString lostReply = recvBuf;
-    Post(CodeCmdType::CheckLogin, keeper->loginBody());
-    const bool answered = WaitReply() == WaitCompleted && !recvBuf.isEmpty();
-    const auto d = answered ? JsonRead::replyD(recvBuf) : std::nullopt;
-    if (!answered || !d) {
-        // No answer: the session may still be there; nothing is known.
-        recvBuf = lostReply;
+    // The same login again as the background's (one at a time, no cookie
+    // sent), waited for here. A wait given up leaves that login running.
+    auto result = std::make_shared<std::optional<bool>>();
+    m_renewWait = result;
+    dropPending();
+    m_completed = false;
+    SessionKeeper *keeper = SessionKeeper::instance();
+    keeper->renew(
+        sentSession, this,
+        [this, result](bool ok) {
+            *result = ok;
+            if (m_renewWait != result)
+                return;
+            m_completed = true;
+            if (m_waiting && m_waitUi)
+                m_waitUi->finishWait();
+        },
+        true);
+    const bool waited = WaitReply() == WaitCompleted;
+    m_renewWait.reset();
+    recvBuf = lostReply;
+    if (!waited || !result->has_value())
+        return false;
+    if (!**result) {
+        // Refused: the session is lost. Otherwise no answer: the session
+        // may still be had later; nothing is known.
+        if (!keeper->canRenew())
+            CodeErrMsg = QStringLiteral("登录已失效");
         return false;
     }
-    if (JsonRead::integer(*d) != 1 || lastSetCookie.isEmpty()) {
-        recvBuf = lostReply;
-        CodeErrMsg = QStringLiteral("登录已失效");
-        keeper->noteRefused(true);
-        return false;
-    }
-    aCookie = lastSetCookie;
-    keeper->noteRenewed(aCookie);
     // A method that rents, releases, sends or moves money is never sent
     // again by itself: the user does it once more.
     if (!CodeCmdResendSafe(CodeCmdName(cmd))) {
-        recvBuf = lostReply;
         CodeErrMsg = QStringLiteral("登录已超时，已自动重新登录，请再操作一次！");
         return false;
     }
+    const QString session = aCookie;
     Post(cmd, data);
-    return WaitReply() == WaitCompleted;
+    const bool done = WaitReply() == WaitCompleted;
+    if (done && !recvBuf.isEmpty() && !IsNotLoggedInReply(CodeCmdName(cmd), recvBuf))
+        keeper->noteAnswered(session);
+    return done;
+}
+
+void TCode::endSession()
+{
+    for (const QNetworkCookie &c : cookieJar->cookiesForUrl(QUrl(fHost)))
+        cookieJar->deleteCookie(c);
+    aCookie.clear();
+    lastSetCookie.clear();
 }
 
 void TCode::adoptSession(const QString &setCookie)
@@ -456,9 +480,9 @@ bool TCode::Login(const QString &Uname, const QString &pwd)
     // A new login starts without the previous session: its cookie must not
     // go out with another account's login. aCookie itself keeps its earlier
     // value until a login succeeds, as its readers expect.
-    for (const QNetworkCookie &c : cookieJar->cookiesForUrl(QUrl(fHost)))
-        cookieJar->deleteCookie(c);
-    lastSetCookie.clear();
+    const QString earlier = aCookie;
+    endSession();
+    aCookie = earlier;
     const QString body =
         MembersBody({{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
     const bool ok = postForStatus(*this, CodeCmdType::CheckLogin, body, StatusAs::Integer,

@@ -207,6 +207,9 @@ public:
     // A session got elsewhere (a login again in the background): its
     // "Set-Cookie" text becomes aCookie and goes with every later request.
     void adoptSession(const QString &setCookie);
+    // After a logout: nothing of the session goes out any more (cookies,
+    // aCookie).
+    void endSession();
 
     // The "t" of the last captcha request (1..999).
     int lastCaptchaTicket() const { return m_lastTicket; }
@@ -301,7 +304,7 @@ private:
     // The blocking request `cmd` was answered "not logged in": logs in again
     // once with the session's credentials and, for a method that only reads,
     // asks again. False with CodeErrMsg set when nothing more is to be read.
-    bool afterLostSession(CodeCmdType cmd, const QString &data);
+    bool afterLostSession(CodeCmdType cmd, const QString &data, const QString &sentSession);
 
     QString fHost;
     // Storage behind AreaList: the list last filled with provinces and the
@@ -315,6 +318,8 @@ private:
     TWaitUi *m_waitUi = nullptr;
     int m_lastTicket = 0;
     int m_requestTimeoutMs = 0;
+    // The outcome of the login again the blocking channel waits for.
+    std::shared_ptr<std::optional<bool>> m_renewWait;
 };
 
 // The client of this process; the main window creates it.

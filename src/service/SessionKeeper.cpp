@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -34,15 +35,25 @@ const QSet<QString> &nestedReplyMethods()
 
 constexpr qint64 NotLoggedInCode = -10;
 
+// Methods answering a bare status, with the status that says "not logged in".
+const QHash<QString, qint64> &bareStatusNotLoggedIn()
+{
+    static const QHash<QString, qint64> statuses = {{QStringLiteral("PayToUsers"), -2}};
+    return statuses;
+}
+
 } // namespace
 
 bool IsNotLoggedInReply(const QString &method, const QString &reply)
 {
-    if (!nestedReplyMethods().contains(method))
+    const auto bare = bareStatusNotLoggedIn().constFind(method);
+    if (bare == bareStatusNotLoggedIn().cend() && !nestedReplyMethods().contains(method))
         return false;
     const auto d = JsonRead::replyD(reply);
     if (!d)
         return false;
+    if (bare != bareStatusNotLoggedIn().cend())
+        return JsonRead::integerIf(*d) == *bare;
     const QString text = JsonRead::text(*d);
     if (text == QLatin1String("0"))
         return true;
@@ -88,7 +99,7 @@ QString SessionKeeper::loginBody() const
 }
 
 void SessionKeeper::renew(const QString &sentCookie, QObject *context,
-                          std::function<void(bool)> done)
+                          std::function<void(bool)> done, bool reports)
 {
     if (!canRenew()) {
         done(false);
@@ -102,11 +113,11 @@ void SessionKeeper::renew(const QString &sentCookie, QObject *context,
     // Refused again right after a renewal: logging in once more would only
     // loop.
     if (!m_renewedCookie.isEmpty() && sentCookie == m_renewedCookie) {
-        noteRefused(false);
+        noteRefused(reports);
         done(false);
         return;
     }
-    m_waiters.append({context, context != nullptr, std::move(done)});
+    m_waiters.append({context, context != nullptr, reports, std::move(done)});
     if (m_request || m_loginDue)
         return;
     const qint64 wait =
@@ -147,14 +158,28 @@ void SessionKeeper::startLogin()
             return;
         }
         const auto d = JsonRead::replyD(reply.text());
-        if (d && JsonRead::integer(*d) == 1 && !reply.firstSetCookie().isEmpty()) {
-            noteRenewed(reply.firstSetCookie());
+        if (d && JsonRead::integer(*d) == 1) {
+            // Logged in. A service that keeps the session it had may send
+            // no new cookie: the current one goes on.
+            noteRenewed(reply.firstSetCookie().isEmpty() ? SessionCookie : reply.firstSetCookie());
             finish(true);
         } else {
-            noteRefused(false);
+            noteRefused(waiterReports());
             finish(false);
         }
     });
+}
+
+bool SessionKeeper::waiterReports() const
+{
+    return std::any_of(m_waiters.cbegin(), m_waiters.cend(),
+                       [](const Waiter &w) { return w.reports && (!w.hadContext || w.context); });
+}
+
+void SessionKeeper::noteAnswered(const QString &sentCookie)
+{
+    if (!m_renewedCookie.isEmpty() && sentCookie == m_renewedCookie)
+        m_renewedCookie.clear();
 }
 
 void SessionKeeper::noteRenewed(const QString &setCookie)
@@ -164,12 +189,6 @@ void SessionKeeper::noteRenewed(const QString &setCookie)
     if (CodeClient)
         CodeClient->adoptSession(setCookie);
     emit sessionRenewed();
-}
-
-void SessionKeeper::noteAccepted(const QString &sentCookie)
-{
-    if (!m_renewedCookie.isEmpty() && sentCookie == m_renewedCookie)
-        m_renewedCookie.clear();
 }
 
 void SessionKeeper::noteRefused(bool reported)

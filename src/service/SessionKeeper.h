@@ -37,17 +37,17 @@ public:
     // `done(true)` follows at once. A session is renewed once: a request
     // refused with the cookie of a renewal means the service will not take
     // this session, which is then lost. Logins in the background are at
-    // least `minLoginInterval()` apart.
-    void renew(const QString &sentCookie, QObject *context, std::function<void(bool)> done);
+    // least `minLoginInterval()` apart. `reports`: the caller tells the user
+    // when the session is lost (the blocking channel does).
+    void renew(const QString &sentCookie, QObject *context, std::function<void(bool)> done,
+               bool reports = false);
+    // A request sent with `sentCookie` was answered as usual: once the
+    // session of a renewal has served a request, a later "not logged in"
+    // (the service dropped it again, hours later) is renewed again.
+    void noteAnswered(const QString &sentCookie);
 
-    // The outcome of a login made on the blocking channel: the new session's
-    // "Set-Cookie" text, or a refusal (`reported`: the caller tells the user).
     void noteRenewed(const QString &setCookie);
     void noteRefused(bool reported);
-    // A request that carried `sentCookie` was answered in the session. A
-    // renewed session that has worked is one like any other: dropped later
-    // (the service restarted again) it is renewed again.
-    void noteAccepted(const QString &sentCookie);
 
 signals:
     // A new session is in place (SessionCookie and the client's cookies
@@ -62,10 +62,12 @@ private:
     struct Waiter {
         QPointer<QObject> context;
         bool hadContext = false;
+        bool reports = false;
         SessionKeeperDone done;
     };
     void finish(bool ok);
     void startLogin();
+    bool waiterReports() const;
 
     QString m_name, m_password;
     QPointer<QObject> m_client;
@@ -80,5 +82,6 @@ private:
 
 // True when `reply` to the service method `method` says that nobody is
 // logged in: "d" is "0" where the reply otherwise holds JSON, or holds an
-// object whose "code" is -10. (Replies that are a bare status cannot tell.)
+// object whose "code" is -10, or is the status a method answers with a bare
+// status has for it (PayToUsers: -2).
 bool IsNotLoggedInReply(const QString &method, const QString &reply);

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTimer>
 
 #include <limits>
@@ -173,6 +174,9 @@ NumberTask::NumberTask(QObject *parent) : QObject(parent)
     sendStateTimer->setTimerType(Qt::PreciseTimer);
     connect(pollTimer, &QTimer::timeout, this, &NumberTask::onPollTimer);
     connect(sendStateTimer, &QTimer::timeout, this, &NumberTask::onSendStateTimer);
+    stallTimer = new QTimer(this);
+    stallTimer->setSingleShot(true);
+    connect(stallTimer, &QTimer::timeout, this, &NumberTask::onStallTimer);
     armTimer(pollTimer, codeTimeMs());
     // Polling that stopped for want of a reply starts again at a new host,
     // or when the host in use answers again.
@@ -246,6 +250,8 @@ void NumberTask::finishRequest(const TGetHttp &reply, const ReplyHandler &onRepl
     objhttp = nullptr;
     HostFailover::report(m_sentHost, !noReply(reply),
                          reply.status == TGetHttp::Status::ConnectFailed);
+    if (!noReply(reply) && !IsNotLoggedInReply(reply.APICMD, reply.sRtn))
+        SessionKeeper::instance()->noteAnswered(m_sentCookie);
     // Whoever follows the task may let it go on a signal.
     const QPointer<NumberTask> alive(this);
     if (noReply(reply))
@@ -285,6 +291,13 @@ void NumberTask::hostChanged()
         PollMsg();
 }
 
+void NumberTask::onStallTimer()
+{
+    // Through the poll timer, which also ends a task whose time is up.
+    if (m_stalled && mayPollOn())
+        armTimer(pollTimer, 0);
+}
+
 void NumberTask::pollNow()
 {
     PollMsg();
@@ -293,6 +306,7 @@ void NumberTask::pollNow()
 void NumberTask::PollMsg()
 {
     m_stalled = false;
+    stallTimer->stop();
     ++m_pollCount;
     emit pollStarted(m_pollCount);
     // A send waiting for the slot goes first.
@@ -316,8 +330,16 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
     if (noReply(reply)) {
         m_stalled = true;
         m_reconcileDue = true; // once the host answers again
+        // Nobody else may ask for this host again soon: the task does, after
+        // a pause that grows while no reply comes.
+        if (mayPollOn()) {
+            const int doublings = qMin(m_stallRetries++, 3);
+            stallTimer->start(timerInterval(
+                qMin<qint64>(qint64(RetryMs) << doublings, MaxStallRetryMs), scaleSlot()));
+        }
         return;
     }
+    m_stallRetries = 0;
     // Sent twice: the first may have taken an SMS whose reply was lost.
     if (reply.resent)
         m_reconcileDue = true;
@@ -337,23 +359,28 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
         return;
     }
     const TaskReply r = ReadTaskReply(reply.sRtn);
-    if (r.ok && r.hasCode)
-        SessionKeeper::instance()->noteAccepted(m_sentCookie);
     // "No SMS yet" — and a reply that cannot be read, or one without a code,
     // is treated alike, so a stray error page from a proxy does not stop the
     // task.
     if (!r.ok || !r.hasCode || r.code != 0) {
+        // Nothing waits at the service: what was shown from the records has
+        // all been handed out.
+        if (r.ok && r.hasCode && r.code == -1)
+            m_aheadOfPolls.clear();
         if (r.ok && r.hasCode)
             emit pollAnswered(r.code);
         if (mayPollOn())
             armTimer(pollTimer, codeTimeMs());
         return;
     }
-    // Shown already from the records, before this poll handed it out.
-    if (const qsizetype i = m_aheadOfPolls.indexOf(r.data); i >= 0)
+    // Perhaps shown already from the records, before this poll handed it
+    // out; or another SMS with the same text: the records tell.
+    if (const qsizetype i = m_aheadOfPolls.indexOf(r.data); i >= 0) {
         m_aheadOfPolls.removeAt(i);
-    else
+        m_reconcileDue = true;
+    } else {
         showSms(r.data);
+    }
     if (block && mayPollOn())
         armTimer(pollTimer, codeTimeMs());
 }
@@ -389,16 +416,45 @@ void NumberTask::reconcile()
     m_reconcileDue = true;
     if (m_closing || m_smsDone || objhttp)
         return;
-    // From a minute before the rental: the service's clock may differ a little.
+    m_recordRows.clear();
+    m_recordIds.clear();
+    lookUpRecords(1);
+}
+
+void NumberTask::lookUpRecords(int page)
+{
+    // The service reads the time as its own wall-clock time; the rows' own
+    // fields decide which of them are this rental's.
     TGetAdjParam p;
-    p.Pno = QStringLiteral("1");
-    p.size = QStringLiteral("50");
+    p.Pno = QString::number(page);
+    p.size = QString::number(RecordPageRows);
     p.Time = records::localeDateTimeText(
-        QDateTime::fromMSecsSinceEpoch(m_rentedAtMs - 60000).toLocalTime());
+        QDateTime::fromMSecsSinceEpoch(m_rentedAtMs - ClockSkewMs).toLocalTime());
     p.keywords = m_number;
-    m_reconcileDue = false;
-    StartRequest(QStringLiteral("GetMsgRecord"), RecordToJson(p),
-                 [this](const TGetHttp &reply) { HandleRecordReply(reply); });
+    if (StartRequest(QStringLiteral("GetMsgRecord"), RecordToJson(p),
+                     [this, page](const TGetHttp &reply) {
+                         m_recordPage = page;
+                         HandleRecordReply(reply);
+                     }))
+        m_reconcileDue = false;
+}
+
+qint64 NumberTask::rentedAtServiceMs() const
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(m_rentedAtMs, Qt::LocalTime);
+    return m_rentedAtMs + qint64(at.offsetFromUtc()) * 1000;
+}
+
+bool NumberTask::ofThisRental(const TMoneyRecord &row) const
+{
+    if (row.Mob.trimmed() != m_number)
+        return false;
+    if (!sPid.isEmpty() && row.PID.trimmed() != sPid.trimmed())
+        return false;
+    bool ok = false;
+    const qint64 at = row.AddTime.trimmed().toLongLong(&ok);
+    // A row without a readable time is kept: losing a code is worse.
+    return !ok || at >= rentedAtServiceMs() - ClockSkewMs;
 }
 
 void NumberTask::HandleRecordReply(const TGetHttp &reply)
@@ -413,14 +469,44 @@ void NumberTask::HandleRecordReply(const TGetHttp &reply)
     }
     QList<TMoneyRecord> rows;
     QString err;
-    if (ReadListReply(reply.sRtn, rows, err).Count < 0) {
+    const qint32 total = ReadListReply(reply.sRtn, rows, err).Count;
+    if (total < 0) {
         emit reconciled();
         return;
     }
-    // Newest first in the list; shown in the order they came.
+    bool older = false; // the page reaches back before the rental
+    for (const TMoneyRecord &row : std::as_const(rows)) {
+        bool ok = false;
+        const qint64 at = row.AddTime.trimmed().toLongLong(&ok);
+        older = older || (ok && at < rentedAtServiceMs() - ClockSkewMs);
+        // Pages move while SMS arrive: a row may come twice.
+        if (!row.SID.isEmpty() && m_recordIds.contains(row.SID))
+            continue;
+        if (!row.SID.isEmpty())
+            m_recordIds.insert(row.SID);
+        m_recordRows << row;
+    }
+    // Newest first: further pages are older; read them while they may still
+    // hold this rental's rows.
+    const int page = m_recordPage;
+    if (!older && !rows.isEmpty() && qint64(page) * RecordPageRows < total &&
+        page < MaxRecordPages && !m_closing) {
+        lookUpRecords(page + 1);
+        return;
+    }
+    const QList<TMoneyRecord> all = std::exchange(m_recordRows, {});
+    m_recordIds.clear();
+    showFromRecords(all);
+    emit reconciled();
+}
+
+void NumberTask::showFromRecords(const QList<TMoneyRecord> &rows)
+{
+    // Newest first in the list; shown in the order they came. Each text is
+    // shown as many times as this rental's rows hold it.
     QStringList texts;
-    for (const TMoneyRecord &row : std::as_const(rows))
-        if (row.Mob.trimmed() == m_number)
+    for (const TMoneyRecord &row : rows)
+        if (ofThisRental(row))
             texts.prepend(row.SMS);
     QStringList shown = m_shown;
     for (const QString &text : std::as_const(texts)) {
@@ -430,10 +516,11 @@ void NumberTask::HandleRecordReply(const TGetHttp &reply)
             shown.removeAt(i);
             continue;
         }
+        // The service may still hand it out (until a poll finds nothing
+        // waiting).
         m_aheadOfPolls << text;
         showSms(text);
     }
-    emit reconciled();
 }
 
 void NumberTask::renewSession(std::function<void()> again, std::function<void()> noAnswer)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "service/CodeRecords.h"
 #include "service/GetHttp.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -34,6 +36,16 @@ public:
     static constexpr qint64 TaskLifetimeMs = 300000;
     // Retry time of a poll whose reply never came.
     static constexpr int RetryMs = 10000;
+    // A task whose poll got no reply asks again by itself, RetryMs after it
+    // and twice as long after each further poll without a reply, up to this.
+    static constexpr int MaxStallRetryMs = 80000;
+    // How far the service's clock may be off the client's: the SMS records
+    // are read from that much before the rental.
+    static constexpr qint64 ClockSkewMs = 120000;
+    // The SMS records are read in pages of this many rows, at most this many
+    // pages per look-up.
+    static constexpr int RecordPageRows = 50;
+    static constexpr int MaxRecordPages = 20;
     // Said when a release or blacklisting got no reply.
     static const QString UnknownReleaseText;
     static const QString UnknownBlacklistText;
@@ -141,6 +153,17 @@ private:
     void HandleSendReply(const TGetHttp &reply);
     void HandleSendStatReply(const TGetHttp &reply);
     void HandleRecordReply(const TGetHttp &reply);
+    void lookUpRecords(int page);
+    // Shows what the rows of this rental in the records hold that has not
+    // been shown yet.
+    void showFromRecords(const QList<TMoneyRecord> &rows);
+    // The row belongs to this rental: its number, its project, and not sent
+    // before the rental by the service's clock (give or take ClockSkewMs).
+    bool ofThisRental(const TMoneyRecord &row) const;
+    // The rental's time as the service writes the records' times: its own
+    // wall-clock time as milliseconds.
+    qint64 rentedAtServiceMs() const;
+    void onStallTimer();
     // Shows one SMS: its text, its code, and in single-SMS mode the end of polling.
     void showSms(const QString &text);
     // A request was answered "not logged in": the session is renewed in the
@@ -158,12 +181,14 @@ private:
     QPointer<TGetHttp> objhttp;       // the one request slot
     QTimer *pollTimer = nullptr;      // "trmget": SMS polling
     QTimer *sendStateTimer = nullptr; // "tmrsend": send-state polling
+    QTimer *stallTimer = nullptr;     // a stalled task asks again by itself
     SessionFn m_session;
     QString m_number;
     int m_protype = 0;
     bool m_closing = false;
     bool m_ended = false;
     bool m_stalled = false; // polling stopped because a poll got no reply
+    int m_stallRetries = 0; // polls without a reply in a row
     int m_pollCount = 0;
     int m_statCount = 0;
     bool m_submitted = false;
@@ -174,10 +199,16 @@ private:
     QString m_sentCookie;       // the cookie of the request in flight
     QString m_sentHost;         // and the base URL it went to
     qint64 m_rentedAtMs = 0;
-    QStringList m_shown;         // every SMS text shown, in order
-    QStringList m_aheadOfPolls;  // shown from the records before a poll handed it out
-    bool m_reconcileDue = false; // a look-up in the records is to be made
-    bool m_smsDone = false;      // single-SMS mode: the SMS is here
+    QStringList m_shown; // every SMS text shown, in order
+    // Shown from the records while the service may still hand them out: a
+    // poll that hands out one of these texts is not shown; the records then
+    // tell (by count) whether it was that SMS or another with the same text.
+    QStringList m_aheadOfPolls;
+    QList<TMoneyRecord> m_recordRows; // the look-up's rows so far
+    QSet<QString> m_recordIds;        // and their SIDs
+    int m_recordPage = 0;             // the page of the answer being read
+    bool m_reconcileDue = false;      // a look-up in the records is to be made
+    bool m_smsDone = false;           // single-SMS mode: the SMS is here
 };
 
 // Reads the reply envelope of the background methods: {"d":"{\"code\":..}"}.

@@ -107,9 +107,9 @@ QString VersionQueryUrl(const QString &hostUrl, const QString &kind, const QStri
 
 TUpdateThread::TUpdateThread(const QString &hostUrl, const QString &version, const QString &kind,
                              QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_version(version), m_kind(kind)
 {
-    _host = QStringLiteral("%1version.aspx?sign=%2,%3").arg(hostUrl, kind, version);
+    setHostUrl(hostUrl);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(DefaultIntervalMs);
@@ -120,6 +120,11 @@ TUpdateThread::TUpdateThread(const QString &hostUrl, const QString &version, con
 TUpdateThread::~TUpdateThread()
 {
     terminate();
+}
+
+void TUpdateThread::setHostUrl(const QString &hostUrl)
+{
+    _host = QStringLiteral("%1version.aspx?sign=%2,%3").arg(hostUrl, m_kind, m_version);
 }
 
 void TUpdateThread::setIntervalMs(int ms)

@@ -45,6 +45,8 @@ public:
     ~TUpdateThread() override;
 
     void setIntervalMs(int ms);
+    // The client moved to another host of the service: the next checks go there.
+    void setHostUrl(const QString &hostUrl);
     // Ends the cycles; a reply still on its way is dropped.
     void terminate();
     bool isTerminated() const { return m_terminated; }
@@ -62,4 +64,5 @@ private:
     QTimer *m_timer = nullptr;
     quint64 m_request = 0;
     bool m_terminated = false;
+    QString m_version, m_kind;
 };

@@ -4,6 +4,7 @@
 #include "../funds/FundsFixture.h"
 #include "ShownText.h"
 #include "funds/frmToUser.h"
+#include "service/CodeUntil.h"
 #include "tasks/NumberTask.h"
 #include "tasks/framecode.h"
 #include "tasks/frmmobtask.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkCookieJar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
@@ -176,9 +178,14 @@ void TestLogoutClears::nothingOfTheFirstAccountAfterLogout()
                  qPrintable(s + " was not on screen to begin with"));
 
     QTest::mouseClick(find<QPushButton>("btnLogout"), Qt::LeftButton);
-    // While the login window waits, nothing of the account is on screen.
+    // While the login window waits, nothing of the account is on screen,
+    // and nothing of its session would go out with a request.
     for (const QString &s : demoOnly)
         QVERIFY2(containing(everyText(), s).isEmpty(), qPrintable(s + " shown after the logout"));
+    QVERIFY(CodeClient);
+    QVERIFY(CodeClient->cookieJar->cookiesForUrl(QUrl(HostUrl)).isEmpty());
+    QVERIFY(CodeClient->aCookie.isEmpty());
+    QVERIFY(SessionCookie.isEmpty());
 
     QVERIFY(logInAs(QStringLiteral("kashang"), QStringLiteral("kashang123")));
     openEveryPage();

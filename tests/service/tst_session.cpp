@@ -32,6 +32,13 @@ private slots:
     void loginWithoutAnswerPollsOn();
     void loginsAreSpacedOut();
     void nextLoginSendsNoOldCookie();
+    void blockingLoginSendsNoCookie();
+    void blockingAndBackgroundShareOneLogin();
+    void loginWithoutNewCookieKeepsTheSession();
+    void transferIsNotSentAgain();
+    void servedRenewalIsRenewedAgain_data();
+    void servedRenewalIsRenewedAgain();
+    void endedSessionSendsNoCookie();
 
 private:
     // The stand-in stops and starts again on the same port and data: every
@@ -115,6 +122,14 @@ void TestSession::notLoggedInReplies_data()
                                                         << R"({"d":0})" << false;
     QTest::newRow("list with rows") << "GetMsgRecord"
                                     << R"({"d":"{\"total\":0,\"data\":[]}"})" << false;
+    QTest::newRow("transfer, not logged in") << "PayToUsers"
+                                             << R"({"d":-2})" << true;
+    QTest::newRow("transfer, not logged in as text") << "PayToUsers"
+                                                     << R"({"d":"-2"})" << true;
+    QTest::newRow("transfer, wrong security password") << "PayToUsers"
+                                                       << R"({"d":-4})" << false;
+    QTest::newRow("transfer done") << "PayToUsers"
+                                   << R"({"d":1})" << false;
     QTest::newRow("no reply") << "GetUserInfo"
                               << "" << false;
     QTest::newRow("not JSON") << "GetUserInfo"
@@ -345,6 +360,118 @@ void TestSession::nextLoginSendsNoOldCookie()
     QCOMPARE(logins.size(), 1);
     QVERIFY(logins[0].header("Cookie").isEmpty());
     QVERIFY(!client->aCookie.isEmpty());
+}
+
+void TestSession::blockingLoginSendsNoCookie()
+{
+    // The dead session's cookie does not go with the login again: a service
+    // that takes it up again would hand out no new one.
+    restartService();
+    QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+    const auto logins = server->requestsFor("CheckLogin");
+    QCOMPARE(logins.size(), 1);
+    QVERIFY(!logins[0].hasHeader("Cookie"));
+}
+
+void TestSession::blockingAndBackgroundShareOneLogin()
+{
+    const tRentResult r = rent(1);
+    QVERIFY(r.rented());
+    restartService();
+    // The background login is on its way when the user's request is refused.
+    server->setFault("CheckLogin", sim::Fault{400, 0, sim::Fault::Body::Normal, 1});
+    QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
+    const auto task = startTask(r.numbers.first());
+    task->pollNow();
+    QTRY_COMPARE(server->requestsFor("CheckLogin").size(), 1);
+    // (The task's SMS may have been charged meanwhile.)
+    QVERIFY(!client->GetUserInfos().Money.isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
+    QCOMPARE(lost.size(), 0);
+    QCOMPARE(SessionCookie, client->aCookie);
+}
+
+void TestSession::loginWithoutNewCookieKeepsTheSession()
+{
+    // A service that takes the user's session up again on the login sends no
+    // new cookie: the login succeeded, the session goes on.
+    const QString sid = client->aCookie.section(u';', 0, 0).section(u'=', 1);
+    QVERIFY(!sid.isEmpty());
+    restartService();
+    server->addMethod(QStringLiteral("CheckLogin"), [sid](sim::Call &c) -> QJsonValue {
+        c.server.setSessionUser(sid, c.args.value("name").toString());
+        return 1;
+    });
+    QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
+    QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(lost.size(), 0);
+    QVERIFY(client->aCookie.contains(sid));
+}
+
+void TestSession::transferIsNotSentAgain()
+{
+    // A transfer answered "未登录" renews the session and is not sent again:
+    // the user is asked to do it once more.
+    const double before =
+        server->db().value("SELECT money FROM users WHERE name = 'demo@1'").toDouble();
+    restartService();
+    tPayUserParam p;
+    p.toUsers = QString::fromLatin1(sim::SimDb::MerchantUser);
+    p.ToMoney = QStringLiteral("1");
+    p.SafePwd = QStringLiteral("x");
+    QVERIFY(!client->PayToUser(p));
+    QCOMPARE(client->CodeErrMsg, QStringLiteral("登录已超时，已自动重新登录，请再操作一次！"));
+    QCOMPARE(server->requestsFor("PayToUsers").size(), 1);
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(server->db().value("SELECT money FROM users WHERE name = 'demo@1'").toDouble(),
+             before);
+}
+
+void TestSession::servedRenewalIsRenewedAgain_data()
+{
+    QTest::addColumn<bool>("byTask");
+    QTest::newRow("user's request") << false;
+    QTest::newRow("task's poll") << true;
+}
+
+void TestSession::servedRenewalIsRenewedAgain()
+{
+    // The renewed session serves requests; hours later the service drops it
+    // again: that is renewed as silently as the first time.
+    QFETCH(bool, byTask);
+    const tRentResult r = rent(1);
+    QVERIFY(r.rented());
+    QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
+    QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::sessionRenewed);
+    const auto task = startTask(r.numbers.first());
+    for (int restart = 0; restart < 2; ++restart) {
+        restartService();
+        if (byTask) {
+            task->pollNow();
+            QTRY_COMPARE_WITH_TIMEOUT(renewed.size(), restart + 1, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(server->requestsFor("GetMsg").size() >= 3, 3000);
+        } else {
+            QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+        }
+        QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+        QCOMPARE(renewed.size(), restart + 1);
+        QCOMPARE(lost.size(), 0);
+    }
+}
+
+void TestSession::endedSessionSendsNoCookie()
+{
+    // As at a logout.
+    SessionKeeper::instance()->clear();
+    client->endSession();
+    QVERIFY(client->aCookie.isEmpty());
+    QVERIFY(client->GetUserInfos().Money.isEmpty());
+    const auto infos = server->requestsFor("GetUserInfo");
+    QCOMPARE(infos.size(), 1);
+    QVERIFY(!infos[0].hasHeader("Cookie"));
 }
 
 QTEST_MAIN(TestSession)

@@ -191,7 +191,9 @@ void TestFrmMobTask::failedPollStopsUntilClick()
     server->setFault("GetMsg", sim::Fault{0, 500});
     newFrame();
     QVERIFY(waitPolls(1));
-    QTest::qWait(150);
+    // Polling at the code interval stops; the task would ask again by itself
+    // only after the retry time. The click comes first.
+    QTest::qWait(NumberTask::RetryMs / 100 / 2);
     QVERIFY(!trmget()->isActive());
     QCOMPARE(server->requestsFor("GetMsg").size(), 1);
     server->clearFaults();

@@ -387,17 +387,22 @@ void TestNumberTask::failedPollStopsUntilAsked()
     QTRY_COMPARE_WITH_TIMEOUT(events.failures.size(), 1, 3000);
     QCOMPARE(events.failures[0], status);
     QCOMPARE(events.of("failed"), QStringList{"failed GetMsg"});
-    // No reply: automatic polling stops.
+    // No reply: polling at the code interval stops; the task asks again by
+    // itself only after the retry time.
     QVERIFY(!pollTimer()->isActive());
-    QTest::qWait(150);
+    QTest::qWait(NumberTask::RetryMs / 100 / 2);
     QCOMPARE(task->pollCount(), 1);
     QCOMPARE(server->requestsFor("GetMsg").size(), refused ? 0 : 1);
 
-    // Asked again, the answer "no SMS yet" resumes it.
+    // That retry is answered "no SMS yet": polling goes on as before.
     server->clearFaults();
     host = server->baseUrl();
-    task->pollNow();
     QVERIFY(waitPolls(refused ? 1 : 2));
+    QVERIFY(pollTimer()->isActive());
+
+    // Asked by the user, the same.
+    task->pollNow();
+    QVERIFY(waitPolls(refused ? 2 : 3));
     QVERIFY(pollTimer()->isActive());
 }
 

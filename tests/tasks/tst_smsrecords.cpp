@@ -22,8 +22,22 @@ private slots:
     void cleanup();
     void lostSmsIsShown_data();
     void lostSmsIsShown();
+    void onlyThisRentalsRows_data();
+    void onlyThisRentalsRows();
+    void lookUpReadsFurtherPages();
+    void sameTextTwice_data();
+    void sameTextTwice();
+    void stalledTaskRecoversByItself();
+    void stalledTaskBacksOff();
 
 private:
+    // Rents one number of project 1001 and returns it.
+    QString rentOne(bool multi);
+    void startTask(NumberTask &task, const QString &number, bool multi, QStringList &got);
+    // A row in the SMS records of `number`; `ofRental`: of its latest rental
+    // (which the service then hands out), else of none.
+    void addRecord(const QString &number, int pid, qint64 at, const QString &text,
+                   bool ofRental = false);
     std::unique_ptr<sim::SimServer> server;
     LoggedInClient session;
     TCode *client = nullptr;
@@ -134,6 +148,185 @@ void TestSmsRecords::lostSmsIsShown()
     QCOMPARE(body.value("keywords").toString(), number);
     QVERIFY(!body.value("Time").toString().isEmpty());
     QCOMPARE(lookups[0].header("Cookie"), SessionCookie.toUtf8());
+}
+
+QString TestSmsRecords::rentOne(bool multi)
+{
+    tGetMobParam p;
+    p.pid = QStringLiteral("1001");
+    p.block = multi ? QStringLiteral("1") : QStringLiteral("0");
+    p.size = QStringLiteral("1");
+    const tRentResult rental = client->GetMobNum(p);
+    return rental.rented() ? rental.numbers.first() : QString();
+}
+
+void TestSmsRecords::startTask(NumberTask &task, const QString &number, bool multi,
+                               QStringList &got)
+{
+    task.setNumber(number);
+    task.sPid = QStringLiteral("1001");
+    task.block = multi;
+    task.setRentedAt(simNow);
+    task.setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    connect(&task, &NumberTask::smsReceived, this, [&got](const QString &t) { got << t; });
+}
+
+void TestSmsRecords::addRecord(const QString &number, int pid, qint64 at, const QString &text,
+                               bool ofRental)
+{
+    const qint64 rental =
+        ofRental
+            ? server->db()
+                  .value("SELECT id FROM rentals WHERE mob = ? ORDER BY id DESC LIMIT 1", {number})
+                  .toLongLong()
+            : 0;
+    QVERIFY(server->db().exec("INSERT INTO sms_records (rental, user, pid, proname, mob, text, at)"
+                              " VALUES (?, 'demo@1', ?, 'x', ?, ?, ?)",
+                              {rental, pid, number, text, at}));
+}
+
+void TestSmsRecords::onlyThisRentalsRows_data()
+{
+    QTest::addColumn<int>("pid");
+    QTest::addColumn<qint64>("offsetMs"); // from the rental
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("this project, after the rental") << 1001 << qint64(500) << true;
+    QTest::newRow("other project, after the rental") << 1002 << qint64(500) << false;
+    QTest::newRow("other project, before the rental") << 1002 << qint64(-20000) << false;
+    QTest::newRow("this project, an earlier rental") << 1001 << qint64(-3600000) << false;
+}
+
+void TestSmsRecords::onlyThisRentalsRows()
+{
+    // The number's SMS of other rentals (another project, or long before)
+    // are not this task's, though the keyword finds them.
+    QFETCH(int, pid);
+    QFETCH(qint64, offsetMs);
+    QFETCH(bool, shown);
+    const QString number = rentOne(true);
+    QVERIFY(!number.isEmpty());
+    addRecord(number, pid, simNow + offsetMs, QStringLiteral("FOREIGN 777777"));
+    NumberTask task;
+    QStringList got;
+    startTask(task, number, true, got);
+    QSignalSpy reconciled(&task, &NumberTask::reconciled);
+    task.restoreShown({});
+    QVERIFY(reconciled.wait(5000));
+    QCOMPARE(got, shown ? QStringList{"FOREIGN 777777"} : QStringList{});
+}
+
+void TestSmsRecords::lookUpReadsFurtherPages()
+{
+    // The SMS handed out while the client was away lies behind a full page
+    // of newer rows the keyword also finds.
+    const QString number = rentOne(true);
+    QVERIFY(!number.isEmpty());
+    simNow += 1000;
+    QVERIFY(!client->GetUserInfos().Money.isEmpty()); // the SMS arrives
+    QVERIFY(server->db().exec("UPDATE rentals SET delivered = 1 WHERE mob = ?", {number}));
+    const QString sms =
+        server->db().value("SELECT text FROM sms_records WHERE mob = ?", {number}).toString();
+    QVERIFY(!sms.isEmpty());
+    for (int i = 0; i < NumberTask::RecordPageRows + 10; ++i)
+        addRecord(number, 1002, simNow + 1000 + i, QStringLiteral("other %1").arg(i));
+    NumberTask task;
+    QStringList got;
+    startTask(task, number, true, got);
+    QSignalSpy reconciled(&task, &NumberTask::reconciled);
+    task.restoreShown({});
+    QVERIFY(reconciled.wait(5000));
+    QCOMPARE(got, QStringList{sms});
+    const auto lookups = server->requestsFor("GetMsgRecord");
+    QCOMPARE(lookups.size(), 2);
+    QCOMPARE(QJsonDocument::fromJson(lookups[1].body).object().value("Pno").toString(), "2");
+}
+
+void TestSmsRecords::sameTextTwice_data()
+{
+    QTest::addColumn<bool>("lostPoll");  // a poll took the first SMS and its reply was lost
+    QTest::addColumn<bool>("secondSms"); // another SMS with the same text follows
+    QTest::addColumn<int>("expected");
+    QTest::newRow("lost poll, the same text again") << true << true << 2;
+    QTest::newRow("lost poll, nothing more") << true << false << 1;
+    QTest::newRow("shown from the records, then handed out") << false << false << 1;
+    QTest::newRow("shown from the records, the same text again") << false << true << 2;
+}
+
+void TestSmsRecords::sameTextTwice()
+{
+    // Two SMS with one text are two SMS; one SMS is shown once, whichever
+    // way it came.
+    QFETCH(bool, lostPoll);
+    QFETCH(bool, secondSms);
+    QFETCH(int, expected);
+    const QString number = rentOne(true);
+    QVERIFY(!number.isEmpty());
+    simNow += 1000; // the first SMS arrives
+    NumberTask task;
+    QStringList got;
+    QSignalSpy reconciled(&task, &NumberTask::reconciled);
+    if (lostPoll) {
+        server->setFault("GetMsg", Fault{0, 0, Fault::Body::Truncated, 1});
+        startTask(task, number, true, got);
+        task.pollNow();
+    } else {
+        // Brought back while the service still holds the SMS.
+        QVERIFY(!client->GetUserInfos().Money.isEmpty());
+        startTask(task, number, true, got);
+        task.restoreShown({});
+    }
+    QVERIFY(reconciled.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 3000);
+    const QString sms = got.first();
+    if (secondSms) {
+        addRecord(number, 1001, simNow + 500, sms, true);
+        QVERIFY(
+            server->db().exec("UPDATE rentals SET arrived = arrived + 1 WHERE mob = ?", {number}));
+    }
+    const int arrived =
+        server->db().value("SELECT arrived FROM rentals WHERE mob = ?", {number}).toInt();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        server->db().value("SELECT delivered FROM rentals WHERE mob = ?", {number}).toInt(),
+        arrived, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), expected, 3000);
+    QTest::qWait(500);
+    QCOMPARE(got, QStringList(expected, sms));
+}
+
+void TestSmsRecords::stalledTaskRecoversByItself()
+{
+    // One task alone, its poll cut short after the service handed out the
+    // SMS, nothing else going on: it asks again by itself and finds it.
+    const QString number = rentOne(true);
+    QVERIFY(!number.isEmpty());
+    simNow += 1000;
+    server->setFault("GetMsg", Fault{0, 0, Fault::Body::Truncated, 1});
+    NumberTask task;
+    QStringList got;
+    startTask(task, number, true, got);
+    QSignalSpy failed(&task, &NumberTask::requestFailed);
+    QVERIFY(failed.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 5000);
+    QCOMPARE(got.first(),
+             server->db().value("SELECT text FROM sms_records WHERE mob = ?", {number}).toString());
+}
+
+void TestSmsRecords::stalledTaskBacksOff()
+{
+    // A host that never answers is asked again ever more slowly, not in a
+    // storm: after 0.5, 1, 2 and 4 s (scaled), then every 4 s.
+    const QString number = rentOne(true);
+    QVERIFY(!number.isEmpty());
+    server->setFault("GetMsg", Fault{0, 0, Fault::Body::Drop, -1});
+    NumberTask task;
+    QStringList got;
+    startTask(task, number, true, got);
+    QTRY_COMPARE_WITH_TIMEOUT(task.pollCount(), 1, 3000);
+    QTest::qWait(4000);
+    // (The transport may send a poll twice on a dropped kept-alive
+    // connection, so the task's own count is the measure.)
+    const int polls = task.pollCount();
+    QVERIFY2(polls >= 3 && polls <= 5, qPrintable(QString::number(polls)));
 }
 
 QTEST_MAIN(TestSmsRecords)

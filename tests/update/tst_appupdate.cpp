@@ -36,6 +36,7 @@ private slots:
     void unfinishedInstallKeepsTheClient_data();
     void unfinishedInstallKeepsTheClient();
     void installedCopyIsUpdatedByItsPackage();
+    void followsTheHostInUse();
 
 private:
     void offer(const QString &package);
@@ -393,6 +394,29 @@ void TestAppUpdate::unfinishedInstallKeepsTheClient()
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen[0].contains("上次升级没有完成") && seen[0].contains("程序继续运行"),
              qPrintable(seen[0]));
+}
+
+// After a switch to another host of the service, the version checks and the
+// download page of a failed update go there, not to the host gone away.
+void TestAppUpdate::followsTheHostInUse()
+{
+    sim::SimServer other;
+    QVERIFY(other.start());
+    sim::setPackageDir(other, packages.path());
+    TAppUpdate update(nullptr);
+    update.startChecks(server->baseUrl(), "1.7", "client");
+    update.checker()->setIntervalMs(50);
+    QTRY_VERIFY(!server->requestsFor("version.aspx").isEmpty());
+    update.setHostUrl(other.baseUrl());
+    QTRY_VERIFY(other.requestsFor("version.aspx").size() >= 2);
+    server->clearRequests();
+    QTest::qWait(200);
+    QCOMPARE(server->requestsFor("version.aspx").size(), 0);
+    update.checker()->terminate();
+
+    startUpdate(update, "missing.zip");
+    QTRY_VERIFY(!update.isUpdating());
+    QCOMPARE(openedAddresses(), QList<QUrl>{QUrl(other.baseUrl() + "htm.aspx?id=34")});
 }
 
 QTEST_MAIN(TestAppUpdate)
