@@ -31,7 +31,9 @@ QList<MethodContract> contracts()
          {"usertype", "username", "pwd", "safepwd", "email", "qq", "phone", "regcode", "puid"},
          R::Open},
         {"SendEmail", Background, {"UName", "EMail"}, R::Open},
-        {"GetUserInfo", Blocking, {}, R::Nested},
+        // Read from the background too, where the account figures are
+        // refreshed without the wait form.
+        {"GetUserInfo", MethodContract::EitherPath, {}, R::Nested},
         {"ChangeInfo", Blocking, {"QQ", "Email", "Phone", "safepwd", "imgcode"}, R::Status},
         {"ChangePwd", Blocking, {"NewPwd", "OldPwd"}, R::Status},
         {"Changesp", Blocking, {"NP", "OP"}, R::Status},
@@ -44,7 +46,8 @@ QList<MethodContract> contracts()
          {"UserName", "Money", "AlipayName", "safepwd", "imgcode"},
          R::Status},
         {"AddToCost", Blocking, {"Money"}, R::Status},
-        {"GetMsgRecord", Blocking, pagedQuery(), R::Nested},
+        // Also what a task looks its number up in, from the background.
+        {"GetMsgRecord", MethodContract::EitherPath, pagedQuery(), R::Nested},
         {"MySpend", Blocking, pagedQuery(), R::Nested},
         {"Deposit", Blocking, pagedQuery(), R::Nested},
         {"CarPer", Blocking, pagedQuery(), R::Nested},
