@@ -1,6 +1,8 @@
 #include "SimServer.h"
 
 #include "GifWriter.h"
+#include "MethodContract.h"
+#include "SimSupport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -354,6 +356,10 @@ SimServer::Response SimServer::dispatch(const LoggedRequest &req, const QString 
         segments[0].compare(QLatin1String("info"), Qt::CaseInsensitive) == 0) {
         const QByteArray page = noticePage(segments[1].toLower());
         if (!page.isEmpty()) {
+            const QString wrong =
+                pathCaseProblem(req, {QStringLiteral("info"), segments[1].toLower()});
+            if (!wrong.isEmpty())
+                return refuse(segments[1], wrong);
             resp.contentType = "text/html; charset=utf-8";
             resp.body = page;
             return resp;
@@ -363,6 +369,10 @@ SimServer::Response SimServer::dispatch(const LoggedRequest &req, const QString 
     if (req.verb == "GET" && segments.size() == 2 &&
         segments[0].compare(QLatin1String("ashx"), Qt::CaseInsensitive) == 0 &&
         segments[1].compare(QLatin1String("imgChar.ashx"), Qt::CaseInsensitive) == 0) {
+        const QString wrong =
+            pathCaseProblem(req, {QStringLiteral("ashx"), QStringLiteral("imgChar.ashx")});
+        if (!wrong.isEmpty())
+            return refuse(segments[1], wrong);
         QString sid = sessionId;
         if (sid.isEmpty()) {
             sid = newSession();
@@ -377,6 +387,13 @@ SimServer::Response SimServer::dispatch(const LoggedRequest &req, const QString 
 
     if (req.verb == "POST" && segments.size() == 2 &&
         segments[0].compare(QLatin1String("webservice.asmx"), Qt::CaseInsensitive) == 0) {
+        const MethodContract *contract = MethodContract::find(segments[1]);
+        if (m_strict) {
+            const QString wrong = contract ? contract->violation(req.path, req.body)
+                                           : QStringLiteral("the protocol has no such method");
+            if (!wrong.isEmpty())
+                return refuse(segments[1], wrong);
+        }
         auto it = m_methods.constFind(segments[1]);
         if (it == m_methods.constEnd()) {
             resp.status = 500;
@@ -398,7 +415,17 @@ SimServer::Response SimServer::dispatch(const LoggedRequest &req, const QString 
         if (!call.user.isEmpty())
             for (const auto &hook : m_beforeCall)
                 hook(call);
-        const QJsonValue d = (*it)(call);
+        QJsonValue d;
+        const auto form =
+            contract && call.user.isEmpty() ? m_notLoggedInForm : NotLoggedInForm::Usual;
+        if (form == NotLoggedInForm::CodeMinus10 &&
+            contract->reply == MethodContract::Reply::Nested)
+            d = jsonText(QJsonObject{{QStringLiteral("code"), -10}});
+        else if (form == NotLoggedInForm::BareZero &&
+                 contract->reply == MethodContract::Reply::Task)
+            d = notLoggedIn();
+        else
+            d = (*it)(call);
         resp.contentType = "application/json; charset=utf-8";
         resp.body = replyBody(d);
         resp.setCookies = call.setCookies;
@@ -419,6 +446,34 @@ SimServer::Response SimServer::dispatch(const LoggedRequest &req, const QString 
     resp.contentType = "text/html; charset=utf-8";
     resp.body = errorPage(404);
     return resp;
+}
+
+QString SimServer::pathCaseProblem(const LoggedRequest &req, const QStringList &expected) const
+{
+    const QString exact = QLatin1Char('/') + expected.join(QLatin1Char('/'));
+    if (!m_strict || req.path == exact)
+        return {};
+    return QStringLiteral("path \"") + req.path + QStringLiteral("\" is not ") + exact;
+}
+
+SimServer::Response SimServer::refuse(const QString &method, const QString &problem)
+{
+    const QString line = QStringLiteral("strict: %1: %2").arg(method, problem);
+    qWarning("corvena-sim %s", qUtf8Printable(line));
+    m_strictViolations.append(line);
+    if (m_strictViolations.size() > MaxLogged)
+        m_strictViolations.removeFirst();
+    Response resp;
+    resp.status = 500;
+    resp.contentType = "text/html; charset=utf-8";
+    resp.body = errorPage(500);
+    return resp;
+}
+
+bool SimServer::setAccountFrozen(const QString &name, bool frozen)
+{
+    return m_db->execCount(QStringLiteral("UPDATE users SET state = ? WHERE name = ?"),
+                           {frozen ? 0 : 1, accountName(name)}) > 0;
 }
 
 void SimServer::send(QTcpSocket *socket, const Response &resp, Fault::Body body)

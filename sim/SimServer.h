@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,7 +86,8 @@ struct GetReply {
 // Answers a GET, or nothing to let the next route try.
 using GetRoute = std::function<std::optional<GetReply>(const LoggedRequest &)>;
 
-// The stand-in web service: the methods under "webservice.asmx/" (any case),
+// The stand-in web service: the methods under "webservice.asmx/" and
+// "WebService.asmx/" (any case when not strict),
 // "/check.txt", the captcha image; state in SQLite; faults on demand and a
 // log of every request.
 class SimServer : public QAbstractHttpServer {
@@ -104,6 +106,7 @@ public:
     void addMethod(const QString &name, Method method);
     void addGetRoute(GetRoute route) { m_getRoutes.append(std::move(route)); }
     bool hasMethod(const QString &name) const;
+    QStringList methodNames() const { return m_methods.keys(); }
 
     // Key: a method name ("GetUserInfo") or a path's last segment
     // ("check.txt", "imgChar.ashx").
@@ -118,6 +121,33 @@ public:
     // that far away; other connections are served meanwhile.
     void setLatencyMs(int ms) { m_latencyMs = qMax(0, ms); }
     int latencyMs() const { return m_latencyMs; }
+
+    // Strict (the default): every request must keep the protocol to the
+    // letter: the path's exact case, and for a service method a body of
+    // exactly the members the protocol gives it, each a JSON string (see
+    // MethodContract). Anything else is answered with HTTP 500 and logged
+    // (one line naming the method and the member), so a drift of the client
+    // fails its test. Off: the stand-in reads what it can, as a forgiving
+    // service would.
+    void setStrict(bool on) { m_strict = on; }
+    bool strict() const { return m_strict; }
+    // The requests refused by the strict mode, one line each, oldest first.
+    QStringList strictViolations() const { return m_strictViolations; }
+    void clearStrictViolations() { m_strictViolations.clear(); }
+
+    // How a method tells a caller without a session that nobody is logged
+    // in. Usual: "0" in "d" where it otherwise holds JSON text, {"code":-10}
+    // from the task frames' methods. CodeMinus10: the methods that answer
+    // JSON text answer {"code":-10} too. BareZero: the task frames' methods
+    // answer a bare "0" too.
+    enum class NotLoggedInForm { Usual, CodeMinus10, BareZero };
+    void setNotLoggedInForm(NotLoggedInForm form) { m_notLoggedInForm = form; }
+    NotLoggedInForm notLoggedInForm() const { return m_notLoggedInForm; }
+
+    // Freezes an account (`name` as typed, without "@1") or thaws it, at
+    // once and for its sessions too: its account info shows "Type" 0 and it
+    // can rent no number. False when there is no such account.
+    bool setAccountFrozen(const QString &name, bool frozen);
 
     // The first line(s) "/check.txt" answers; "OK" by default.
     void setCheckText(const QByteArray &text) { m_checkText = text; }
@@ -178,6 +208,11 @@ private:
         bool announceSize = true;
     };
     Response dispatch(const LoggedRequest &req, const QString &sessionId);
+    // The answer to a request the strict mode refuses; logs `problem`.
+    Response refuse(const QString &method, const QString &problem);
+    // What the strict mode finds wrong with the case of a path whose
+    // segments match `expected` without case; empty when nothing.
+    QString pathCaseProblem(const LoggedRequest &req, const QStringList &expected) const;
     void send(QTcpSocket *socket, const Response &resp, Fault::Body body);
     std::optional<Fault> takeFault(const QString &key);
 
@@ -193,6 +228,9 @@ private:
     std::shared_ptr<Sessions> m_sessions = std::make_shared<Sessions>();
     QByteArray m_checkText = "OK\r\n";
     quint16 m_port = 0;
+    bool m_strict = true;
+    QStringList m_strictViolations;
+    NotLoggedInForm m_notLoggedInForm = NotLoggedInForm::Usual;
     int m_smsDelayMs = DefaultSmsDelayMs;
     int m_latencyMs = 0;
     qint64 m_reviewAfterMs = 0;

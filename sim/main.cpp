@@ -6,7 +6,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QTextStream>
+#include <QUrlQuery>
 
 int main(int argc, char **argv)
 {
@@ -61,6 +63,24 @@ int main(int argc, char **argv)
                        "truncatedjson, wrongtypes, status:N, delay:MS, times:N."),
         QStringLiteral("METHOD=KIND"));
     parser.addOption(faultOpt);
+    QCommandLineOption strictOpt(
+        QStringLiteral("strict"),
+        QStringLiteral("Refuse with HTTP 500 (and log) every request that strays from the "
+                       "protocol: the path's case, a member missing, misspelled or extra, a "
+                       "value that is not a string."));
+    QCommandLineOption notLoggedInOpt(
+        QStringLiteral("not-logged-in"),
+        QStringLiteral("How \"not logged in\" is said: usual (\"0\", the task methods "
+                       "{\"code\":-10}), code ({\"code\":-10} everywhere) or zero (\"0\" "
+                       "from the task methods too)."),
+        QStringLiteral("FORM"), QStringLiteral("usual"));
+    QCommandLineOption adminOpt(
+        QStringLiteral("admin"),
+        QStringLiteral("Serve GET /sim/freeze?name=NAME and /sim/thaw?name=NAME, which freeze "
+                       "an account or thaw it at once, sessions included."));
+    parser.addOption(strictOpt);
+    parser.addOption(notLoggedInOpt);
+    parser.addOption(adminOpt);
     parser.addOption(portOpt);
     parser.addOption(dataOpt);
     parser.addOption(delayOpt);
@@ -93,6 +113,15 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    using Form = sim::SimServer::NotLoggedInForm;
+    const QHash<QString, Form> forms = {{QStringLiteral("usual"), Form::Usual},
+                                        {QStringLiteral("code"), Form::CodeMinus10},
+                                        {QStringLiteral("zero"), Form::BareZero}};
+    if (!forms.contains(parser.value(notLoggedInOpt))) {
+        QTextStream(stderr) << "corvena-sim: bad --not-logged-in\n";
+        return 2;
+    }
+
     QList<sim::FaultOption> faults;
     for (const QString &text : parser.values(faultOpt)) {
         const sim::FaultOption option = sim::FaultOption::parse(text);
@@ -109,6 +138,21 @@ int main(int argc, char **argv)
     server.setReview(reviewAfter, outcome == QLatin1String("stopped") ? 2 : 1);
     server.setSmsDelayMs(smsDelay);
     server.setLatencyMs(latency);
+    server.setStrict(parser.isSet(strictOpt));
+    server.setNotLoggedInForm(forms.value(parser.value(notLoggedInOpt)));
+    if (parser.isSet(adminOpt))
+        server.addGetRoute(
+            [&server](const sim::LoggedRequest &req) -> std::optional<sim::GetReply> {
+                const bool freeze = req.path == QLatin1String("/sim/freeze");
+                if (!freeze && req.path != QLatin1String("/sim/thaw"))
+                    return std::nullopt;
+                const QString name =
+                    QUrlQuery(req.query).queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+                if (!server.setAccountFrozen(name, freeze))
+                    return sim::GetReply{404, "text/plain; charset=utf-8", "no such account\n"};
+                return sim::GetReply{200, "text/plain; charset=utf-8",
+                                     (freeze ? "frozen " : "thawed ") + name.toUtf8() + "\n"};
+            });
     sim::setPackageDir(server, parser.value(packagesOpt));
     if (parser.isSet(offerOpt))
         sim::offerUpdate(server, {QStringLiteral("1.7"), parser.value(offerPackageOpt),
@@ -128,6 +172,10 @@ int main(int argc, char **argv)
         << "  SMS arrive " << smsDelay << " ms after a number is rented\n";
     if (latency > 0)
         out << "  every reply held back " << latency << " ms\n";
+    if (server.strict())
+        out << "  strict: requests that stray from the protocol get HTTP 500\n";
+    if (parser.isSet(adminOpt))
+        out << "  admin: GET /sim/freeze?name=NAME, /sim/thaw?name=NAME\n";
     for (const sim::FaultOption &option : faults)
         out << "  fault: " << sim::FaultOption::describe(option.method, option.fault) << "\n";
     if (reviewAfter > 0)

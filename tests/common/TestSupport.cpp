@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include <QProcess>
 #include <QTcpServer>
+#include <QTest>
 #include <QThread>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -48,4 +50,17 @@ quint16 refusedPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+QByteArray readOutputUntil(QProcess &process, const QByteArray &text, int ms)
+{
+    QByteArray said;
+    QTest::qWaitFor(
+        [&process, &said, &text] {
+            process.waitForReadyRead(50);
+            said += process.readAllStandardOutput();
+            return said.contains(text);
+        },
+        ms);
+    return said;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 // A loopback port that never completes a TCP handshake: a listener with a
@@ -22,3 +23,8 @@ private:
 
 // A loopback port with nothing listening: connections are refused at once.
 quint16 refusedPort();
+
+class QProcess;
+// What `process` wrote to standard output until that holds `text`, or until
+// `ms` went by.
+QByteArray readOutputUntil(QProcess &process, const QByteArray &text, int ms = 10000);

@@ -30,6 +30,7 @@ private slots:
     void cleanup();
 
     void accountShown();
+    void frozenDuringSession();
     void contactChangeWaitsForARead();
     void secretsNeverInClear();
     void changeButtonFollowsFields();
@@ -179,6 +180,25 @@ void TestFundsPages::accountShown()
     QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(), moneyShown);
     QCOMPARE(child<QLineEdit>(userPage, "rzdtMob")->text(), QStringLiteral("13900000000"));
     QCOMPARE(child<QLineEdit>(userPage, "rzdtQQ")->text(), QStringLiteral("20002"));
+}
+
+// The service froze the account while it was logged in: the next read shows
+// it on the user page.
+void TestFundsPages::frozenDuringSession()
+{
+    start(Demo);
+    openUserPage();
+    userPage->ShowUserInfo();
+    auto *state = child<QLineEdit>(userPage, "rzdtUserState");
+    QCOMPARE(state->text(), QStringLiteral("正常使用"));
+    QVERIFY(fx.server->setAccountFrozen(QStringLiteral("demo"), true));
+    userPage->ShowUserInfo();
+    QCOMPARE(state->text(), QStringLiteral("冻结"));
+    QCOMPARE(UserInfo.UserStatu, QStringLiteral("冻结"));
+    QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(), QStringLiteral("帐户余额：100.00 元"));
+    QVERIFY(fx.server->setAccountFrozen(QStringLiteral("demo"), false));
+    userPage->ShowUserInfo();
+    QCOMPARE(state->text(), QStringLiteral("正常使用"));
 }
 
 // Until the account has been read, the contact fields hold nothing of the

@@ -1,5 +1,6 @@
 #include "SimServer.h"
 #include "TestSupport.h"
+#include "service/CodeRecords.h"
 #include "service/CodeUntil.h"
 #include "service/JsonRead.h"
 
@@ -72,7 +73,7 @@ void TestCodeClient::getUserInfoEmptyBody()
 
 void TestCodeClient::underscoreMethodInUrl()
 {
-    client->Get(CodeCmdType::Add_AdjPro, QStringLiteral("{}"));
+    client->Get(CodeCmdType::Add_AdjPro, RecordToJson(TAddMyProParam{}));
     const auto log = server->requests();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].path, QStringLiteral("/webservice.asmx/Add_AdjPro"));

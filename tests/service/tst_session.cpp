@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(sim::SimServer::NotLoggedInForm)
+
 // The session survives the service dropping it: a request answered "not
 // logged in" logs in again once, in the background, and only what merely
 // reads is asked again; a refused login loses the session for good.
@@ -39,6 +41,8 @@ private slots:
     void servedRenewalIsRenewedAgain_data();
     void servedRenewalIsRenewedAgain();
     void endedSessionSendsNoCookie();
+    void eachFormOfNotLoggedIn_data();
+    void eachFormOfNotLoggedIn();
 
 private:
     // The stand-in stops and starts again on the same port and data: every
@@ -472,6 +476,77 @@ void TestSession::endedSessionSendsNoCookie()
     const auto infos = server->requestsFor("GetUserInfo");
     QCOMPARE(infos.size(), 1);
     QVERIFY(!infos[0].hasHeader("Cookie"));
+void TestSession::eachFormOfNotLoggedIn_data()
+{
+    using Form = sim::SimServer::NotLoggedInForm;
+    QTest::addColumn<Form>("form");
+    QTest::addColumn<QString>("operation");
+    const QList<QPair<const char *, Form>> forms = {
+        {"usual", Form::Usual}, {"code -10", Form::CodeMinus10}, {"bare 0", Form::BareZero}};
+    for (const auto &[name, form] : forms)
+        for (const char *op : {"account info", "rental", "poll", "send"})
+            QTest::addRow("%s, %s", name, op) << form << QString::fromLatin1(op);
+}
+
+// Whichever way the service says that the session is gone, a read is asked
+// again after the login in the background, and what rents or spends is not.
+void TestSession::eachFormOfNotLoggedIn()
+{
+    QFETCH(sim::SimServer::NotLoggedInForm, form);
+    QFETCH(QString, operation);
+    QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::sessionRenewed);
+    auto count = [this](const char *table) {
+        return server->db().value(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    };
+    if (operation == u"account info") {
+        restartService();
+        server->setNotLoggedInForm(form);
+        QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+        QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
+    } else if (operation == u"rental") {
+        restartService();
+        server->setNotLoggedInForm(form);
+        const int rentals = count("rentals");
+        const tRentResult r = rent(1);
+        QVERIFY(!r.rented());
+        QCOMPARE(r.error, QStringLiteral("登录已超时，已自动重新登录，请再操作一次！"));
+        QCOMPARE(server->requestsFor("GetMobileNum").size(), 1);
+        QCOMPARE(count("rentals"), rentals);
+    } else {
+        const bool poll = operation == u"poll";
+        tGetMobParam p;
+        p.pid = QString::fromLatin1(poll ? "1001" : "1005");
+        p.block = QStringLiteral("0");
+        p.size = QStringLiteral("1");
+        const tRentResult r = client->GetMobNum(p);
+        QVERIFY2(r.rented(), qPrintable(r.error));
+        restartService();
+        server->setNotLoggedInForm(form);
+        const auto task = startTask(r.numbers.first());
+        task->sPid = p.pid;
+        if (poll) {
+            QSignalSpy got(task.get(), &NumberTask::smsReceived);
+            task->pollNow();
+            QVERIFY(got.wait(5000));
+            QVERIFY(server->requestsFor("GetMsg").size() >= 2);
+        } else {
+            task->setProtype(1);
+            QSignalSpy states(task.get(), &NumberTask::sendStateChanged);
+            task->send(QStringLiteral("1069000088"), QStringLiteral("hello"));
+            QVERIFY(renewed.wait(5000));
+            // Time for a resend to show itself.
+            QTest::qWait(500);
+            QCOMPARE(server->requestsFor("SendSms").size(), 1);
+            QCOMPARE(count("sends"), 0);
+            // Ready for the user's next click.
+            QVERIFY(!states.isEmpty());
+            QCOMPARE(states.last()[0].toString(), QStringLiteral("发送短信"));
+        }
+    }
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QTRY_COMPARE(renewed.size(), 1);
+    QCOMPARE(SessionCookie, client->aCookie);
+    QCOMPARE(server->strictViolations(), QStringList());
 }
 
 QTEST_MAIN(TestSession)

@@ -44,6 +44,8 @@ private:
 void TestTransport::init()
 {
     server = std::make_unique<sim::SimServer>();
+    // The bodies here test the transport, not the protocol.
+    server->setStrict(false);
     QVERIFY(server->start() != 0);
     transport = std::make_unique<HttpTransport>();
 }

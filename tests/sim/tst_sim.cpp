@@ -106,6 +106,8 @@ void TestSim::methodPathsAndErrors()
     QFETCH(QString, path);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
+    // The forgiving stand-in; the strict one has its own test.
+    server->setStrict(false);
     const Answer a = post(path, R"({"username":"demo@1"})");
     QCOMPARE(a.status, status);
     if (!body.isEmpty())
@@ -312,14 +314,8 @@ void TestSim::commandLineFaults()
                QStringLiteral("check.txt=status:503,times:1"), QStringLiteral("--fault"),
                QStringLiteral("imgChar.ashx=nonjson")});
     QVERIFY(sim.waitForStarted());
-    QByteArray said;
-    QVERIFY(QTest::qWaitFor(
-        [&sim, &said] {
-            sim.waitForReadyRead(50);
-            said += sim.readAllStandardOutput();
-            return said.contains("imgChar.ashx=nonjson\n");
-        },
-        10000));
+    const QByteArray said = readOutputUntil(sim, "imgChar.ashx=nonjson\n");
+    QVERIFY2(said.contains("imgChar.ashx=nonjson\n"), said.constData());
     QVERIFY2(said.contains("fault: check.txt=status:503,times:1"), said.constData());
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     auto fetch = [this, &base](const QString &path) {

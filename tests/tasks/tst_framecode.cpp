@@ -488,32 +488,41 @@ void TestFrameCode::givenNumber()
 void TestFrameCode::rentalRefused_data()
 {
     QTest::addColumn<QString>("pid");
-    QTest::addColumn<bool>("lowBalance");
+    QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("rechargeAsked");
     const QString low = QStringLiteral("当前余额不足，是否马上充值？");
     const QString none = QStringLiteral("此项目系统暂时缺号，请稍后再试，系统不定时更新号码!");
-    QTest::newRow("low balance") << "1006" << true << low << true;
-    QTest::newRow("no numbers") << "1001" << false << none << false;
+    QTest::newRow("low balance") << "1006"
+                                 << "low balance" << low << true;
+    QTest::newRow("no numbers") << "1001"
+                                << "no numbers" << none << false;
+    // The button stays; the service refuses the frozen account.
+    QTest::newRow("frozen during the session") << "1001"
+                                               << "frozen"
+                                               << "获取失败！" << false;
 }
 
 void TestFrameCode::rentalRefused()
 {
     QFETCH(QString, pid);
-    QFETCH(bool, lowBalance);
+    QFETCH(QString, cause);
     QFETCH(QString, message);
     QFETCH(bool, rechargeAsked);
     logIn();
     QVERIFY(openPage());
     chooseProject(pid);
-    if (lowBalance) {
+    if (cause == u"low balance") {
         // 1.00 left: not enough for a number at 2.00.
         fx.server->db().exec("UPDATE users SET money = 1 WHERE name = ?", {DemoUser});
-    } else {
+    } else if (cause == u"no numbers") {
         // There are no 170 numbers in 北京.
         choose(cbb1(), 1);
         cbocr()->setCurrentIndex(4);
+    } else {
+        QVERIFY(fx.server->setAccountFrozen(QStringLiteral("demo"), true));
     }
+    QVERIFY(btnget()->isEnabled());
     QTest::mouseClick(btnget(), Qt::LeftButton);
 
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 1);
