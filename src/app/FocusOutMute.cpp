@@ -28,7 +28,8 @@ bool FocusOutMute::eventFilter(QObject *obj, QEvent *e)
 bool focusStaysIn(const QWidget *page)
 {
     // The widget taking the focus has it already when the one losing it
-    // hears of it.
+    // hears of it. With none taking it (the focus was only cleared) the
+    // field counts as left, as it always did.
     const QWidget *now = QApplication::focusWidget();
-    return now && (now == page || page->isAncestorOf(now));
+    return !now || now == page || page->isAncestorOf(now);
 }
