@@ -1,5 +1,6 @@
 #include "frmReg.h"
 
+#include "app/FieldLabels.h"
 #include "app/FieldMark.h"
 #include "app/MsgBox.h"
 #include "app/UiColours.h"
@@ -71,6 +72,8 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent)
     btnOk->setObjectName(QStringLiteral("btnOk"));
     grid->addWidget(btnOk, row++, 0, 1, 3, Qt::AlignHCenter);
     connect(btnOk, &QPushButton::clicked, this, &TfmReg::submit);
+    // Screen readers name each field after the label in front of it.
+    labelFields(this);
 }
 
 QString TfmReg::userName() const

@@ -1,11 +1,13 @@
 #include "CodeAlert.h"
 
+#include "app/OwnClipboard.h"
 #include "tasks/structutil.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
@@ -56,7 +58,7 @@ void CodeAlert::announce(const QString &project, const QString &number, const QS
     if (!SysInfo)
         return;
     if (SysInfo->AutoCopyCode)
-        QApplication::clipboard()->setText(code);
+        OwnClipboard::put(code);
     if (m_window && !m_window->isActiveWindow())
         QApplication::alert(m_window);
     if (SysInfo->NotifySound)
@@ -88,12 +90,41 @@ bool CodeAlert::notifyFreedesktop(const QString &title, const QString &text)
         QDBusMessage::createMethodCall(NotifyService, NotifyPath, NotifyService, "Notify");
     call << QApplication::applicationDisplayName() << uint(0) << QString() << title << text
          << QStringList() << QVariantMap() << int(ShowMs);
-    // Not waited for: a slow daemon must not hold up the task frames.
-    return m_bus.send(call);
+    // Not waited for: a slow daemon must not hold up the task frames. Its
+    // answer names the notification, which a logout withdraws.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    ++m_notifyPending;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        --m_notifyPending;
+        const QDBusPendingReply<uint> reply = *w;
+        if (reply.isError())
+            return;
+        if (m_dismissWhenAnswered)
+            closeNotification(reply.value());
+        else
+            m_notificationId = reply.value();
+        if (m_notifyPending == 0)
+            m_dismissWhenAnswered = false;
+    });
+    return true;
+}
+
+void CodeAlert::closeNotification(uint id)
+{
+    if (id == 0)
+        return;
+    m_bus.send(QDBusMessage::createMethodCall(NotifyService, NotifyPath, NotifyService,
+                                              QStringLiteral("CloseNotification"))
+               << id);
 }
 
 void CodeAlert::dismiss()
 {
+    closeNotification(m_notificationId);
+    m_notificationId = 0;
+    // A notification whose number is still to come goes when it comes.
+    m_dismissWhenAnswered = m_notifyPending > 0;
     if (m_popup) {
         m_popupTimer->stop();
         m_popup->hide();

@@ -54,6 +54,7 @@ signals:
 
 private:
     bool notifyFreedesktop(const QString &title, const QString &text);
+    void closeNotification(uint id);
     void showPopup(const QString &title, const QString &text);
 
     QPointer<QSystemTrayIcon> m_tray;
@@ -63,4 +64,9 @@ private:
     QPointer<QWidget> m_popup;
     QLabel *m_popupText = nullptr;
     QTimer *m_popupTimer = nullptr;
+    // The desktop notification shown last (0: none), and the ones whose
+    // number the service has not answered yet.
+    uint m_notificationId = 0;
+    int m_notifyPending = 0;
+    bool m_dismissWhenAnswered = false;
 };

@@ -1,5 +1,6 @@
 #include "app/FocusOutMute.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -22,4 +23,13 @@ bool FocusOutMute::eventFilter(QObject *obj, QEvent *e)
             return true;
     }
     return QObject::eventFilter(obj, e);
+}
+
+bool focusStaysIn(const QWidget *page)
+{
+    // The widget taking the focus has it already when the one losing it
+    // hears of it. With none taking it (the focus was only cleared) the
+    // field counts as left, as it always did.
+    const QWidget *now = QApplication::focusWidget();
+    return !now || now == page || page->isAncestorOf(now);
 }

@@ -20,3 +20,9 @@ protected:
 private:
     QPointer<QWidget> m_page;
 };
+
+// True when the keyboard focus, just taken from a field of `page`, went to
+// another widget of that page (or to none): the user moves on within the
+// form, and the field's checks apply. Focus that goes to 注销, the navigation or another
+// page is no leaving of the field; the checks wait for the submission.
+bool focusStaysIn(const QWidget *page);

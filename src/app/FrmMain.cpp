@@ -9,6 +9,7 @@
 #include "app/FirstPaint.h"
 #include "app/FocusOutMute.h"
 #include "app/MsgBox.h"
+#include "app/OwnClipboard.h"
 #include "app/Plugin.h"
 #include "app/ReturnKeyClicks.h"
 #include "app/UiColours.h"
@@ -111,6 +112,9 @@ void focusFirstControl(QWidget *page)
             continue;
         if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()) {
             w->setFocus(Qt::TabFocusReason);
+            // Styles mark the focus of a list or button only after the
+            // keyboard moved it; the page put it there for the keyboard.
+            page->window()->setAttribute(Qt::WA_KeyboardFocusChange);
             return;
         }
     }
@@ -391,8 +395,9 @@ void TfmMain::startUp(const QString &hosts)
         MyExeAppName = QStringLiteral("Corvena");
     const QString caption =
         MyExeAppName + QStringLiteral(" V") + QString::fromLatin1(ClientVersion());
+    // Only this window's title: an application display name would be
+    // appended by the platform to every window's title, boxes included.
     setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
     trayIcon->setToolTip(caption);
     SysInfo = new TSysInfo();
     const QString appName = MyExeAppName;
@@ -490,6 +495,13 @@ void TfmMain::startHostFailover(const QString &host)
     connect(m_hostFailover, &HostFailover::checkStarted, this, [this] {
         statusBar()->showMessage(QStringLiteral("服务器无响应，正在检测其他服务器..."));
     });
+    // The check message stays until the check has an outcome.
+    connect(m_hostFailover, &HostFailover::checkFailed, this, [this](int pauseMs) {
+        statusBar()->showMessage(QStringLiteral("没有服务器响应，%1 秒后重新检测...")
+                                     .arg(qMax(1, (pauseMs + 999) / 1000)));
+    });
+    connect(m_hostFailover, &HostFailover::hostAnswersAgain, statusBar(),
+            &QStatusBar::clearMessage);
     connect(m_hostFailover, &HostFailover::hostChanged, this,
             [this](const QString &from, const QString &to) {
                 // Tasks read HostUrl at each request and follow at once; a
@@ -777,6 +789,9 @@ void TfmMain::clearAccountViews()
         closePageTab(pageTabs->count() - 1);
     closeWinPops();
     codeAlert->dismiss();
+    OwnClipboard::takeBack();
+    // A message about the service belongs to the session that saw it.
+    statusBar()->clearMessage();
     lbUser->setText(QStringLiteral("用户名:"));
     lbVip->setText(QStringLiteral("会员等级:"));
     lbJf->setText(QStringLiteral("积        分:"));

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -317,6 +318,7 @@ void TFmChangePwd::changePassword()
     // Sent passwords do not stay on screen, whatever the answer.
     for (QLineEdit *e : {oldPwdEdit, newPwdEdit, repeatPwdEdit})
         e->clear();
+    const QPointer<TFmChangePwd> alive(this);
     if (changed) {
         AppMessageBox(QStringLiteral("密码修改成功，请重新登陆！！"));
     } else if (funds::outcomeUnknown(CodeClient->CodeErrMsg)) {
@@ -333,6 +335,9 @@ void TFmChangePwd::changePassword()
         AppMessageBox(CodeClient->CodeErrMsg);
         return;
     }
+    // Logged out meanwhile: nothing is left to close.
+    if (!alive)
+        return;
     close();
     emit logoutRequested();
 }
@@ -358,8 +363,11 @@ void TFmChangePwd::transfer()
         reportMoneyFailure();
         return;
     }
+    // A logout while the box is open closes this page under it.
+    const QPointer<TFmChangePwd> alive(this);
     AppMessageBox(QStringLiteral("转帐成功！"));
-    ShowUserInfo();
+    if (alive)
+        ShowUserInfo();
 }
 
 void TFmChangePwd::withdraw()
@@ -390,9 +398,12 @@ void TFmChangePwd::convertCommission()
         AppMessageBox(QStringLiteral("当前分成余额小于最低可转换金额：100！！"));
         return;
     }
+    const QPointer<TFmChangePwd> alive(this);
     const QString typed =
         InputBox(this, QStringLiteral("分成转余额"),
                  QStringLiteral("请输入要转换的金额（最低为100）："), QStringLiteral("0"));
+    if (!alive)
+        return;
     switch (funds::checkConversionAmount(typed)) {
     case funds::ConversionInput::Ignore:
         return;

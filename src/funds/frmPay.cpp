@@ -1,11 +1,11 @@
 #include "frmPay.h"
 
 #include "app/MsgBox.h"
+#include "app/OwnClipboard.h"
 #include "app/UiColours.h"
 #include "funds/FundsRules.h"
 #include "service/CodeUntil.h"
 
-#include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -118,7 +118,7 @@ void TFmPay::choose(int type)
 
 void TFmPay::copyAccount()
 {
-    QGuiApplication::clipboard()->setText(accountEdit->text());
+    OwnClipboard::put(accountEdit->text());
     ShowTip(QStringLiteral("帐号信息已复制！！"), true, 1000);
 }
 

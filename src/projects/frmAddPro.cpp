@@ -3,6 +3,7 @@
 #include "app/ExactDoubleSpinBox.h"
 #include "app/ExactSpinBox.h"
 #include "app/FieldMark.h"
+#include "app/FocusOutMute.h"
 #include "app/MsgBox.h"
 #include "projects/ProjectLists.h"
 #include "service/CodeUntil.h"
@@ -113,8 +114,15 @@ TFmAddPro::TFmAddPro(QWidget *parent) : QWidget(parent)
     grid->setRowStretch(row, 1);
     // A spin box reports leaving it by editingFinished; the edits and memos
     // by their focus events (see eventFilter).
-    connect(edtNum, &QSpinBox::editingFinished, this, [this] { checkField(edtNum); });
-    connect(edtPric, &QDoubleSpinBox::editingFinished, this, [this] { checkField(edtPric); });
+    // (Enter keeps the focus in the field: that is checked too.)
+    connect(edtNum, &QSpinBox::editingFinished, this, [this] {
+        if (focusStaysIn(this))
+            checkField(edtNum);
+    });
+    connect(edtPric, &QDoubleSpinBox::editingFinished, this, [this] {
+        if (focusStaysIn(this))
+            checkField(edtPric);
+    });
 
     auto *gpTip = new QGroupBox(QStringLiteral("提示信息"));
     gpTip->setObjectName(QStringLiteral("gpTip"));
@@ -161,7 +169,7 @@ bool TFmAddPro::eventFilter(QObject *obj, QEvent *e)
     if (e->type() == QEvent::FocusOut && m_tags.contains(static_cast<QWidget *>(obj))) {
         const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
         if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && obj != edtNum &&
-            obj != edtPric)
+            obj != edtPric && focusStaysIn(this))
             checkField(static_cast<QWidget *>(obj));
     }
     return QWidget::eventFilter(obj, e);

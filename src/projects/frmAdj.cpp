@@ -2,6 +2,8 @@
 
 #include "app/ExactDoubleSpinBox.h"
 #include "app/ExactSpinBox.h"
+#include "app/FieldLabels.h"
+#include "app/FocusOutMute.h"
 #include "app/MsgBox.h"
 #include "app/UiColours.h"
 #include "projects/PagingBar.h"
@@ -92,6 +94,9 @@ TfmEditAdj::TfmEditAdj(QWidget *parent) : QDialog(parent)
     connect(btnOk, &QPushButton::clicked, this, [this] { done(Submitted); });
     // "关闭" closes without submitting, as the close box does.
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The rows' labels are set as widgets, which a form row takes as no
+    // buddy: screen readers name each field after its label.
+    labelFields(this);
 }
 
 void TfmEditAdj::fill(const QString &userKey, const QString &merchantKey, const QString &userPublic,
@@ -303,11 +308,14 @@ void TFmPubList::editAdj()
     // Centred on the window the page is in; the dialog itself belongs to no page.
     dialog->adjustSize();
     dialog->move(window()->frameGeometry().center() - dialog->rect().center());
-    if (dialog->exec() != TfmEditAdj::Submitted)
+    // A logout while a modal dialog or box is open closes the page under it.
+    const QPointer<TFmPubList> alive(this);
+    if (dialog->exec() != TfmEditAdj::Submitted || !alive)
         return;
     if (CodeClient->EditMyAdj(dialog->param(id))) {
         AppMessageBox(QStringLiteral("更新数据成功！"));
-        loadPage(1);
+        if (alive)
+            loadPage(1);
     } else {
         AppMessageBox(CodeClient->CodeErrMsg);
     }
@@ -335,8 +343,10 @@ void TFmPubList::runRowAction(bool (TCode::*op)(const QString &), const QString 
         return;
     }
     if ((CodeClient->*op)(id)) {
+        const QPointer<TFmPubList> alive(this);
         AppMessageBox(done);
-        loadPage(1);
+        if (alive)
+            loadPage(1);
     } else {
         AppMessageBox(CodeClient->CodeErrMsg);
     }
@@ -471,7 +481,7 @@ bool TfmAdj::eventFilter(QObject *obj, QEvent *e)
 {
     if (obj == RzNumericEdit1 && e->type() == QEvent::FocusOut) {
         const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
-        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && focusStaysIn(this))
             checkProjectId();
     }
     return QWidget::eventFilter(obj, e);

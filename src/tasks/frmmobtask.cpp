@@ -1,11 +1,12 @@
 #include "frmmobtask.h"
 
 #include "app/MsgBox.h"
+#include "app/OwnClipboard.h"
 #include "app/UiColours.h"
+#include "tasks/LinkButton.h"
 #include "tasks/structutil.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,20 +23,8 @@ namespace {
 
 QPushButton *linkButton(const QString &text, const char *name, QWidget *parent)
 {
-    // Palette and font rather than a style sheet: a sheet is parsed and
-    // applied per button, which a page with many frames pays for at creation.
-    auto *b = new QPushButton(text, parent);
+    auto *b = new LinkButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Active, QPalette::ButtonText, UiColours::link());
-    pal.setColor(QPalette::Inactive, QPalette::ButtonText, UiColours::link());
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::gray);
-    b->setPalette(pal);
-    QFont f = b->font();
-    f.setUnderline(true);
-    b->setFont(f);
     return b;
 }
 
@@ -148,9 +137,17 @@ Tframemob::Tframemob(QWidget *owner) : QFrame(owner)
     sendTextCaption->setBuddy(edtsms);
     recipientCaption->setBuddy(cborecv);
     smsText->setAccessibleName(QStringLiteral("收到的短信"));
+    // The box is read only: Tab goes on to the next control.
+    smsText->setTabChangesFocus(true);
+    orderTabStops();
 
     connect(lblget, &QPushButton::clicked, this, &Tframemob::onGetClicked);
     connect(btnsend, &QPushButton::clicked, this, &Tframemob::onSendClicked);
+    // Enter in the content field sends, as the button does while it may.
+    connect(edtsms, &QLineEdit::returnPressed, this, [this] {
+        if (btnsend->isVisible() && btnsend->isEnabled())
+            onSendClicked();
+    });
     connect(releaseLink, &QPushButton::clicked, this, &Tframemob::onReleaseClicked);
     connect(blacklistLink, &QPushButton::clicked, this, &Tframemob::onBlacklistClicked);
 
@@ -360,6 +357,22 @@ void Tframemob::AddCodeLabel(const QString &code)
     label->setAccessibleDescription(CopyHint);
     label->installEventFilter(this);
     codeRow->insertWidget(codeRow->count() - 1, label);
+    // Shown now, not when the layout gets to it: Tab reaches it at once.
+    if (codePanel->isVisible())
+        label->show();
+    orderTabStops();
+}
+
+void Tframemob::orderTabStops()
+{
+    // A new code label joins the focus chain at the window's end; it is put
+    // back in its place in the frame's reading order.
+    QList<QWidget *> order{edtmob};
+    for (QLabel *code : codeLabels())
+        order << code;
+    order << smsText << edtsms << cborecv << btnsend << releaseLink << blacklistLink << lblget;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void Tframemob::ClearCodeLabels()
@@ -374,7 +387,7 @@ void Tframemob::ClearCodeLabels()
 void Tframemob::onCodeLabelClicked(QLabel *label)
 {
     const QString code = label->text().trimmed();
-    QApplication::clipboard()->setText(code);
+    OwnClipboard::put(code);
     setCodeLabelColour(label, UiColours::alert());
     ShowTip(code + QStringLiteral(" 验证码已复制"), true, 10);
 }
@@ -404,7 +417,7 @@ void Tframemob::onBlacklistClicked()
 
 void Tframemob::onNumberClicked()
 {
-    QApplication::clipboard()->setText(number());
+    OwnClipboard::put(number());
     edtmob->setStyleSheet(UiColours::textStyle(UiColours::alert()));
     ShowTip(number() + QStringLiteral(" 号码已复制"), true, 10);
 }
@@ -415,7 +428,7 @@ void Tframemob::onSmsTextClicked()
         ShowTip(QStringLiteral("还没有短信内容，无法复制"), true, 1000);
         return;
     }
-    QApplication::clipboard()->setText(smsText->toPlainText());
+    OwnClipboard::put(smsText->toPlainText());
     ShowTip(QStringLiteral("短信内容已复制"), true, 10);
 }
 

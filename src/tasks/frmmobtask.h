@@ -81,6 +81,8 @@ private slots:
 
 private:
     void ClearCodeLabels();
+    // Tab goes number, codes, SMS, the send row, 释放号码, 加入黑名单.
+    void orderTabStops();
     // Grows the frame so the SMS box shows the whole text (up to a limit)
     // and puts the whole text in the box's tool tip.
     void fitSmsBox();

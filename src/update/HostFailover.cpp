@@ -116,5 +116,9 @@ void HostFailover::checkFinished(TCheckHost *check)
     if (check->UseHost != from) {
         m_current = check->UseHost;
         emit hostChanged(from, m_current);
+    } else {
+        // The check found the host in use answering: nothing else will say
+        // so, as its failures are already forgotten.
+        emit hostAnswersAgain();
     }
 }

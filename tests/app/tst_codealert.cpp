@@ -26,6 +26,10 @@ public slots:
         received << summary + u'|' + body;
         return uint(received.size());
     }
+    void CloseNotification(uint id) { closed << id; }
+
+public:
+    QList<uint> closed;
 };
 
 } // namespace
@@ -186,6 +190,15 @@ void TestCodeAlert::freedesktopService()
              QStringLiteral("收到验证码|") + CodeAlert::message(QStringLiteral("支付宝"),
                                                                 QStringLiteral("13800004444"),
                                                                 QStringLiteral("285634")));
+
+    // A logout withdraws the notification that holds the code.
+    alert.dismiss();
+    QTRY_COMPARE(fake.closed, QList<uint>{1});
+    // A code announced and dismissed before the daemon answered goes too.
+    alert.announce(QStringLiteral("支付宝"), QStringLiteral("13800004444"),
+                   QStringLiteral("777777"));
+    alert.dismiss();
+    QTRY_COMPARE(fake.closed, (QList<uint>{1, 2}));
 
     QDBusConnection::disconnectFromBus(QStringLiteral("svc"));
     QDBusConnection::disconnectFromBus(QStringLiteral("cli"));

@@ -70,11 +70,17 @@ private slots:
     void unwritableSettingsAreLogged();
     void closingAPageChecksNoField_data();
     void closingAPageChecksNoField();
+    void leavingAPageChecksNoField_data();
+    void leavingAPageChecksNoField();
     void pagesFollowEachOther();
     void showAgainWithAccountPageOpen();
 
 private:
     void logIn();
+    // Logs in, opens the page of `kind` (and its tab `tab` when >= 0) and puts
+    // the keyboard in its `field`, a spin box set to 0 or an empty field.
+    void focusEmptyField(PageKind kind, int tab, const QByteArray &field, QPointer<QWidget> &page,
+                         QWidget *&w);
     template <class T> T *control(const char *name) const
     {
         T *w = fx.control<T>(name);
@@ -106,6 +112,9 @@ void TestFrmMain::captionAndStartState()
     QCOMPARE(fx.main->MyExeAppName, QStringLiteral("tst_frmmain"));
     QCOMPARE(fx.main->windowTitle(), QStringLiteral("tst_frmmain V1.7"));
     QCOMPARE(fx.main->fmlogin->windowTitle(), QStringLiteral("tst_frmmain 用户登录"));
+    // No display name of the application: the platform would append it to
+    // every window's title ("提示 — tst_frmmain V1.7").
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
     QVERIFY(!fx.main->isVisible());
     QVERIFY(fx.main->fmlogin->isVisible());
     QVERIFY(fx.main->bclose);
@@ -378,24 +387,81 @@ void TestFrmMain::closingAPageChecksNoField()
     QFETCH(int, kind);
     QFETCH(int, tab);
     QFETCH(QByteArray, field);
+    QPointer<QWidget> page;
+    QWidget *w = nullptr;
+    focusEmptyField(PageKind(kind), tab, field, page, w);
+    if (QTest::currentTestFailed())
+        return;
+    emit tabs()->tabCloseRequested(tabs()->indexOf(page));
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(MsgBoxHook::seen(), QStringList{});
+}
+
+void TestFrmMain::focusEmptyField(PageKind kind, int tab, const QByteArray &field,
+                                  QPointer<QWidget> &page, QWidget *&w)
+{
     TfmMain::forceTrayAvailable(true);
     QVERIFY(fx.start());
     logIn();
     QVERIFY(QTest::qWaitForWindowActive(fx.main.get()));
-    QPointer<QWidget> page = fx.main->OpenPage(PageKind(kind));
+    page = fx.main->OpenPage(kind);
     QVERIFY(page);
     if (tab >= 0)
         page->findChild<QTabWidget *>()->setCurrentIndex(tab);
-    auto *w = page->findChild<QWidget *>(QLatin1String(field));
+    w = page->findChild<QWidget *>(QLatin1String(field));
     QVERIFY(w);
     w->setFocus(Qt::TabFocusReason);
     if (auto *spin = qobject_cast<QSpinBox *>(w))
         spin->setValue(0);
     QCOMPARE(QApplication::focusWidget(), w);
     MsgBoxHook::clearSeen();
-    emit tabs()->tabCloseRequested(tabs()->indexOf(page));
-    QTRY_VERIFY(page.isNull());
-    QCOMPARE(MsgBoxHook::seen(), QStringList{});
+}
+
+void TestFrmMain::leavingAPageChecksNoField_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("to"); // "logout", "nav" (参数设置) or "tab" (the next field)
+    QTest::addColumn<QStringList>("said");
+    const QByteArray id("RzNumericEdit1"), name("edtName");
+    const int adj = int(PageKind::Integrations), add = int(PageKind::AddProject);
+    QTest::newRow("专属对接 ID 0, 注销") << adj << 1 << id << "logout" << QStringList{};
+    QTest::newRow("专属对接 ID 0, navigation") << adj << 1 << id << "nav" << QStringList{};
+    QTest::newRow("添加项目 empty name, 注销") << add << -1 << name << "logout" << QStringList{};
+    QTest::newRow("添加项目 empty name, navigation") << add << -1 << name << "nav" << QStringList{};
+    // Within the page, leaving the field is checked as before.
+    QTest::newRow("专属对接 ID 0, next field")
+        << adj << 1 << id << "tab" << QStringList{QStringLiteral("提示|项目id不能为空或0！")};
+}
+
+// Leaving a field for 注销 or another page is no leaving of the field: its
+// checks say (and ask) nothing, and the click does what it was for.
+void TestFrmMain::leavingAPageChecksNoField()
+{
+    QFETCH(int, kind);
+    QFETCH(int, tab);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, to);
+    QFETCH(QStringList, said);
+    QPointer<QWidget> page;
+    QWidget *w = nullptr;
+    focusEmptyField(PageKind(kind), tab, field, page, w);
+    if (QTest::currentTestFailed())
+        return;
+    if (to == QLatin1String("logout")) {
+        QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
+        QVERIFY(!fx.main->isVisible());
+        QVERIFY(fx.main->fmlogin->isVisible());
+    } else if (to == QLatin1String("nav")) {
+        QTest::mouseClick(control<QToolButton>("RzGroup3Items0"), Qt::LeftButton);
+        QCOMPARE(tabs()->currentWidget(), fx.main->pageOf(PageKind::Settings));
+        QVERIFY(!page->isAncestorOf(QApplication::focusWidget()));
+    } else {
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    QTest::qWait(50);
+    QCOMPARE(MsgBoxHook::seen(), said);
 }
 
 void TestFrmMain::unreadablePasswordIsLogged()

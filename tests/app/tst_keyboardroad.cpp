@@ -4,7 +4,9 @@
 // mouse.
 
 #include "../account/LoginFixture.h"
+#include "account/frmReg.h"
 #include "app/FieldLabels.h"
+#include "projects/frmAdj.h"
 #include "tasks/NumberTask.h"
 #include "tasks/framecode.h"
 #include "tasks/frmmobtask.h"
@@ -46,6 +48,7 @@ private slots:
     void mainRoadByKeys();
     void enterActs_data();
     void enterActs();
+    void openedPageShowsFocus();
 
 private:
     bool logInAsDemo() { return fx.logInAsDemo(); }
@@ -107,6 +110,15 @@ void TestKeyboardRoad::everyFieldAndButtonHasAName()
         }
     };
     walk(fx.main->fmlogin);
+    // The dialogs with fields of their own: registration and the
+    // integration editor.
+    TfmReg reg;
+    reg.show();
+    walk(&reg);
+    TfmEditAdj *edit = TfmEditAdj::instance();
+    edit->show();
+    walk(edit);
+    edit->hide();
     QVERIFY(logInAsDemo());
     fx.server->setSmsDelayMs(50);
     // Every page, every tab of it; the get-code page with a task frame of a
@@ -262,6 +274,24 @@ void TestKeyboardRoad::enterActs()
     const qsizetype before = fx.server->requestsFor(method).size();
     QTest::keyClick(w, Qt::Key_Return);
     QTRY_COMPARE(fx.server->requestsFor(method).size(), before + 1);
+}
+
+// The page opened from the navigation shows where the keyboard is: its
+// project list is drawn otherwise with the focus than without.
+void TestKeyboardRoad::openedPageShowsFocus()
+{
+    TfmMain::forceTrayAvailable(true);
+    QVERIFY(fx.start());
+    QVERIFY(logInAsDemo());
+    QVERIFY(QTest::qWaitForWindowActive(fx.main.get()));
+    QTest::mouseClick(find<QToolButton>("RzGroup2Items0"), Qt::LeftButton);
+    auto *page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
+    QVERIFY(page);
+    auto *projects = page->findChild<QComboBox *>("cbopro");
+    QCOMPARE(QApplication::focusWidget(), projects);
+    const QImage focused = projects->grab().toImage();
+    projects->clearFocus();
+    QCOMPARE(projects->grab().toImage() == focused, false);
 }
 
 QTEST_MAIN(TestKeyboardRoad)

@@ -3,6 +3,7 @@
 
 #include "../funds/FundsFixture.h"
 #include "ShownText.h"
+#include "funds/frmChangePwd.h"
 #include "funds/frmToUser.h"
 #include "service/CodeUntil.h"
 #include "tasks/NumberTask.h"
@@ -12,11 +13,14 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QNetworkCookieJar>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -79,6 +83,9 @@ private slots:
     void logoutFromTheUserPageToo();
     void withdrawalDialogForgetsTheAccount_data();
     void withdrawalDialogForgetsTheAccount();
+    void logoutUnderAPageBox();
+    void clipboardTakenBack_data();
+    void clipboardTakenBack();
 
 private:
     bool logInAs(const QString &user, const QString &password);
@@ -86,6 +93,8 @@ private:
     void openEveryPage();
     // Rents a number of 淘宝网 on the get-code page and waits for its code.
     void rentAndWaitForCode(QString &number, QString &code);
+    // Logs in as demo and rents a number of 淘宝网 until its code is shown.
+    void startWithACode(QString &number, QString &code);
     template <class T> T *find(const char *name) const
     {
         return fx.main->findChild<T *>(QLatin1String(name));
@@ -151,14 +160,21 @@ void TestLogoutClears::rentAndWaitForCode(QString &number, QString &code)
     code = frame->codeLabels().first()->text().trimmed();
 }
 
-void TestLogoutClears::nothingOfTheFirstAccountAfterLogout()
+void TestLogoutClears::startWithACode(QString &number, QString &code)
 {
     TfmMain::forceTrayAvailable(true);
     QVERIFY(fx.start());
     fx.server->setSmsDelayMs(50);
     QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo123")));
-    QString number, code;
     rentAndWaitForCode(number, code);
+}
+
+void TestLogoutClears::nothingOfTheFirstAccountAfterLogout()
+{
+    QString number, code;
+    startWithACode(number, code);
+    if (QTest::currentTestFailed())
+        return;
     openEveryPage();
     // Secrets typed but not sent.
     find<QLineEdit>("edtOldPwd")->setText(QStringLiteral("typed-old-secret"));
@@ -280,8 +296,69 @@ void TestLogoutClears::withdrawalDialogForgetsTheAccount()
     page->findChild<QPushButton *>("RzButton3")->click();
     QCOMPARE(shownAlipay, QString());
     QVERIFY2(!shownAmount.contains(QStringLiteral("234")), qPrintable(shownAmount));
-    TfmMain::forceTrayAvailable(std::nullopt);
-}
+    // The session ends while a page's box is up (a poll found it lost): the page
+    // goes under the box, and what the page meant to do after the box is not
+    // done for an account that has left.
+    void TestLogoutClears::logoutUnderAPageBox()
+    {
+        TfmMain::forceTrayAvailable(true);
+        QVERIFY(fx.start());
+        QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo123")));
+        QPointer<QWidget> page = fx.main->OpenPage(PageKind::UserManagement);
+        QVERIFY(page);
+        funds_test::onModal<TfmToUser>([](TfmToUser *d) {
+            funds_test::child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
+            funds_test::child<QSpinBox>(d, "rznmrcdtMoney")->setValue(2);
+            funds_test::child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
+            QTest::mouseClick(funds_test::child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+        });
+        // The success box runs for real; the logout comes while it is up.
+        MsgBoxHook::setAutoAnswer(MsgAnswer::None);
+        QString boxText;
+        funds_test::onModal<QMessageBox>([this, &boxText](QMessageBox *box) {
+            boxText = box->text();
+            fx.server->clearRequests();
+            fx.main->logOut();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            box->accept();
+        });
+        funds_test::child<QPushButton>(page.data(), "RzButton2")->click();
+        MsgBoxHook::setAutoAnswer(1);
+        QCOMPARE(boxText, QStringLiteral("转帐成功！"));
+        QVERIFY(page.isNull());
+        QVERIFY(fx.main->fmlogin->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 0);
+        TfmMain::forceTrayAvailable(std::nullopt);
+    }
 
-QTEST_MAIN(TestLogoutClears)
+    void TestLogoutClears::clipboardTakenBack_data()
+    {
+        QTest::addColumn<bool>("userCopiedSince");
+        QTest::newRow("the code copied last") << false;
+        QTest::newRow("something the user copied since") << true;
+    }
+
+    // A code copied for the account that leaves is not pasted after the next
+    // login; what the user copied since is not ours to drop.
+    void TestLogoutClears::clipboardTakenBack()
+    {
+        QFETCH(bool, userCopiedSince);
+        QString number, code;
+        startWithACode(number, code);
+        if (QTest::currentTestFailed())
+            return;
+        auto *page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
+        QLabel *label = page->frames().first()->codeLabels().first();
+        QTest::mouseClick(label, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), code);
+        if (userCopiedSince)
+            QApplication::clipboard()->setText(QStringLiteral("the user's own text"));
+        const QString kept = QApplication::clipboard()->text();
+        QTest::mouseClick(find<QPushButton>("btnLogout"), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), userCopiedSince ? kept : QString());
+        TfmMain::forceTrayAvailable(std::nullopt);
+    }
+
+    QTEST_MAIN(TestLogoutClears)
 #include "tst_logoutclears.moc"

@@ -19,6 +19,8 @@ private slots:
     void cleanup();
     void firstHostStopsWhileTasksPoll();
     void sessionGoesToAHostOfAnotherName();
+    void statusBarFollowsTheCheck();
+    // Last: it changes demo's password in the shared state.
     void refusedLoginAgainBringsTheLoginBack();
 
 private:
@@ -219,6 +221,42 @@ void TestMainFailover::refusedLoginAgainBringsTheLoginBack()
     // Nothing more tries to log in behind the user's back.
     QTest::qWait(300);
     QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
+}
+
+// The status bar says what the check found, and the message goes when the
+// host answers again or the user logs out.
+void TestMainFailover::statusBarFollowsTheCheck()
+{
+    startServices(60000, QStringLiteral("127.0.0.1"));
+    const quint16 port = first->port();
+    QVERIFY(logInAndRent(first->host(), 1));
+    QStatusBar *bar = main->statusBar();
+    const QString checking = QStringLiteral("服务器无响应，正在检测其他服务器...");
+
+    // Everything the status bar says from here on.
+    QStringList said;
+    QObject listening;
+    connect(bar, &QStatusBar::messageChanged, &listening,
+            [&said](const QString &text) { said << text; });
+
+    // The only host stops: the check runs and finds none.
+    first.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(said.contains(checking), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!said.filter(QStringLiteral("没有服务器响应，")).isEmpty(), 5000);
+    QVERIFY(said.indexOf(checking) <
+            said.indexOf(said.filter(QStringLiteral("没有服务器响应，"))[0]));
+    // It is back on the same port: nothing to switch to, and nothing more to say.
+    first = std::make_unique<sim::SimServer>(data.path());
+    QCOMPARE(first->start(port), port);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->currentMessage(), QString(), 10000);
+    QVERIFY(main->isVisible());
+
+    // It stops again and the user logs out meanwhile.
+    first.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->currentMessage().isEmpty(), 10000);
+    QTest::mouseClick(main->findChild<QPushButton *>("btnLogout"), Qt::LeftButton);
+    QVERIFY(!main->isVisible());
+    QCOMPARE(bar->currentMessage(), QString());
 }
 
 QTEST_MAIN(TestMainFailover)

@@ -50,6 +50,10 @@ private slots:
     void sendRowAndWholeSms_data();
     void sendRowAndWholeSms();
     void codeAndNumberByKeys();
+    void tabOrderAfterCodes_data();
+    void tabOrderAfterCodes();
+    void linksShowFocus_data();
+    void linksShowFocus();
 
 private:
     Tframemob *newFrame(bool multi = false);
@@ -334,9 +338,11 @@ void TestFrmMobTask::sendFlow_data()
     QTest::addColumn<QList<int>>("states"); // the delivery states the service reports
     QTest::addColumn<QString>("caption");   // on the button at the end
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("delivered") << QList<int>{0, 1} << "发送成功" << false;
+    QTest::addColumn<bool>("byEnter"); // Enter in the content field rather than the button
+    QTest::newRow("delivered") << QList<int>{0, 1} << "发送成功" << false << false;
     // A failed delivery stops asking.
-    QTest::newRow("failed") << QList<int>{2} << "发送失败！" << true;
+    QTest::newRow("failed") << QList<int>{2} << "发送失败！" << true << false;
+    QTest::newRow("delivered, sent by Enter") << QList<int>{0, 1} << "发送成功" << false << true;
 }
 
 void TestFrmMobTask::sendFlow()
@@ -344,9 +350,16 @@ void TestFrmMobTask::sendFlow()
     QFETCH(QList<int>, states);
     QFETCH(QString, caption);
     QFETCH(bool, enabled);
+    QFETCH(bool, byEnter);
     newFrame();
     trmget()->stop(); // keep the SMS polls out of the way
-    QTest::mouseClick(btnsend(), Qt::LeftButton);
+    const auto submit = [&] {
+        if (byEnter)
+            QTest::keyClick(part<QLineEdit>("edtsms"), Qt::Key_Return);
+        else
+            QTest::mouseClick(btnsend(), Qt::LeftButton);
+    };
+    submit();
     QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|还没输入短信内容！"});
     QCOMPARE(btnsend()->text(), QStringLiteral("发送短信"));
     QCOMPARE(server->requestsFor("SendSms").size(), 0);
@@ -356,7 +369,7 @@ void TestFrmMobTask::sendFlow()
         sendStat.replies.push_back(Script::envelope(state));
     part<QComboBox>("cborecv")->setCurrentIndex(1);
     part<QLineEdit>("edtsms")->setText("注册 \"A\"");
-    QTest::mouseClick(btnsend(), Qt::LeftButton);
+    submit();
     QCOMPARE(btnsend()->text(), QStringLiteral("发送中..."));
     QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("SendSms").size(), 1, 2000);
     QCOMPARE(server->requestsFor("SendSms")[0].body,
@@ -511,6 +524,69 @@ void TestFrmMobTask::codeAndNumberByKeys()
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("13800001111"));
     auto *release = part<QPushButton>("Label3");
     QVERIFY(release->focusPolicy() & Qt::TabFocus);
+}
+
+void TestFrmMobTask::tabOrderAfterCodes_data()
+{
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<int>("codes");
+    QTest::newRow("one code") << false << 1;
+    QTest::newRow("a code per SMS") << true << 2;
+}
+
+// The code labels are made when the SMS comes; Tab still walks the frame in
+// its reading order: number, codes, SMS, send row, 释放号码, 加入黑名单.
+void TestFrmMobTask::tabOrderAfterCodes()
+{
+    QFETCH(bool, multi);
+    QFETCH(int, codes);
+    getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 111111。"),
+                      Script::envelope(0, "【某某】校检码：222222")};
+    newFrame(multi);
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QTRY_COMPARE(frame->codeLabels().size(), codes);
+    auto *number = part<QLineEdit>("edtmob");
+    number->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> expected;
+    for (QLabel *code : frame->codeLabels())
+        expected << code;
+    expected << memo() << part<QLineEdit>("edtsms") << part<QComboBox>("cborecv") << btnsend()
+             << part<QPushButton>("Label3") << part<QPushButton>("Label5");
+    QList<QWidget *> walked;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget();
+    }
+    QCOMPARE(walked, expected);
+    // Shift+Tab walks back the same way.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), part<QPushButton>("Label3"));
+}
+
+void TestFrmMobTask::linksShowFocus_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("释放号码") << "Label3";
+    QTest::newRow("加入黑名单") << "Label5";
+}
+
+// A link reached by the keyboard is drawn otherwise than one without it.
+void TestFrmMobTask::linksShowFocus()
+{
+    QFETCH(QString, link);
+    newFrame();
+    trmget()->stop();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    auto *button = frame->findChild<QPushButton *>(link);
+    QVERIFY(button);
+    part<QLineEdit>("edtmob")->setFocus(Qt::TabFocusReason);
+    const QImage without = button->grab().toImage();
+    for (int i = 0; i < 20 && QApplication::focusWidget() != button; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QCOMPARE(button->grab().toImage() == without, false);
 }
 
 QTEST_MAIN(TestFrmMobTask)

@@ -107,10 +107,13 @@ void TestHostFailover::checksOnlyAfterFailuresInARow()
     failover->noteFailure();
     failover->noteFailure();
     QCOMPARE(started.size(), 1);
-    // The host in use answered: no switch, nothing to tell.
+    // The host in use answered the check: no switch, and it answers again
+    // (the status bar and stalled tasks hear it from nothing else).
     QSignalSpy changed(failover.get(), &HostFailover::hostChanged);
+    QSignalSpy answers(failover.get(), &HostFailover::hostAnswersAgain);
     QTRY_VERIFY(!failover->checking());
     QCOMPARE(changed.size(), 0);
+    QCOMPARE(answers.size(), 1);
     QCOMPARE(failover->failuresInARow(), 0);
     QCOMPARE(server.requestsFor(QStringLiteral("check.txt")).size(), 1);
 }
