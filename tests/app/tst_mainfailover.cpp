@@ -21,6 +21,7 @@ private slots:
     void sessionGoesToAHostOfAnotherName();
     void statusBarFollowsTheCheck();
     // Last: it changes demo's password in the shared state.
+    void refusedLoginAgainBringsTheLoginBack_data();
     void refusedLoginAgainBringsTheLoginBack();
 
 private:
@@ -199,28 +200,48 @@ void TestMainFailover::sessionGoesToAHostOfAnotherName()
     QCOMPARE(second->db().value(active).toInt(), rentedBefore);
 }
 
+void TestMainFailover::refusedLoginAgainBringsTheLoginBack_data()
+{
+    // Who meets the lost session first: a task's poll in the background, the
+    // account page's fetch (which only shows a passing tip of its own) or a
+    // rental (which shows the request's error in a box).
+    QTest::addColumn<QString>("meets");
+    QTest::newRow("a task's poll") << QString();
+    QTest::newRow("个人信息 fetched") << QStringLiteral("account");
+    QTest::newRow("a rental") << QStringLiteral("rent");
+}
+
 void TestMainFailover::refusedLoginAgainBringsTheLoginBack()
 {
+    QFETCH(QString, meets);
     startServices(60000, QStringLiteral("127.0.0.1"));
     const quint16 port = first->port();
     tfrmcode *page = logInAndRent(first->host(), 1);
     QVERIFY(page);
     QVERIFY(main->isVisible());
     // The service restarts, and the password was changed meanwhile: the
-    // task's poll is answered "not logged in" and the login again refused.
+    // request is answered "not logged in" and the login again refused.
     QVERIFY(first->db().exec("UPDATE users SET pwd = 'changed9' WHERE name = 'demo@1'"));
     MsgBoxHook::clearSeen();
     first.reset();
     first = std::make_unique<sim::SimServer>(data.path());
     QCOMPARE(first->start(port), port);
+    if (meets == QLatin1String("account")) {
+        main->OpenPage(PageKind::UserManagement);
+    } else if (meets == QLatin1String("rent")) {
+        page->findChild<QSpinBox *>("upnum")->setValue(1);
+        QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 10000);
     QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
     QVERIFY(main->fmlogin && main->fmlogin->isVisible());
     QCOMPARE(main->fmlogin->findChild<QLineEdit *>("edtusers")->text(), QStringLiteral("demo"));
+    // Told once, in a box, whichever request met it.
     QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|登录已失效")});
     // Nothing more tries to log in behind the user's back.
     QTest::qWait(300);
     QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(first->requestsFor("GetMobileNum").size(), meets == QLatin1String("rent") ? 1 : 0);
 }
 
 // The status bar says what the check found, and the message goes when the
