@@ -476,6 +476,8 @@ void TestSession::endedSessionSendsNoCookie()
     const auto infos = server->requestsFor("GetUserInfo");
     QCOMPARE(infos.size(), 1);
     QVERIFY(!infos[0].hasHeader("Cookie"));
+}
+
 void TestSession::eachFormOfNotLoggedIn_data()
 {
     using Form = sim::SimServer::NotLoggedInForm;
