@@ -296,69 +296,71 @@ void TestLogoutClears::withdrawalDialogForgetsTheAccount()
     page->findChild<QPushButton *>("RzButton3")->click();
     QCOMPARE(shownAlipay, QString());
     QVERIFY2(!shownAmount.contains(QStringLiteral("234")), qPrintable(shownAmount));
-    // The session ends while a page's box is up (a poll found it lost): the page
-    // goes under the box, and what the page meant to do after the box is not
-    // done for an account that has left.
-    void TestLogoutClears::logoutUnderAPageBox()
-    {
-        TfmMain::forceTrayAvailable(true);
-        QVERIFY(fx.start());
-        QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo123")));
-        QPointer<QWidget> page = fx.main->OpenPage(PageKind::UserManagement);
-        QVERIFY(page);
-        funds_test::onModal<TfmToUser>([](TfmToUser *d) {
-            funds_test::child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
-            funds_test::child<QSpinBox>(d, "rznmrcdtMoney")->setValue(2);
-            funds_test::child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
-            QTest::mouseClick(funds_test::child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
-        });
-        // The success box runs for real; the logout comes while it is up.
-        MsgBoxHook::setAutoAnswer(MsgAnswer::None);
-        QString boxText;
-        funds_test::onModal<QMessageBox>([this, &boxText](QMessageBox *box) {
-            boxText = box->text();
-            fx.server->clearRequests();
-            fx.main->logOut();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            box->accept();
-        });
-        funds_test::child<QPushButton>(page.data(), "RzButton2")->click();
-        MsgBoxHook::setAutoAnswer(1);
-        QCOMPARE(boxText, QStringLiteral("转帐成功！"));
-        QVERIFY(page.isNull());
-        QVERIFY(fx.main->fmlogin->isVisible());
-        QTest::qWait(50);
-        QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 0);
-        TfmMain::forceTrayAvailable(std::nullopt);
-    }
+}
 
-    void TestLogoutClears::clipboardTakenBack_data()
-    {
-        QTest::addColumn<bool>("userCopiedSince");
-        QTest::newRow("the code copied last") << false;
-        QTest::newRow("something the user copied since") << true;
-    }
+// The session ends while a page's box is up (a poll found it lost): the page
+// goes under the box, and what the page meant to do after the box is not
+// done for an account that has left.
+void TestLogoutClears::logoutUnderAPageBox()
+{
+    TfmMain::forceTrayAvailable(true);
+    QVERIFY(fx.start());
+    QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo123")));
+    QPointer<QWidget> page = fx.main->OpenPage(PageKind::UserManagement);
+    QVERIFY(page);
+    funds_test::onModal<TfmToUser>([](TfmToUser *d) {
+        funds_test::child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
+        funds_test::child<QSpinBox>(d, "rznmrcdtMoney")->setValue(2);
+        funds_test::child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
+        QTest::mouseClick(funds_test::child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+    });
+    // The success box runs for real; the logout comes while it is up.
+    MsgBoxHook::setAutoAnswer(MsgAnswer::None);
+    QString boxText;
+    funds_test::onModal<QMessageBox>([this, &boxText](QMessageBox *box) {
+        boxText = box->text();
+        fx.server->clearRequests();
+        fx.main->logOut();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        box->accept();
+    });
+    funds_test::child<QPushButton>(page.data(), "RzButton2")->click();
+    MsgBoxHook::setAutoAnswer(1);
+    QCOMPARE(boxText, QStringLiteral("转帐成功！"));
+    QVERIFY(page.isNull());
+    QVERIFY(fx.main->fmlogin->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 0);
+    TfmMain::forceTrayAvailable(std::nullopt);
+}
 
-    // A code copied for the account that leaves is not pasted after the next
-    // login; what the user copied since is not ours to drop.
-    void TestLogoutClears::clipboardTakenBack()
-    {
-        QFETCH(bool, userCopiedSince);
-        QString number, code;
-        startWithACode(number, code);
-        if (QTest::currentTestFailed())
-            return;
-        auto *page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
-        QLabel *label = page->frames().first()->codeLabels().first();
-        QTest::mouseClick(label, Qt::LeftButton);
-        QCOMPARE(QApplication::clipboard()->text(), code);
-        if (userCopiedSince)
-            QApplication::clipboard()->setText(QStringLiteral("the user's own text"));
-        const QString kept = QApplication::clipboard()->text();
-        QTest::mouseClick(find<QPushButton>("btnLogout"), Qt::LeftButton);
-        QCOMPARE(QApplication::clipboard()->text(), userCopiedSince ? kept : QString());
-        TfmMain::forceTrayAvailable(std::nullopt);
-    }
+void TestLogoutClears::clipboardTakenBack_data()
+{
+    QTest::addColumn<bool>("userCopiedSince");
+    QTest::newRow("the code copied last") << false;
+    QTest::newRow("something the user copied since") << true;
+}
 
-    QTEST_MAIN(TestLogoutClears)
+// A code copied for the account that leaves is not pasted after the next
+// login; what the user copied since is not ours to drop.
+void TestLogoutClears::clipboardTakenBack()
+{
+    QFETCH(bool, userCopiedSince);
+    QString number, code;
+    startWithACode(number, code);
+    if (QTest::currentTestFailed())
+        return;
+    auto *page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
+    QLabel *label = page->frames().first()->codeLabels().first();
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), code);
+    if (userCopiedSince)
+        QApplication::clipboard()->setText(QStringLiteral("the user's own text"));
+    const QString kept = QApplication::clipboard()->text();
+    QTest::mouseClick(find<QPushButton>("btnLogout"), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), userCopiedSince ? kept : QString());
+    TfmMain::forceTrayAvailable(std::nullopt);
+}
+
+QTEST_MAIN(TestLogoutClears)
 #include "tst_logoutclears.moc"
