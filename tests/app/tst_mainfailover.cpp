@@ -215,6 +215,8 @@ void TestMainFailover::refusedLoginAgainBringsTheLoginBack()
 {
     QFETCH(QString, meets);
     startServices(60000, QStringLiteral("127.0.0.1"));
+    // One service's data for all rows: the row before changed the password.
+    QVERIFY(first->db().exec("UPDATE users SET pwd = 'demo123' WHERE name = 'demo@1'"));
     const quint16 port = first->port();
     tfrmcode *page = logInAndRent(first->host(), 1);
     QVERIFY(page);
