@@ -757,9 +757,12 @@ void TfmMain::onSessionLost(bool reported)
     // Only a logged-in window has a session to lose.
     if (!isVisible())
         return;
-    whenChannelIdle([this, reported] {
-        if (!reported)
-            ShowMsg(QStringLiteral("登录已失效"), QStringLiteral("提示"), MsgKind::Information);
+    // Whether or not a request of the user's met the loss (`reported`), the
+    // box comes here too: that request may have shown a passing tip only.
+    // The box says it once however many ask (see SessionKeeper::noticeLoss).
+    Q_UNUSED(reported)
+    whenChannelIdle([this] {
+        ShowMsg(SessionKeeper::lostText(), QStringLiteral("提示"), MsgKind::Information);
         logOut();
     });
 }

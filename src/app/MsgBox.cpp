@@ -1,6 +1,7 @@
 #include "MsgBox.h"
 
 #include "Plugin.h"
+#include "service/SessionKeeper.h"
 
 #include <QMessageBox>
 #include <QQueue>
@@ -78,8 +79,16 @@ bool MsgBoxHook::takeAnswer(MsgAnswer *result)
     return true;
 }
 
+// A box saying the session is lost comes once however many requests met it.
+static bool toldAlready(const QString &text)
+{
+    return text == SessionKeeper::lostText() && !SessionKeeper::instance()->noticeLoss();
+}
+
 MsgAnswer ShowMsg(const QString &text, const QString &caption, MsgKind kind)
 {
+    if (toldAlready(text))
+        return MsgAnswer::None;
     QMessageBox::Icon icon;
     switch (kind) {
     case MsgKind::Information:
@@ -121,6 +130,8 @@ void ShowTip(const QString &text, bool centred, int displayTime)
 
 MsgAnswer AppMessageBox(const QString &text, const QString &caption)
 {
+    if (toldAlready(text))
+        return MsgAnswer::Ok;
     MsgBoxHook::record(caption, text);
     MsgAnswer answer = MsgAnswer::None;
     if (!MsgBoxHook::takeAnswer(&answer))

@@ -7,6 +7,7 @@
 #include "funds/InputQuery.h"
 #include "funds/frmToUser.h"
 #include "service/CodeUntil.h"
+#include "service/SessionKeeper.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -214,7 +215,8 @@ void TFmChangePwd::enableChangeFor(QLineEdit *field)
 
 void TFmChangePwd::ShowUserInfo()
 {
-    if (!fetchAccount())
+    // A lost session is told by the main window, not as a failed fetch.
+    if (!fetchAccount() && CodeClient->CodeErrMsg != SessionKeeper::lostText())
         ShowTip(QStringLiteral("获取帐户信息失败，请稍后再试！"), true, 1000);
 }
 

@@ -143,14 +143,23 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData)
     if (m_busy)
         return false;
     m_busy = true;
+    m_refusedForSession = false;
     const QString sentSession = aCookie;
     Post(pGetCmd, pSendData);
     bool done = WaitReply() == WaitCompleted;
     SessionKeeper *keeper = SessionKeeper::instance();
     if (done && pGetCmd != CodeCmdType::CheckLogin) {
-        if (keeper->canRenew() && IsNotLoggedInReply(CodeCmdName(pGetCmd), recvBuf))
+        const bool notLoggedIn = IsNotLoggedInReply(CodeCmdName(pGetCmd), recvBuf);
+        if (notLoggedIn && keeper->canRenew()) {
             done = afterLostSession(pGetCmd, pSendData, sentSession);
-        else if (!recvBuf.isEmpty())
+            m_refusedForSession = !done;
+        } else if (notLoggedIn && keeper->isLost()) {
+            m_refusedForSession = true;
+            // Lost already (a poll met it first): this request did nothing,
+            // and says so rather than "the outcome is not known".
+            CodeErrMsg = SessionKeeper::lostText();
+            done = false;
+        } else if (!recvBuf.isEmpty())
             keeper->noteAnswered(sentSession);
     }
     m_busy = false;
@@ -187,7 +196,7 @@ bool TCode::afterLostSession(CodeCmdType cmd, const QString &data, const QString
         // Refused: the session is lost. Otherwise no answer: the session
         // may still be had later; nothing is known.
         if (!keeper->canRenew())
-            CodeErrMsg = QStringLiteral("登录已失效");
+            CodeErrMsg = SessionKeeper::lostText();
         return false;
     }
     // A method that rents, releases, sends or moves money is never sent
@@ -656,6 +665,9 @@ tRentResult TCode::GetMobNum(const tGetMobParam &aParam)
     const auto o = postForObject(*this, CodeCmdType::GetMobileNum, RecordToJson(aParam));
     if (!o) {
         result.error = CodeErrMsg;
+        // Refused for the session: nothing was rented, whatever else is known.
+        if (refusedForSession())
+            result.status = RentStatus::Refused;
         return result;
     }
     static const QHash<qint64, QString> messages = {

@@ -246,6 +246,9 @@ public:
     // Rents numbers. Whatever the outcome, CodeErrMsg holds the same text as
     // the result's error (the default error text after a rental).
     tRentResult GetMobNum(const tGetMobParam &aParam);
+    // The last blocking request was answered "not logged in" and not carried
+    // out in a renewed session: the service did nothing with it.
+    bool refusedForSession() const { return m_refusedForSession; }
     // Releases one number, or all of the user's numbers for "". IsDispoe
     // tells success; Money and LockMoney are then filled.
     tUserInfo RelaseMob(const QString &aMobil);
@@ -313,6 +316,7 @@ private:
     std::unique_ptr<QList<TAreaRecord>> m_cityList;
     quint64 m_pending = 0; // the exchange whose completion ends the wait, 0 when none
     bool m_busy = false;   // a blocking request runs; another one is refused
+    bool m_refusedForSession = false;
     bool m_completed = false;
     bool m_waiting = false;
     TWaitUi *m_waitUi = nullptr;

@@ -75,6 +75,7 @@ void SessionKeeper::setCredentials(const QString &name, const QString &password,
     m_name = name;
     m_password = password;
     m_lost = false;
+    m_lossNoticed = false;
     m_renewedCookie.clear();
 }
 
@@ -84,6 +85,7 @@ void SessionKeeper::clear()
     m_name.clear();
     m_password.clear();
     m_lost = false;
+    m_lossNoticed = false;
     if (m_request)
         HttpTransport::instance()->cancel(m_request);
     m_request = 0;
@@ -189,6 +191,14 @@ void SessionKeeper::noteRenewed(const QString &setCookie)
     if (CodeClient)
         CodeClient->adoptSession(setCookie);
     emit sessionRenewed();
+}
+
+bool SessionKeeper::noticeLoss()
+{
+    if (m_lost && m_lossNoticed)
+        return false;
+    m_lossNoticed = m_lost;
+    return true;
 }
 
 void SessionKeeper::noteRefused(bool reported)

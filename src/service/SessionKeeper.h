@@ -24,6 +24,12 @@ public:
     void clear();
     // A session is kept and may be renewed.
     bool canRenew() const { return m_client && !m_name.isEmpty() && !m_lost; }
+    bool isLost() const { return m_lost; }
+    // The user is told once that the session is lost, by whichever box comes
+    // first: the one of the request that met the refusal, or the main
+    // window's. False only when the loss has been told already.
+    bool noticeLoss();
+    static QString lostText() { return QStringLiteral("登录已失效"); }
     qint64 minLoginInterval() const { return m_minLoginIntervalMs; }
     void setMinLoginInterval(qint64 ms) { m_minLoginIntervalMs = ms; }
     QString userName() const { return m_name; }
@@ -72,6 +78,7 @@ private:
     QString m_name, m_password;
     QPointer<QObject> m_client;
     bool m_lost = false;
+    bool m_lossNoticed = false;
     quint64 m_request = 0;   // the login under way, 0 when none
     bool m_loginDue = false; // a login waits for the minimum interval
     qint64 m_lastLoginMs = 0;
