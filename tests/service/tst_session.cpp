@@ -46,6 +46,8 @@ private slots:
     void endedSessionSendsNoCookie();
     void eachFormOfNotLoggedIn_data();
     void eachFormOfNotLoggedIn();
+    void backgroundRefreshRenewsOnce_data();
+    void backgroundRefreshRenewsOnce();
 
 private:
     // The stand-in stops and starts again on the same port and data: every
@@ -593,6 +595,44 @@ void TestSession::eachFormOfNotLoggedIn()
     QTRY_COMPARE(renewed.size(), 1);
     QCOMPARE(SessionCookie, client->aCookie);
     QCOMPARE(server->strictViolations(), QStringList());
+}
+
+void TestSession::backgroundRefreshRenewsOnce_data()
+{
+    QTest::addColumn<bool>("loginRefused"); // the password was changed elsewhere
+    QTest::addColumn<int>("fetches");
+    QTest::newRow("login refused") << true << 1;
+    QTest::newRow("refused again after the login") << false << 2;
+}
+
+// A background fetch of the figures whose session cannot be had back: one
+// login, at most one fetch again, then the session is lost; the figures
+// shown stay as they were.
+void TestSession::backgroundRefreshRenewsOnce()
+{
+    QFETCH(bool, loginRefused);
+    QFETCH(int, fetches);
+    if (loginRefused)
+        server->db().exec("UPDATE users SET pwd = 'changed9' WHERE name = 'demo@1'");
+    restartService();
+    if (!loginRefused)
+        server->addBeforeCall([](sim::Call &c) {
+            if (c.request.method == u"GetUserInfo")
+                c.user.clear();
+        });
+    UserInfo.Money = QStringLiteral("1.00");
+    QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
+    AccountRefresh refresh([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    QSignalSpy refreshed(&refresh, &AccountRefresh::refreshed);
+    refresh.request();
+    QVERIFY(lost.wait(5000));
+    QTRY_VERIFY(!refresh.isRunning());
+    QTest::qWait(500);
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(server->requestsFor("GetUserInfo").size(), fetches);
+    QCOMPARE(refreshed.size(), 0);
+    QCOMPARE(UserInfo.Money, QStringLiteral("1.00"));
+    QCOMPARE(lost.size(), 1);
 }
 
 QTEST_MAIN(TestSession)
