@@ -3,6 +3,7 @@
 #include "funds/FundsRules.h"
 #include "service/CodeUntil.h"
 #include "service/GetHttp.h"
+#include "service/SessionKeeper.h"
 
 AccountRefresh::AccountRefresh(SessionFn session, QObject *parent)
     : QObject(parent), m_session(std::move(session))
@@ -18,7 +19,7 @@ void AccountRefresh::request()
     start();
 }
 
-void AccountRefresh::start()
+void AccountRefresh::start(bool renewed)
 {
     m_running = true;
     m_again = false;
@@ -27,9 +28,27 @@ void AccountRefresh::start()
     const quint64 sentAt = funds::figuresGeneration();
     TGetHttp::Create(
         QStringLiteral("GetUserInfo"), QString(), &info, 0, TGetHttp::Mode::Post, this,
-        [this, account, sentAt](TGetHttp *reply) {
+        [this, account, sentAt, renewed, cookie = info.cookies](TGetHttp *reply) {
+            SessionKeeper *keeper = SessionKeeper::instance();
+            const bool answered = reply->succeeded() && !reply->sRtn.isEmpty();
+            if (answered && IsNotLoggedInReply(reply->APICMD, reply->sRtn)) {
+                // A read: once the session is back it is asked again, once.
+                // Requests that came meanwhile are folded into that fetch.
+                keeper->renew(cookie, this, [this, renewed](bool ok) {
+                    if (ok && !renewed) {
+                        start(true);
+                        return;
+                    }
+                    m_running = false;
+                    if (m_again)
+                        start();
+                });
+                return;
+            }
             m_running = false;
-            const auto figures = reply->succeeded() ? ReadUserInfoReply(reply->sRtn) : std::nullopt;
+            if (answered)
+                keeper->noteAnswered(cookie);
+            const auto figures = answered ? ReadUserInfoReply(reply->sRtn) : std::nullopt;
             // The session may have changed hands meanwhile: the
             // figures are only this account's when it is still
             // the one logged in. Figures written since this

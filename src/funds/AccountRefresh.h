@@ -10,7 +10,9 @@ struct TPostInfo;
 // number blacklisted, a money request whose reply was lost). Requests that
 // come while a fetch runs are folded into one more fetch after it. A fetch
 // that fails, that answers for an account no longer logged in, or whose
-// figures were written anew while it ran, leaves UserInfo as it was.
+// figures were written anew while it ran, leaves UserInfo as it was. A fetch
+// answered "not logged in" has the session renewed in the background and is
+// made once more.
 class AccountRefresh : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +30,9 @@ signals:
     void refreshed();
 
 private:
-    void start();
+    // `renewed`: the session was renewed for this fetch; it is not renewed
+    // for it again.
+    void start(bool renewed = false);
 
     SessionFn m_session;
     bool m_running = false;

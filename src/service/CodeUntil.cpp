@@ -551,8 +551,12 @@ tUserInfo TCode::GetUserInfos()
 
 std::optional<tUserInfo> ReadUserInfoReply(const QString &reply)
 {
+    // In every form the service has for it ("0", {"code":-10}); read as an
+    // account it would show empty figures and the state of Type 0.
+    if (IsNotLoggedInReply(QStringLiteral("GetUserInfo"), reply))
+        return std::nullopt;
     const auto d = JsonRead::replyD(reply);
-    if (!d || JsonRead::text(*d) == QLatin1String("0"))
+    if (!d)
         return std::nullopt;
     const auto o = JsonRead::parseObject(JsonRead::text(*d));
     if (!o || o->isEmpty())

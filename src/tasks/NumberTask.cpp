@@ -11,9 +11,11 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -60,6 +62,32 @@ int hexValue(QChar c)
     if (u >= 'A' && u <= 'F')
         return u - 'A' + 10;
     return -1;
+}
+
+// The SMS each task has shown, by number and project, for the process's
+// lifetime: a task of the number rented later must not take them for its own.
+struct ShownByTask {
+    quint64 task = 0;
+    qint64 rentedAtMs = 0;
+    QStringList texts;
+};
+
+QHash<QString, QList<ShownByTask>> &shownByNumber()
+{
+    static QHash<QString, QList<ShownByTask>> shown;
+    return shown;
+}
+
+// The records are the account's own.
+QString shownKey(const QString &number, const QString &pid)
+{
+    return UserInfo.UserName + u'|' + number + u'|' + pid.trimmed();
+}
+
+quint64 nextTaskSerial()
+{
+    static quint64 serial = 0;
+    return ++serial;
 }
 
 // No reply at all. An empty text counts alike: the service never answers
@@ -159,7 +187,7 @@ void NumberTask::setIntervalScale(double scale)
     scaleSlot() = scale > 0 ? scale : 1.0;
 }
 
-NumberTask::NumberTask(QObject *parent) : QObject(parent)
+NumberTask::NumberTask(QObject *parent) : QObject(parent), m_serial(nextTaskSerial())
 {
     iStartTick = now();
     m_rentedAtMs = QDateTime::currentMSecsSinceEpoch();
@@ -388,6 +416,7 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
 void NumberTask::showSms(const QString &text)
 {
     m_shown << text;
+    noteShown();
     if (!block) {
         m_smsDone = true;
         pollTimer->stop();
@@ -406,6 +435,11 @@ void NumberTask::showSms(const QString &text)
 void NumberTask::restoreShown(const QStringList &sms)
 {
     m_shown = sms;
+    noteShown();
+    // Any of them may have been shown from the records before the restart
+    // while the service still held it: a poll that hands one out is checked
+    // against the records rather than shown again.
+    m_aheadOfPolls = sms;
     m_smsDone = !block && !sms.isEmpty();
     if (!m_smsDone)
         reconcile();
@@ -437,6 +471,38 @@ void NumberTask::lookUpRecords(int page)
                          HandleRecordReply(reply);
                      }))
         m_reconcileDue = false;
+}
+
+void NumberTask::setRentedAt(qint64 epochMs)
+{
+    m_rentedAtMs = epochMs;
+    if (!m_shown.isEmpty())
+        noteShown();
+}
+
+void NumberTask::noteShown()
+{
+    QList<ShownByTask> &tasks = shownByNumber()[shownKey(m_number, sPid)];
+    auto it = std::find_if(tasks.begin(), tasks.end(),
+                           [this](const ShownByTask &t) { return t.task == m_serial; });
+    if (it == tasks.end())
+        it = tasks.insert(tasks.end(), ShownByTask{m_serial, 0, {}});
+    it->rentedAtMs = m_rentedAtMs;
+    it->texts = m_shown;
+}
+
+QStringList NumberTask::shownByOtherTasks() const
+{
+    QStringList texts;
+    const auto tasks = shownByNumber().constFind(shownKey(m_number, sPid));
+    if (tasks == shownByNumber().cend())
+        return texts;
+    for (const ShownByTask &t : *tasks)
+        // A task that ended before this rental's window began has no row
+        // in it.
+        if (t.task != m_serial && t.rentedAtMs + TaskLifetimeMs >= m_rentedAtMs - ClockSkewMs)
+            texts += t.texts;
+    return texts;
 }
 
 qint64 NumberTask::rentedAtServiceMs() const
@@ -508,7 +574,7 @@ void NumberTask::showFromRecords(const QList<TMoneyRecord> &rows)
     for (const TMoneyRecord &row : rows)
         if (ofThisRental(row))
             texts.prepend(row.SMS);
-    QStringList shown = m_shown;
+    QStringList shown = m_shown + shownByOtherTasks();
     for (const QString &text : std::as_const(texts)) {
         if (m_closing || m_smsDone)
             break;

@@ -40,8 +40,10 @@ public:
     // and twice as long after each further poll without a reply, up to this.
     static constexpr int MaxStallRetryMs = 80000;
     // How far the service's clock may be off the client's: the SMS records
-    // are read from that much before the rental.
-    static constexpr qint64 ClockSkewMs = 120000;
+    // are read, and their rows taken as this rental's, from that much before
+    // the rental. An earlier rental's SMS in that window is told apart by
+    // what the earlier task showed (see shownByOtherTasks()).
+    static constexpr qint64 ClockSkewMs = 15 * 60 * 1000;
     // The SMS records are read in pages of this many rows, at most this many
     // pages per look-up.
     static constexpr int RecordPageRows = 50;
@@ -76,7 +78,7 @@ public:
 
     // When the number was rented (wall clock, milliseconds since 1970, UTC):
     // the SMS records are searched from then on. Creation time by default.
-    void setRentedAt(qint64 epochMs) { m_rentedAtMs = epochMs; }
+    void setRentedAt(qint64 epochMs);
     // A task brought back after a restart, with the SMS it showed before:
     // it looks its number up in the SMS records (see reconcile()).
     void restoreShown(const QStringList &sms);
@@ -160,6 +162,14 @@ private:
     // The row belongs to this rental: its number, its project, and not sent
     // before the rental by the service's clock (give or take ClockSkewMs).
     bool ofThisRental(const TMoneyRecord &row) const;
+    // Keeps what this task has shown where the number's other tasks find it.
+    void noteShown();
+    // What the other tasks of this number and project (in this process, also
+    // those gone or brought back after a restart) have shown: SMS of their
+    // rentals, which the records hold too. The number is held by one rental
+    // at a time, so each of these texts stands for one row that is not this
+    // rental's.
+    QStringList shownByOtherTasks() const;
     // The rental's time as the service writes the records' times: its own
     // wall-clock time as milliseconds.
     qint64 rentedAtServiceMs() const;
@@ -199,7 +209,8 @@ private:
     QString m_sentCookie;       // the cookie of the request in flight
     QString m_sentHost;         // and the base URL it went to
     qint64 m_rentedAtMs = 0;
-    QStringList m_shown; // every SMS text shown, in order
+    const quint64 m_serial; // tells this task's shown SMS from the others'
+    QStringList m_shown;    // every SMS text shown, in order
     // Shown from the records while the service may still hand them out: a
     // poll that hands out one of these texts is not shown; the records then
     // tell (by count) whether it was that SMS or another with the same text.

@@ -1,5 +1,6 @@
 #include "../tasks/TaskScript.h"
 #include "LoggedInClient.h"
+#include "funds/AccountRefresh.h"
 #include "service/CodeUntil.h"
 #include "service/SessionKeeper.h"
 #include "tasks/NumberTask.h"
@@ -22,6 +23,8 @@ private slots:
     void cleanup();
     void notLoggedInReplies_data();
     void notLoggedInReplies();
+    void userInfoReplies_data();
+    void userInfoReplies();
     void readIsAskedAgain();
     void rentalIsNotSentAgain();
     void refusedLoginLosesTheSession();
@@ -43,6 +46,8 @@ private slots:
     void endedSessionSendsNoCookie();
     void eachFormOfNotLoggedIn_data();
     void eachFormOfNotLoggedIn();
+    void backgroundRefreshRenewsOnce_data();
+    void backgroundRefreshRenewsOnce();
 
 private:
     // The stand-in stops and starts again on the same port and data: every
@@ -146,6 +151,30 @@ void TestSession::notLoggedInReplies()
     QFETCH(QString, reply);
     QFETCH(bool, notLoggedIn);
     QCOMPARE(IsNotLoggedInReply(method, reply), notLoggedIn);
+}
+
+void TestSession::userInfoReplies_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("money"); // empty: no figures
+    QTest::newRow("code -10") << R"({"d":"{\"code\":-10}"})" << QString();
+    QTest::newRow("0") << R"({"d":"0"})" << QString();
+    QTest::newRow("number 0") << R"({"d":0})" << QString();
+    QTest::newRow("empty object") << R"({"d":"{}"})" << QString();
+    QTest::newRow("an account") << R"({"d":"{\"Money\":\"5.00\",\"Type\":1}"})"
+                                << QStringLiteral("5.00");
+}
+
+// "Not logged in", in whichever form, is no account: read as one it would
+// show empty figures and the state of Type 0 (frozen).
+void TestSession::userInfoReplies()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, money);
+    const auto info = ReadUserInfoReply(reply);
+    QCOMPARE(info.has_value(), !money.isEmpty());
+    if (info)
+        QCOMPARE(info->Money, money);
 }
 
 void TestSession::readIsAskedAgain()
@@ -486,7 +515,8 @@ void TestSession::eachFormOfNotLoggedIn_data()
     const QList<QPair<const char *, Form>> forms = {
         {"usual", Form::Usual}, {"code -10", Form::CodeMinus10}, {"bare 0", Form::BareZero}};
     for (const auto &[name, form] : forms)
-        for (const char *op : {"account info", "rental", "poll", "send"})
+        for (const char *op :
+             {"account info", "account figures in the background", "rental", "poll", "send"})
             QTest::addRow("%s, %s", name, op) << form << QString::fromLatin1(op);
 }
 
@@ -505,6 +535,22 @@ void TestSession::eachFormOfNotLoggedIn()
         server->setNotLoggedInForm(form);
         QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
         QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
+    } else if (operation == u"account figures in the background") {
+        // As after an SMS was charged: the panel's figures are fetched
+        // again, read after the login again, never taken from the refusal.
+        restartService();
+        server->setNotLoggedInForm(form);
+        UserInfo.Money = QStringLiteral("1.00");
+        UserInfo.UserStatu = QStringLiteral("x");
+        AccountRefresh refresh([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+        QSignalSpy refreshed(&refresh, &AccountRefresh::refreshed);
+        refresh.request();
+        QVERIFY(refreshed.wait(5000));
+        QCOMPARE(refreshed.size(), 1);
+        QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
+        QCOMPARE(UserInfo.UserStatu, GetUserText(1, 1));
+        QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
+        QVERIFY(!refresh.isRunning());
     } else if (operation == u"rental") {
         restartService();
         server->setNotLoggedInForm(form);
@@ -549,6 +595,44 @@ void TestSession::eachFormOfNotLoggedIn()
     QTRY_COMPARE(renewed.size(), 1);
     QCOMPARE(SessionCookie, client->aCookie);
     QCOMPARE(server->strictViolations(), QStringList());
+}
+
+void TestSession::backgroundRefreshRenewsOnce_data()
+{
+    QTest::addColumn<bool>("loginRefused"); // the password was changed elsewhere
+    QTest::addColumn<int>("fetches");
+    QTest::newRow("login refused") << true << 1;
+    QTest::newRow("refused again after the login") << false << 2;
+}
+
+// A background fetch of the figures whose session cannot be had back: one
+// login, at most one fetch again, then the session is lost; the figures
+// shown stay as they were.
+void TestSession::backgroundRefreshRenewsOnce()
+{
+    QFETCH(bool, loginRefused);
+    QFETCH(int, fetches);
+    if (loginRefused)
+        server->db().exec("UPDATE users SET pwd = 'changed9' WHERE name = 'demo@1'");
+    restartService();
+    if (!loginRefused)
+        server->addBeforeCall([](sim::Call &c) {
+            if (c.request.method == u"GetUserInfo")
+                c.user.clear();
+        });
+    UserInfo.Money = QStringLiteral("1.00");
+    QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
+    AccountRefresh refresh([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    QSignalSpy refreshed(&refresh, &AccountRefresh::refreshed);
+    refresh.request();
+    QVERIFY(lost.wait(5000));
+    QTRY_VERIFY(!refresh.isRunning());
+    QTest::qWait(500);
+    QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
+    QCOMPARE(server->requestsFor("GetUserInfo").size(), fetches);
+    QCOMPARE(refreshed.size(), 0);
+    QCOMPARE(UserInfo.Money, QStringLiteral("1.00"));
+    QCOMPARE(lost.size(), 1);
 }
 
 QTEST_MAIN(TestSession)

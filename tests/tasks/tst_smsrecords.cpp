@@ -29,11 +29,20 @@ private slots:
     void sameTextTwice();
     void stalledTaskRecoversByItself();
     void stalledTaskBacksOff();
+    void earlierRentalsSmsStaysOut_data();
+    void earlierRentalsSmsStaysOut();
+    void clientClockAhead_data();
+    void clientClockAhead();
+    void restoredShownSmsNotShownAgain();
 
 private:
     // Rents one number of project 1001 and returns it.
     QString rentOne(bool multi);
     void startTask(NumberTask &task, const QString &number, bool multi, QStringList &got);
+    // The first SMS of `number` arrives at the service; `handedOut`: to the
+    // last run of the client, which did not keep it. Its text; empty when
+    // the service did not take the step.
+    QString smsArrives(const QString &number, bool handedOut);
     // A row in the SMS records of `number`; `ofRental`: of its latest rental
     // (which the service then hands out), else of none.
     void addRecord(const QString &number, int pid, qint64 at, const QString &text,
@@ -171,6 +180,17 @@ void TestSmsRecords::startTask(NumberTask &task, const QString &number, bool mul
     connect(&task, &NumberTask::smsReceived, this, [&got](const QString &t) { got << t; });
 }
 
+QString TestSmsRecords::smsArrives(const QString &number, bool handedOut)
+{
+    simNow += 1000;
+    // Any request brings the service's rentals up to date.
+    if (client->GetUserInfos().Money.isEmpty())
+        return {};
+    if (handedOut && !server->db().exec("UPDATE rentals SET delivered = 1 WHERE mob = ?", {number}))
+        return {};
+    return server->db().value("SELECT text FROM sms_records WHERE mob = ?", {number}).toString();
+}
+
 void TestSmsRecords::addRecord(const QString &number, int pid, qint64 at, const QString &text,
                                bool ofRental)
 {
@@ -221,11 +241,7 @@ void TestSmsRecords::lookUpReadsFurtherPages()
     // of newer rows the keyword also finds.
     const QString number = rentOne(true);
     QVERIFY(!number.isEmpty());
-    simNow += 1000;
-    QVERIFY(!client->GetUserInfos().Money.isEmpty()); // the SMS arrives
-    QVERIFY(server->db().exec("UPDATE rentals SET delivered = 1 WHERE mob = ?", {number}));
-    const QString sms =
-        server->db().value("SELECT text FROM sms_records WHERE mob = ?", {number}).toString();
+    const QString sms = smsArrives(number, true);
     QVERIFY(!sms.isEmpty());
     for (int i = 0; i < NumberTask::RecordPageRows + 10; ++i)
         addRecord(number, 1002, simNow + 1000 + i, QStringLiteral("other %1").arg(i));
@@ -327,6 +343,121 @@ void TestSmsRecords::stalledTaskBacksOff()
     // connection, so the task's own count is the measure.)
     const int polls = task.pollCount();
     QVERIFY2(polls >= 3 && polls <= 5, qPrintable(QString::number(polls)));
+}
+
+void TestSmsRecords::earlierRentalsSmsStaysOut_data()
+{
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<bool>("restored");    // the earlier task was brought back with it shown
+    QTest::addColumn<bool>("sameTextNow"); // this rental gets an SMS with the same text too
+    QTest::newRow("multi") << true << false << false;
+    QTest::newRow("single") << false << false << false;
+    QTest::newRow("earlier task restored") << true << true << false;
+    QTest::newRow("the same text in this rental too") << true << false << true;
+}
+
+void TestSmsRecords::earlierRentalsSmsStaysOut()
+{
+    // The number rented again in the same project a minute after the earlier
+    // rental's SMS: that SMS is the earlier task's, not this one's, and in
+    // single-SMS mode it must not end the task before its own SMS comes.
+    QFETCH(bool, multi);
+    QFETCH(bool, restored);
+    QFETCH(bool, sameTextNow);
+    // A text of its own per row: the tasks of earlier rows rented the same
+    // number.
+    const QString old = QStringLiteral("OLD code %1").arg(QTest::currentDataTag());
+    const QString number = rentOne(multi);
+    QVERIFY(!number.isEmpty());
+    addRecord(number, 1001, simNow - 60000, old);
+    {
+        NumberTask earlier;
+        QStringList earlierGot;
+        startTask(earlier, number, multi, earlierGot);
+        earlier.setRentedAt(simNow - 120000);
+        if (restored) {
+            earlier.restoreShown({old});
+        } else {
+            QSignalSpy reconciled(&earlier, &NumberTask::reconciled);
+            earlier.restoreShown({});
+            QVERIFY(reconciled.wait(5000));
+            QCOMPARE(earlierGot, QStringList{old});
+        }
+        earlier.setClosing();
+    }
+    if (sameTextNow)
+        addRecord(number, 1001, simNow + 500, old);
+    NumberTask task;
+    QStringList got;
+    startTask(task, number, multi, got);
+    QSignalSpy reconciled(&task, &NumberTask::reconciled);
+    task.restoreShown({});
+    QVERIFY(reconciled.wait(5000));
+    QTest::qWait(300);
+    simNow += 1000; // this rental's own SMS arrives
+    QTRY_COMPARE_WITH_TIMEOUT(
+        server->db()
+            .value("SELECT delivered FROM rentals WHERE mob = ? ORDER BY id DESC LIMIT 1", {number})
+            .toInt(),
+        1, 5000);
+    QTest::qWait(300);
+    const QString own =
+        server->db()
+            .value("SELECT text FROM sms_records WHERE mob = ? AND rental <> 0", {number})
+            .toString();
+    QVERIFY(!own.isEmpty());
+    const QStringList expected = sameTextNow ? QStringList{old, own} : QStringList{own};
+    QCOMPARE(got, expected);
+}
+
+void TestSmsRecords::clientClockAhead_data()
+{
+    QTest::addColumn<qint64>("aheadMs");
+    QTest::newRow("90 s") << qint64(90000);
+    QTest::newRow("3 min") << qint64(180000);
+    QTest::newRow("10 min") << qint64(600000);
+}
+
+void TestSmsRecords::clientClockAhead()
+{
+    // The SMS was handed out while the client was away, and the client's
+    // clock (the task's rental time) is ahead of the service's.
+    QFETCH(qint64, aheadMs);
+    const QString number = rentOne(true);
+    QVERIFY(!number.isEmpty());
+    const QString sms = smsArrives(number, true);
+    QVERIFY(!sms.isEmpty());
+    NumberTask task;
+    QStringList got;
+    startTask(task, number, true, got);
+    task.setRentedAt(simNow - 1000 + aheadMs);
+    QSignalSpy reconciled(&task, &NumberTask::reconciled);
+    task.restoreShown({});
+    QVERIFY(reconciled.wait(5000));
+    QTest::qWait(300);
+    QCOMPARE(got, QStringList{sms});
+}
+
+void TestSmsRecords::restoredShownSmsNotShownAgain()
+{
+    // The last run showed the SMS from the records while the service still
+    // held it, then the client stopped: brought back with it on screen, the
+    // task does not show it again when a poll hands it out.
+    const QString number = rentOne(true);
+    QVERIFY(!number.isEmpty());
+    const QString sms = smsArrives(number, false);
+    QVERIFY(!sms.isEmpty());
+    NumberTask task;
+    QStringList got;
+    startTask(task, number, true, got);
+    QSignalSpy reconciled(&task, &NumberTask::reconciled);
+    task.restoreShown({sms});
+    QVERIFY(reconciled.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        server->db().value("SELECT delivered FROM rentals WHERE mob = ?", {number}).toInt(), 1,
+        3000);
+    QTest::qWait(500);
+    QCOMPARE(got, QStringList{});
 }
 
 QTEST_MAIN(TestSmsRecords)
