@@ -59,6 +59,10 @@ public:
         Restart, // the files were put back: the program on disk is another one now
     };
     static StartCheck recoverUnfinishedInstall();
+    // Starts the program now on disk in place of this one (Restart).
+    static void restartRecovered();
+    // Marks the start that restartRecovered made.
+    static constexpr char RestartedAfterUndoVariable[] = "CORVENA_RESTARTED_AFTER_UNDO";
     // The client is up (its first window shown): a new install is kept and
     // its backup goes.
     static void confirmStarted();

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
-#include <QProcess>
 
 int main(int argc, char **argv)
 {
@@ -65,8 +64,7 @@ int main(int argc, char **argv)
                 QStringLiteral("提示"), MsgKind::Information);
         return 0;
     case TAppUpdate::StartCheck::Restart:
-        QProcess::startDetached(UpdateInstallDir() + GetExeFileName(),
-                                QCoreApplication::arguments().mid(1), UpdateInstallDir());
+        TAppUpdate::restartRecovered();
         return 0;
     }
 

@@ -171,7 +171,7 @@ void TestUpdateEndToEnd::aNewClientThatCrashesIsUndone()
 }
 
 // The updater was gone (killed, or it gave up waiting) when the new client
-// died before its window came up; the user starts it again.
+// died twice before its window came up; the user starts it again.
 void TestUpdateEndToEnd::anUnconfirmedNewClientIsUndoneAtItsNextStart()
 {
     QVERIFY(QFile::remove(exe));
@@ -183,7 +183,7 @@ void TestUpdateEndToEnd::anUnconfirmedNewClientIsUndoneAtItsNextStart()
     journal.state = InstallJournal::State::Swapped;
     journal.files.append({"corvena", true});
     journal.sha256 = QByteArray(64, 'a');
-    journal.starts = 1;
+    journal.starts = 2;
     QVERIFY(journal.write(dir->path()));
     QProcess client;
     startClient(client, QString());
