@@ -314,6 +314,9 @@ void TAppUpdate::handOver()
                         .arg(why));
         return;
     }
+    // A new version that got this far runs: kept, or the updater would
+    // take its unconfirmed start for a failed one and undo it.
+    confirmStarted();
     // The updater is beside the program and replaces the files there; the
     // package and the hand-over file are in the data directory (--appdir).
     const QString exeDir = UpdateInstallDir();

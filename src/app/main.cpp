@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -73,9 +74,16 @@ int main(int argc, char **argv)
     fmToUser = new TfmToUser(&mainWindow);
     frmforget = new Tfrmforget(&mainWindow);
     markStartupWhenShown(mainWindow.fmlogin);
-    // A new version that got as far as its first window is kept.
-    if (TAppUpdate::firstStartPending())
-        afterFirstPaint(mainWindow.fmlogin, &mainWindow, [] { TAppUpdate::confirmStarted(); });
+    // A new version that has run a while with its first window up is kept;
+    // when that window never shows, a while after the start.
+    if (TAppUpdate::firstStartPending()) {
+        afterFirstPaint(mainWindow.fmlogin, &mainWindow, [&mainWindow] {
+            QTimer::singleShot(TAppUpdate::ConfirmAfterPaintMs, &mainWindow,
+                               [] { TAppUpdate::confirmStarted(); });
+        });
+        QTimer::singleShot(TAppUpdate::ConfirmAtTheLatestMs, &mainWindow,
+                           [] { TAppUpdate::confirmStarted(); });
+    }
     QObject::connect(&mainWindow, &TfmMain::programEnding, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     return app.exec();

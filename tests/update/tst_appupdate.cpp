@@ -37,6 +37,9 @@ private slots:
     void unfinishedInstallKeepsTheClient();
     void installedCopyIsUpdatedByItsPackage();
     void followsTheHostInUse();
+    void aRecoveryRestartsTheProgramOnce_data();
+    void aRecoveryRestartsTheProgramOnce();
+    void aHandOverKeepsTheNewVersionThatRuns();
 
 private:
     void offer(const QString &package);
@@ -417,6 +420,67 @@ void TestAppUpdate::followsTheHostInUse()
     startUpdate(update, "missing.zip");
     QTRY_VERIFY(!update.isUpdating());
     QCOMPARE(openedAddresses(), QList<QUrl>{QUrl(other.baseUrl() + "htm.aspx?id=34")});
+}
+
+void TestAppUpdate::aRecoveryRestartsTheProgramOnce_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<bool>("byRecovery");
+    QTest::addColumn<bool>("restart");
+    const QByteArray prepared =
+        R"({"state":"prepared","files":[{"path":"libx.so","hadOld":true}]})";
+    const QByteArray failed =
+        R"({"state":"swapped","starts":2,"files":[{"path":"libx.so","hadOld":true}]})";
+    QTest::newRow("an interrupted install") << prepared << false << true;
+    QTest::newRow("an interrupted install, in the restarted program") << prepared << true << false;
+    QTest::newRow("a failed new client") << failed << false << true;
+    QTest::newRow("a failed new client, in the restarted program") << failed << true << false;
+}
+
+// The program a recovery restarts never restarts itself again: a journal
+// that comes back at every start cannot make starts without end.
+void TestAppUpdate::aRecoveryRestartsTheProgramOnce()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(bool, byRecovery);
+    QFETCH(bool, restart);
+    QFile f(programDir.filePath(JournalFileName));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(journal);
+    f.close();
+    if (byRecovery)
+        qputenv(TAppUpdate::RestartedAfterUndoVariable, "1");
+    const TAppUpdate::StartCheck check = TAppUpdate::recoverUnfinishedInstall();
+    QCOMPARE(check, restart ? TAppUpdate::StartCheck::Restart : TAppUpdate::StartCheck::Go);
+    // Not passed on to what this program starts later (the updater).
+    QVERIFY(!qEnvironmentVariableIsSet(TAppUpdate::RestartedAfterUndoVariable));
+    QVERIFY(!QFileInfo::exists(programDir.filePath(JournalFileName)));
+    QVERIFY(QFileInfo::exists(appDir.filePath(UpdateResultName)));
+}
+
+// A new version that runs well enough to hand over to the updater is kept:
+// the updater must not take its unconfirmed start for a failed one.
+void TestAppUpdate::aHandOverKeepsTheNewVersionThatRuns()
+{
+    QFile f(programDir.filePath(JournalFileName));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"state":"swapped","starts":0,"files":[{"path":"libx.so","hadOld":true}]})");
+    f.close();
+    QVERIFY(QDir().mkpath(programDir.filePath(BackupFolderName)));
+    QCOMPARE(TAppUpdate::recoverUnfinishedInstall(), TAppUpdate::StartCheck::Go);
+    QVERIFY(TAppUpdate::firstStartPending());
+    TAppUpdate update(nullptr);
+    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    startUpdate(update, "big.zip");
+    bool journalAtHandOver = true;
+    update.setStarter([&](const QString &, const QStringList &) {
+        journalAtHandOver = QFileInfo::exists(programDir.filePath(JournalFileName));
+        return true;
+    });
+    QTRY_COMPARE(ending.size(), 1);
+    QVERIFY(!journalAtHandOver);
+    QVERIFY(!TAppUpdate::firstStartPending());
+    QVERIFY(!QFileInfo::exists(programDir.filePath(BackupFolderName)));
 }
 
 QTEST_MAIN(TestAppUpdate)

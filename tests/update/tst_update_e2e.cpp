@@ -138,9 +138,9 @@ void TestUpdateEndToEnd::installsTheNewVersion()
     QVERIFY(QFileInfo::exists(dir->filePath("updater/readme.txt")));
     for (const char *left : {PackageFileName, UpLogName, UpdaterFilesName, UpdateResultName})
         QVERIFY2(!QFileInfo::exists(QDir(data).filePath(left)), left);
-    QTRY_VERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dir->filePath(JournalFileName)), 40000);
     QVERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
-    QVERIFY2(log().contains("the new client has started"), qPrintable(log()));
+    QTRY_VERIFY2(log().contains("the new client has started"), qPrintable(log()));
     if (apart)
         QVERIFY(!QFileInfo::exists(QDir(data).filePath("corvena")));
 }
