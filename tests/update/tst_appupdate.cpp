@@ -8,7 +8,9 @@
 #include "update/InstallJournal.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QtTest>
 
 // The client's side of an update: one at a time, the upgrading window, the
@@ -40,6 +42,7 @@ private slots:
     void aRecoveryRestartsTheProgramOnce_data();
     void aRecoveryRestartsTheProgramOnce();
     void aHandOverKeepsTheNewVersionThatRuns();
+    void aJournalThatCannotBeRemovedRestartsNothing();
 
 private:
     void offer(const QString &package);
@@ -481,6 +484,28 @@ void TestAppUpdate::aHandOverKeepsTheNewVersionThatRuns()
     QVERIFY(!journalAtHandOver);
     QVERIFY(!TAppUpdate::firstStartPending());
     QVERIFY(!QFileInfo::exists(programDir.filePath(BackupFolderName)));
+}
+
+// An interrupted install undone in a program directory this user cannot
+// write: the journal stays, and a restart would find it again and again.
+void TestAppUpdate::aJournalThatCannotBeRemovedRestartsNothing()
+{
+    QTemporaryDir readOnly;
+    QVERIFY(readOnly.isValid());
+    if (QProcess::execute("mount", {"-t", "tmpfs", "tmpfs", readOnly.path()}) != 0)
+        QSKIP("a read-only program directory needs mount rights");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {readOnly.path()}); });
+    QFile f(QDir(readOnly.path()).filePath(JournalFileName));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"state":"prepared","files":[{"path":"libx.so","hadOld":true}]})");
+    f.close();
+    QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", readOnly.path()}), 0);
+    SetUpdateInstallDir(readOnly.path());
+    const auto back = qScopeGuard([&] { SetUpdateInstallDir(programDir.path()); });
+    QCOMPARE(TAppUpdate::recoverUnfinishedInstall(), TAppUpdate::StartCheck::Go);
+    QVERIFY(QFileInfo::exists(f.fileName()));
+    const QString note = QString::fromUtf8(readAll(appDir.filePath(UpdateResultName)));
+    QVERIFY2(note.contains(f.fileName()) && note.contains("无法删除"), qPrintable(note));
 }
 
 QTEST_MAIN(TestAppUpdate)
