@@ -139,7 +139,8 @@ void TestUpdateEndToEnd::installsTheNewVersion()
     for (const char *left : {PackageFileName, UpLogName, UpdaterFilesName, UpdateResultName})
         QVERIFY2(!QFileInfo::exists(QDir(data).filePath(left)), left);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dir->filePath(JournalFileName)), 40000);
-    QVERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
+    // The backup goes right after the journal.
+    QTRY_VERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
     QTRY_VERIFY2(log().contains("the new client has started"), qPrintable(log()));
     if (apart)
         QVERIFY(!QFileInfo::exists(QDir(data).filePath("corvena")));
