@@ -211,7 +211,13 @@ TAppUpdate::StartCheck TAppUpdate::recoverUnfinishedInstall()
     // disk starts instead, once. An undone install whose journal stays
     // would be found again by that start; the program that runs goes on.
     // A failed new client does not: the old one it put back takes over.
-    if (restarted || !putBack || (journalLeft && r.outcome == InstallRecovery::Outcome::Undone))
+    // A failed new client whose undo put the program back, though not
+    // everything: the old program runs (and retries the undo at its start).
+    const bool programBack = r.outcome == InstallRecovery::Outcome::UndoFailed &&
+                             (!r.refusedSha256.isEmpty() || !r.refusedVersion.isEmpty()) &&
+                             !r.notRestored.contains(GetExeFileName());
+    if (restarted || !(putBack || programBack) ||
+        (journalLeft && r.outcome == InstallRecovery::Outcome::Undone))
         return StartCheck::Go;
     return StartCheck::Restart;
 }

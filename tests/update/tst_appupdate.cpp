@@ -43,6 +43,8 @@ private slots:
     void aRecoveryRestartsTheProgramOnce();
     void aHandOverKeepsTheNewVersionThatRuns();
     void aJournalThatCannotBeRemovedRestartsNothing();
+    void aFailedClientsUndoThatStopsStartsTheOldProgram_data();
+    void aFailedClientsUndoThatStopsStartsTheOldProgram();
 
 private:
     void offer(const QString &package);
@@ -506,6 +508,52 @@ void TestAppUpdate::aJournalThatCannotBeRemovedRestartsNothing()
     QVERIFY(QFileInfo::exists(f.fileName()));
     const QString note = QString::fromUtf8(readAll(appDir.filePath(UpdateResultName)));
     QVERIFY2(note.contains(f.fileName()) && note.contains("无法删除"), qPrintable(note));
+}
+
+void TestAppUpdate::aFailedClientsUndoThatStopsStartsTheOldProgram_data()
+{
+    QTest::addColumn<bool>("byRecovery");
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("in the failed new client") << false << true;
+    QTest::newRow("in the restarted program") << true << false;
+}
+
+// The undo of a failed new client puts the program back but cannot put
+// back a library: the old program takes over (once), the journal and the
+// backup stay for the next try, and the package is refused.
+void TestAppUpdate::aFailedClientsUndoThatStopsStartsTheOldProgram()
+{
+    QFETCH(bool, byRecovery);
+    QFETCH(bool, restart);
+    const QDir program(programDir.path());
+    QVERIFY(program.mkpath(QString(BackupFolderName)));
+    for (const QString &name : {GetExeFileName(), QStringLiteral("libx.so")}) {
+        QFile saved(program.filePath(QString(BackupFolderName) + "/" + name));
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write("old");
+    }
+    // Something in the library's way: it cannot be put back.
+    QVERIFY(program.mkpath("libx.so/in-the-way"));
+    const auto clean = qScopeGuard([&] {
+        QDir(program.filePath("libx.so")).removeRecursively();
+        QDir(program.filePath(BackupFolderName)).removeRecursively();
+        QFile::remove(program.filePath(JournalFileName));
+        QFile::remove(program.filePath(GetExeFileName()));
+    });
+    InstallJournal journal;
+    journal.state = InstallJournal::State::Swapped;
+    journal.starts = 2;
+    journal.sha256 = QByteArray(64, 'c');
+    journal.files = {{GetExeFileName(), true}, {"libx.so", true}};
+    QVERIFY(journal.write(programDir.path()));
+    if (byRecovery)
+        qputenv(TAppUpdate::RestartedAfterUndoVariable, "1");
+    QCOMPARE(TAppUpdate::recoverUnfinishedInstall(),
+             restart ? TAppUpdate::StartCheck::Restart : TAppUpdate::StartCheck::Go);
+    QCOMPARE(readAll(program.filePath(GetExeFileName())), QByteArray("old"));
+    QVERIFY(IsRefusedPackage(appDir.path(), journal.sha256));
+    QCOMPARE(InstallJournal::read(programDir.path())->state, InstallJournal::State::Undoing);
+    QVERIFY(QFileInfo::exists(program.filePath(QString(BackupFolderName) + "/libx.so")));
 }
 
 QTEST_MAIN(TestAppUpdate)
