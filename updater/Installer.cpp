@@ -59,11 +59,45 @@ bool isPlainFileName(const QString &name)
            name != QLatin1String("..");
 }
 
+// Undoes the install whose new client failed its first start, refuses its
+// package for good and starts the old client again, when it is whole.
+void undoFirstStart(const InstallOptions &o, const QString &exePath, const InstallJournal &journal,
+                    Log &log, InstallResult &result)
+{
+    const QString installDir = QDir(o.installDir).absolutePath();
+    const InstallRecovery undo =
+        UndoFailedStart(installDir, journal, [&](const QString &l) { log.line(l); });
+    result.outcome = InstallResult::Outcome::RolledBack;
+    result.detail = undo.detail;
+    // Whatever stands in its place now, this package failed.
+    RememberFailedInstall(o.appDir, undo.refusedSha256, undo.refusedVersion);
+    if (undo.outcome == InstallRecovery::Outcome::UndoFailed) {
+        // The journal and the backup stay for the next start to finish.
+        log.line(QStringLiteral("rollback incomplete: %1").arg(undo.detail));
+        leaveNote(o.appDir,
+                  restoreFailedNote(QDir(installDir).filePath(QLatin1String(BackupFolderName))));
+        const QString exe = QDir(installDir).relativeFilePath(exePath);
+        if (undo.notRestored.contains(exe)) {
+            result.clientStarted = false;
+            return;
+        }
+    } else {
+        log.line(QStringLiteral("old version restored; package %1 will not be installed again")
+                     .arg(QString::fromLatin1(undo.refusedSha256.isEmpty()
+                                                  ? undo.refusedVersion.toLatin1()
+                                                  : undo.refusedSha256)));
+        leaveNote(o.appDir,
+                  QStringLiteral("新版本无法启动，已恢复原版本。请前往官网下载最新版本。"));
+    }
+    result.clientStarted = o.startClient && o.startClient(exePath, o.clientArgs);
+    log.line(result.clientStarted ? QStringLiteral("started %1").arg(exePath)
+                                  : QStringLiteral("could not start %1").arg(exePath));
+}
+
 // Waits for the new client's first start to be confirmed. When the client
-// ends before that, the install is undone, the package refused for good and
-// the old client started again.
-void watchFirstStart(const InstallOptions &o, const QString &exePath, Log &log,
-                     InstallResult &result)
+// ends before that, the install is undone.
+void watchFirstStart(const InstallOptions &o, const QString &exePath, const QByteArray &sha,
+                     Log &log, InstallResult &result)
 {
     const QString installDir = QDir(o.installDir).absolutePath();
     auto open = [&] {
@@ -89,29 +123,14 @@ void watchFirstStart(const InstallOptions &o, const QString &exePath, Log &log,
     lock.lock(installDir, true);
     const std::optional<InstallJournal> journal = InstallJournal::read(installDir);
     if (!journal || journal->state != InstallJournal::State::Swapped) {
-        log.line(QStringLiteral("the new client has started"));
+        log.line(IsRefusedPackage(o.appDir, sha)
+                     ? QStringLiteral("another start of the client has undone the install")
+                     : QStringLiteral("the new client has started"));
         return;
     }
     log.line(QStringLiteral("the new client ended before it had started properly: undoing the "
                             "install"));
-    const InstallRecovery undo =
-        UndoFailedStart(installDir, *journal, [&](const QString &l) { log.line(l); });
-    result.outcome = InstallResult::Outcome::RolledBack;
-    if (undo.outcome == InstallRecovery::Outcome::UndoFailed) {
-        log.line(QStringLiteral("rollback incomplete: %1").arg(undo.detail));
-        leaveNote(o.appDir,
-                  restoreFailedNote(QDir(installDir).filePath(QLatin1String(BackupFolderName))));
-        result.detail = undo.detail;
-        return;
-    }
-    RememberRefusedPackage(o.appDir, undo.refusedSha256);
-    log.line(QStringLiteral("old version restored; package %1 will not be installed again")
-                 .arg(QString::fromLatin1(undo.refusedSha256)));
-    leaveNote(o.appDir, QStringLiteral("新版本无法启动，已恢复原版本。请前往官网下载最新版本。"));
-    result.detail = undo.detail;
-    result.clientStarted = o.startClient && o.startClient(exePath, o.clientArgs);
-    log.line(result.clientStarted ? QStringLiteral("started %1").arg(exePath)
-                                  : QStringLiteral("could not start %1").arg(exePath));
+    undoFirstStart(o, exePath, *journal, log, result);
 }
 
 } // namespace
@@ -168,9 +187,11 @@ InstallResult RunInstall(const InstallOptions &o)
     if (blocked)
         log.line(QStringLiteral("the interrupted install could not be finished: %1")
                      .arg(recovered.detail));
-    if (recovered.outcome == InstallRecovery::Outcome::StartFailed) {
+    if (recovered.outcome == InstallRecovery::Outcome::StartFailed ||
+        (recovered.outcome == InstallRecovery::Outcome::UndoFailed &&
+         !recovered.refusedSha256.isEmpty())) {
         // Its client could not start: never offered as an update again.
-        RememberRefusedPackage(o.appDir, recovered.refusedSha256);
+        RememberFailedInstall(o.appDir, recovered.refusedSha256, recovered.refusedVersion);
         log.line(QStringLiteral("old version restored; package %1 will not be installed again")
                      .arg(QString::fromLatin1(recovered.refusedSha256)));
     }
@@ -245,7 +266,7 @@ InstallResult RunInstall(const InstallOptions &o)
     // For this client, and newer than the one installed.
     const QString running = GetFileVer(exePath);
     PackageCheck check = CheckPackage(package, o.publicKey, {PackageRole::Client, running, {}});
-    if (check.ok() && IsRefusedPackage(o.appDir, sha)) {
+    if (check.ok() && IsRefusedPackage(o.appDir, sha, check.manifest.version)) {
         check.result = PackageCheck::Result::NotForUs;
         check.detail = QStringLiteral("refused before");
     }
@@ -314,6 +335,7 @@ InstallResult RunInstall(const InstallOptions &o)
 
     InstallJournal journal;
     journal.sha256 = sha;
+    journal.version = check.manifest.version;
     QString failure;
     for (const ManifestEntry &e : std::as_const(check.manifest.files)) {
         const QFileInfo target(installDir.filePath(e.path));
@@ -373,7 +395,17 @@ InstallResult RunInstall(const InstallOptions &o)
     // The client takes the install lock for its first start.
     lock.unlock();
     restart();
-    if (result.clientStarted && o.confirmWaitMs > 0)
-        watchFirstStart(o, exePath, log, result);
+    if (o.startClient && !result.clientStarted) {
+        // A new client that cannot even be executed never gets to count
+        // its start: undone at once.
+        InstallLock again;
+        again.lock(installDir.absolutePath(), true);
+        std::optional<InstallJournal> swapped = InstallJournal::read(installDir.absolutePath());
+        if (swapped && swapped->state == InstallJournal::State::Swapped) {
+            log.line(QStringLiteral("the new client cannot be started: undoing the install"));
+            undoFirstStart(o, exePath, *swapped, log, result);
+        }
+    } else if (result.clientStarted && o.confirmWaitMs > 0)
+        watchFirstStart(o, exePath, sha, log, result);
     return result;
 }

@@ -166,18 +166,28 @@ InstallLock firstStartLock;
 
 TAppUpdate::StartCheck TAppUpdate::recoverUnfinishedInstall()
 {
-    const InstallRecovery r = RecoverInstallUnlessBusy(UpdateInstallDir(), {}, &firstStartLock);
+    // Set in a start that a recovery made: it never makes another.
+    const bool restarted = qEnvironmentVariableIsSet(RestartedAfterUndoVariable);
+    qunsetenv(RestartedAfterUndoVariable);
+    const QString version = QString::fromLatin1(ClientVersion());
+    const InstallRecovery r =
+        RecoverInstallUnlessBusy(UpdateInstallDir(), {}, &firstStartLock, version);
     if (r.outcome == InstallRecovery::Outcome::Busy)
         return StartCheck::Busy;
     if (r.outcome == InstallRecovery::Outcome::Nothing ||
         r.outcome == InstallRecovery::Outcome::Finished ||
         r.outcome == InstallRecovery::Outcome::FirstStart)
         return StartCheck::Go;
-    if (r.outcome == InstallRecovery::Outcome::StartFailed)
-        RememberRefusedPackage(GetAppPath(), r.refusedSha256);
+    // A new client that failed, also when its files could not all be put
+    // back: never installed again.
+    if (r.outcome == InstallRecovery::Outcome::StartFailed || !r.refusedSha256.isEmpty() ||
+        !r.refusedVersion.isEmpty())
+        RememberFailedInstall(GetAppPath(), r.refusedSha256, r.refusedVersion);
+    const QString journal = UpdateInstallDir() + QLatin1String(JournalFileName);
+    const bool journalLeft = QFileInfo::exists(journal);
     // An update that a crash interrupted: the user learns of it at the
     // next occasion, as of one the updater refused.
-    const QString text =
+    QString text =
         r.outcome == InstallRecovery::Outcome::Undone
             ? QStringLiteral("上次升级没有完成，已恢复原版本。请前往官网下载最新版本。")
         : r.outcome == InstallRecovery::Outcome::StartFailed
@@ -188,15 +198,35 @@ TAppUpdate::StartCheck TAppUpdate::recoverUnfinishedInstall()
             : QStringLiteral("上次升级没有完成，恢复原版本时出错！原来的文件保存在：%1 。请前往"
                              "官网下载最新版本。")
                   .arg(UpdateInstallDir() + QLatin1String(BackupFolderName));
-    qWarning("Corvena: %s", qPrintable(r.detail.isEmpty() ? text : r.detail));
+    const bool putBack = r.outcome == InstallRecovery::Outcome::Undone ||
+                         r.outcome == InstallRecovery::Outcome::StartFailed;
+    if (putBack && journalLeft)
+        text += QStringLiteral("升级记录文件 %1 无法删除，请检查程序目录的写入权限。").arg(journal);
+    qWarning("Corvena: %s",
+             qPrintable(r.detail.isEmpty() ? text : r.detail + QLatin1Char(' ') + text));
     QSaveFile f(GetAppPath() + QLatin1String(UpdateResultName));
     if (f.open(QIODevice::WriteOnly) && f.write(text.toUtf8() + "\n") > 0)
         f.commit();
-    // This process is the program the undo took away: the one now on disk
-    // starts instead.
-    const bool putBack = r.outcome == InstallRecovery::Outcome::Undone ||
-                         r.outcome == InstallRecovery::Outcome::StartFailed;
-    return putBack ? StartCheck::Restart : StartCheck::Go;
+    // This process may be the program the undo took away: the one now on
+    // disk starts instead, once. An undone install whose journal stays
+    // would be found again by that start; the program that runs goes on.
+    // A failed new client does not: the old one it put back takes over.
+    // A failed new client whose undo put the program back, though not
+    // everything: the old program runs (and retries the undo at its start).
+    const bool programBack = r.outcome == InstallRecovery::Outcome::UndoFailed &&
+                             (!r.refusedSha256.isEmpty() || !r.refusedVersion.isEmpty()) &&
+                             !r.notRestored.contains(GetExeFileName());
+    if (restarted || !(putBack || programBack) ||
+        (journalLeft && r.outcome == InstallRecovery::Outcome::Undone))
+        return StartCheck::Go;
+    return StartCheck::Restart;
+}
+
+void TAppUpdate::restartRecovered()
+{
+    qputenv(RestartedAfterUndoVariable, "1");
+    QProcess::startDetached(UpdateInstallDir() + GetExeFileName(),
+                            QCoreApplication::arguments().mid(1), UpdateInstallDir());
 }
 
 bool TAppUpdate::firstStartPending()
@@ -207,7 +237,7 @@ bool TAppUpdate::firstStartPending()
 void TAppUpdate::confirmStarted()
 {
     if (firstStartLock.isHeld()) {
-        ConfirmInstall(UpdateInstallDir());
+        ConfirmInstall(UpdateInstallDir(), QString::fromLatin1(ClientVersion()));
         firstStartLock.unlock();
     }
 }
@@ -290,6 +320,9 @@ void TAppUpdate::handOver()
                         .arg(why));
         return;
     }
+    // A new version that got this far runs: kept, or the updater would
+    // take its unconfirmed start for a failed one and undo it.
+    confirmStarted();
     // The updater is beside the program and replaces the files there; the
     // package and the hand-over file are in the data directory (--appdir).
     const QString exeDir = UpdateInstallDir();

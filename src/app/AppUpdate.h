@@ -59,9 +59,17 @@ public:
         Restart, // the files were put back: the program on disk is another one now
     };
     static StartCheck recoverUnfinishedInstall();
-    // The client is up (its first window shown): a new install is kept and
-    // its backup goes.
+    // Starts the program now on disk in place of this one (Restart).
+    static void restartRecovered();
+    // Marks the start that restartRecovered made.
+    static constexpr char RestartedAfterUndoVariable[] = "CORVENA_RESTARTED_AFTER_UNDO";
+    // The client is up: a new install is kept and its backup goes. Called a
+    // while after the first window is painted (a crash while the client
+    // sets itself up is undone), at the latest a while after the start, and
+    // before a hand-over to the updater.
     static void confirmStarted();
+    static constexpr int ConfirmAfterPaintMs = 10000;
+    static constexpr int ConfirmAtTheLatestMs = 30000;
     // Whether this is a new install's first start, not yet confirmed.
     static bool firstStartPending();
     // "scheme://host[:port]" of an address, for the user.

@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
-#include <QProcess>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -65,8 +65,7 @@ int main(int argc, char **argv)
                 QStringLiteral("提示"), MsgKind::Information);
         return 0;
     case TAppUpdate::StartCheck::Restart:
-        QProcess::startDetached(UpdateInstallDir() + GetExeFileName(),
-                                QCoreApplication::arguments().mid(1), UpdateInstallDir());
+        TAppUpdate::restartRecovered();
         return 0;
     }
 
@@ -75,9 +74,16 @@ int main(int argc, char **argv)
     fmToUser = new TfmToUser(&mainWindow);
     frmforget = new Tfrmforget(&mainWindow);
     markStartupWhenShown(mainWindow.fmlogin);
-    // A new version that got as far as its first window is kept.
-    if (TAppUpdate::firstStartPending())
-        afterFirstPaint(mainWindow.fmlogin, &mainWindow, [] { TAppUpdate::confirmStarted(); });
+    // A new version that has run a while with its first window up is kept;
+    // when that window never shows, a while after the start.
+    if (TAppUpdate::firstStartPending()) {
+        afterFirstPaint(mainWindow.fmlogin, &mainWindow, [&mainWindow] {
+            QTimer::singleShot(TAppUpdate::ConfirmAfterPaintMs, &mainWindow,
+                               [] { TAppUpdate::confirmStarted(); });
+        });
+        QTimer::singleShot(TAppUpdate::ConfirmAtTheLatestMs, &mainWindow,
+                           [] { TAppUpdate::confirmStarted(); });
+    }
     QObject::connect(&mainWindow, &TfmMain::programEnding, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     return app.exec();

@@ -94,6 +94,25 @@ QString unpackUpdaterFiles(const QString &zipPath, const QByteArray &key,
     return failure;
 }
 
+// A line of the list that refuses every package of a version; never a hash.
+QByteArray refusedVersionEntry(const QString &version)
+{
+    return "version " + version.trimmed().toLower().toUtf8();
+}
+
+bool rememberRefused(const QString &dataDir, const QByteArray &entry)
+{
+    QList<QByteArray> list = refusedList(dataDir);
+    if (list.contains(entry))
+        return true;
+    list.append(entry);
+    // The latest hundred are plenty: a server offers one package at a time.
+    while (list.size() > 100)
+        list.removeFirst();
+    QSaveFile f(refusedListPath(dataDir));
+    return f.open(QIODevice::WriteOnly) && f.write(list.join('\n') + '\n') > 0 && f.commit();
+}
+
 } // namespace
 
 QString UpdateInstallDir()
@@ -112,24 +131,27 @@ void SetUpdateInstallDir(const QString &dir)
     installDirOverride = dir.isEmpty() ? QString() : AddSlash(QDir(dir).absolutePath());
 }
 
-bool IsRefusedPackage(const QString &dataDir, const QByteArray &sha256)
+bool IsRefusedPackage(const QString &dataDir, const QByteArray &sha256, const QString &version)
 {
-    return !sha256.isEmpty() && refusedList(dataDir).contains(sha256.toLower());
+    const QList<QByteArray> list = refusedList(dataDir);
+    return (!sha256.isEmpty() && list.contains(sha256.toLower())) ||
+           (!version.isEmpty() && list.contains(refusedVersionEntry(version)));
 }
 
 bool RememberRefusedPackage(const QString &dataDir, const QByteArray &sha256)
 {
-    if (sha256.isEmpty())
-        return false;
-    QList<QByteArray> list = refusedList(dataDir);
-    if (list.contains(sha256.toLower()))
-        return true;
-    list.append(sha256.toLower());
-    // The latest hundred are plenty: a server offers one package at a time.
-    while (list.size() > 100)
-        list.removeFirst();
-    QSaveFile f(refusedListPath(dataDir));
-    return f.open(QIODevice::WriteOnly) && f.write(list.join('\n') + '\n') > 0 && f.commit();
+    return sha256.isEmpty() ? false : rememberRefused(dataDir, sha256.toLower());
+}
+
+bool RememberRefusedVersion(const QString &dataDir, const QString &version)
+{
+    return version.isEmpty() ? false : rememberRefused(dataDir, refusedVersionEntry(version));
+}
+
+bool RememberFailedInstall(const QString &dataDir, const QByteArray &sha256, const QString &version)
+{
+    return sha256.isEmpty() ? RememberRefusedVersion(dataDir, version)
+                            : RememberRefusedPackage(dataDir, sha256);
 }
 
 bool IsDownloadAddress(const QString &address)
@@ -341,7 +363,7 @@ void TAutoUpdate::PlayerDownDone(TDownIdHttp *down)
         m_worker->deleteLater();
         m_worker = nullptr;
         m_packageSha256 = outcome->sha;
-        m_refusedBefore = IsRefusedPackage(appDir, outcome->sha);
+        m_refusedBefore = IsRefusedPackage(appDir, outcome->sha, outcome->check.manifest.version);
         if (m_refusedBefore || !outcome->check.ok()) {
             m_refusal = m_refusedBefore ? QStringLiteral("refused before") : outcome->check.detail;
             if (!m_refusedBefore && outcome->check.refused())

@@ -48,11 +48,19 @@ QString UpdateInstallDir();
 // Seam for tests: another program directory; empty: the real one.
 void SetUpdateInstallDir(const QString &dir);
 
-// Whether the package with this SHA-256 (hex) was refused before, by the
-// list in dataDir.
-bool IsRefusedPackage(const QString &dataDir, const QByteArray &sha256);
+// Whether the package with this SHA-256 (hex), or any package of this
+// version, was refused before, by the list in dataDir.
+bool IsRefusedPackage(const QString &dataDir, const QByteArray &sha256,
+                      const QString &version = QString());
 // Adds it to that list.
 bool RememberRefusedPackage(const QString &dataDir, const QByteArray &sha256);
+// Adds a whole version to that list: for a failed install whose package
+// hash is not known (an older updater's journal).
+bool RememberRefusedVersion(const QString &dataDir, const QString &version);
+// Remembers the package of an install whose new client failed: by its hash,
+// else by its version. False when neither is known.
+bool RememberFailedInstall(const QString &dataDir, const QByteArray &sha256,
+                           const QString &version);
 
 // Whether the download would fetch address: http or https, the scheme in
 // any case.

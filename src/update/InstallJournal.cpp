@@ -1,5 +1,6 @@
 #include "InstallJournal.h"
 #include "InstallLock.h"
+#include "UpdatePackage.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,16 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// Starts of a new client that may end before confirming: one may be cut
+// short (a power cut, a logout), the second decides.
+constexpr int MaxUnconfirmedStarts = 2;
+
+bool isVersion(const InstallJournal &journal, const QString &runningVersion)
+{
+    return journal.version.isEmpty() || runningVersion.isEmpty() ||
+           CompareVersions(journal.version, runningVersion) == 0;
+}
+
 } // namespace
 
 std::optional<InstallJournal> InstallJournal::read(const QString &installDir, bool *damaged)
@@ -47,6 +58,8 @@ std::optional<InstallJournal> InstallJournal::read(const QString &installDir, bo
     const QString state = o.value(QLatin1String("state")).toString();
     if (state == QLatin1String("swapped"))
         j.state = State::Swapped;
+    else if (state == QLatin1String("undoing"))
+        j.state = State::Undoing;
     else if (state != QLatin1String("prepared")) {
         if (damaged)
             *damaged = true;
@@ -67,6 +80,7 @@ std::optional<InstallJournal> InstallJournal::read(const QString &installDir, bo
     }
     j.sha256 = o.value(QLatin1String("sha256")).toString().toLatin1();
     j.starts = std::max(0, o.value(QLatin1String("starts")).toInt());
+    j.version = o.value(QLatin1String("version")).toString();
     return j;
 }
 
@@ -76,12 +90,14 @@ bool InstallJournal::write(const QString &installDir) const
     for (const File &f : files)
         list.append(
             QJsonObject{{QStringLiteral("path"), f.path}, {QStringLiteral("hadOld"), f.hadOld}});
-    const QJsonObject o{{QStringLiteral("state"), state == State::Swapped
-                                                      ? QStringLiteral("swapped")
-                                                      : QStringLiteral("prepared")},
-                        {QStringLiteral("files"), list},
-                        {QStringLiteral("sha256"), QString::fromLatin1(sha256)},
-                        {QStringLiteral("starts"), starts}};
+    const QJsonObject o{
+        {QStringLiteral("state"), state == State::Swapped   ? QStringLiteral("swapped")
+                                  : state == State::Undoing ? QStringLiteral("undoing")
+                                                            : QStringLiteral("prepared")},
+        {QStringLiteral("files"), list},
+        {QStringLiteral("sha256"), QString::fromLatin1(sha256)},
+        {QStringLiteral("starts"), starts},
+        {QStringLiteral("version"), version}};
     QSaveFile out(journalPath(installDir));
     const QByteArray text = QJsonDocument(o).toJson();
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
@@ -181,8 +197,15 @@ InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &jou
         }
     }
     SyncDirectory(installDir);
+    // Restores in subfolders reach the disk before the journal can go.
+    for (const InstallJournal::File &f : journal.files)
+        if (f.path.contains(QLatin1Char('/'))) {
+            SyncDirectory(QFileInfo(dir.filePath(f.path)).absolutePath());
+            SyncDirectory(QFileInfo(backup.filePath(f.path)).absolutePath());
+        }
     if (!failed.isEmpty()) {
         r.outcome = InstallRecovery::Outcome::UndoFailed;
+        r.notRestored = failed;
         r.detail = QStringLiteral("not restored: %1; the old files are in %2")
                        .arg(failed.join(QStringLiteral(", ")), backup.absolutePath());
     }
@@ -203,6 +226,11 @@ InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
         r.detail = QStringLiteral("unreadable journal %1").arg(journalPath(installDir));
         return r;
     }
+    if (journal && journal->state == InstallJournal::State::Undoing) {
+        if (log)
+            log(QStringLiteral("an undo of an install was interrupted: finishing it"));
+        return UndoFailedStart(installDir, *journal, log);
+    }
     if (journal && journal->state == InstallJournal::State::Swapped && journal->starts > 0) {
         // The new client began a start and never said it was up.
         if (log)
@@ -222,8 +250,11 @@ InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
             return r;
     }
     QDir(dir.filePath(QLatin1String(StagingFolderName))).removeRecursively();
-    if (journal)
-        InstallJournal::remove(installDir);
+    if (journal && !InstallJournal::remove(installDir)) {
+        if (log)
+            log(QStringLiteral("the install journal cannot be removed: %1").arg(systemError()));
+        r.detail = QStringLiteral("the journal %1 cannot be removed").arg(journalPath(installDir));
+    }
     return r;
 }
 
@@ -231,11 +262,11 @@ bool UnfinishedInstallRemains(const QString &installDir)
 {
     bool damaged = false;
     const std::optional<InstallJournal> journal = InstallJournal::read(installDir, &damaged);
-    return damaged || (journal && journal->state == InstallJournal::State::Prepared);
+    return damaged || (journal && journal->state != InstallJournal::State::Swapped);
 }
 
 InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log,
-                                         InstallLock *keep)
+                                         InstallLock *keep, const QString &runningVersion)
 {
     InstallLock own;
     InstallLock &lock = keep ? *keep : own;
@@ -248,25 +279,41 @@ InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const Instal
     // A lock file that cannot be made (a read-only program directory): no
     // updater can install there either.
     std::optional<InstallJournal> journal = InstallJournal::read(installDir);
-    if (journal && journal->state == InstallJournal::State::Swapped && journal->starts == 0) {
-        // This is the new client's first start; counted before anything
-        // of it can fail.
-        journal->starts = 1;
+    if (journal && journal->state == InstallJournal::State::Swapped) {
+        if (!isVersion(*journal, runningVersion) || journal->starts >= MaxUnconfirmedStarts) {
+            if (log)
+                log(QStringLiteral("the new client did not start properly (%1 starts, this is "
+                                   "version %2): undoing the install")
+                        .arg(journal->starts)
+                        .arg(runningVersion));
+            // The program that runs is the one that failed (or not the
+            // one the journal put in place): refused by what it is.
+            if (journal->version.isEmpty())
+                journal->version = runningVersion;
+            const InstallRecovery r = UndoFailedStart(installDir, *journal, log);
+            lock.unlock();
+            return r;
+        }
+        // A start of the new client, counted before anything of it can fail.
+        ++journal->starts;
         journal->write(installDir);
         if (log)
-            log(QStringLiteral("first start of the new client"));
+            log(QStringLiteral("start %1 of the new client").arg(journal->starts));
         InstallRecovery r;
         r.outcome = InstallRecovery::Outcome::FirstStart;
         return r;
     }
+    // Held through the recovery: an updater starting meanwhile waits.
+    InstallRecovery r = RecoverInstall(installDir, log);
     lock.unlock();
-    return RecoverInstall(installDir, log);
+    return r;
 }
 
-bool ConfirmInstall(const QString &installDir)
+bool ConfirmInstall(const QString &installDir, const QString &runningVersion)
 {
     const std::optional<InstallJournal> journal = InstallJournal::read(installDir);
-    if (!journal || journal->state != InstallJournal::State::Swapped)
+    if (!journal || journal->state != InstallJournal::State::Swapped ||
+        !isVersion(*journal, runningVersion))
         return false;
     // The journal goes first: without it the backup is of no use, while a
     // journal without its backup could not be undone.
@@ -279,13 +326,25 @@ bool ConfirmInstall(const QString &installDir)
 InstallRecovery UndoFailedStart(const QString &installDir, const InstallJournal &journal,
                                 const InstallLog &log)
 {
+    // Marked on disk before the first file moves: an undo cut short is
+    // finished by the next start, not taken for the new client's start.
+    InstallJournal undoing = journal;
+    undoing.state = InstallJournal::State::Undoing;
+    if (journal.state != InstallJournal::State::Undoing && !undoing.write(installDir) && log)
+        log(QStringLiteral("the install journal cannot be marked as undoing"));
     InstallRecovery r = UndoInstall(installDir, journal, log);
+    r.refusedSha256 = journal.sha256;
+    r.refusedVersion = journal.version;
+    // Kept, with the backup, for another try.
     if (r.outcome == InstallRecovery::Outcome::UndoFailed)
         return r;
     QDir(QDir(installDir).filePath(QLatin1String(StagingFolderName))).removeRecursively();
-    InstallJournal::remove(installDir);
     r.outcome = InstallRecovery::Outcome::StartFailed;
-    r.refusedSha256 = journal.sha256;
     r.detail = QStringLiteral("the new client did not start; the old version is back");
+    if (!InstallJournal::remove(installDir)) {
+        if (log)
+            log(QStringLiteral("the install journal cannot be removed: %1").arg(systemError()));
+        r.detail = QStringLiteral("the journal %1 cannot be removed").arg(journalPath(installDir));
+    }
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,8 @@ class InstallLock;
 // backup, until the new client has started properly once (ConfirmInstall);
 // the new client's first start is counted in the journal, so a start that
 // never got that far is seen by the next one and the install is undone.
+// An undo of a swapped install first marks the journal "undoing": killed
+// part-way, it is finished by whoever starts next, never taken for a start.
 
 inline constexpr char JournalFileName[] = "update-journal.json";
 inline constexpr char StagingFolderName[] = ".update-staging";
@@ -27,7 +30,7 @@ inline constexpr char UpdaterStagingFolderName[] = ".update-staging-up";
 inline constexpr char BackupFolderName[] = "update-backup";
 
 struct InstallJournal {
-    enum class State { Prepared, Swapped };
+    enum class State { Prepared, Swapped, Undoing };
     struct File {
         QString path;        // relative to the install directory
         bool hadOld = false; // a file was there before (it goes to the backup)
@@ -36,6 +39,7 @@ struct InstallJournal {
     QList<File> files;
     QByteArray sha256; // hex SHA-256 of the package: refused for good when its client fails
     int starts = 0;    // starts of the new client begun since the swap
+    QString version;   // the version the package installed; empty: not known
 
     // The journal in installDir; nothing when there is none (or it cannot be
     // read: then `damaged` is set).
@@ -59,6 +63,8 @@ struct InstallRecovery {
     Outcome outcome = Outcome::Nothing;
     QString detail;
     QByteArray refusedSha256; // StartFailed: the package whose client failed
+    QString refusedVersion;   // StartFailed: its version (what is refused when no hash is known)
+    QStringList notRestored;  // UndoFailed: the paths that could not be put back
 };
 
 using InstallLog = std::function<void(const QString &line)>;
@@ -72,21 +78,27 @@ InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &jou
 // new client has begun a start without confirming it; closes a swapped one
 // whose client never started; removes staging leftovers.
 InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log = {});
-// Recovery for a client starting: only when no updater holds the install
-// lock (else Busy). A swapped install's first start is counted (FirstStart)
-// and the lock stays in `keep` until ConfirmInstall, so a second instance
-// started meanwhile does not take this start for a failed one; at the next
-// start an unconfirmed install is undone (StartFailed).
+// Recovery for a client of runningVersion starting (empty: not known),
+// holding the install lock throughout: only when no updater holds it (else
+// Busy). A swapped install's first start is counted (FirstStart) and the
+// lock stays in `keep` until ConfirmInstall, so a second instance started
+// meanwhile does not take this start for a failed one. An install whose
+// starts never confirmed, or whose version is not the one starting, is
+// undone (StartFailed).
 InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log = {},
-                                         InstallLock *keep = nullptr);
-// The new client runs: the swapped install is done, its backup goes.
-bool ConfirmInstall(const QString &installDir);
-// Undoes a swapped install whose new client failed; the journal and the
-// staging leftovers go when everything is back.
+                                         InstallLock *keep = nullptr,
+                                         const QString &runningVersion = QString());
+// The new client runs: the swapped install is done, its backup goes. Only
+// when the journal installed runningVersion (empty: not checked).
+bool ConfirmInstall(const QString &installDir, const QString &runningVersion = QString());
+// Undoes a swapped install whose new client failed; the journal is marked
+// "undoing" first, and goes with the staging leftovers when everything is
+// back. While something cannot be put back, the journal and the backup stay.
 InstallRecovery UndoFailedStart(const QString &installDir, const InstallJournal &journal,
                                 const InstallLog &log);
 // True while installDir holds a journal that is damaged or still open
-// ("prepared"): another install on top of it would mix two updates' files.
+// ("prepared" or "undoing"): another install on top of it would mix two
+// updates' files.
 bool UnfinishedInstallRemains(const QString &installDir);
 // Swaps the staged files of the journal's list (staging/PATH) into
 // installDir, in order: a second name of each old file (a hard link, else a

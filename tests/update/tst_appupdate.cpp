@@ -8,7 +8,9 @@
 #include "update/InstallJournal.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QtTest>
 
 // The client's side of an update: one at a time, the upgrading window, the
@@ -37,6 +39,12 @@ private slots:
     void unfinishedInstallKeepsTheClient();
     void installedCopyIsUpdatedByItsPackage();
     void followsTheHostInUse();
+    void aRecoveryRestartsTheProgramOnce_data();
+    void aRecoveryRestartsTheProgramOnce();
+    void aHandOverKeepsTheNewVersionThatRuns();
+    void aJournalThatCannotBeRemovedRestartsNothing();
+    void aFailedClientsUndoThatStopsStartsTheOldProgram_data();
+    void aFailedClientsUndoThatStopsStartsTheOldProgram();
 
 private:
     void offer(const QString &package);
@@ -417,6 +425,135 @@ void TestAppUpdate::followsTheHostInUse()
     startUpdate(update, "missing.zip");
     QTRY_VERIFY(!update.isUpdating());
     QCOMPARE(openedAddresses(), QList<QUrl>{QUrl(other.baseUrl() + "htm.aspx?id=34")});
+}
+
+void TestAppUpdate::aRecoveryRestartsTheProgramOnce_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<bool>("byRecovery");
+    QTest::addColumn<bool>("restart");
+    const QByteArray prepared =
+        R"({"state":"prepared","files":[{"path":"libx.so","hadOld":true}]})";
+    const QByteArray failed =
+        R"({"state":"swapped","starts":2,"files":[{"path":"libx.so","hadOld":true}]})";
+    QTest::newRow("an interrupted install") << prepared << false << true;
+    QTest::newRow("an interrupted install, in the restarted program") << prepared << true << false;
+    QTest::newRow("a failed new client") << failed << false << true;
+    QTest::newRow("a failed new client, in the restarted program") << failed << true << false;
+}
+
+// The program a recovery restarts never restarts itself again: a journal
+// that comes back at every start cannot make starts without end.
+void TestAppUpdate::aRecoveryRestartsTheProgramOnce()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(bool, byRecovery);
+    QFETCH(bool, restart);
+    QFile f(programDir.filePath(JournalFileName));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(journal);
+    f.close();
+    if (byRecovery)
+        qputenv(TAppUpdate::RestartedAfterUndoVariable, "1");
+    const TAppUpdate::StartCheck check = TAppUpdate::recoverUnfinishedInstall();
+    QCOMPARE(check, restart ? TAppUpdate::StartCheck::Restart : TAppUpdate::StartCheck::Go);
+    // Not passed on to what this program starts later (the updater).
+    QVERIFY(!qEnvironmentVariableIsSet(TAppUpdate::RestartedAfterUndoVariable));
+    QVERIFY(!QFileInfo::exists(programDir.filePath(JournalFileName)));
+    QVERIFY(QFileInfo::exists(appDir.filePath(UpdateResultName)));
+}
+
+// A new version that runs well enough to hand over to the updater is kept:
+// the updater must not take its unconfirmed start for a failed one.
+void TestAppUpdate::aHandOverKeepsTheNewVersionThatRuns()
+{
+    QFile f(programDir.filePath(JournalFileName));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"state":"swapped","starts":0,"files":[{"path":"libx.so","hadOld":true}]})");
+    f.close();
+    QVERIFY(QDir().mkpath(programDir.filePath(BackupFolderName)));
+    QCOMPARE(TAppUpdate::recoverUnfinishedInstall(), TAppUpdate::StartCheck::Go);
+    QVERIFY(TAppUpdate::firstStartPending());
+    TAppUpdate update(nullptr);
+    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    startUpdate(update, "big.zip");
+    bool journalAtHandOver = true;
+    update.setStarter([&](const QString &, const QStringList &) {
+        journalAtHandOver = QFileInfo::exists(programDir.filePath(JournalFileName));
+        return true;
+    });
+    QTRY_COMPARE(ending.size(), 1);
+    QVERIFY(!journalAtHandOver);
+    QVERIFY(!TAppUpdate::firstStartPending());
+    QVERIFY(!QFileInfo::exists(programDir.filePath(BackupFolderName)));
+}
+
+// An interrupted install undone in a program directory this user cannot
+// write: the journal stays, and a restart would find it again and again.
+void TestAppUpdate::aJournalThatCannotBeRemovedRestartsNothing()
+{
+    QTemporaryDir readOnly;
+    QVERIFY(readOnly.isValid());
+    if (QProcess::execute("mount", {"-t", "tmpfs", "tmpfs", readOnly.path()}) != 0)
+        QSKIP("a read-only program directory needs mount rights");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {readOnly.path()}); });
+    QFile f(QDir(readOnly.path()).filePath(JournalFileName));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"state":"prepared","files":[{"path":"libx.so","hadOld":true}]})");
+    f.close();
+    QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", readOnly.path()}), 0);
+    SetUpdateInstallDir(readOnly.path());
+    const auto back = qScopeGuard([&] { SetUpdateInstallDir(programDir.path()); });
+    QCOMPARE(TAppUpdate::recoverUnfinishedInstall(), TAppUpdate::StartCheck::Go);
+    QVERIFY(QFileInfo::exists(f.fileName()));
+    const QString note = QString::fromUtf8(readAll(appDir.filePath(UpdateResultName)));
+    QVERIFY2(note.contains(f.fileName()) && note.contains("无法删除"), qPrintable(note));
+}
+
+void TestAppUpdate::aFailedClientsUndoThatStopsStartsTheOldProgram_data()
+{
+    QTest::addColumn<bool>("byRecovery");
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("in the failed new client") << false << true;
+    QTest::newRow("in the restarted program") << true << false;
+}
+
+// The undo of a failed new client puts the program back but cannot put
+// back a library: the old program takes over (once), the journal and the
+// backup stay for the next try, and the package is refused.
+void TestAppUpdate::aFailedClientsUndoThatStopsStartsTheOldProgram()
+{
+    QFETCH(bool, byRecovery);
+    QFETCH(bool, restart);
+    const QDir program(programDir.path());
+    QVERIFY(program.mkpath(QString(BackupFolderName)));
+    for (const QString &name : {GetExeFileName(), QStringLiteral("libx.so")}) {
+        QFile saved(program.filePath(QString(BackupFolderName) + "/" + name));
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write("old");
+    }
+    // Something in the library's way: it cannot be put back.
+    QVERIFY(program.mkpath("libx.so/in-the-way"));
+    const auto clean = qScopeGuard([&] {
+        QDir(program.filePath("libx.so")).removeRecursively();
+        QDir(program.filePath(BackupFolderName)).removeRecursively();
+        QFile::remove(program.filePath(JournalFileName));
+        QFile::remove(program.filePath(GetExeFileName()));
+    });
+    InstallJournal journal;
+    journal.state = InstallJournal::State::Swapped;
+    journal.starts = 2;
+    journal.sha256 = QByteArray(64, 'c');
+    journal.files = {{GetExeFileName(), true}, {"libx.so", true}};
+    QVERIFY(journal.write(programDir.path()));
+    if (byRecovery)
+        qputenv(TAppUpdate::RestartedAfterUndoVariable, "1");
+    QCOMPARE(TAppUpdate::recoverUnfinishedInstall(),
+             restart ? TAppUpdate::StartCheck::Restart : TAppUpdate::StartCheck::Go);
+    QCOMPARE(readAll(program.filePath(GetExeFileName())), QByteArray("old"));
+    QVERIFY(IsRefusedPackage(appDir.path(), journal.sha256));
+    QCOMPARE(InstallJournal::read(programDir.path())->state, InstallJournal::State::Undoing);
+    QVERIFY(QFileInfo::exists(program.filePath(QString(BackupFolderName) + "/libx.so")));
 }
 
 QTEST_MAIN(TestAppUpdate)

@@ -26,6 +26,15 @@ private slots:
     void theNewClientsFirstStart();
     void anUnconfirmedStartIsUndoneAtTheNext_data();
     void anUnconfirmedStartIsUndoneAtTheNext();
+    void anUndoCutShortIsFinishedByTheNextStart_data();
+    void anUndoCutShortIsFinishedByTheNextStart();
+    void onlyTheInstalledVersionConfirms_data();
+    void onlyTheInstalledVersionConfirms();
+    void aFailedUndoKeepsItsBackupAndJournal();
+    void theClientsRecoveryHoldsTheLock_data();
+    void theClientsRecoveryHoldsTheLock();
+    void aFailureWithoutHashRefusesTheVersion_data();
+    void aFailureWithoutHashRefusesTheVersion();
     void modesAreTheSignedOnes();
     void programAndDataDirectoriesApart();
     void unsignedNeedsTheUsersConsent_data();
@@ -330,6 +339,7 @@ void TestInstaller::theNewClientsFirstStart_data()
     QTest::addColumn<QString>("client");
     QTest::addColumn<bool>("kept");
     QTest::newRow("ends at once") << "ends" << false;
+    QTest::newRow("cannot be executed") << "cannot start" << false;
     QTest::newRow("crashes after counting its start") << "crashes" << false;
     QTest::newRow("starts and confirms") << "confirms" << true;
 }
@@ -351,6 +361,8 @@ void TestInstaller::theNewClientsFirstStart()
             return true; // the old client again
         if (client == "ends")
             return true;
+        if (client == "cannot start")
+            return false; // junk bytes, another architecture: exec fails
         // The client's own start, in this process: a lock of its own.
         InstallLock lock;
         if (RecoverInstallUnlessBusy(dir->path(), {}, &lock).outcome !=
@@ -415,6 +427,14 @@ void TestInstaller::anUnconfirmedStartIsUndoneAtTheNext()
         QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
     } // gone without confirming
     if (next == "client") {
+        {
+            // One start cut short (a power cut, a logout) gets another try.
+            InstallLock lock;
+            QCOMPARE(RecoverInstallUnlessBusy(dir->path(), {}, &lock).outcome,
+                     InstallRecovery::Outcome::FirstStart);
+            QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
+            QVERIFY(!IsRefusedPackage(dir->path(), sha));
+        } // the second one fails as well
         const InstallRecovery r = RecoverInstallUnlessBusy(dir->path());
         QCOMPARE(r.outcome, InstallRecovery::Outcome::StartFailed);
         QCOMPARE(r.refusedSha256, sha);
@@ -426,6 +446,212 @@ void TestInstaller::anUnconfirmedStartIsUndoneAtTheNext()
     checkOldClientBack(dir->path());
     // A start after that is an ordinary one.
     QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Nothing);
+}
+
+// Stands for a kill: the undo stops at this step, nothing after it runs.
+struct CutShort {};
+
+void TestInstaller::anUndoCutShortIsFinishedByTheNextStart_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<int>("stepsDone");
+    QTest::newRow("client, after the new file went") << "client" << 1;
+    QTest::newRow("client, after the library came back") << "client" << 2;
+    QTest::newRow("updater, after the new file went") << "updater" << 1;
+    QTest::newRow("updater, after the library came back") << "updater" << 2;
+}
+
+// The undo of a new client that ended before counting its start is killed
+// part-way: the next start finishes it, whatever program it runs, and
+// never keeps the mix of old and new files.
+void TestInstaller::anUndoCutShortIsFinishedByTheNextStart()
+{
+    QFETCH(QString, next);
+    QFETCH(int, stepsDone);
+    handOver(packageWithNewFile());
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const QByteArray package = readAll(dir->filePath(PackageFileName));
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    int steps = 0;
+    try {
+        UndoFailedStart(dir->path(), *InstallJournal::read(dir->path()), [&](const QString &) {
+            if (++steps == stepsDone)
+                throw CutShort();
+        });
+        QFAIL("the undo was not cut short");
+    } catch (const CutShort &) {
+    }
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
+    if (next == "client") {
+        InstallLock lock;
+        const InstallRecovery r = RecoverInstallUnlessBusy(dir->path(), {}, &lock, "1.8");
+        QCOMPARE(r.outcome, InstallRecovery::Outcome::StartFailed);
+        QCOMPARE(r.refusedSha256, sha);
+        QVERIFY(!lock.isHeld());
+        QVERIFY(!ConfirmInstall(dir->path(), "1.8"));
+    } else {
+        againHandOver(package);
+        QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
+        QVERIFY(IsRefusedPackage(dir->path(), sha));
+    }
+    checkOldClientBack(dir->path());
+    QVERIFY(!QFileInfo::exists(dir->filePath(QString(BackupFolderName) + "/corvena")));
+}
+
+void TestInstaller::onlyTheInstalledVersionConfirms_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the installed version") << "1.8" << true;
+    QTest::newRow("the old version") << "1.7" << false;
+    QTest::newRow("another version") << "1.9" << false;
+}
+
+// Whatever stands in the program's place after a swap, only a start of the
+// version the journal installed counts as the new client's.
+void TestInstaller::onlyTheInstalledVersionConfirms()
+{
+    QFETCH(QString, running);
+    QFETCH(bool, kept);
+    handOver(packageWithNewFile());
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    InstallLock lock;
+    const InstallRecovery r = RecoverInstallUnlessBusy(dir->path(), {}, &lock, running);
+    if (kept) {
+        QCOMPARE(r.outcome, InstallRecovery::Outcome::FirstStart);
+        QVERIFY(!ConfirmInstall(dir->path(), "1.7"));
+        QVERIFY(ConfirmInstall(dir->path(), running));
+        QVERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
+        return;
+    }
+    QCOMPARE(r.outcome, InstallRecovery::Outcome::StartFailed);
+    QCOMPARE(r.refusedSha256, sha);
+    checkOldClientBack(dir->path());
+}
+
+// The undo after a failed first start cannot put everything back: nothing
+// is confirmed later, the backup the note names stays, the package is
+// refused and the old client, whole again, is started.
+void TestInstaller::aFailedUndoKeepsItsBackupAndJournal()
+{
+    handOver(packageWithNewFile());
+    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    InstallOptions o = options(testPublicKey());
+    o.confirmWaitMs = 10000;
+    const auto startClient = o.startClient;
+    o.startClient = [&](const QString &exe, const QStringList &args) {
+        startClient(exe, args);
+        if (started.size() == 1) {
+            // Ends before counting its start, leaving a folder where its
+            // plug-in was: that new file cannot be removed.
+            QFile::remove(dir->filePath("plugins/libnew.so"));
+            QDir().mkpath(dir->filePath("plugins/libnew.so/x"));
+        }
+        return true;
+    };
+    const InstallResult r = RunInstall(o);
+    QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
+    QCOMPARE(readAll(dir->filePath("libold.so")), QByteArray("old lib"));
+    QCOMPARE(started.size(), 2);
+    QVERIFY(IsRefusedPackage(dir->path(), sha));
+    QVERIFY(QString::fromUtf8(readAll(dir->filePath(UpdateResultName)))
+                .contains(dir->filePath(BackupFolderName)));
+    for (int start = 0; start < 3; ++start) {
+        InstallLock lock;
+        const InstallRecovery next = RecoverInstallUnlessBusy(dir->path(), {}, &lock, "1.8");
+        QCOMPARE(next.outcome, InstallRecovery::Outcome::UndoFailed);
+        QVERIFY(!ConfirmInstall(dir->path(), "1.8"));
+        QVERIFY(QFileInfo::exists(dir->filePath(BackupFolderName)));
+        QVERIFY(QFileInfo::exists(dir->filePath(JournalFileName)));
+    }
+    // Once the way is clear, the next start finishes the undo.
+    QVERIFY(QDir(dir->filePath("plugins/libnew.so")).removeRecursively());
+    QCOMPARE(RecoverInstallUnlessBusy(dir->path(), {}, nullptr, "1.7").outcome,
+             InstallRecovery::Outcome::StartFailed);
+    checkOldClientBack(dir->path());
+}
+
+void TestInstaller::theClientsRecoveryHoldsTheLock_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("starts");
+    QTest::newRow("an interrupted install") << int(InstallJournal::State::Prepared) << 0;
+    QTest::newRow("an interrupted undo") << int(InstallJournal::State::Undoing) << 1;
+    QTest::newRow("an unconfirmed install") << int(InstallJournal::State::Swapped) << 2;
+}
+
+// While a starting client undoes an install, an updater starting meanwhile
+// cannot take the install lock.
+void TestInstaller::theClientsRecoveryHoldsTheLock()
+{
+    QFETCH(int, state);
+    QFETCH(int, starts);
+    handOver(packageWithNewFile());
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    InstallJournal journal = *InstallJournal::read(dir->path());
+    journal.state = InstallJournal::State(state);
+    journal.starts = starts;
+    QVERIFY(journal.write(dir->path()));
+    QStringList takenMeanwhile;
+    const InstallRecovery r = RecoverInstallUnlessBusy(
+        dir->path(),
+        [&](const QString &line) {
+            InstallLock other;
+            if (other.lock(dir->path(), false) != InstallLock::Result::Busy)
+                takenMeanwhile << line;
+        },
+        nullptr, "1.8");
+    QVERIFY(r.outcome != InstallRecovery::Outcome::FirstStart);
+    checkOldClientBack(dir->path());
+    QVERIFY2(takenMeanwhile.isEmpty(), qPrintable(takenMeanwhile.join('\n')));
+    // Released afterwards.
+    InstallLock after;
+    QCOMPARE(after.lock(dir->path(), false), InstallLock::Result::Held);
+}
+
+void TestInstaller::aFailureWithoutHashRefusesTheVersion_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::newRow("the client's next start") << "client";
+    QTest::newRow("the updater's next start") << "updater";
+}
+
+// A journal that names no package hash (an older updater wrote it): the
+// failed version is refused instead, so the same package is not installed
+// again and again.
+void TestInstaller::aFailureWithoutHashRefusesTheVersion()
+{
+    QFETCH(QString, next);
+    handOver(packageWithNewFile());
+    const QByteArray package = readAll(dir->filePath(PackageFileName));
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    InstallJournal journal = *InstallJournal::read(dir->path());
+    journal.sha256.clear();
+    journal.version.clear();
+    journal.starts = 2;
+    QVERIFY(journal.write(dir->path()));
+    if (next == "client") {
+        const InstallRecovery r = RecoverInstallUnlessBusy(dir->path(), {}, nullptr, "1.8");
+        QCOMPARE(r.outcome, InstallRecovery::Outcome::StartFailed);
+        QVERIFY(r.refusedSha256.isEmpty());
+        QCOMPARE(r.refusedVersion, QStringLiteral("1.8"));
+        QVERIFY(RememberFailedInstall(dir->path(), r.refusedSha256, r.refusedVersion));
+    } else {
+        // The updater does not know what runs; it knows what it installs.
+        journal.version = QStringLiteral("1.8");
+        QVERIFY(journal.write(dir->path()));
+        QVERIFY(WriteUpLog(dir->path(), "corvena"));
+        QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::NothingToDo);
+    }
+    checkOldClientBack(dir->path());
+    QVERIFY(IsRefusedPackage(dir->path(), QByteArray(), "1.8"));
+    QVERIFY(!IsRefusedPackage(dir->path(), QByteArray(), "1.9"));
+    // The same package (or any other of that version) offered again.
+    againHandOver(package);
+    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
+    QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
 }
 
 void TestInstaller::anOldBackupThatStaysStopsTheInstall()

@@ -138,9 +138,10 @@ void TestUpdateEndToEnd::installsTheNewVersion()
     QVERIFY(QFileInfo::exists(dir->filePath("updater/readme.txt")));
     for (const char *left : {PackageFileName, UpLogName, UpdaterFilesName, UpdateResultName})
         QVERIFY2(!QFileInfo::exists(QDir(data).filePath(left)), left);
-    QTRY_VERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
-    QVERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
-    QVERIFY2(log().contains("the new client has started"), qPrintable(log()));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dir->filePath(JournalFileName)), 40000);
+    // The backup goes right after the journal.
+    QTRY_VERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
+    QTRY_VERIFY2(log().contains("the new client has started"), qPrintable(log()));
     if (apart)
         QVERIFY(!QFileInfo::exists(QDir(data).filePath("corvena")));
 }
@@ -171,7 +172,7 @@ void TestUpdateEndToEnd::aNewClientThatCrashesIsUndone()
 }
 
 // The updater was gone (killed, or it gave up waiting) when the new client
-// died before its window came up; the user starts it again.
+// died twice before its window came up; the user starts it again.
 void TestUpdateEndToEnd::anUnconfirmedNewClientIsUndoneAtItsNextStart()
 {
     QVERIFY(QFile::remove(exe));
@@ -183,7 +184,7 @@ void TestUpdateEndToEnd::anUnconfirmedNewClientIsUndoneAtItsNextStart()
     journal.state = InstallJournal::State::Swapped;
     journal.files.append({"corvena", true});
     journal.sha256 = QByteArray(64, 'a');
-    journal.starts = 1;
+    journal.starts = 2;
     QVERIFY(journal.write(dir->path()));
     QProcess client;
     startClient(client, QString());
