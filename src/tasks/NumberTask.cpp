@@ -413,11 +413,11 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
         armTimer(pollTimer, codeTimeMs());
 }
 
-void NumberTask::showSms(const QString &text)
+void NumberTask::showSms(const QString &text, bool settles)
 {
     m_shown << text;
     noteShown();
-    if (!block) {
+    if (!block && settles) {
         m_smsDone = true;
         pollTimer->stop();
         emit smsComplete();
@@ -570,12 +570,20 @@ void NumberTask::showFromRecords(const QList<TMoneyRecord> &rows)
 {
     // Newest first in the list; shown in the order they came. Each text is
     // shown as many times as this rental's rows hold it.
-    QStringList texts;
-    for (const TMoneyRecord &row : rows)
-        if (ofThisRental(row))
-            texts.prepend(row.SMS);
+    // A row dated before the rental by this clock is kept for a clock that
+    // may be behind the service's, but it may as well be an earlier rental's
+    // SMS that no task here showed: it is shown and does not end the task,
+    // so the rental's own SMS still comes.
+    QList<QPair<QString, bool>> texts; // text, dated after the rental
+    for (const TMoneyRecord &row : rows) {
+        if (!ofThisRental(row))
+            continue;
+        bool ok = false;
+        const qint64 at = row.AddTime.trimmed().toLongLong(&ok);
+        texts.prepend({row.SMS, !ok || at >= rentedAtServiceMs()});
+    }
     QStringList shown = m_shown + shownByOtherTasks();
-    for (const QString &text : std::as_const(texts)) {
+    for (const auto &[text, afterRental] : std::as_const(texts)) {
         if (m_closing || m_smsDone)
             break;
         if (const qsizetype i = shown.indexOf(text); i >= 0) {
@@ -585,7 +593,7 @@ void NumberTask::showFromRecords(const QList<TMoneyRecord> &rows)
         // The service may still hand it out (until a poll finds nothing
         // waiting).
         m_aheadOfPolls << text;
-        showSms(text);
+        showSms(text, afterRental);
     }
 }
 

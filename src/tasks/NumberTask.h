@@ -175,7 +175,9 @@ private:
     qint64 rentedAtServiceMs() const;
     void onStallTimer();
     // Shows one SMS: its text, its code, and in single-SMS mode the end of polling.
-    void showSms(const QString &text);
+    // `settles`: the SMS may end a single-SMS task; one that may belong to
+    // an earlier rental of the number is shown without ending it.
+    void showSms(const QString &text, bool settles = true);
     // A request was answered "not logged in": the session is renewed in the
     // background, then `again` runs (never for what moves money or numbers).
     // `again` once the session is back; `noAnswer` when the login got no

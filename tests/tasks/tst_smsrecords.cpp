@@ -348,12 +348,17 @@ void TestSmsRecords::stalledTaskBacksOff()
 void TestSmsRecords::earlierRentalsSmsStaysOut_data()
 {
     QTest::addColumn<bool>("multi");
-    QTest::addColumn<bool>("restored");    // the earlier task was brought back with it shown
-    QTest::addColumn<bool>("sameTextNow"); // this rental gets an SMS with the same text too
-    QTest::newRow("multi") << true << false << false;
-    QTest::newRow("single") << false << false << false;
-    QTest::newRow("earlier task restored") << true << true << false;
-    QTest::newRow("the same text in this rental too") << true << false << true;
+    QTest::addColumn<bool>("restored");     // the earlier task was brought back with it shown
+    QTest::addColumn<bool>("sameTextNow");  // this rental gets an SMS with the same text too
+    QTest::addColumn<bool>("earlierKnown"); // a task of this process showed the earlier SMS
+    QTest::newRow("multi") << true << false << false << true;
+    QTest::newRow("single") << false << false << false << true;
+    QTest::newRow("earlier task restored") << true << true << false << true;
+    QTest::newRow("the same text in this rental too") << true << false << true << true;
+    // Its task ended before a restart, or another client rented it: the old
+    // SMS cannot be told from a late one of this rental and is shown, but a
+    // single-SMS task goes on to its own.
+    QTest::newRow("single, the earlier task unknown here") << false << false << false << false;
 }
 
 void TestSmsRecords::earlierRentalsSmsStaysOut()
@@ -364,13 +369,14 @@ void TestSmsRecords::earlierRentalsSmsStaysOut()
     QFETCH(bool, multi);
     QFETCH(bool, restored);
     QFETCH(bool, sameTextNow);
+    QFETCH(bool, earlierKnown);
     // A text of its own per row: the tasks of earlier rows rented the same
     // number.
     const QString old = QStringLiteral("OLD code %1").arg(QTest::currentDataTag());
     const QString number = rentOne(multi);
     QVERIFY(!number.isEmpty());
     addRecord(number, 1001, simNow - 60000, old);
-    {
+    if (earlierKnown) {
         NumberTask earlier;
         QStringList earlierGot;
         startTask(earlier, number, multi, earlierGot);
@@ -406,7 +412,8 @@ void TestSmsRecords::earlierRentalsSmsStaysOut()
             .value("SELECT text FROM sms_records WHERE mob = ? AND rental <> 0", {number})
             .toString();
     QVERIFY(!own.isEmpty());
-    const QStringList expected = sameTextNow ? QStringList{old, own} : QStringList{own};
+    const QStringList expected =
+        sameTextNow || !earlierKnown ? QStringList{old, own} : QStringList{own};
     QCOMPARE(got, expected);
 }
 
