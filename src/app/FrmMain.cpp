@@ -754,8 +754,9 @@ void TfmMain::onExitClicked()
 
 void TfmMain::onSessionLost(bool reported)
 {
-    // Only a logged-in window has a session to lose.
-    if (!isVisible())
+    // Only a logged-in window has a session to lose; one closed to the tray
+    // is still logged in.
+    if (!isVisible() && !btnLogout->isVisibleTo(this))
         return;
     // Whether or not a request of the user's met the loss (`reported`), the
     // box comes here too: that request may have shown a passing tip only.

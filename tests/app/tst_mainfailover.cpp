@@ -43,6 +43,7 @@ private:
 
 void TestMainFailover::cleanup()
 {
+    TfmMain::forceTrayAvailable(std::nullopt);
     main.reset();
     delete CodeClient;
     CodeClient = nullptr;
@@ -207,6 +208,7 @@ void TestMainFailover::refusedLoginAgainBringsTheLoginBack_data()
     // rental (which shows the request's error in a box).
     QTest::addColumn<QString>("meets");
     QTest::newRow("a task's poll") << QString();
+    QTest::newRow("a task's poll, the window in the tray") << QStringLiteral("tray");
     QTest::newRow("个人信息 fetched") << QStringLiteral("account");
     QTest::newRow("a rental") << QStringLiteral("rent");
 }
@@ -221,6 +223,11 @@ void TestMainFailover::refusedLoginAgainBringsTheLoginBack()
     tfrmcode *page = logInAndRent(first->host(), 1);
     QVERIFY(page);
     QVERIFY(main->isVisible());
+    if (meets == QLatin1String("tray")) {
+        TfmMain::forceTrayAvailable(true);
+        main->close();
+        QVERIFY(!main->isVisible());
+    }
     // The service restarts, and the password was changed meanwhile: the
     // request is answered "not logged in" and the login again refused.
     QVERIFY(first->db().exec("UPDATE users SET pwd = 'changed9' WHERE name = 'demo@1'"));
@@ -234,7 +241,8 @@ void TestMainFailover::refusedLoginAgainBringsTheLoginBack()
         page->findChild<QSpinBox *>("upnum")->setValue(1);
         QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!main->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(main->fmlogin && main->fmlogin->isVisible(), 10000);
+    QVERIFY(!main->isVisible());
     QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
     QVERIFY(main->fmlogin && main->fmlogin->isVisible());
     QCOMPARE(main->fmlogin->findChild<QLineEdit *>("edtusers")->text(), QStringLiteral("demo"));
