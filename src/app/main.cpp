@@ -76,10 +76,14 @@ int main(int argc, char **argv)
     markStartupWhenShown(mainWindow.fmlogin);
     // A new version that has run a while with its first window up is kept;
     // when that window never shows, a while after the start.
+    // A user who quits on purpose once it is up has seen it run: quitting
+    // early is no failed start.
     if (TAppUpdate::firstStartPending()) {
-        afterFirstPaint(mainWindow.fmlogin, &mainWindow, [&mainWindow] {
+        afterFirstPaint(mainWindow.fmlogin, &mainWindow, [&mainWindow, &app] {
             QTimer::singleShot(TAppUpdate::ConfirmAfterPaintMs, &mainWindow,
                                [] { TAppUpdate::confirmStarted(); });
+            QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                             [] { TAppUpdate::confirmStarted(); });
         });
         QTimer::singleShot(TAppUpdate::ConfirmAtTheLatestMs, &mainWindow,
                            [] { TAppUpdate::confirmStarted(); });
