@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -95,6 +96,14 @@ quint64 nextTaskSerial()
 bool noReply(const TGetHttp &reply)
 {
     return !reply.succeeded() || reply.sRtn.isEmpty();
+}
+
+// A records row's time, when it can be read.
+std::optional<qint64> recordTimeMs(const TMoneyRecord &row)
+{
+    bool ok = false;
+    const qint64 at = row.AddTime.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(at) : std::nullopt;
 }
 
 } // namespace
@@ -517,10 +526,9 @@ bool NumberTask::ofThisRental(const TMoneyRecord &row) const
         return false;
     if (!sPid.isEmpty() && row.PID.trimmed() != sPid.trimmed())
         return false;
-    bool ok = false;
-    const qint64 at = row.AddTime.trimmed().toLongLong(&ok);
     // A row without a readable time is kept: losing a code is worse.
-    return !ok || at >= rentedAtServiceMs() - ClockSkewMs;
+    const auto at = recordTimeMs(row);
+    return !at || *at >= rentedAtServiceMs() - ClockSkewMs;
 }
 
 void NumberTask::HandleRecordReply(const TGetHttp &reply)
@@ -542,9 +550,8 @@ void NumberTask::HandleRecordReply(const TGetHttp &reply)
     }
     bool older = false; // the page reaches back before the rental
     for (const TMoneyRecord &row : std::as_const(rows)) {
-        bool ok = false;
-        const qint64 at = row.AddTime.trimmed().toLongLong(&ok);
-        older = older || (ok && at < rentedAtServiceMs() - ClockSkewMs);
+        const auto at = recordTimeMs(row);
+        older = older || (at && *at < rentedAtServiceMs() - ClockSkewMs);
         // Pages move while SMS arrive: a row may come twice.
         if (!row.SID.isEmpty() && m_recordIds.contains(row.SID))
             continue;
@@ -578,9 +585,8 @@ void NumberTask::showFromRecords(const QList<TMoneyRecord> &rows)
     for (const TMoneyRecord &row : rows) {
         if (!ofThisRental(row))
             continue;
-        bool ok = false;
-        const qint64 at = row.AddTime.trimmed().toLongLong(&ok);
-        texts.prepend({row.SMS, !ok || at >= rentedAtServiceMs()});
+        const auto at = recordTimeMs(row);
+        texts.prepend({row.SMS, !at || *at >= rentedAtServiceMs()});
     }
     QStringList shown = m_shown + shownByOtherTasks();
     for (const auto &[text, afterRental] : std::as_const(texts)) {

@@ -39,6 +39,9 @@ private:
     // Rents one number of project 1001 and returns it.
     QString rentOne(bool multi);
     void startTask(NumberTask &task, const QString &number, bool multi, QStringList &got);
+    // The task is brought back as after a restart with `shown` already shown;
+    // whether it then looked its number up in the records.
+    static bool reconcileRestored(NumberTask &task, const QStringList &shown);
     // The first SMS of `number` arrives at the service; `handedOut`: to the
     // last run of the client, which did not keep it. Its text; empty when
     // the service did not take the step.
@@ -180,6 +183,13 @@ void TestSmsRecords::startTask(NumberTask &task, const QString &number, bool mul
     connect(&task, &NumberTask::smsReceived, this, [&got](const QString &t) { got << t; });
 }
 
+bool TestSmsRecords::reconcileRestored(NumberTask &task, const QStringList &shown)
+{
+    QSignalSpy reconciled(&task, &NumberTask::reconciled);
+    task.restoreShown(shown);
+    return reconciled.wait(5000);
+}
+
 QString TestSmsRecords::smsArrives(const QString &number, bool handedOut)
 {
     simNow += 1000;
@@ -229,9 +239,7 @@ void TestSmsRecords::onlyThisRentalsRows()
     NumberTask task;
     QStringList got;
     startTask(task, number, true, got);
-    QSignalSpy reconciled(&task, &NumberTask::reconciled);
-    task.restoreShown({});
-    QVERIFY(reconciled.wait(5000));
+    QVERIFY(reconcileRestored(task, {}));
     QCOMPARE(got, shown ? QStringList{"FOREIGN 777777"} : QStringList{});
 }
 
@@ -248,9 +256,7 @@ void TestSmsRecords::lookUpReadsFurtherPages()
     NumberTask task;
     QStringList got;
     startTask(task, number, true, got);
-    QSignalSpy reconciled(&task, &NumberTask::reconciled);
-    task.restoreShown({});
-    QVERIFY(reconciled.wait(5000));
+    QVERIFY(reconcileRestored(task, {}));
     QCOMPARE(got, QStringList{sms});
     const auto lookups = server->requestsFor("GetMsgRecord");
     QCOMPARE(lookups.size(), 2);
@@ -384,9 +390,7 @@ void TestSmsRecords::earlierRentalsSmsStaysOut()
         if (restored) {
             earlier.restoreShown({old});
         } else {
-            QSignalSpy reconciled(&earlier, &NumberTask::reconciled);
-            earlier.restoreShown({});
-            QVERIFY(reconciled.wait(5000));
+            QVERIFY(reconcileRestored(earlier, {}));
             QCOMPARE(earlierGot, QStringList{old});
         }
         earlier.setClosing();
@@ -396,9 +400,7 @@ void TestSmsRecords::earlierRentalsSmsStaysOut()
     NumberTask task;
     QStringList got;
     startTask(task, number, multi, got);
-    QSignalSpy reconciled(&task, &NumberTask::reconciled);
-    task.restoreShown({});
-    QVERIFY(reconciled.wait(5000));
+    QVERIFY(reconcileRestored(task, {}));
     QTest::qWait(300);
     simNow += 1000; // this rental's own SMS arrives
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -438,9 +440,7 @@ void TestSmsRecords::clientClockAhead()
     QStringList got;
     startTask(task, number, true, got);
     task.setRentedAt(simNow - 1000 + aheadMs);
-    QSignalSpy reconciled(&task, &NumberTask::reconciled);
-    task.restoreShown({});
-    QVERIFY(reconciled.wait(5000));
+    QVERIFY(reconcileRestored(task, {}));
     QTest::qWait(300);
     QCOMPARE(got, QStringList{sms});
 }
@@ -457,9 +457,7 @@ void TestSmsRecords::restoredShownSmsNotShownAgain()
     NumberTask task;
     QStringList got;
     startTask(task, number, true, got);
-    QSignalSpy reconciled(&task, &NumberTask::reconciled);
-    task.restoreShown({sms});
-    QVERIFY(reconciled.wait(5000));
+    QVERIFY(reconcileRestored(task, {sms}));
     QTRY_COMPARE_WITH_TIMEOUT(
         server->db().value("SELECT delivered FROM rentals WHERE mob = ?", {number}).toInt(), 1,
         3000);
