@@ -3,7 +3,7 @@
 // window, and nothing else (no service client, no plug-in, no settings).
 // It marks its start the same way the client does (CORVENA_STARTUP_MARK).
 
-#include "app/StartupMark.h"
+#include "gui/common/StartupMark.h"
 
 #include <QApplication>
 #include <QCheckBox>

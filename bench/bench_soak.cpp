@@ -13,12 +13,12 @@
 // an SMS (renting stopped working). Built with
 // -DCORVENA_SANITIZE=ON a sanitizer report stops the run (exit non-zero).
 
-#include "service/CodeRecords.h"
-#include "service/CodeUntil.h"
-#include "service/GetHttp.h"
-#include "tasks/NumberTask.h"
-#include "tasks/frmmobtask.h"
-#include "tasks/structutil.h"
+#include "core/service/ServiceRecords.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/BackgroundRequest.h"
+#include "core/tasks/NumberTask.h"
+#include "gui/tasks/TaskFrame.h"
+#include "core/tasks/CodeRules.h"
 
 #include "SimProcess.h"
 

@@ -22,7 +22,7 @@
 // Without a desktop, on a virtual one:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_start --runs 7
 
-#include "app/StartupMark.h"
+#include "gui/common/StartupMark.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -14,13 +14,13 @@
 // It only ever talks to a service on this machine (loopback), and every phase
 // is bounded in time; a watchdog ends the run should anything hang.
 
-#include "app/FrmMain.h"
-#include "service/CodeRecords.h"
-#include "service/CodeUntil.h"
-#include "service/GetHttp.h"
-#include "tasks/NumberTask.h"
-#include "tasks/frmmobtask.h"
-#include "tasks/structutil.h"
+#include "gui/shell/MainWindow.h"
+#include "core/service/ServiceRecords.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/BackgroundRequest.h"
+#include "core/tasks/NumberTask.h"
+#include "gui/tasks/TaskFrame.h"
+#include "core/tasks/CodeRules.h"
 
 #include "SimProcess.h"
 

@@ -1,11 +1,11 @@
 #include "CliService.h"
 
-#include "core/ClientCfg.h"
-#include "core/Global.h"
-#include "service/CodeUntil.h"
-#include "service/HttpTransport.h"
-#include "tasks/structutil.h"
-#include "update/CheckHost.h"
+#include "core/settings/ClientSettings.h"
+#include "core/settings/AppPaths.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/HttpTransport.h"
+#include "core/tasks/CodeRules.h"
+#include "core/hosts/HostCheck.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

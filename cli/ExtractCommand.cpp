@@ -1,6 +1,6 @@
 #include "CliCommand.h"
 
-#include "tasks/structutil.h"
+#include "core/tasks/CodeRules.h"
 
 #include <QCommandLineParser>
 

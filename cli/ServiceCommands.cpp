@@ -2,8 +2,8 @@
 // release, blacklist.
 #include "CliService.h"
 
-#include "core/ClientCfg.h"
-#include "service/CodeUntil.h"
+#include "core/settings/ClientSettings.h"
+#include "core/service/ServiceClient.h"
 
 #include <QJsonArray>
 

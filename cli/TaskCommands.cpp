@@ -2,9 +2,9 @@
 // wait-code and send-sms.
 #include "CliService.h"
 
-#include "service/CodeUntil.h"
-#include "tasks/NumberTask.h"
-#include "tasks/structutil.h"
+#include "core/service/ServiceClient.h"
+#include "core/tasks/NumberTask.h"
+#include "core/tasks/CodeRules.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,4 +1,4 @@
 // The version file of the "next" client that the stand-in offers as an
 // update: the same program, version 1.8.
 #define CORVENA_CLIENT_VERSION "1.8"
-#include "app/ClientVersion.cpp"
+#include "core/settings/ClientVersion.cpp"

@@ -1,7 +1,7 @@
 // corvena-pack: makes the update packages the stand-in serves, signed with a
 // key file (hex private key): a real newer client, and the faulty ones the
 // tests need.
-#include "update/UpdatePackage.h"
+#include "core/update/UpdatePackage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "Installer.h"
 
-#include "core/Global.h"
-#include "update/AutoUpdate.h"
-#include "update/InstallLock.h"
-#include "update/UpdatePackage.h"
+#include "core/settings/AppPaths.h"
+#include "core/update/UpdateDownload.h"
+#include "core/update/InstallLock.h"
+#include "core/update/UpdatePackage.h"
 
 #include <QDateTime>
 #include <QDir>

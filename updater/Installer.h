@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "update/InstallJournal.h"
+#include "core/update/InstallJournal.h"
 #include <functional>
 
 // The updater's work, without a window: finish or undo an install a crash

@@ -2,8 +2,8 @@
 // starts the client again. Started by the client from the application
 // directory, normally without arguments.
 #include "Installer.h"
-#include "core/Global.h"
-#include "update/UpdatePackage.h"
+#include "core/settings/AppPaths.h"
+#include "core/update/UpdatePackage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

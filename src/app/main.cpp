@@ -1,15 +1,15 @@
 // Corvena desktop client: entry point.
-#include "account/frmforget.h"
-#include "account/frmlogin.h"
-#include "app/AppUpdate.h"
-#include "app/FrmMain.h"
-#include "app/MsgBox.h"
-#include "app/StartupMark.h"
-#include "app/fmwait.h"
-#include "core/ClientVersion.h"
-#include "core/Global.h"
-#include "core/InterfaceLanguage.h"
-#include "funds/frmToUser.h"
+#include "gui/account/RecoverPasswordDialog.h"
+#include "gui/account/LoginWindow.h"
+#include "gui/update/UpdateFlow.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/common/MessageBox.h"
+#include "gui/common/StartupMark.h"
+#include "gui/common/WaitDialog.h"
+#include "core/settings/ClientVersion.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/InterfaceLanguage.h"
+#include "gui/funds/TransferDialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -2,14 +2,14 @@
 
 #include "DemoSupport.h"
 #include "SimServer.h"
-#include "account/frmforget.h"
-#include "app/FrmMain.h"
-#include "app/MsgBox.h"
-#include "core/Global.h"
-#include "service/CodeUntil.h"
-#include "tasks/TaskStore.h"
-#include "tasks/framecode.h"
-#include "tasks/frmmobtask.h"
+#include "gui/account/RecoverPasswordDialog.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/common/MessageBox.h"
+#include "core/settings/AppPaths.h"
+#include "core/service/ServiceClient.h"
+#include "core/tasks/TaskStore.h"
+#include "gui/tasks/GetCodePage.h"
+#include "gui/tasks/TaskFrame.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,11 +2,11 @@
 
 #include "MsgDlg.h"
 #include "SimDb.h"
-#include "account/frmlogin.h"
-#include "app/FrmMain.h"
-#include "core/Global.h"
-#include "service/CodeUntil.h"
-#include "tasks/framecode.h"
+#include "gui/account/LoginWindow.h"
+#include "gui/shell/MainWindow.h"
+#include "core/settings/AppPaths.h"
+#include "core/service/ServiceClient.h"
+#include "gui/tasks/GetCodePage.h"
 
 #include <QApplication>
 #include <QComboBox>

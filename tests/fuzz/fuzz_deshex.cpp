@@ -1,6 +1,6 @@
 // The remembered password's hex form, as read back from the settings file.
 #include "FuzzSupport.h"
-#include "core/DesUtil.h"
+#include "core/settings/PasswordCipher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

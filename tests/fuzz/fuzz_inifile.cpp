@@ -1,7 +1,7 @@
 // The settings file reader, on any bytes a damaged or edited file may hold,
 // and a write into such a file.
 #include "FuzzSupport.h"
-#include "core/IniFile.h"
+#include "core/settings/IniFile.h"
 
 #include <QFile>
 

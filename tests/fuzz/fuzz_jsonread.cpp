@@ -1,6 +1,6 @@
 // The reply envelope and the forgiving member reader every reply goes through.
 #include "FuzzSupport.h"
-#include "service/JsonRead.h"
+#include "core/service/JsonReader.h"
 
 static void readMembers(const QJsonValue &value, int depth)
 {

@@ -1,7 +1,7 @@
 // The user's keyword list and the code search in a received SMS.
 #include "FuzzSupport.h"
-#include "tasks/SmartCode.h"
-#include "tasks/structutil.h"
+#include "core/tasks/SmartCode.h"
+#include "core/tasks/CodeRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

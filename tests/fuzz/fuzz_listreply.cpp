@@ -1,6 +1,6 @@
 // The list readers of the project, integration, area and money pages.
 #include "FuzzSupport.h"
-#include "service/CodeRecords.h"
+#include "core/service/ServiceRecords.h"
 
 template <class R> static void readList(const QString &reply, ListShape shape)
 {

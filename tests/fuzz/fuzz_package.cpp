@@ -1,7 +1,7 @@
 // Update packages: archive entry names, whole archives as downloaded, the
 // manifest inside a well-formed archive, and the manifest text alone.
 #include "FuzzSupport.h"
-#include "update/UpdatePackage.h"
+#include "core/update/UpdatePackage.h"
 
 #include <QDir>
 #include <QFile>

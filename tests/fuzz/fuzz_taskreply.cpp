@@ -1,6 +1,6 @@
 // The task reply of the background methods and its percent-decoding.
 #include "FuzzSupport.h"
-#include "tasks/NumberTask.h"
+#include "core/tasks/NumberTask.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,6 @@
 // The version reply of the update check.
 #include "FuzzSupport.h"
-#include "update/VersionCheck.h"
+#include "core/update/VersionCheck.h"
 
 static bool someEntryHolds(const QStringList &entries, const QString &value)
 {

@@ -4,7 +4,7 @@
 // keep client.cfg in the user's configuration directory, never beside itself.
 
 #include "SimServer.h"
-#include "core/DesUtil.h"
+#include "core/settings/PasswordCipher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "SimDb.h"
 #include "SimServer.h"
-#include "service/CodeUntil.h"
-#include "service/GetHttp.h"
-#include "service/JsonRead.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/BackgroundRequest.h"
+#include "core/service/JsonReader.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

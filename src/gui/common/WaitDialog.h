@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/service/ServiceClient.h"
+
+#include <QDialog>
+
+class QLabel;
+class QFrame;
+class QTimer;
+
+// The small busy window shown while a blocking request runs: borderless,
+// on top, translucent, with a turning wheel and a "[取消]" link.
+class Tfmwait : public QDialog, public TWaitUi {
+    Q_OBJECT
+public:
+    explicit Tfmwait(QWidget *parent = nullptr);
+    ~Tfmwait() override;
+
+    int execWait() override;
+    void finishWait() override;
+    void cancelWait() override;
+
+    // The same window as a plain busy indicator, shown without a modal loop
+    // (the main window covers the login window with it during the host check).
+    void showIndicator();
+    void hideIndicator();
+
+public slots:
+    // The "[取消]" link: cancels the request that waits, if one does.
+    void onCancelClicked();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *obj, QEvent *e) override;
+    // Escape lands here; only the "[取消]" link cancels a request.
+    void reject() override;
+
+private:
+    void centreOnDesktop();
+
+    QFrame *panel = nullptr;      // "Panel1"
+    QWidget *busyWheel = nullptr; // "Image1"
+    QLabel *cancelLink = nullptr; // "Label1": [取消]
+    int m_preset = 0;
+    bool m_modal = false;
+    bool m_indicator = false;
+};
+
+// The single wait form; created on first use, cleared when destroyed.
+extern Tfmwait *WaitForm;
+Tfmwait *ensureWaitForm();
+// Makes every blocking request of the client wait in WaitForm.
+void installWaitForm();

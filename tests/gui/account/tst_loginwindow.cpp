@@ -1,0 +1,531 @@
+#include "LoginFixture.h"
+#include "gui/account/RegisterDialog.h"
+#include "gui/account/RecoverPasswordDialog.h"
+#include "gui/account/LoginWindow.h"
+#include "gui/common/WebOpen.h"
+#include "core/settings/PasswordCipher.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+QList<QUrl> openedUrls;
+bool recordOpen(const QUrl &u)
+{
+    openedUrls.append(u);
+    return true;
+}
+
+// Runs `fn` on the next modal dialog that opens.
+template <class Dialog, class Fn> void onNextModal(Fn fn)
+{
+    QTimer::singleShot(0, [fn] {
+        auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!d) {
+            onNextModal<Dialog>(fn);
+            return;
+        }
+        fn(d);
+    });
+}
+
+template <class T> T *control(const QWidget *form, const char *name)
+{
+    T *w = form ? form->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!w)
+        qWarning("no control %s", name);
+    return w;
+}
+
+// Fills the registration's name and both passwords (the same text for the
+// login and the safe password), leaving each field as the user does; and the
+// e-mail when one is given.
+void fillRegistration(TfmReg *reg, const QString &name, const QString &pwd, const QString &mail)
+{
+    auto field = [reg](const char *name) { return control<QLineEdit>(reg, name); };
+    field("edtuser")->setText(name);
+    reg->checkUserName();
+    for (QLineEdit *e : {field("edtPwd"), field("edtSePwd")}) {
+        e->setText(pwd);
+        reg->checkPassword(e);
+    }
+    field("edtrePwd")->setText(pwd);
+    reg->checkPasswordRepeat();
+    field("edtreSePwd")->setText(pwd);
+    reg->checkSafePasswordRepeat();
+    if (!mail.isEmpty()) {
+        field("edtEmail")->setText(mail);
+        reg->checkEmail();
+    }
+}
+
+} // namespace
+
+// The login window, registration and recovery, driven in the real forms: on
+// their own, and the login window as the main window uses it.
+class TestLogin : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void emptyFields_data();
+    void emptyFields();
+    void failedLoginChangesNothing();
+    void loginFillsAccount();
+    void loginWaitsForHost();
+    void loginShowsMainWindow();
+    void autoLoginAfterHostCheck();
+    void loginPressedBeforeHostIsKnown();
+    void checkBoxCoupling();
+    void registrationFieldChecks_data();
+    void registrationFieldChecks();
+    void registrationSubmitOrder();
+    void registrationLogsIn();
+    void recoveryInputChecks_data();
+    void recoveryInputChecks();
+    void recoveryAnswers_data();
+    void recoveryAnswers();
+    void recoveryReplyReading_data();
+    void recoveryReplyReading();
+
+private:
+    // A login window of its own against the stand-in.
+    bool startAlone(const QByteArray &cfg = "[config]\r\nfirst=1\r\n");
+    // Types name and password and presses "登陆"; true when it logged in.
+    bool loginAs(const QString &user, const QString &pwd);
+    Tfmlogin *login() const { return shell.main ? shell.main->fmlogin.data() : alone.data(); }
+    QLineEdit *edtusers() const { return control<QLineEdit>(login(), "edtusers"); }
+    QLineEdit *edtpwd() const { return control<QLineEdit>(login(), "edtpwd"); }
+    QCheckBox *chkpwd() const { return control<QCheckBox>(login(), "chkpwd"); }
+    QCheckBox *chkauto() const { return control<QCheckBox>(login(), "chkauto"); }
+    QPushButton *btnlogin() const { return control<QPushButton>(login(), "btnlogin"); }
+    QPushButton *btnreg() const { return control<QPushButton>(login(), "btnreg"); }
+    QPushButton *btnFindPwd() const { return control<QPushButton>(login(), "btnFindPwd"); }
+
+    SessionFixture fx;
+    LoginFixture shell;
+    QPointer<Tfmlogin> alone;
+    std::unique_ptr<QSignalSpy> loggedIn;
+};
+
+void TestLogin::initTestCase()
+{
+    MsgBoxHook::setAutoAnswer(1);
+    SetWebOpenHook(recordOpen);
+}
+
+void TestLogin::cleanup()
+{
+    loggedIn.reset();
+    delete alone;
+    shell.stop();
+    fx.stop();
+    openedUrls.clear();
+}
+
+bool TestLogin::startAlone(const QByteArray &cfg)
+{
+    if (!fx.start(cfg))
+        return false;
+    alone = new Tfmlogin;
+    loggedIn = std::make_unique<QSignalSpy>(alone.data(), &Tfmlogin::loggedIn);
+    alone->fillFrom(UserInfo);
+    alone->show();
+    return true;
+}
+
+bool TestLogin::loginAs(const QString &user, const QString &pwd)
+{
+    edtusers()->setText(user);
+    edtpwd()->setText(pwd);
+    QTest::mouseClick(btnlogin(), Qt::LeftButton);
+    if (shell.main)
+        return QTest::qWaitFor([this] { return shell.main->isVisible(); }, 3000);
+    return loggedIn->size() == 1;
+}
+
+void TestLogin::emptyFields_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("pwd");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no name") << ""
+                             << "demo123"
+                             << "提示|用户名不能为空！";
+    QTest::newRow("no password") << "demo"
+                                 << ""
+                                 << "提示|用户密码不能为空！";
+}
+
+void TestLogin::emptyFields()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, pwd);
+    QFETCH(QString, message);
+    QVERIFY(startAlone());
+    MsgBoxHook::answerNext(1);
+    QVERIFY(!loginAs(user, pwd));
+    QCOMPARE(MsgBoxHook::seen(), QStringList{message});
+    QCOMPARE(fx.server->requestsFor("CheckLogin").size(), 0);
+    QCOMPARE(loggedIn->size(), 0);
+    QVERIFY(login()->isVisible());
+}
+
+void TestLogin::failedLoginChangesNothing()
+{
+    QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=someone\r\n"));
+    const QByteArray cfgBefore = fx.cfgBytes();
+    MsgBoxHook::answerNext(1);
+    QVERIFY(!loginAs("demo", "wrong"));
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|用户名或密码错误！"});
+    QCOMPARE(UserInfo.UserName, QStringLiteral("someone"));
+    QVERIFY(UserInfo.PassWord.isEmpty());
+    QCOMPARE(fx.cfgBytes(), cfgBefore);
+    QVERIFY(login()->isVisible());
+    QVERIFY(CodeClient->aCookie.isEmpty());
+
+    // A network failure reads the same to the user.
+    fx.server->setFault("CheckLogin", sim::Fault{0, 500});
+    MsgBoxHook::clearSeen();
+    MsgBoxHook::answerNext(1);
+    QVERIFY(!loginAs("demo", "demo123"));
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|用户名或密码错误！"});
+    QCOMPARE(loggedIn->size(), 0);
+}
+
+void TestLogin::loginFillsAccount()
+{
+    QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=someone\r\n"));
+    chkauto()->setChecked(true);
+    QVERIFY(loginAs("demo", "demo123"));
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
+    QCOMPARE(UserInfo.PassWord, QStringLiteral("demo123"));
+    QVERIFY(UserInfo.autoLogin && UserInfo.rePwd);
+    QVERIFY(!login()->isVisible());
+    QVERIFY(CodeClient->aCookie.startsWith("ASP.NET_SessionId="));
+    // What follows is the main window's: the window itself writes nothing.
+    QVERIFY(fx.cfgBytes().contains("user=someone"));
+}
+
+void TestLogin::loginWaitsForHost()
+{
+    QVERIFY(startAlone());
+    login()->setHostKnown(false);
+    QVERIFY(!loginAs("demo", "demo123"));
+    QCOMPARE(fx.server->requestsFor("CheckLogin").size(), 0);
+    QVERIFY(login()->isVisible());
+    QVERIFY(login()->takeWaitingLogin());
+    QVERIFY(!login()->takeWaitingLogin()); // taken once
+    login()->setHostKnown(true);
+    QTest::mouseClick(btnlogin(), Qt::LeftButton);
+    QCOMPARE(loggedIn->size(), 1);
+    QVERIFY(!login()->takeWaitingLogin());
+}
+
+void TestLogin::loginShowsMainWindow()
+{
+    QVERIFY(shell.start());
+    QSignalSpy filled(shell.main.get(), &TfmMain::userPanelFilled);
+    chkpwd()->setChecked(true);
+    QVERIFY(loginAs("demo", "demo123"));
+    QVERIFY(!login()->isVisible());
+    QVERIFY(filled.wait(3000));
+    QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
+    QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
+    QCOMPARE(shell.control<QLabel>("lbMoney")->text(), QStringLiteral("帐户余额:  100.00 元"));
+    QCOMPARE(shell.control<QLabel>("lbUser")->text(), QStringLiteral("用   户   名:  demo"));
+    QVERIFY(shell.control<QPushButton>("btnLogout")->isVisible());
+    QVERIFY(!shell.main->bclose);
+    QVERIFY(SessionCookie.startsWith("ASP.NET_SessionId="));
+    // The settings were written with the protected password.
+    const QByteArray cfg = shell.cfgBytes();
+    QVERIFY2(cfg.contains("user=demo"), cfg.constData());
+    QVERIFY(cfg.contains("repwd=1"));
+    QVERIFY(!cfg.contains("demo123"));
+    QVERIFY(cfg.contains("pwd=" + DesEncryptHex("demo123", PasswordKey()).toLatin1()));
+}
+
+void TestLogin::autoLoginAfterHostCheck()
+{
+    const QByteArray pwd = DesEncryptHex("demo123", PasswordKey()).toLatin1();
+    QVERIFY(shell.start("[config]\r\nfirst=1\r\nuser=demo\r\npwd=" + pwd +
+                            "\r\nrepwd=1\r\nautologin=1\r\n",
+                        false));
+    // The remembered password box follows the automatic login.
+    QVERIFY(chkauto()->isChecked());
+    QVERIFY(chkpwd()->isChecked());
+    QCOMPARE(edtpwd()->text(), QStringLiteral("demo123"));
+    QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 5000);
+    // The version check starts with the end of the host check as well; it
+    // is not part of the login's order.
+    auto log = shell.server->requests();
+    log.removeIf([](const sim::LoggedRequest &r) { return r.method == "version.aspx"; });
+    QVERIFY(log.size() >= 2);
+    QCOMPARE(log[0].method, QStringLiteral("check.txt"));
+    QCOMPARE(log[1].method, QStringLiteral("CheckLogin"));
+}
+
+void TestLogin::loginPressedBeforeHostIsKnown()
+{
+    // The host answers late: a login pressed meanwhile goes out once it is known.
+    sim::Fault slow;
+    slow.delayMs = 400;
+    QVERIFY(shell.start("[config]\r\nfirst=1\r\n", false));
+    shell.server->setFault("check.txt", slow);
+    // The check may already be under way; press at once either way.
+    edtusers()->setText("demo");
+    edtpwd()->setText("demo123");
+    QTest::mouseClick(btnlogin(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 5000);
+    QCOMPARE(CodeClient->mHost(), shell.server->baseUrl());
+}
+
+void TestLogin::checkBoxCoupling()
+{
+    QVERIFY(startAlone());
+    QCheckBox *pwd = chkpwd();
+    QCheckBox *aut = chkauto();
+    pwd->setChecked(false);
+    aut->setChecked(false);
+    QTest::mouseClick(aut, Qt::LeftButton);
+    QVERIFY(aut->isChecked() && pwd->isChecked());
+    QTest::mouseClick(pwd, Qt::LeftButton);
+    QVERIFY(!aut->isChecked() && !pwd->isChecked());
+    QTest::mouseClick(pwd, Qt::LeftButton);
+    QVERIFY(pwd->isChecked() && !aut->isChecked()); // no other change
+    QTest::mouseClick(aut, Qt::LeftButton);
+    QTest::mouseClick(aut, Qt::LeftButton);
+    QVERIFY(pwd->isChecked() && !aut->isChecked());
+}
+
+void TestLogin::registrationFieldChecks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("tip");
+    const QString mail =
+        QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
+    QTest::newRow("name short") << "edtuser"
+                                << " abcd " << false << "用户名长度最少为6位";
+    QTest::newRow("name taken") << "edtuser"
+                                << "taken1" << false << "用户已存在！";
+    QTest::newRow("name free") << "edtuser"
+                               << "newuser" << true << "";
+    QTest::newRow("pwd 5") << "edtPwd"
+                           << "12345" << false << "密码长度必须为6-12位";
+    QTest::newRow("pwd 12") << "edtPwd"
+                            << "123456789012" << true << "";
+    QTest::newRow("pwd 13") << "edtPwd"
+                            << "1234567890123" << false << "密码长度必须为6-12位";
+    QTest::newRow("safe pwd 6") << "edtSePwd"
+                                << "abcdef" << true << "";
+    QTest::newRow("qq empty") << "edtQQnum"
+                              << "" << false << "QQ号码不正确";
+    QTest::newRow("qq 11") << "edtQQnum"
+                           << "12345678901" << true << "";
+    QTest::newRow("mobile 10") << "edtMob"
+                               << "1380000000" << false << "手机号码不正确";
+    QTest::newRow("mobile 11") << "edtMob"
+                               << "13800000000" << true << "";
+    QTest::newRow("mail at start") << "edtEmail"
+                                   << "@example.com" << false << mail;
+    QTest::newRow("mail without at") << "edtEmail"
+                                     << "example.com" << false << mail;
+    QTest::newRow("mail ok") << "edtEmail"
+                             << "a@b" << true << "";
+}
+
+void TestLogin::registrationFieldChecks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QString, tip);
+    QVERIFY(fx.start());
+    TfmReg reg;
+    reg.show();
+    auto *edit = reg.findChild<QLineEdit *>(field);
+    auto *lbTip = control<QLabel>(&reg, "lbTip");
+    QVERIFY(edit && lbTip);
+    fx.server->db().exec("INSERT INTO users (name, pwd) VALUES ('taken1@1', 'p')");
+    edit->setText(text);
+    // Leaving the field by Tab; a focus change to another window (the wait
+    // form of the name check) must not run the check.
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(edit, &away);
+    QCOMPARE(reg.tagOf(edit), 0);
+    QVERIFY(lbTip->text().isEmpty());
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &tab);
+    QCOMPARE(reg.tagOf(edit), valid ? 1 : 0);
+    QCOMPARE(lbTip->text(), tip);
+}
+
+void TestLogin::registrationSubmitOrder()
+{
+    QVERIFY(fx.start());
+    TfmReg reg;
+    reg.show();
+    auto *lbTip = control<QLabel>(&reg, "lbTip");
+    QVERIFY(lbTip);
+    // Nothing filled: the first complaint is about the name.
+    QTest::mouseClick(control<QPushButton>(&reg, "btnOk"), Qt::LeftButton);
+    QCOMPARE(lbTip->text(), QStringLiteral("用户名格式错误"));
+    QCOMPARE(fx.server->requestsFor("UserRegiste").size(), 0);
+    // QQ and mobile are not needed for the submit; the e-mail is.
+    fillRegistration(&reg, "newuser1", "secret1", QString());
+    reg.submit();
+    QCOMPARE(lbTip->text(), QStringLiteral("邮箱格式不正确"));
+    QCOMPARE(fx.server->requestsFor("UserRegiste").size(), 0);
+}
+
+void TestLogin::registrationLogsIn()
+{
+    QVERIFY(startAlone());
+    onNextModal<TfmReg>([](TfmReg *reg) {
+        fillRegistration(reg, "newuser2", "secret2", "n2@example.com");
+        reg->submit();
+    });
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(btnreg(), Qt::LeftButton);
+    QVERIFY(MsgBoxHook::seen().contains("提示|恭喜您，注册用户成功！"));
+    const auto regs = fx.server->requestsFor("UserRegiste");
+    QCOMPARE(regs.size(), 1);
+    QVERIFY(regs[0].body.startsWith(R"({"usertype":"0","username":"newuser2@1","pwd":"secret2",)"));
+    QCOMPARE(loggedIn->size(), 0); // not yet: after the pause
+    QVERIFY(loggedIn->wait(5000));
+    QVERIFY2(t.elapsed() >= 1000, "logs in after a one-second pause");
+    QCOMPARE(UserInfo.UserName, QStringLiteral("newuser2"));
+    QCOMPARE(edtusers()->text(), QStringLiteral("newuser2"));
+}
+
+void TestLogin::recoveryInputChecks_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("mail");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("5 characters") << "demo1"
+                                  << "a@b.c"
+                                  << "提示|用户名不能为空或格式不正确！";
+    QTest::newRow("blanks") << "  demo1   "
+                            << "a@b.c"
+                            << "提示|用户名不能为空或格式不正确！";
+    QTest::newRow("no at") << "demo12"
+                           << "abc"
+                           << "提示|邮箱地址不正确或为空！";
+}
+
+void TestLogin::recoveryInputChecks()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, mail);
+    QFETCH(QString, message);
+    MsgBoxHook::clearSeen();
+    Tfrmforget dlg;
+    dlg.show();
+    control<QLineEdit>(&dlg, "rzdt1")->setText(user);
+    control<QLineEdit>(&dlg, "rzdt2")->setText(mail);
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    MsgBoxHook::answerNext(1);
+    QTest::mouseClick(control<QPushButton>(&dlg, "rzbtn1"), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{message});
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(finished.size(), 0);
+
+    // Both right: the dialog closes with its own result.
+    control<QLineEdit>(&dlg, "rzdt1")->setText("demo12");
+    control<QLineEdit>(&dlg, "rzdt2")->setText("a@b.c");
+    QTest::mouseClick(control<QPushButton>(&dlg, "rzbtn1"), Qt::LeftButton);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(Tfrmforget::Accepted));
+}
+
+void TestLogin::recoveryAnswers_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("mail");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("unknown user") << "ghostuser"
+                                  << "a@b.c" << 0 << "提示|用户名错误！"
+                                  << "";
+    QTest::newRow("wrong mail") << "demo12"
+                                << "x@y.z" << 0 << "提示|邮箱地址错误！"
+                                << "";
+    QTest::newRow("mailed, open")
+        << "demo12"
+        << "d12@example.com" << 1
+        << "邮箱验证成功|已经发送新密码至您的邮箱[d12@example.com],是否立即进入邮箱修改密码？"
+        << "http://mail.example.com";
+    QTest::newRow("mailed, not now")
+        << "demo12"
+        << "d12@example.com" << 2
+        << "邮箱验证成功|已经发送新密码至您的邮箱[d12@example.com],是否立即进入邮箱修改密码？"
+        << "";
+}
+
+void TestLogin::recoveryAnswers()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, mail);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    QFETCH(QString, opened);
+    QVERIFY(startAlone());
+    fx.server->db().exec(
+        "INSERT INTO users (name, pwd, email) VALUES ('demo12@1', 'p', 'd12@example.com')");
+    QSignalSpy done(login(), &Tfmlogin::recoveryDone);
+    MsgBoxHook::answerNext(answer ? answer : 1);
+    QString userShown;
+    onNextModal<Tfrmforget>([mail, &userShown](Tfrmforget *d) {
+        userShown = control<QLineEdit>(d, "rzdt1")->text();
+        control<QLineEdit>(d, "rzdt2")->setText(mail);
+        d->checkAndAccept();
+    });
+    edtusers()->setText(user);
+    QTest::mouseClick(btnFindPwd(), Qt::LeftButton);
+    QCOMPARE(userShown, user); // the name typed in the login window
+    QVERIFY(done.wait(5000));
+    QCOMPARE(MsgBoxHook::seen(), QStringList{message});
+    const auto sent = fx.server->requestsFor("SendEmail");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].path, QStringLiteral("/WebService.asmx/SendEmail"));
+    QCOMPARE(
+        sent[0].body,
+        (QStringLiteral("{\"UName\":\"") + user + "@1\",\"EMail\":\"" + mail + "\"}").toUtf8());
+    QCOMPARE(openedUrls.isEmpty() ? QString() : openedUrls.first().toString(), opened);
+    QVERIFY(login()->isVisible());
+}
+
+void TestLogin::recoveryReplyReading_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << "" << false << "服务器忙或网络连接超时！";
+    QTest::newRow("not json") << "<html>" << false << "服务器忙或网络连接超时！";
+    QTest::newRow("no d") << R"({"x":1})" << false << "服务器忙或网络连接超时！";
+    QTest::newRow("user") << R"({"d":"0"})" << false << "用户名错误！";
+    QTest::newRow("mail") << R"({"d":"1"})" << false << "邮箱地址错误！";
+    QTest::newRow("address") << R"({"d":"a@b.com"})" << true << "a@b.com";
+    QTest::newRow("slashes removed") << R"({"d":"a\/b@c.com\\"})" << true << "ab@c.com";
+}
+
+void TestLogin::recoveryReplyReading()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    QString err;
+    QCOMPARE(TGetRecord::Get(TGetRecord::SendEmails, reply, err), ok);
+    QCOMPARE(err, error);
+}
+
+QTEST_MAIN(TestLogin)
+#include "tst_loginwindow.moc"

@@ -1,0 +1,617 @@
+#include "../account/LoginFixture.h"
+#include "ShownText.h"
+#include "gui/account/LoginWindow.h"
+#include "gui/common/UiColours.h"
+#include "gui/funds/AccountPage.h"
+#include "gui/funds/RechargePage.h"
+#include "gui/funds/TransferDialogs.h"
+#include "gui/projects/AddProjectPage.h"
+#include "gui/projects/ProjectListPage.h"
+#include "gui/tasks/GetCodePage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Every message the client logs while it lives, for a look at what was said.
+class LogCapture {
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static QStringList &lines()
+    {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        lines().append(text);
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+} // namespace
+
+// The main window: pages, user panel, closing, logout.
+class TestFrmMain : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { MsgBoxHook::setAutoAnswer(1); }
+    void cleanup();
+    void captionAndStartState();
+    void navigationItemsWaitForTheirPage();
+    void onePagePerKind();
+    void balanceColour_data();
+    void balanceColour();
+    void closeRequest_data();
+    void closeRequest();
+    void quitFromTrayAsks();
+    void restoreKeepsLoginHidden_data();
+    void restoreKeepsLoginHidden();
+    void logoutAndShowAgain();
+    void userPanelShowsServerTextLiterally_data();
+    void userPanelShowsServerTextLiterally();
+    void userPanelFitsItsText_data();
+    void userPanelFitsItsText();
+    void unreadablePasswordIsLogged();
+    void unwritableSettingsAreLogged();
+    void closingAPageChecksNoField_data();
+    void closingAPageChecksNoField();
+    void leavingAPageChecksNoField_data();
+    void leavingAPageChecksNoField();
+    void pagesFollowEachOther();
+    void showAgainWithAccountPageOpen();
+
+private:
+    void logIn();
+    // Logs in, opens the page of `kind` (and its tab `tab` when >= 0) and puts
+    // the keyboard in its `field`, a spin box set to 0 or an empty field.
+    void focusEmptyField(PageKind kind, int tab, const QByteArray &field, QPointer<QWidget> &page,
+                         QWidget *&w);
+    template <class T> T *control(const char *name) const
+    {
+        T *w = fx.control<T>(name);
+        if (!w)
+            qWarning("the main window has no %s", name);
+        return w;
+    }
+    QTabWidget *tabs() const { return control<QTabWidget>("RzPageControl1"); }
+    QLabel *label(const char *name) const { return control<QLabel>(name); }
+    LoginFixture fx;
+};
+
+void TestFrmMain::cleanup()
+{
+    fx.stop();
+    TfmMain::forceTrayAvailable(std::nullopt);
+    MsgBoxHook::clearAnswers();
+}
+
+void TestFrmMain::logIn()
+{
+    QVERIFY(fx.logInAsDemo());
+}
+
+void TestFrmMain::captionAndStartState()
+{
+    QVERIFY(fx.start());
+    // The test executable's own name gives the application name.
+    QCOMPARE(fx.main->MyExeAppName, QStringLiteral("tst_mainwindow"));
+    QCOMPARE(fx.main->windowTitle(), QStringLiteral("tst_mainwindow V1.7"));
+    QCOMPARE(fx.main->fmlogin->windowTitle(), QStringLiteral("tst_mainwindow 用户登录"));
+    // No display name of the application: the platform would append it to
+    // every window's title ("提示 — tst_mainwindow V1.7").
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+    QVERIFY(!fx.main->isVisible());
+    QVERIFY(fx.main->fmlogin->isVisible());
+    QVERIFY(fx.main->bclose);
+    QCOMPARE(HostUrl, fx.server->baseUrl());
+    QCOMPARE(CodeClient->mHost(), HostUrl);
+    QVERIFY(!control<QPushButton>("btnLogout")->isVisible());
+}
+
+// Every page of the program is built in: each navigation item is usable
+// from the start (the page walk of the demo run opens each one).
+void TestFrmMain::navigationItemsWaitForTheirPage()
+{
+    QVERIFY(fx.start());
+    const QList<QToolButton *> items = fx.main->findChildren<QToolButton *>(
+        QRegularExpression(QStringLiteral("^RzGroup\\d+Items\\d+$")));
+    QCOMPARE(items.size(), 9);
+    for (const QToolButton *item : items)
+        QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+}
+
+void TestFrmMain::onePagePerKind()
+{
+    QVERIFY(fx.start());
+    int loads = 0;
+    auto make = [](const QString &title) {
+        return [title] {
+            auto *w = new QWidget;
+            w->setWindowTitle(title);
+            return w;
+        };
+    };
+    fx.main->registerPage(PageKind::GetCode, {make("获取验证码"), [&](QWidget *) { ++loads; }});
+    fx.main->registerPage(PageKind::AddProject, {make("添加项目"), {}});
+    QTabWidget *tabs = this->tabs();
+
+    QWidget *first = fx.main->OpenPage(PageKind::GetCode);
+    fx.main->OpenPage(PageKind::AddProject);
+    QCOMPARE(fx.main->OpenPage(PageKind::GetCode), first);
+    QCOMPARE(tabs->currentWidget(), first);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(loads, 1);
+    fx.main->OpenPage(PageKind::AddProject);
+    QCOMPARE(tabs->count(), 3); // each use opens another add-project page
+    QCOMPARE(tabs->tabText(0), QStringLiteral("获取验证码"));
+
+    // Closing the tab frees the page; the next use makes a fresh one.
+    QPointer<QWidget> gone = first;
+    emit tabs->tabCloseRequested(0);
+    QTRY_VERIFY(gone.isNull());
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(fx.main->pageOf(PageKind::GetCode), nullptr);
+    QVERIFY(fx.main->OpenPage(PageKind::GetCode) != nullptr);
+    QCOMPARE(loads, 2);
+    while (tabs->count() > 0)
+        emit tabs->tabCloseRequested(tabs->currentIndex());
+    QCOMPARE(tabs->count(), 0);
+}
+
+void TestFrmMain::balanceColour_data()
+{
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("2") << "2" << false;
+    QTest::newRow("1.99") << "1.99" << true;
+    QTest::newRow("100.00") << "100.00" << false;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("text") << "abc" << true;
+}
+
+void TestFrmMain::balanceColour()
+{
+    QFETCH(QString, money);
+    QFETCH(bool, red);
+    QVERIFY(fx.start());
+    UserInfo.Money = money;
+    fx.main->FreshUser();
+    QCOMPARE(label("lbMoney")->styleSheet(),
+             UiColours::textStyle(red ? UiColours::alert() : UiColours::good()));
+    QCOMPARE(label("lbMoney")->text(),
+             QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"));
+}
+
+void TestFrmMain::closeRequest_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<int>("answer"); // to the exit question; 0: none expected
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("tray: hidden to it") << true << 0 << false;
+    // Without a tray a hidden window could never come back: ask instead.
+    QTest::newRow("no tray, Cancel") << false << 2 << false;
+    QTest::newRow("no tray, OK") << false << 1 << true;
+}
+
+void TestFrmMain::closeRequest()
+{
+    QFETCH(bool, tray);
+    QFETCH(int, answer);
+    QFETCH(bool, ends);
+    TfmMain::forceTrayAvailable(tray);
+    QVERIFY(fx.start());
+    logIn();
+    QVERIFY(!fx.main->bclose);
+    QSignalSpy ending(fx.main.get(), &TfmMain::programEnding);
+    if (answer)
+        MsgBoxHook::answerNext(answer);
+    fx.main->close();
+    const QStringList asked{"提示|确定要退出tst_mainwindow吗？"};
+    QCOMPARE(MsgBoxHook::seen(), answer ? asked : QStringList{});
+    QCOMPARE(MsgBoxHook::pendingAnswers(), 0);
+    QCOMPARE(ending.size(), ends ? 1 : 0);
+    // Hidden to the tray, gone with the program, or still there as it was.
+    QCOMPARE(fx.main->isVisible(), !tray && !ends);
+    QVERIFY(!fx.main->isMinimized());
+}
+
+void TestFrmMain::quitFromTrayAsks()
+{
+    QVERIFY(fx.start());
+    logIn();
+    MsgBoxHook::answerNext(MsgAnswer::Cancel);
+    control<QAction>("N10")->trigger();
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|确定要退出tst_mainwindow吗？"});
+    QVERIFY(fx.main->isVisible());
+    QSignalSpy ending(fx.main.get(), &TfmMain::programEnding);
+    MsgBoxHook::answerNext(MsgAnswer::Ok);
+    control<QAction>("N10")->trigger();
+    QVERIFY(!fx.main->isVisible());
+    QCOMPARE(ending.size(), 1);
+}
+
+void TestFrmMain::restoreKeepsLoginHidden_data()
+{
+    QTest::addColumn<bool>("byMenu"); // "显示主界面", else a double-click on the icon
+    QTest::newRow("显示主界面") << true;
+    QTest::newRow("double-click") << false;
+}
+
+void TestFrmMain::restoreKeepsLoginHidden()
+{
+    QFETCH(bool, byMenu);
+    TfmMain::forceTrayAvailable(true);
+    QVERIFY(fx.start());
+    logIn();
+    QVERIFY(fx.main->fmlogin); // hidden, not gone
+    QVERIFY(!fx.main->fmlogin->isVisible());
+    fx.main->close();
+    QVERIFY(!fx.main->isVisible());
+
+    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    if (byMenu) {
+        auto *menu = control<QMenu>("PopupMenu1");
+        QAction *n8 = menu ? menu->findChild<QAction *>("N8") : nullptr;
+        QVERIFY(n8);
+        n8->trigger();
+    } else {
+        emit control<QSystemTrayIcon>("TrayIcon1")->activated(QSystemTrayIcon::DoubleClick);
+    }
+    QVERIFY(fx.main->isVisible());
+    QVERIFY(filled.wait(3000));
+    QVERIFY2(!fx.main->fmlogin->isVisible(), "the login window came back with the main window");
+    QVERIFY(!fx.main->bclose);
+}
+
+void TestFrmMain::logoutAndShowAgain()
+{
+    QVERIFY(fx.start("[config]\r\nfirst=1\r\nautologin=1\r\nrepwd=1\r\n"));
+    logIn();
+    const QByteArray cfg = fx.cfgBytes();
+    QVERIFY(UserInfo.autoLogin);
+    QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
+    QVERIFY(!UserInfo.autoLogin);
+    QVERIFY(!fx.main->isVisible());
+    QVERIFY(fx.main->bclose);
+    QVERIFY(fx.main->fmlogin->isVisible());
+    QVERIFY(!fx.loginControl<QCheckBox>("chkauto")->isChecked());
+    QCOMPARE(fx.cfgBytes(), cfg); // the file keeps its value until the next login
+
+    // Showing the window again runs the show sequence again.
+    const int before = fx.server->requestsFor("GetUserInfo").size();
+    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    fx.main->ShowMainWin();
+    QVERIFY(filled.wait(3000));
+    QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), before + 1);
+}
+
+void TestFrmMain::userPanelShowsServerTextLiterally_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bold") << "<b>x</b>";
+    QTest::newRow("image") << "<img src=\"http://127.0.0.1:9/x.png\">";
+    QTest::newRow("entity") << "&lt;1&gt;";
+}
+
+void TestFrmMain::userPanelShowsServerTextLiterally()
+{
+    QFETCH(QString, text);
+    QVERIFY(fx.start());
+    // Each figure of the account record comes from the service.
+    UserInfo.UserName = text;
+    UserInfo.VipLevel = text;
+    UserInfo.VipJiFeng = text;
+    UserInfo.Money = text;
+    UserInfo.LockMoney = text;
+    UserInfo.MaxMobNum = text;
+    fx.main->FreshUser();
+    const QList<QLabel *> labels{label("lbUser"),  label("lbVip"),       label("lbJf"),
+                                 label("lbMoney"), label("lblockmoney"), label("lbNum")};
+    for (const QLabel *l : labels)
+        QVERIFY2(shownText(l).contains(text),
+                 qPrintable(l->objectName() + " shows \"" + shownText(l) + "\""));
+}
+
+void TestFrmMain::userPanelFitsItsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("money");
+    QTest::newRow("short") << "demo"
+                           << "100.00";
+    QTest::newRow("a card merchant's name") << "kashang"
+                                            << "20.00";
+    QTest::newRow("the longest name") << "abcdefghijklmnopqrst"
+                                      << "1234567.89";
+    QTest::newRow("Chinese name") << "短信验证码客户端用户"
+                                  << "0.50";
+}
+
+// Nothing in the user panel is cut off: the bar widens for a long name
+// rather than clipping it behind the logout button.
+void TestFrmMain::userPanelFitsItsText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, money);
+    QVERIFY(fx.start());
+    logIn();
+    UserInfo.UserName = name;
+    UserInfo.Money = money;
+    UserInfo.LockMoney = money;
+    fx.main->FreshUser();
+    QTRY_VERIFY([&] {
+        for (const char *n : {"lbUser", "lbVip", "lbJf", "lbMoney", "lblockmoney", "lbNum"}) {
+            const QLabel *l = label(n);
+            if (!l || l->width() < l->fontMetrics().horizontalAdvance(l->text()))
+                return false;
+        }
+        const auto *logout = control<QPushButton>("btnLogout");
+        // The logout button stays beside the name, not over it.
+        return logout && logout->isVisible() &&
+               logout->geometry().left() >= label("lbUser")->geometry().right();
+    }());
+}
+
+void TestFrmMain::closingAPageChecksNoField_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("专属对接: project ID 0")
+        << int(PageKind::Integrations) << 1 << QByteArray("RzNumericEdit1");
+    QTest::newRow("添加项目: empty name")
+        << int(PageKind::AddProject) << -1 << QByteArray("edtName");
+    QTest::newRow("添加项目: empty address")
+        << int(PageKind::AddProject) << -1 << QByteArray("edtWeb");
+}
+
+// Closing a page's tab is no leaving of the field that has the keyboard:
+// its checks say nothing (and ask nothing) for a page that goes away.
+void TestFrmMain::closingAPageChecksNoField()
+{
+    QFETCH(int, kind);
+    QFETCH(int, tab);
+    QFETCH(QByteArray, field);
+    QPointer<QWidget> page;
+    QWidget *w = nullptr;
+    focusEmptyField(PageKind(kind), tab, field, page, w);
+    if (QTest::currentTestFailed())
+        return;
+    emit tabs()->tabCloseRequested(tabs()->indexOf(page));
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(MsgBoxHook::seen(), QStringList{});
+}
+
+void TestFrmMain::focusEmptyField(PageKind kind, int tab, const QByteArray &field,
+                                  QPointer<QWidget> &page, QWidget *&w)
+{
+    TfmMain::forceTrayAvailable(true);
+    QVERIFY(fx.start());
+    logIn();
+    QVERIFY(QTest::qWaitForWindowActive(fx.main.get()));
+    page = fx.main->OpenPage(kind);
+    QVERIFY(page);
+    if (tab >= 0)
+        page->findChild<QTabWidget *>()->setCurrentIndex(tab);
+    w = page->findChild<QWidget *>(QLatin1String(field));
+    QVERIFY(w);
+    w->setFocus(Qt::TabFocusReason);
+    if (auto *spin = qobject_cast<QSpinBox *>(w))
+        spin->setValue(0);
+    QCOMPARE(QApplication::focusWidget(), w);
+    MsgBoxHook::clearSeen();
+}
+
+void TestFrmMain::leavingAPageChecksNoField_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("to"); // "logout", "nav" (参数设置) or "tab" (the next field)
+    QTest::addColumn<QStringList>("said");
+    const QByteArray id("RzNumericEdit1"), name("edtName");
+    const int adj = int(PageKind::Integrations), add = int(PageKind::AddProject);
+    QTest::newRow("专属对接 ID 0, 注销") << adj << 1 << id << "logout" << QStringList{};
+    QTest::newRow("专属对接 ID 0, navigation") << adj << 1 << id << "nav" << QStringList{};
+    QTest::newRow("添加项目 empty name, 注销") << add << -1 << name << "logout" << QStringList{};
+    QTest::newRow("添加项目 empty name, navigation") << add << -1 << name << "nav" << QStringList{};
+    // Within the page, leaving the field is checked as before.
+    QTest::newRow("专属对接 ID 0, next field")
+        << adj << 1 << id << "tab" << QStringList{QStringLiteral("提示|项目id不能为空或0！")};
+}
+
+// Leaving a field for 注销 or another page is no leaving of the field: its
+// checks say (and ask) nothing, and the click does what it was for.
+void TestFrmMain::leavingAPageChecksNoField()
+{
+    QFETCH(int, kind);
+    QFETCH(int, tab);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, to);
+    QFETCH(QStringList, said);
+    QPointer<QWidget> page;
+    QWidget *w = nullptr;
+    focusEmptyField(PageKind(kind), tab, field, page, w);
+    if (QTest::currentTestFailed())
+        return;
+    if (to == QLatin1String("logout")) {
+        QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
+        QVERIFY(!fx.main->isVisible());
+        QVERIFY(fx.main->fmlogin->isVisible());
+    } else if (to == QLatin1String("nav")) {
+        QTest::mouseClick(control<QToolButton>("RzGroup3Items0"), Qt::LeftButton);
+        QCOMPARE(tabs()->currentWidget(), fx.main->pageOf(PageKind::Settings));
+        QVERIFY(!page->isAncestorOf(QApplication::focusWidget()));
+    } else {
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    QTest::qWait(50);
+    QCOMPARE(MsgBoxHook::seen(), said);
+}
+
+void TestFrmMain::unreadablePasswordIsLogged()
+{
+    // A remembered password that is no hex text cannot be read back: the log
+    // says so, never with the stored value, and the login window comes up
+    // with the box empty.
+    LogCapture log;
+    LogCapture::lines().clear();
+    QVERIFY(fx.start("[config]\r\nfirst=1\r\nuser=demo\r\npwd=NOTHEXQQ\r\nrepwd=1\r\n"));
+    const QStringList lines = LogCapture::lines();
+    QVERIFY2(lines.filter("remembered password").size() == 1, qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter("NOTHEXQQ").isEmpty(), qPrintable(lines.join('\n')));
+    QVERIFY(fx.main->fmlogin->isVisible());
+    QCOMPARE(fx.loginControl<QLineEdit>("edtusers")->text(), QStringLiteral("demo"));
+    QVERIFY(fx.loginControl<QLineEdit>("edtpwd")->text().isEmpty());
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+}
+
+void TestFrmMain::unwritableSettingsAreLogged()
+{
+    // A folder where client.cfg should be: nothing can be written there.
+    // Start-up (its first-run flag) and the login each log it and go on.
+    QTemporaryDir home;
+    const QString desk = home.filePath("Desktop");
+    QVERIFY(QDir().mkpath(desk) && QDir().mkpath(home.filePath("config")));
+    QFile dirs(home.filePath("config/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"" + desk.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    auto restore = qScopeGuard([&] {
+        if (hadConfig)
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+
+    fx.server = std::make_unique<sim::SimServer>();
+    QVERIFY(fx.server->start());
+    QVERIFY(fixture::prepareAppDir(fx.appDir, QByteArray()));
+    QVERIFY(QFile::remove(fx.appDir.filePath("client.cfg")));
+    QVERIFY(QDir(fx.appDir.path()).mkdir("client.cfg"));
+    UserInfo = tUserInfo{};
+    LogCapture log;
+    LogCapture::lines().clear();
+    fx.main = std::make_unique<TfmMain>(fx.server->host());
+    QTRY_VERIFY_WITH_TIMEOUT(!fx.main->objCheckHost, 5000);
+    QVERIFY(fx.main->fmlogin->isVisible());
+    QVERIFY2(LogCapture::lines().filter("could not be written").size() == 1,
+             qPrintable(LogCapture::lines().join('\n')));
+    // The first run went on to its desktop entry.
+    QVERIFY(QFileInfo(desk + "/tst_mainwindow.desktop").isFile());
+
+    logIn();
+    QVERIFY(fx.main->isVisible());
+    QVERIFY(!fx.main->bclose);
+    QVERIFY2(LogCapture::lines().filter("settings could not be written").size() == 1,
+             qPrintable(LogCapture::lines().join('\n')));
+    QVERIFY(LogCapture::lines().filter("demo123").isEmpty());
+}
+
+void TestFrmMain::pagesFollowEachOther()
+{
+    QVERIFY(fx.start());
+    logIn();
+    auto *code = qobject_cast<tfrmcode *>(fx.main->OpenPage(PageKind::GetCode));
+    QVERIFY(code);
+    auto *projects = code->findChild<QComboBox *>("cbopro");
+    QTRY_VERIFY(projects->findText(QStringLiteral("淘宝网")) > 0);
+    QCOMPARE(projects->findText(QStringLiteral("美团外卖")), -1);
+    projects->setCurrentIndex(projects->findText(QStringLiteral("淘宝网")));
+
+    // Money moved on the service behind a lost reply (a recharge credited,
+    // its answer gone): the panel follows in the background, without a wait.
+    auto *pay = qobject_cast<TFmPay *>(fx.main->OpenPage(PageKind::Recharge));
+    QVERIFY(pay);
+    fx.server->setFault("Recharge", sim::Fault{0, 0, sim::Fault::Body::Drop, 1});
+    pay->findChild<QLineEdit *>("RzEdit1")->setText(
+        QStringLiteral("2015052800040011100430018085423"));
+    QTest::mouseClick(pay->findChild<QPushButton *>("RzButton1"), Qt::LeftButton);
+    QTRY_COMPARE(label("lbMoney")->text(), QStringLiteral("帐户余额:  150.00 元"));
+    const QString points =
+        fx.server->db().value("SELECT point FROM users WHERE name = 'demo@1'").toString();
+    QCOMPARE(label("lbJf")->text(), QStringLiteral("积          分:  ") + points);
+
+    // A project collected on the project list by its tick is offered on the
+    // get-code page as soon as that is shown again, with no search, and the
+    // project chosen there stays chosen.
+    auto *list = qobject_cast<Tframepro *>(fx.main->OpenPage(PageKind::ProjectList));
+    QVERIFY(list);
+    list->findChild<QLineEdit *>("edtkey")->setText(QStringLiteral("美团外卖"));
+    QTest::mouseClick(list->findChild<QPushButton *>("btnsearch"), Qt::LeftButton);
+    auto *rows = list->findChild<QTreeWidget *>("listpro");
+    const QList<QTreeWidgetItem *> found =
+        rows->findItems(QStringLiteral("美团外卖"), Qt::MatchExactly, 1);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first()->checkState(0), Qt::Unchecked);
+    found.first()->setCheckState(0, Qt::Checked);
+    QCOMPARE(fx.server->requestsFor("CollePro").size(), 1);
+    const int searches = fx.server->requestsFor("GetPros_User").size();
+    tabs()->setCurrentWidget(code);
+    QTRY_VERIFY(projects->findText(QStringLiteral("美团外卖")) > 0);
+    QCOMPARE(projects->currentText(), QStringLiteral("淘宝网"));
+    QVERIFY(fx.server->requestsFor("GetPros_User").size() > searches);
+
+    // An application that went through shows on the project list.
+    auto *add = qobject_cast<TFmAddPro *>(fx.main->OpenPage(PageKind::AddProject));
+    QVERIFY(add);
+    emit add->projectAdded(QStringLiteral("京东商城"));
+    QCOMPARE(list->findChild<QLineEdit *>("edtkey")->text(), QStringLiteral("京东商城"));
+    QCOMPARE(rows->topLevelItemCount(), 1);
+
+    // Logged out: the transfer dialog, which lives on, keeps nothing typed.
+    QPointer<TfmToUser> transfer = new TfmToUser(fx.main.get());
+    fmToUser = transfer;
+    transfer->findChild<QLineEdit *>("rzdtUser")->setText(QStringLiteral("kashang"));
+    transfer->findChild<QLineEdit *>("rzdtPwd")->setText(QStringLiteral("888888"));
+    QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
+    QCOMPARE(transfer->recipient(), QString());
+    QCOMPARE(transfer->safePassword(), QString());
+    delete transfer;
+}
+
+void TestFrmMain::showAgainWithAccountPageOpen()
+{
+    QVERIFY(fx.start());
+    logIn();
+    QVERIFY(fx.main->OpenPage(PageKind::UserManagement));
+    // Closed to the tray, the window keeps its pages (logging out would
+    // close them).
+    TfmMain::forceTrayAvailable(true);
+    fx.main->close();
+    QVERIFY(!fx.main->isVisible());
+    QVERIFY(fx.main->findChild<TFmChangePwd *>());
+    // Shown again from the tray, the page fetches the account and so does
+    // the panel; one must not take the other's place and leave the figures
+    // empty.
+    fx.server->db().exec("UPDATE users SET money = 90 WHERE name = 'demo@1'");
+    const auto fetches = fx.server->requestsFor("GetUserInfo").size();
+    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    fx.main->ShowMainWin();
+    QVERIFY(filled.wait(5000));
+    QTRY_COMPARE(fx.server->requestsFor("GetUserInfo").size(), fetches + 2);
+    QCOMPARE(UserInfo.Money, QStringLiteral("90.00"));
+    QCOMPARE(label("lbMoney")->text(), QStringLiteral("帐户余额:  90.00 元"));
+    QCOMPARE(label("lbUserMoney")->text(), QStringLiteral("帐户余额：90.00 元"));
+}
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_mainwindow.moc"

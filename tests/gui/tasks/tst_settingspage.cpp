@@ -1,0 +1,557 @@
+#include "../account/LoginFixture.h"
+#include "gui/account/LoginWindow.h"
+#include "core/settings/ClientSettings.h"
+#include "gui/tasks/SettingsPage.h"
+#include "gui/tasks/ExtractionTestDialog.h"
+#include "core/tasks/CodeRules.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+const QString DefaultKeys = QStringLiteral("验证码,校检码,激活码");
+const QString DigitsTitle = QStringLiteral("提取以下关键词附近的数字");
+const QString LettersTitle = QStringLiteral("提取以下关键词附近的数字或字母");
+const QString Sample = QStringLiteral(
+    "【测试短信】336054（注册验证码），请在20分钟内\n完成注册。如非本人操作，请忽略。");
+
+struct Settings {
+    int codeTime;
+    bool autoGetCode;
+    int codeType;
+    QString keys;
+};
+
+Settings current()
+{
+    return {SysInfo->GetCodeTime(), SysInfo->AutoGetCode, SysInfo->CodeType, SysInfo->GetKey()};
+}
+
+bool operator==(const Settings &a, const Settings &b)
+{
+    return a.codeTime == b.codeTime && a.autoGetCode == b.autoGetCode && a.codeType == b.codeType &&
+           a.keys == b.keys;
+}
+
+// Types `text` key by key; unlike QTest::keyClicks it takes any character.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const Settings &s)
+{
+    return qstrdup(QStringLiteral("codetime %1, autogetcode %2, codetype %3, getkey \"%4\"")
+                       .arg(s.codeTime)
+                       .arg(s.autoGetCode)
+                       .arg(s.codeType)
+                       .arg(s.keys)
+                       .toUtf8()
+                       .constData());
+}
+} // namespace QTest
+
+// The settings page of the number tasks and its extraction test window, on
+// their own; one case in the main window.
+class TestFrmPara : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { MsgBoxHook::setAutoAnswer(1); }
+    void cleanup();
+    void opensWithCurrentSettings_data();
+    void opensWithCurrentSettings();
+    void saveAppliesAndWrites();
+    void smartAndAlertSettings_data();
+    void smartAndAlertSettings();
+    void saveChecksKeywords_data();
+    void saveChecksKeywords();
+    void unwritableFileKeepsPageOpen();
+    void closeKeepsSettings();
+    void pageInTheMainWindow_data();
+    void pageInTheMainWindow();
+    void codeTypeTitle();
+    void intervalDigitsOnly_data();
+    void intervalDigitsOnly();
+    void extractionTest_data();
+    void extractionTest();
+    void testNeedsKeywords();
+
+private:
+    void start(const QByteArray &cfg = "[config]\r\nfirst=1\r\nuser=demo\r\n");
+    Tfmpara *openPage();
+    QList<Tfmsmstest *> testWindows() const;
+    template <class T> T *control(const char *name) const
+    {
+        T *w = page ? page->findChild<T *>(QLatin1String(name)) : nullptr;
+        if (!w)
+            qWarning("the settings page has no %s", name);
+        return w;
+    }
+    QSpinBox *upDown1() const { return control<QSpinBox>("UpDown1"); }
+    QLineEdit *edttime() const { return control<QLineEdit>("edttime"); }
+    QCheckBox *chkcode() const { return control<QCheckBox>("chkcode"); }
+    QCheckBox *chksmart() const { return control<QCheckBox>("chksmart"); }
+    QCheckBox *chknotify() const { return control<QCheckBox>("chknotify"); }
+    QCheckBox *chksound() const { return control<QCheckBox>("chksound"); }
+    QCheckBox *chkautocopy() const { return control<QCheckBox>("chkautocopy"); }
+    QRadioButton *rbnum() const { return control<QRadioButton>("rbnum"); }
+    QRadioButton *rbnz() const { return control<QRadioButton>("rbnz"); }
+    QLabel *lbltitle() const { return control<QLabel>("lbltitle"); }
+    QLineEdit *edtselkey() const { return control<QLineEdit>("edtselkey"); }
+    QPushButton *button1() const { return control<QPushButton>("Button1"); } // 保存
+    QPushButton *button2() const { return control<QPushButton>("Button2"); } // 关闭
+    QPushButton *button3() const { return control<QPushButton>("Button3"); } // 测试设置
+
+    SessionFixture fx;
+    LoginFixture shell;
+    QPointer<Tfmpara> page;
+};
+
+void TestFrmPara::cleanup()
+{
+    delete page;
+    shell.stop();
+    fx.stop();
+}
+
+void TestFrmPara::start(const QByteArray &cfg)
+{
+    QVERIFY(fx.start(cfg));
+}
+
+// As the main window shows it: a page that goes when it closes.
+Tfmpara *TestFrmPara::openPage()
+{
+    page = new Tfmpara;
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->show();
+    return page;
+}
+
+QList<Tfmsmstest *> TestFrmPara::testWindows() const
+{
+    QList<Tfmsmstest *> out;
+    for (Tfmsmstest *w : page->findChildren<Tfmsmstest *>())
+        if (w->isVisible())
+            out << w;
+    return out;
+}
+
+void TestFrmPara::opensWithCurrentSettings_data()
+{
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<int>("codeTime");
+    QTest::addColumn<bool>("autoGetCode");
+    QTest::addColumn<bool>("digitsOnly");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("defaults") << QByteArray("[config]\r\nfirst=1\r\n") << 3 << true << true
+                              << DefaultKeys;
+    QTest::newRow("saved values")
+        << QByteArray("[config]\r\nfirst=1\r\ncodetime=12\r\nautogetcode=0\r\ncodetype=1\r\n"
+                      "getkey=动态码，code\r\n")
+        << 12 << false << false << QStringLiteral("动态码，code");
+}
+
+void TestFrmPara::opensWithCurrentSettings()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(int, codeTime);
+    QFETCH(bool, autoGetCode);
+    QFETCH(bool, digitsOnly);
+    QFETCH(QString, keys);
+    start(cfg);
+    QVERIFY(openPage());
+    QCOMPARE(page->windowTitle(), QStringLiteral("参数设置"));
+    QCOMPARE(upDown1()->value(), codeTime);
+    QCOMPARE(edttime()->text(), QString::number(codeTime));
+    QCOMPARE(chkcode()->isChecked(), autoGetCode);
+    QCOMPARE(rbnum()->isChecked(), digitsOnly);
+    QCOMPARE(rbnz()->isChecked(), !digitsOnly);
+    QCOMPARE(lbltitle()->text(), digitsOnly ? DigitsTitle : LettersTitle);
+    QCOMPARE(edtselkey()->text(), keys);
+}
+
+void TestFrmPara::saveAppliesAndWrites()
+{
+    start("[config]\r\nfirst=1\r\nuser=demo\r\ncodetime=3\r\nautogetcode=0\r\ncodetype=0\r\n");
+    QVERIFY(openPage());
+    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    upDown1()->selectAll();
+    QTest::keyClicks(upDown1(), "15");
+    chkcode()->click();
+    QVERIFY(chkcode()->isChecked());
+    rbnz()->click();
+    edtselkey()->clear();
+    typeText(edtselkey(), " 动态码，验证码 ");
+    QTest::mouseClick(button1(), Qt::LeftButton);
+
+    QCOMPARE(saved.size(), 1);
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+    const Settings expected{15, true, 1, QStringLiteral("动态码，验证码")};
+    QCOMPARE(current(), expected);
+    QCOMPARE(SysInfo->keys(), (QStringList{"动态码", "验证码"}));
+    // The page closes.
+    QTRY_VERIFY(page.isNull());
+
+    // The file holds them: read back into fresh objects.
+    tUserInfo user;
+    TSysInfo sys;
+    const LoadResult r = LoadPara(ClientCfgPath(), user, sys, [] { QFAIL("not a first run"); });
+    QVERIFY(!r.firstRun);
+    QCOMPARE(Settings({sys.GetCodeTime(), sys.AutoGetCode, sys.CodeType, sys.GetKey()}), expected);
+    QCOMPARE(sys.keys(), SysInfo->keys());
+    QCOMPARE(user.UserName, QStringLiteral("demo"));
+
+    // Opened again, the page shows what was saved.
+    QVERIFY(openPage());
+    QCOMPARE(upDown1()->value(), 15);
+    QVERIFY(chkcode()->isChecked());
+    QVERIFY(rbnz()->isChecked());
+    QCOMPARE(edtselkey()->text(), QStringLiteral("动态码，验证码"));
+}
+
+void TestFrmPara::smartAndAlertSettings_data()
+{
+    // What the file holds, as smartcode notify notifysound autocopy; the page
+    // must show it, and saving with every box flipped must write the opposite.
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<QList<bool>>("shown");
+    QTest::newRow("older file: defaults")
+        << QByteArray("[config]\r\nfirst=1\r\n") << QList<bool>{false, true, false, false};
+    QTest::newRow("all set the other way")
+        << QByteArray("[config]\r\nfirst=1\r\nsmartcode=1\r\nnotify=0\r\nnotifysound=1\r\n"
+                      "autocopy=1\r\n")
+        << QList<bool>{true, false, true, true};
+}
+
+void TestFrmPara::smartAndAlertSettings()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(QList<bool>, shown);
+    start(cfg);
+    QVERIFY(openPage());
+    const QList<QCheckBox *> boxes{chksmart(), chknotify(), chksound(), chkautocopy()};
+    QCOMPARE(boxes[0]->text(), QStringLiteral("智能提取"));
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(boxes[i]->isChecked(), shown[i]);
+        boxes[i]->click();
+    }
+    QTest::mouseClick(button1(), Qt::LeftButton);
+    QTRY_VERIFY(page.isNull());
+    const QList<bool> applied{SysInfo->SmartCode, SysInfo->NotifyCode, SysInfo->NotifySound,
+                              SysInfo->AutoCopyCode};
+    tUserInfo user;
+    TSysInfo sys;
+    LoadPara(ClientCfgPath(), user, sys, {});
+    const QList<bool> written{sys.SmartCode, sys.NotifyCode, sys.NotifySound, sys.AutoCopyCode};
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QCOMPARE(applied[i], !shown[i]);
+        QCOMPARE(written[i], !shown[i]);
+    }
+}
+
+void TestFrmPara::saveChecksKeywords_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("ticked, empty") << true << "" << false;
+    QTest::newRow("ticked, blanks") << true << "   " << false;
+    QTest::newRow("not ticked, empty") << false << "" << true;
+    QTest::newRow("not ticked, blanks") << false << "  " << true;
+}
+
+void TestFrmPara::saveChecksKeywords()
+{
+    QFETCH(bool, ticked);
+    QFETCH(QString, keys);
+    QFETCH(bool, saves);
+    start();
+    const Settings before = current();
+    const QByteArray fileBefore = fx.cfgBytes();
+    QVERIFY(openPage());
+    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    upDown1()->setValue(9);
+    chkcode()->setChecked(ticked);
+    edtselkey()->setText(keys);
+    QTest::mouseClick(button1(), Qt::LeftButton);
+
+    if (!saves) {
+        QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(page->focusWidget(), edtselkey());
+        QCOMPARE(current(), before);
+        QCOMPARE(fx.cfgBytes(), fileBefore);
+        return;
+    }
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QCOMPARE(saved.size(), 1);
+    QTRY_VERIFY(page.isNull());
+    // Extraction off; the keywords in force stay for when it is turned on again.
+    const Settings expected{9, false, before.codeType, DefaultKeys};
+    QCOMPARE(current(), expected);
+    tUserInfo user;
+    TSysInfo sys;
+    LoadPara(ClientCfgPath(), user, sys, {});
+    QCOMPARE(Settings({sys.GetCodeTime(), sys.AutoGetCode, sys.CodeType, sys.GetKey()}), expected);
+}
+
+void TestFrmPara::unwritableFileKeepsPageOpen()
+{
+    start();
+    const Settings before = current();
+    QVERIFY(openPage());
+    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    // A folder where the file should be: it cannot be written.
+    QVERIFY(QFile::remove(ClientCfgPath()));
+    QVERIFY(QDir().mkdir(ClientCfgPath()));
+    upDown1()->setValue(17);
+    edtselkey()->setText("动态码");
+    QTest::mouseClick(button1(), Qt::LeftButton);
+
+    // Said, not closed as if saved; nothing applied that the file lacks.
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|参数保存失败，无法写入配置文件：" +
+                                             QDir::toNativeSeparators(ClientCfgPath())});
+    QCOMPARE(saved.size(), 0);
+    QVERIFY(page && page->isVisible());
+    QCOMPARE(current(), before);
+    QCOMPARE(upDown1()->value(), 17); // what the user typed is still there
+
+    // Once the file can be written, the same click saves.
+    QVERIFY(QDir().rmdir(ClientCfgPath()));
+    MsgBoxHook::clearSeen();
+    QTest::mouseClick(button1(), Qt::LeftButton);
+    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(SysInfo->GetCodeTime(), 17);
+    QTRY_VERIFY(page.isNull());
+}
+
+void TestFrmPara::closeKeepsSettings()
+{
+    start();
+    const Settings before = current();
+    const QByteArray fileBefore = fx.cfgBytes();
+    QVERIFY(openPage());
+    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    upDown1()->setValue(20);
+    chkcode()->setChecked(false);
+    rbnz()->click();
+    edtselkey()->setText("别的");
+    QTest::mouseClick(button2(), Qt::LeftButton);
+    QCOMPARE(saved.size(), 0);
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(current(), before);
+    QCOMPARE(fx.cfgBytes(), fileBefore);
+}
+
+void TestFrmPara::pageInTheMainWindow_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("codeTime"); // in the file afterwards
+    QTest::newRow("保  存") << QByteArray("Button1") << 14;
+    QTest::newRow("关  闭") << QByteArray("Button2") << 12;
+}
+
+void TestFrmPara::pageInTheMainWindow()
+{
+    // Opened from the navigation bar, shown as a tab; closing itself (after a
+    // save or by "关  闭") ends the tab and its registration.
+    QFETCH(QByteArray, button);
+    QFETCH(int, codeTime);
+    QVERIFY(shell.start("[config]\r\nfirst=1\r\ncodetime=12\r\n"));
+    QVERIFY(shell.logInAsDemo());
+    auto *item = shell.control<QToolButton>("RzGroup3Items0");
+    auto *tabs = shell.control<QTabWidget>("RzPageControl1");
+    QVERIFY(item && item->isEnabled() && tabs);
+    QTest::mouseClick(item, Qt::LeftButton);
+    page = qobject_cast<Tfmpara *>(shell.main->pageOf(PageKind::Settings));
+    QVERIFY(page);
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->tabText(tabs->indexOf(page)), QStringLiteral("参数设置"));
+    QCOMPARE(upDown1()->value(), 12);
+    upDown1()->setValue(14);
+    QTest::mouseClick(control<QPushButton>(button.constData()), Qt::LeftButton);
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(shell.main->pageOf(PageKind::Settings), nullptr);
+    QCOMPARE(tabs->count(), 0);
+
+    // What was saved went to the file the main window reads, with the
+    // account the login put there.
+    tUserInfo user;
+    TSysInfo sys;
+    LoadPara(ClientCfgPath(), user, sys, {});
+    QCOMPARE(sys.GetCodeTime(), codeTime);
+    QCOMPARE(SysInfo->GetCodeTime(), codeTime);
+    QCOMPARE(user.UserName, QStringLiteral("demo"));
+}
+
+void TestFrmPara::codeTypeTitle()
+{
+    start();
+    QVERIFY(openPage());
+    QCOMPARE(lbltitle()->text(), DigitsTitle);
+    rbnz()->click();
+    QVERIFY(rbnz()->isChecked() && !rbnum()->isChecked());
+    QCOMPARE(lbltitle()->text(), LettersTitle);
+    rbnum()->click();
+    QVERIFY(rbnum()->isChecked() && !rbnz()->isChecked());
+    QCOMPARE(lbltitle()->text(), DigitsTitle);
+}
+
+void TestFrmPara::intervalDigitsOnly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("two digits") << "12"
+                                << "12";
+    QTest::newRow("letter dropped") << "a5"
+                                    << "5";
+    QTest::newRow("plus sign dropped") << "+5"
+                                       << "5";
+    QTest::newRow("minus sign dropped") << "-5"
+                                        << "5";
+    QTest::newRow("space dropped") << " 7"
+                                   << "7";
+    QTest::newRow("full-width digit dropped") << "８4"
+                                              << "4";
+    QTest::newRow("two characters at most") << "123"
+                                            << "12";
+}
+
+void TestFrmPara::intervalDigitsOnly()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    start();
+    QVERIFY(openPage());
+    upDown1()->selectAll();
+    QTest::keyClick(upDown1(), Qt::Key_Backspace);
+    typeText(upDown1(), typed);
+    QCOMPARE(edttime()->text(), shown);
+    QTest::mouseClick(button1(), Qt::LeftButton);
+    QTRY_VERIFY(page.isNull());
+    QCOMPARE(SysInfo->GetCodeTime(), shown.toInt());
+}
+
+void TestFrmPara::extractionTest_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("digitsOnly");
+    QTest::addColumn<QString>("sms"); // empty: the sample as the window shows it
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("smart");       // 智能提取 ticked on the page
+    QTest::addColumn<bool>("toggleSmart"); // then flipped in the test window
+    QTest::newRow("sample, digits") << DefaultKeys << true << ""
+                                    << "提取结果：336054" << false << false;
+    QTest::newRow("sample, letters") << DefaultKeys << false << ""
+                                     << "提取结果：336054" << false << false;
+    QTest::newRow("edited, letters")
+        << DefaultKeys << false << "[发送号码 95555]您的激活码：AB12cd，勿告诉他人"
+        << "提取结果：AB12cd" << false << false;
+    QTest::newRow("edited, digits")
+        << DefaultKeys << true << "[发送号码 95555]您的激活码：AB12cd，勿告诉他人"
+        << "提取结果：12" << false << false;
+    QTest::newRow("full-width commas")
+        << "动态码，激活码" << true << "  您的激活码：8642，5分钟内有效\n"
+        << "提取结果：8642" << false << false;
+    QTest::newRow("no keyword found") << "登录码" << true << ""
+                                      << "提取结果：" << false << false;
+    const QString english = QStringLiteral("Your verification code is 739 261. Don't share it.");
+    QTest::newRow("smart from the page")
+        << DefaultKeys << true << english << "提取结果：739261" << true << false;
+    QTest::newRow("smart ticked in the window")
+        << DefaultKeys << true << english << "提取结果：739261" << false << true;
+    QTest::newRow("smart unticked in the window")
+        << DefaultKeys << true << english << "提取结果：" << true << true;
+    QTest::newRow("smart falls back to keywords") << DefaultKeys << true << "验证码：12，请查收"
+                                                  << "提取结果：12" << true << false;
+}
+
+void TestFrmPara::extractionTest()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, digitsOnly);
+    QFETCH(QString, sms);
+    QFETCH(QString, result);
+    QFETCH(bool, smart);
+    QFETCH(bool, toggleSmart);
+    // The settings in force differ from the ones under test.
+    start("[config]\r\nfirst=1\r\ncodetype=1\r\ngetkey=口令\r\n");
+    const Settings before = current();
+    QVERIFY(openPage());
+    chksmart()->setChecked(smart);
+    (digitsOnly ? rbnum() : rbnz())->click();
+    edtselkey()->setText(" " + keys + " ");
+    QTest::mouseClick(button3(), Qt::LeftButton);
+    QCOMPARE(testWindows().size(), 1);
+    Tfmsmstest *test = testWindows()[0];
+    auto *memo1 = test->findChild<QPlainTextEdit *>("Memo1");
+    auto *label2 = test->findChild<QLabel *>("Label2");
+    auto *btnok = test->findChild<QPushButton *>("btnok");
+    auto *btnexit = test->findChild<QPushButton *>("btnexit");
+    QVERIFY(memo1 && label2 && btnok && btnexit);
+    QCOMPARE(test->windowTitle(), QStringLiteral("验证码提取测试"));
+    QCOMPARE(memo1->toPlainText(), Sample);
+    QCOMPARE(label2->text(), QStringLiteral("提取结果：未知"));
+    QCOMPARE(test->KeyStr, keys);
+    QCOMPARE(int(test->KeyType), digitsOnly ? 0 : 1);
+    QVERIFY(btnexit->isHidden());
+    // The page stays usable meanwhile.
+    QVERIFY(!test->isModal());
+
+    auto *windowSmart = test->findChild<QCheckBox *>("chksmart");
+    QVERIFY(windowSmart);
+    QCOMPARE(windowSmart->isChecked(), smart);
+    if (toggleSmart)
+        windowSmart->click();
+    if (!sms.isEmpty())
+        memo1->setPlainText(sms);
+    QTest::mouseClick(btnok, Qt::LeftButton);
+    QCOMPARE(label2->text(), result);
+    QVERIFY(!test->KeyStr.contains(QStringLiteral("，")));
+    // The running tasks keep extracting with the settings in force.
+    QCOMPARE(current(), before);
+    QCOMPARE(SysInfo->keys(), QStringList{"口令"});
+    QVERIFY(!SysInfo->SmartCode);
+
+    // A second click opens a second window; closing one changes nothing.
+    QTest::mouseClick(button3(), Qt::LeftButton);
+    QCOMPARE(testWindows().size(), 2);
+    QPointer<Tfmsmstest> gone = test;
+    QTest::keyClick(test, Qt::Key_Escape);
+    QTRY_VERIFY(gone.isNull() || !gone->isVisible());
+    QCOMPARE(testWindows().size(), 1);
+    QCOMPARE(current(), before);
+}
+
+void TestFrmPara::testNeedsKeywords()
+{
+    start();
+    QVERIFY(openPage());
+    chkcode()->setChecked(false); // the test asks for keywords regardless
+    edtselkey()->setText("  ");
+    QTest::mouseClick(button3(), Qt::LeftButton);
+    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
+    QVERIFY(testWindows().isEmpty());
+    QCOMPARE(page->focusWidget(), edtselkey());
+}
+
+QTEST_MAIN(TestFrmPara)
+#include "tst_settingspage.moc"

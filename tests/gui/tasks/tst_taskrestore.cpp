@@ -1,0 +1,190 @@
+#include "../account/LoginFixture.h"
+#include "core/tasks/TaskStore.h"
+#include "gui/tasks/GetCodePage.h"
+#include "gui/tasks/TaskFrame.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+// The get-code page keeps its open tasks in the application directory and,
+// after a restart, offers them back: young ones poll on, old ones are shown
+// ended with their release link, released ones are gone.
+class TestTaskRestore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void restartInTheMiddleOfThreeTasks();
+    void storeFollowsTheFrames();
+    void nothingToRestore();
+
+private:
+    tfrmcode *openPage();
+    void rent(const QString &pid, int count);
+    QPushButton *restoreButton() const { return page->findChild<QPushButton *>("btnrestore"); }
+    QList<QVariantMap> heldNumbers()
+    {
+        return fx.server->db().rows(
+            "SELECT mob FROM rentals WHERE user = 'demo@1' AND state = 0 ORDER BY id", {});
+    }
+    QList<StoredTask> stored() const { return LoadTasks(TaskStorePath(), "demo"); }
+
+    SessionFixture fx;
+    QPointer<tfrmcode> page;
+};
+
+void TestTaskRestore::initTestCase()
+{
+    MsgBoxHook::setAutoAnswer(1);
+}
+
+void TestTaskRestore::cleanup()
+{
+    MsgBoxHook::clearAnswers();
+    delete page;
+    // The fixture keeps one application directory for every test.
+    QFile::remove(TaskStorePath());
+    fx.stop();
+}
+
+tfrmcode *TestTaskRestore::openPage()
+{
+    page = new tfrmcode;
+    page->show();
+    page->firstLoad(UserInfo.MaxMobNum);
+    return page;
+}
+
+void TestTaskRestore::rent(const QString &pid, int count)
+{
+    auto *projects = page->findChild<QComboBox *>("cbopro");
+    for (int i = 0; page->pubData.Data && i < page->pubData.Data->size(); ++i)
+        if (page->pubData.Data->at(i).PID == pid)
+            projects->setCurrentIndex(i + 1);
+    page->findChild<QSpinBox *>("upnum")->setValue(count);
+    QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
+}
+
+void TestTaskRestore::restartInTheMiddleOfThreeTasks()
+{
+    QVERIFY(fx.start("[config]\r\nfirst=1\r\ncodetime=1\r\n"));
+    QVERIFY(fx.logIn());
+    // The SMS comes only after the restart.
+    fx.server->setSmsDelayMs(3000);
+    openPage();
+    QVERIFY(!restoreButton()->isVisible());
+    rent("1001", 3);
+    QCOMPARE(page->frames().size(), 3);
+    const QString resumed = page->frames()[0]->number();
+    const QString aged = page->frames()[1]->number();
+    const QString released = page->frames()[2]->number();
+    QTest::mouseClick(page->frames()[2]->findChild<QPushButton *>("Label3"), Qt::LeftButton);
+    QCOMPARE(stored().size(), 2);
+
+    // The client ends; the second task was rented six minutes before.
+    delete page;
+    QList<StoredTask> kept = stored();
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept[0].number, resumed);
+    QCOMPARE(kept[0].state, int(StoredTask::Polling));
+    QCOMPARE(kept[0].project, QStringLiteral("淘宝网"));
+    kept[1].startedAt = QDateTime::currentMSecsSinceEpoch() - 6 * 60 * 1000;
+    QVERIFY(SaveTasks(TaskStorePath(), "demo", kept));
+
+    // The next run: the page offers the two tasks, and shows nothing before.
+    openPage();
+    QVERIFY(restoreButton()->isVisible());
+    QCOMPARE(restoreButton()->text(), QStringLiteral("恢复上次的任务(2)"));
+    QVERIFY(page->frames().isEmpty());
+    QTest::mouseClick(restoreButton(), Qt::LeftButton);
+    QVERIFY(!restoreButton()->isVisible());
+    QCOMPARE(page->frames().size(), 2);
+    Tframemob *young = page->frames()[0];
+    Tframemob *old = page->frames()[1];
+    QCOMPARE(young->number(), resumed);
+    QCOMPARE(old->number(), aged);
+
+    // The old task is shown ended, its number still rented until released.
+    auto *oldState = old->findChild<QPushButton *>("lblget");
+    QTRY_COMPARE(oldState->text(), QStringLiteral("任务已结束"));
+    QVERIFY(old->task()->hasEnded());
+    QTRY_COMPARE(stored().value(1).state, int(StoredTask::Ended));
+
+    // The young one polls on and gets its SMS and code.
+    QTRY_VERIFY_WITH_TIMEOUT(!young->codeLabels().isEmpty(), 10000);
+    const QString code = young->codeLabels()[0]->text().trimmed();
+    QVERIFY(young->findChild<QPlainTextEdit *>("Memo1")->toPlainText().contains(code));
+    QTRY_COMPARE(stored().value(0).codes, QStringList{code});
+    QCOMPARE(stored().value(0).state, int(StoredTask::SmsComplete));
+    QCOMPARE(stored().value(0).sms.size(), 1);
+    QVERIFY(fx.server->requestsFor("GetMsg").size() >= 2);
+    QVERIFY(old->task()->pollCount() == 0);
+
+    // The ended one's link releases it; nothing of it is kept.
+    QTest::mouseClick(old->findChild<QPushButton *>("Label3"), Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 1);
+    QCOMPARE(stored().size(), 1);
+    QStringList held;
+    for (const QVariantMap &r : heldNumbers())
+        held << r.value("mob").toString();
+    QCOMPARE(held, QStringList{resumed});
+    QVERIFY(!held.contains(released));
+
+    // A third run shows the finished task with its SMS, without polling.
+    delete page;
+    fx.server->clearRequests();
+    openPage();
+    QTest::mouseClick(restoreButton(), Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 1);
+    QCOMPARE(page->frames()[0]->codeLabels().size(), 1);
+    QCOMPARE(page->frames()[0]->codeLabels()[0]->text().trimmed(), code);
+    QTest::qWait(1500);
+    QCOMPARE(fx.server->requestsFor("GetMsg").size(), 0);
+}
+
+void TestTaskRestore::storeFollowsTheFrames()
+{
+    QVERIFY(fx.start());
+    QVERIFY(fx.logIn());
+    fx.server->setSmsDelayMs(60000);
+    openPage();
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    rent("1006", 2);
+    const QList<StoredTask> s = stored();
+    QCOMPARE(s.size(), 2);
+    QCOMPARE(s[0].pid, QStringLiteral("1006"));
+    QCOMPARE(s[0].protype, QStringLiteral("2"));
+    QCOMPARE(s[0].recvMob, QStringLiteral("95188"));
+    QVERIFY(s[0].startedAt >= before && s[0].startedAt <= QDateTime::currentMSecsSinceEpoch());
+
+    // Another account's tasks are not offered to this one.
+    QVERIFY(SaveTasks(TaskStorePath(), "xinren", s));
+    // Releasing all clears the account's list once the service has done it.
+    QTest::mouseClick(page->findChild<QPushButton *>("btnfree"), Qt::LeftButton);
+    QVERIFY(page->frames().isEmpty());
+    QCOMPARE(stored().size(), 0);
+    QCOMPARE(LoadTasks(TaskStorePath(), "xinren").size(), 2);
+}
+
+void TestTaskRestore::nothingToRestore()
+{
+    QVERIFY(fx.start());
+    QVERIFY(fx.logIn());
+    openPage();
+    QVERIFY(!restoreButton()->isVisible());
+    // A task store left by an unreadable write offers nothing.
+    QFile f(TaskStorePath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{\"demo\":[{\"number\":");
+    f.close();
+    delete page;
+    openPage();
+    QVERIFY(!restoreButton()->isVisible());
+}
+
+QTEST_MAIN(TestTaskRestore)
+#include "tst_taskrestore.moc"
