@@ -316,4 +316,4 @@ template <class R>
 tListRecord<R> ReadListReply(const QString &reply, QList<R> &list, QString &err,
                              ListShape shape = ListShape::TotalAndData);
 
-#include "CodeRecords.tpp"
+#include "ServiceRecords.tpp"
