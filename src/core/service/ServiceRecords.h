@@ -2,9 +2,8 @@
 
 // The plain value records exchanged with the service: parameter records that
 // become a request body, row records that a list reply is read into, and the
-// small result records. Field names double as JSON keys, so they are spelled
-// exactly as the service spells them, and `fields` lists them in the order
-// they go on the wire.
+// small result records. `fields` names each field's JSON key, spelled
+// exactly as the service spells it, in the order the fields go on the wire.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,23 +12,21 @@
 #include <initializer_list>
 #include <utility>
 
-#define CV_F(name) v(#name, s.name)
-
 // ---- parameter records ----------------------------------------------------
 
 struct tGetMobParam {
     QString o, pid, block, mobienum, cr, pr, cy, way, size;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(o);
-        CV_F(pid);
-        CV_F(block);
-        CV_F(mobienum);
-        CV_F(cr);
-        CV_F(pr);
-        CV_F(cy);
-        CV_F(way);
-        CV_F(size);
+        v("o", s.o);
+        v("pid", s.pid);
+        v("block", s.block);
+        v("mobienum", s.mobienum);
+        v("cr", s.cr);
+        v("pr", s.pr);
+        v("cy", s.cy);
+        v("way", s.way);
+        v("size", s.size);
     }
 };
 
@@ -37,24 +34,23 @@ struct tGetMsgParam {
     QString o, pid, mobienum;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(o);
-        CV_F(pid);
-        CV_F(mobienum);
+        v("o", s.o);
+        v("pid", s.pid);
+        v("mobienum", s.mobienum);
     }
 };
 
 struct tFavParam {
-    // `atype` goes on the wire under the key "type".
     QString Pno, size, pname, id, atype, protype, promode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(Pno);
-        CV_F(size);
-        CV_F(pname);
-        CV_F(id);
-        CV_F(atype);
-        CV_F(protype);
-        CV_F(promode);
+        v("Pno", s.Pno);
+        v("size", s.size);
+        v("pname", s.pname);
+        v("id", s.id);
+        v("type", s.atype);
+        v("protype", s.protype);
+        v("promode", s.promode);
     }
 };
 
@@ -62,12 +58,12 @@ struct TGetAdjParam {
     QString Pno, size, itype, Time, endtime, keywords;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(Pno);
-        CV_F(size);
-        CV_F(itype);
-        CV_F(Time);
-        CV_F(endtime);
-        CV_F(keywords);
+        v("Pno", s.Pno);
+        v("size", s.size);
+        v("itype", s.itype);
+        v("Time", s.Time);
+        v("endtime", s.endtime);
+        v("keywords", s.keywords);
     }
 };
 
@@ -75,12 +71,12 @@ struct TAddMyProParam {
     QString UID, pid, kpr, up, kp, ti;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(UID);
-        CV_F(pid);
-        CV_F(kpr);
-        CV_F(up);
-        CV_F(kp);
-        CV_F(ti);
+        v("UID", s.UID);
+        v("pid", s.pid);
+        v("kpr", s.kpr);
+        v("up", s.up);
+        v("kp", s.kp);
+        v("ti", s.ti);
     }
 };
 
@@ -88,14 +84,14 @@ struct TAddProParam {
     QString pro_name, pro_address, pro_msg, pro_info, pro_count, protype, recvdata, cost;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(pro_name);
-        CV_F(pro_address);
-        CV_F(pro_msg);
-        CV_F(pro_info);
-        CV_F(pro_count);
-        CV_F(protype);
-        CV_F(recvdata);
-        CV_F(cost);
+        v("pro_name", s.pro_name);
+        v("pro_address", s.pro_address);
+        v("pro_msg", s.pro_msg);
+        v("pro_info", s.pro_info);
+        v("pro_count", s.pro_count);
+        v("protype", s.protype);
+        v("recvdata", s.recvdata);
+        v("cost", s.cost);
     }
 };
 
@@ -103,11 +99,11 @@ struct tEditParam {
     QString aid, ukey, kkey, upub, kpub;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(aid);
-        CV_F(ukey);
-        CV_F(kkey);
-        CV_F(upub);
-        CV_F(kpub);
+        v("aid", s.aid);
+        v("ukey", s.ukey);
+        v("kkey", s.kkey);
+        v("upub", s.upub);
+        v("kpub", s.kpub);
     }
 };
 
@@ -115,9 +111,9 @@ struct tPayParam {
     QString order, paytype, t;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(order);
-        CV_F(paytype);
-        CV_F(t);
+        v("order", s.order);
+        v("paytype", s.paytype);
+        v("t", s.t);
     }
 };
 
@@ -125,9 +121,9 @@ struct tPayUserParam {
     QString toUsers, ToMoney, SafePwd;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(toUsers);
-        CV_F(ToMoney);
-        CV_F(SafePwd);
+        v("toUsers", s.toUsers);
+        v("ToMoney", s.ToMoney);
+        v("SafePwd", s.SafePwd);
     }
 };
 
@@ -135,11 +131,11 @@ struct tChangeInfo {
     QString QQ, Email, Phone, safepwd, imgcode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(QQ);
-        CV_F(Email);
-        CV_F(Phone);
-        CV_F(safepwd);
-        CV_F(imgcode);
+        v("QQ", s.QQ);
+        v("Email", s.Email);
+        v("Phone", s.Phone);
+        v("safepwd", s.safepwd);
+        v("imgcode", s.imgcode);
     }
 };
 
@@ -147,11 +143,11 @@ struct tGetMoneyInfo {
     QString UserName, Money, AlipayName, safepwd, imgcode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(UserName);
-        CV_F(Money);
-        CV_F(AlipayName);
-        CV_F(safepwd);
-        CV_F(imgcode);
+        v("UserName", s.UserName);
+        v("Money", s.Money);
+        v("AlipayName", s.AlipayName);
+        v("safepwd", s.safepwd);
+        v("imgcode", s.imgcode);
     }
 };
 
@@ -160,15 +156,15 @@ struct tRegInfo {
     QString username, pwd, safepwd, email, qq, phone, regcode, puid;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(usertype);
-        CV_F(username);
-        CV_F(pwd);
-        CV_F(safepwd);
-        CV_F(email);
-        CV_F(qq);
-        CV_F(phone);
-        CV_F(regcode);
-        CV_F(puid);
+        v("usertype", s.usertype);
+        v("username", s.username);
+        v("pwd", s.pwd);
+        v("safepwd", s.safepwd);
+        v("email", s.email);
+        v("qq", s.qq);
+        v("phone", s.phone);
+        v("regcode", s.regcode);
+        v("puid", s.puid);
     }
 };
 
@@ -178,15 +174,15 @@ struct tProRecord {
     QString PID, PName, Protype, Cost, PUrl, State, RecvMob, Info, IsCollect;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(PID);
-        CV_F(PName);
-        CV_F(Protype);
-        CV_F(Cost);
-        CV_F(PUrl);
-        CV_F(State);
-        CV_F(RecvMob);
-        CV_F(Info);
-        CV_F(IsCollect);
+        v("PID", s.PID);
+        v("PName", s.PName);
+        v("Protype", s.Protype);
+        v("Cost", s.Cost);
+        v("PUrl", s.PUrl);
+        v("State", s.State);
+        v("RecvMob", s.RecvMob);
+        v("Info", s.Info);
+        v("IsCollect", s.IsCollect);
     }
 };
 
@@ -194,18 +190,18 @@ struct TAdjRecord {
     QString AdjID, PID, PName, UName, Cost, KPrice, Ukey, KKey, UPub, KPub, Info, isAdd;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(AdjID);
-        CV_F(PID);
-        CV_F(PName);
-        CV_F(UName);
-        CV_F(Cost);
-        CV_F(KPrice);
-        CV_F(Ukey);
-        CV_F(KKey);
-        CV_F(UPub);
-        CV_F(KPub);
-        CV_F(Info);
-        CV_F(isAdd);
+        v("AdjID", s.AdjID);
+        v("PID", s.PID);
+        v("PName", s.PName);
+        v("UName", s.UName);
+        v("Cost", s.Cost);
+        v("KPrice", s.KPrice);
+        v("Ukey", s.Ukey);
+        v("KKey", s.KKey);
+        v("UPub", s.UPub);
+        v("KPub", s.KPub);
+        v("Info", s.Info);
+        v("isAdd", s.isAdd);
     }
 };
 
@@ -213,8 +209,8 @@ struct TAreaRecord {
     QString ID, InfoName;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(ID);
-        CV_F(InfoName);
+        v("ID", s.ID);
+        v("InfoName", s.InfoName);
     }
 };
 
@@ -223,28 +219,26 @@ struct TMoneyRecord {
         Credit, AddDate, PName, PID, Mob, Price, AddTime, Info;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        CV_F(SID);
-        CV_F(SMS);
-        CV_F(ProName);
-        CV_F(OrderNo);
-        CV_F(Name);
-        CV_F(Money);
-        CV_F(AlipayName);
-        CV_F(CreateDate);
-        CV_F(aType);
-        CV_F(ExamDate);
-        CV_F(Credit);
-        CV_F(AddDate);
-        CV_F(PName);
-        CV_F(PID);
-        CV_F(Mob);
-        CV_F(Price);
-        CV_F(AddTime);
-        CV_F(Info);
+        v("SID", s.SID);
+        v("SMS", s.SMS);
+        v("ProName", s.ProName);
+        v("OrderNo", s.OrderNo);
+        v("Name", s.Name);
+        v("Money", s.Money);
+        v("AlipayName", s.AlipayName);
+        v("CreateDate", s.CreateDate);
+        v("aType", s.aType);
+        v("ExamDate", s.ExamDate);
+        v("Credit", s.Credit);
+        v("AddDate", s.AddDate);
+        v("PName", s.PName);
+        v("PID", s.PID);
+        v("Mob", s.Mob);
+        v("Price", s.Price);
+        v("AddTime", s.AddTime);
+        v("Info", s.Info);
     }
 };
-
-#undef CV_F
 
 // ---- result records -------------------------------------------------------
 
@@ -279,11 +273,10 @@ template <class R> QString RecordToJson(const R &rec)
 {
     QString out = QStringLiteral("{\"");
     R::fields(rec, [&out](const char *name, const auto &value) {
-        const char *key = qstrcmp(name, "atype") == 0 ? "type" : name;
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
-            CodeRecords::appendMember(out, key, value);
+            CodeRecords::appendMember(out, name, value);
         else
-            CodeRecords::appendMember(out, key, QString::number(value));
+            CodeRecords::appendMember(out, name, QString::number(value));
     });
     return CodeRecords::finishBody(out);
 }

@@ -1,0 +1,2 @@
+// Compiled only to build the precompiled headers the tests share
+// (tests/CMakeLists.txt).
