@@ -13,12 +13,12 @@
 // an SMS (renting stopped working). Built with
 // -DCORVENA_SANITIZE=ON a sanitizer report stops the run (exit non-zero).
 
-#include "core/service/ServiceRecords.h"
-#include "core/service/ServiceClient.h"
 #include "core/service/BackgroundRequest.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/ServiceRecords.h"
+#include "core/settings/ClientSettings.h"
 #include "core/tasks/NumberTask.h"
-#include "gui/tasks/TaskFrame.h"
-#include "core/tasks/CodeRules.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include "SimProcess.h"
 
@@ -173,11 +173,12 @@ public:
             if (s.rented) {
                 // The service call of the frame's release button, without
                 // the tip box the button shows for a second.
-                if (CodeClient->RelaseMob(s.frame->number()).IsDispoe) {
+                if (serviceClient->releaseNumber(s.frame->number()).released) {
                     ++m_counts.released;
                 } else if (m_counts.releaseFailed++ < 3) {
                     std::fprintf(stderr, "bench_soak: release of %s: %s\n",
-                                 qPrintable(s.frame->number()), qPrintable(CodeClient->CodeErrMsg));
+                                 qPrintable(s.frame->number()),
+                                 qPrintable(serviceClient->errorMessage));
                 }
             }
             replace(i);
@@ -206,7 +207,7 @@ public:
 
 private:
     struct Slot {
-        QPointer<Tframemob> frame;
+        QPointer<NumberTaskFrame> frame;
         bool rented = false;
         QElapsedTimer age;
     };
@@ -228,15 +229,15 @@ private:
         s.rented = false;
         if (i < m_rented) {
             pid = RentProjects[m_rentTurn++ % RentProjects.size()];
-            const tRentResult r = CodeClient->GetMobNum(tGetMobParam{QStringLiteral("0"),
-                                                                     pid,
-                                                                     QStringLiteral("0"),
-                                                                     {},
-                                                                     {},
-                                                                     {},
-                                                                     {},
-                                                                     {},
-                                                                     QStringLiteral("1")});
+            const RentResult r = serviceClient->rentNumbers(RentParams{QStringLiteral("0"),
+                                                                       pid,
+                                                                       QStringLiteral("0"),
+                                                                       {},
+                                                                       {},
+                                                                       {},
+                                                                       {},
+                                                                       {},
+                                                                       QStringLiteral("1")});
             if (r.rented() && !r.numbers.isEmpty()) {
                 number = r.numbers.first();
                 s.rented = true;
@@ -251,13 +252,13 @@ private:
         if (number.isEmpty())
             number =
                 QStringLiteral("1389998%1").arg(m_idleSerial++ % 10000, 4, 10, QLatin1Char('0'));
-        auto *f = new Tframemob(&m_area);
-        f->HideSend(0);
+        auto *f = new NumberTaskFrame(&m_area);
+        f->setProtype(0);
         f->setNumber(number);
         f->setProjectName(QStringLiteral("淘宝网"));
         f->setObjectName(QStringLiteral("task%1").arg(i + 1));
-        f->task()->sPid = pid;
-        f->task()->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+        f->task()->projectId = pid;
+        f->task()->setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
         m_layout->addWidget(f);
         s.frame = f;
         s.age.start();
@@ -320,17 +321,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_soak: could not start %s\n", qPrintable(parser.value(simOpt)));
         return 1;
     }
-    HostUrl = QStringLiteral("http://") + host + QLatin1Char('/');
-    SysInfo = new TSysInfo();
-    SysInfo->setGetCodeTime(1);
-    SysInfo->AutoGetCode = true;
-    CodeClient = new TCode();
-    CodeClient->setMHost(HostUrl);
-    if (!CodeClient->Login(QStringLiteral("demo"), QStringLiteral("demo123"))) {
-        std::fprintf(stderr, "bench_soak: login failed: %s\n", qPrintable(CodeClient->CodeErrMsg));
+    serviceBaseUrl = QStringLiteral("http://") + host + QLatin1Char('/');
+    clientSettings = new ClientSettings();
+    clientSettings->setPollInterval(1);
+    clientSettings->autoExtractCode = true;
+    serviceClient = new ServiceClient();
+    serviceClient->setHost(serviceBaseUrl);
+    if (!serviceClient->login(QStringLiteral("demo"), QStringLiteral("demo123"))) {
+        std::fprintf(stderr, "bench_soak: login failed: %s\n",
+                     qPrintable(serviceClient->errorMessage));
         return 1;
     }
-    SessionCookie = CodeClient->aCookie;
+    sessionCookie = serviceClient->loginCookie;
 
     std::printf("bench_soak: %d frames (%d on rented numbers), SMS after %s ms, %.1f min, "
                 "service %s\n",
@@ -409,7 +411,7 @@ int main(int argc, char **argv)
     }
     if (rc == 0)
         std::printf("bench_soak: PASS\n");
-    delete CodeClient;
-    CodeClient = nullptr;
+    delete serviceClient;
+    serviceClient = nullptr;
     return rc;
 }

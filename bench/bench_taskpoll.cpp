@@ -14,13 +14,13 @@
 // It only ever talks to a service on this machine (loopback), and every phase
 // is bounded in time; a watchdog ends the run should anything hang.
 
-#include "gui/shell/MainWindow.h"
-#include "core/service/ServiceRecords.h"
-#include "core/service/ServiceClient.h"
 #include "core/service/BackgroundRequest.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/ServiceRecords.h"
+#include "core/settings/ClientSettings.h"
 #include "core/tasks/NumberTask.h"
-#include "gui/tasks/TaskFrame.h"
-#include "core/tasks/CodeRules.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include "SimProcess.h"
 
@@ -271,11 +271,11 @@ double measureIdle(const Settings &s, int seconds)
 
 QByteArray getMsgBody(const QString &number)
 {
-    tGetMsgParam p;
+    SmsPollParams p;
     p.o = QStringLiteral("1");
     p.pid = QStringLiteral("1001");
-    p.mobienum = number;
-    return RecordToJson(p).toUtf8();
+    p.number = number;
+    return recordToJson(p).toUtf8();
 }
 
 // Numbers of a city the service does not have: never rented, so GetMsg
@@ -323,12 +323,12 @@ void measureTasks(int n, const Settings &s, Result &r, double spreadMs = 0)
     } else {
         owner = std::make_unique<QObject>();
     }
-    const auto session = [] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; };
+    const auto session = [] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; };
     auto create = [&](int i) {
         NumberTask *task = nullptr;
         if (r.withFrames) {
-            auto *f = new Tframemob(static_cast<QWidget *>(owner.get()));
-            f->HideSend(0);
+            auto *f = new NumberTaskFrame(static_cast<QWidget *>(owner.get()));
+            f->setProtype(0);
             f->setNumber(benchNumber(i));
             f->setProjectName(QStringLiteral("淘宝网"));
             f->setObjectName(QStringLiteral("task%1").arg(i + 1));
@@ -339,9 +339,9 @@ void measureTasks(int n, const Settings &s, Result &r, double spreadMs = 0)
             task->setProtype(0);
             task->setNumber(benchNumber(i));
         }
-        task->sPid = QStringLiteral("1001");
+        task->projectId = QStringLiteral("1001");
         task->setSession(session);
-        QTimer *pollTimer = task->findChild<QTimer *>(QStringLiteral("trmget"));
+        QTimer *pollTimer = task->findChild<QTimer *>(QStringLiteral("pollTimer"));
         if (s.pollTimer) // takes effect from the timer's next start
             pollTimer->setTimerType(*s.pollTimer);
         // Connected after the task's own handler: the poll has gone out.
@@ -474,8 +474,8 @@ void measureBare(int n, double perSec, const Settings &s, Result &r)
     bodies.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
         bodies.push_back(getMsgBody(benchNumber(i)));
-    const QUrl url(HostUrl + QStringLiteral("WebService.asmx/GetMsg"));
-    const QByteArray cookie = SessionCookie.toUtf8();
+    const QUrl url(serviceBaseUrl + QStringLiteral("WebService.asmx/GetMsg"));
+    const QByteArray cookie = sessionCookie.toUtf8();
 
     auto nam = std::make_unique<QNetworkAccessManager>();
     bool inWindow = false;
@@ -549,7 +549,7 @@ void measureWrk(int seconds, Result &r)
                            "]]\n"
                            "wrk.headers[\"Content-Type\"] = \"application/json;charset=utf-8\"\n"
                            "wrk.headers[\"Cookie\"] = [[" +
-                           SessionCookie.toUtf8() + "]]\n";
+                           sessionCookie.toUtf8() + "]]\n";
     script.write(lua);
     script.flush();
 
@@ -559,7 +559,8 @@ void measureWrk(int seconds, Result &r)
     proc.setProgram(wrk);
     proc.setArguments({QStringLiteral("-t1"), QStringLiteral("-c32"),
                        QStringLiteral("-d%1s").arg(seconds), QStringLiteral("-s"),
-                       script.fileName(), HostUrl + QStringLiteral("WebService.asmx/GetMsg")});
+                       script.fileName(),
+                       serviceBaseUrl + QStringLiteral("WebService.asmx/GetMsg")});
     proc.start();
     if (!proc.waitForFinished((seconds + 30) * 1000)) {
         proc.kill();
@@ -580,10 +581,10 @@ void measureWrk(int seconds, Result &r)
 QString probeReply()
 {
     QNetworkAccessManager nam;
-    QNetworkRequest req(QUrl(HostUrl + QStringLiteral("WebService.asmx/GetMsg")));
+    QNetworkRequest req(QUrl(serviceBaseUrl + QStringLiteral("WebService.asmx/GetMsg")));
     req.setHeader(QNetworkRequest::ContentTypeHeader,
                   QByteArrayLiteral("application/json;charset=utf-8"));
-    req.setRawHeader("Cookie", SessionCookie.toUtf8());
+    req.setRawHeader("Cookie", sessionCookie.toUtf8());
     QNetworkReply *reply = nam.post(req, getMsgBody(benchNumber(0)));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -918,9 +919,9 @@ int main(int argc, char **argv)
     });
     watchdog.start(budgetS * 1000);
 
-    SysInfo = new TSysInfo();
-    SysInfo->setGetCodeTime(1);
-    SysInfo->AutoGetCode = true;
+    clientSettings = new ClientSettings();
+    clientSettings->setPollInterval(1);
+    clientSettings->autoExtractCode = true;
     NumberTask::setIntervalScale(s.intervalMs / 1000.0);
     s.idleCpuUsPerS = measureIdle(s, 3);
 
@@ -945,21 +946,21 @@ int main(int argc, char **argv)
             }
             s.simPid = sim->pid();
         }
-        HostUrl = QStringLiteral("http://") + host + QLatin1Char('/');
-        delete CodeClient;
-        CodeClient = new TCode();
-        CodeClient->setMHost(HostUrl);
+        serviceBaseUrl = QStringLiteral("http://") + host + QLatin1Char('/');
+        delete serviceClient;
+        serviceClient = new ServiceClient();
+        serviceClient->setHost(serviceBaseUrl);
         if (results.empty())
             printHeader(s, host, s.simPid != 0);
         std::printf("latency %d ms\n", latency);
 
         for (int n : counts) {
-            if (!CodeClient->Login(QStringLiteral("demo"), QStringLiteral("demo123"))) {
+            if (!serviceClient->login(QStringLiteral("demo"), QStringLiteral("demo123"))) {
                 std::fprintf(stderr, "bench_taskpoll: login failed: %s\n",
-                             qPrintable(CodeClient->CodeErrMsg));
+                             qPrintable(serviceClient->errorMessage));
                 return 1;
             }
-            SessionCookie = CodeClient->aCookie;
+            sessionCookie = serviceClient->loginCookie;
             if (results.empty())
                 std::printf("probe: GetMsg %s -> %s\n\n", qPrintable(benchNumber(0)),
                             qPrintable(probeReply()));
@@ -1003,7 +1004,7 @@ int main(int argc, char **argv)
     printTargets(results, s.intervalMs);
     printFrameCost(results);
 
-    delete CodeClient;
-    CodeClient = nullptr;
+    delete serviceClient;
+    serviceClient = nullptr;
     return 0;
 }

@@ -1,36 +1,36 @@
 #include "CliService.h"
 
-#include "core/settings/ClientSettings.h"
-#include "core/settings/AppPaths.h"
-#include "core/service/ServiceClient.h"
-#include "core/service/HttpTransport.h"
-#include "core/tasks/CodeRules.h"
 #include "core/hosts/HostCheck.h"
+#include "core/service/HttpTransport.h"
+#include "core/service/ServiceClient.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/ClientSettings.h"
+#include "core/tasks/CodeRules.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
 
 CliService::CliService(const QString &command, CliIo &io)
-    : m_command(command), m_io(io),
-      m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")),
-      m_hosts(QStringLiteral("hosts"),
-              QStringLiteral("Server hosts to try, separated by '|' (host or host:port)."),
-              QStringLiteral("LIST")),
-      m_appdir(QStringLiteral("appdir"),
-               QStringLiteral("Directory of the client's files (client.cfg)."),
-               QStringLiteral("DIR")),
-      m_jsonOpt(QStringLiteral("json"), QStringLiteral("Print each result as one JSON object.")),
-      m_sys(std::make_unique<TSysInfo>())
+    : m_command(command), m_io(io), m_helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                                 QStringLiteral("Show this help.")),
+      m_hostsOption(QStringLiteral("hosts"),
+                    QStringLiteral("Server hosts to try, separated by '|' (host or host:port)."),
+                    QStringLiteral("LIST")),
+      m_appDirOption(QStringLiteral("appdir"),
+                     QStringLiteral("Directory of the client's files (client.cfg)."),
+                     QStringLiteral("DIR")),
+      m_jsonOption(QStringLiteral("json"), QStringLiteral("Print each result as one JSON object.")),
+      m_settings(std::make_unique<ClientSettings>())
 {
-    m_parser.addOptions({m_help, m_hosts, m_appdir, m_jsonOpt});
+    m_parser.addOptions({m_helpOption, m_hostsOption, m_appDirOption, m_jsonOption});
 }
 
 CliService::~CliService()
 {
-    if (CodeClient == m_client.get())
-        CodeClient = nullptr;
-    if (SysInfo == m_sys.get())
-        SysInfo = nullptr;
+    if (serviceClient == m_client.get())
+        serviceClient = nullptr;
+    if (clientSettings == m_settings.get())
+        clientSettings = nullptr;
 }
 
 QCommandLineOption projectIdOption()
@@ -44,11 +44,11 @@ int CliService::parse(const QStringList &args, const QString &description)
     m_parser.setApplicationDescription(description);
     if (!m_parser.parse(QStringList{QStringLiteral("corvena-cli ") + m_command} + args))
         return fail(CliUsage, m_parser.errorText());
-    if (m_parser.isSet(m_help)) {
+    if (m_parser.isSet(m_helpOption)) {
         m_io.out << m_parser.helpText();
         return CliOk;
     }
-    m_json = m_parser.isSet(m_jsonOpt);
+    m_json = m_parser.isSet(m_jsonOption);
     return -1;
 }
 
@@ -56,27 +56,27 @@ void CliService::connect()
 {
     // The same places as the client's: option, then environment, then default.
     const QString hosts =
-        ChooseHosts(m_parser.isSet(m_hosts) ? m_parser.value(m_hosts) : QString());
-    UseAppDir(m_parser.isSet(m_appdir) ? m_parser.value(m_appdir) : QString());
+        chooseHosts(m_parser.isSet(m_hostsOption) ? m_parser.value(m_hostsOption) : QString());
+    useAppDirectory(m_parser.isSet(m_appDirOption) ? m_parser.value(m_appDirOption) : QString());
 
     // The desktop link is the window client's business: nothing to make here.
-    LoadPara(ClientCfgPath(), UserInfo, *m_sys, [] {});
-    SysInfo = m_sys.get();
+    loadSettings(clientCfgPath(), currentUser, *m_settings, [] {});
+    clientSettings = m_settings.get();
 
-    TCheckHost check(hosts, nullptr, TCheckHost::Start::Later);
+    HostCheck check(hosts, nullptr, HostCheck::Start::Later);
     QEventLoop loop;
-    QObject::connect(&check, &TCheckHost::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&check, &HostCheck::finished, &loop, &QEventLoop::quit);
     check.start();
     loop.exec();
-    HostUrl = QStringLiteral("http://") + check.UseHost + QStringLiteral("/");
-    m_client = std::make_unique<TCode>();
-    m_client->setMHost(HostUrl);
+    serviceBaseUrl = QStringLiteral("http://") + check.host + QStringLiteral("/");
+    m_client = std::make_unique<ServiceClient>();
+    m_client->setHost(serviceBaseUrl);
     // Nobody is there to cancel a wait: every request ends within the limit
     // client.cfg sets, a host that accepts and never answers included.
-    const NetSettings net = LoadNetSettings(ClientCfgPath());
+    const NetSettings net = loadNetSettings(clientCfgPath());
     m_client->setRequestTimeoutMs(net.requestTimeoutSec * 1000);
     HttpTransport::instance()->setTransferTimeoutMs(net.requestTimeoutSec * 1000);
-    CodeClient = m_client.get();
+    serviceClient = m_client.get();
 }
 
 QString CliService::readPassword()
@@ -91,21 +91,21 @@ QString CliService::readPassword()
 
 int CliService::logIn()
 {
-    QString password = UserInfo.PassWord;
+    QString password = currentUser.password;
     if (password.isEmpty() && qEnvironmentVariableIsSet("CORVENA_PASSWORD"))
         password = qEnvironmentVariable("CORVENA_PASSWORD");
-    if (UserInfo.UserName.isEmpty() || password.isEmpty())
+    if (currentUser.userName.isEmpty() || password.isEmpty())
         return fail(CliUsage, QStringLiteral("not logged in: run \"corvena-cli login --user NAME "
                                              "--remember\" first, or set CORVENA_PASSWORD"));
-    if (!m_client->Login(UserInfo.UserName, password))
+    if (!m_client->login(currentUser.userName, password))
         return failed();
-    SessionCookie = m_client->aCookie;
+    sessionCookie = m_client->loginCookie;
     return CliOk;
 }
 
 int CliService::failed()
 {
-    return fail(m_client->recvBuf.isEmpty() ? CliNetwork : CliRefused, m_client->CodeErrMsg);
+    return fail(m_client->replyText.isEmpty() ? CliNetwork : CliRefused, m_client->errorMessage);
 }
 
 int CliService::fail(int code, const QString &text)

@@ -7,8 +7,8 @@
 #include <QJsonObject>
 #include <memory>
 
-class TCode;
-class TSysInfo;
+class ServiceClient;
+class ClientSettings;
 
 // The --pid option of the commands that work on one project.
 QCommandLineOption projectIdOption();
@@ -34,8 +34,8 @@ public:
     // names, with CORVENA_PASSWORD. CliOk or the exit code to end with.
     int logIn();
     // The settings read from client.cfg (valid after connect()).
-    TSysInfo &settings() { return *m_sys; }
-    TCode &client() { return *m_client; }
+    ClientSettings &settings() { return *m_settings; }
+    ServiceClient &client() { return *m_client; }
 
     // The exit code for a failed operation of the client: no reply at all is
     // a network failure, anything else a refusal. Reports the client's text.
@@ -54,8 +54,8 @@ private:
     QString m_command;
     CliIo &m_io;
     QCommandLineParser m_parser;
-    QCommandLineOption m_help, m_hosts, m_appdir, m_jsonOpt;
+    QCommandLineOption m_helpOption, m_hostsOption, m_appDirOption, m_jsonOption;
     bool m_json = false;
-    std::unique_ptr<TCode> m_client;
-    std::unique_ptr<TSysInfo> m_sys;
+    std::unique_ptr<ServiceClient> m_client;
+    std::unique_ptr<ClientSettings> m_settings;
 };

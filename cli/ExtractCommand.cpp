@@ -9,8 +9,8 @@ static const QString DefaultKeys = QStringLiteral("验证码,校检码,激活码
 
 int runExtract(const QStringList &args, CliIo &io)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
         QStringLiteral("Prints the verification code that the client would show for an SMS, "
                        "or nothing (exit code 1) when it finds none."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -24,23 +24,23 @@ int runExtract(const QStringList &args, CliIo &io)
         QStringLiteral("keys"),
         QStringLiteral("Keywords, separated by commas (default %1).").arg(DefaultKeys),
         QStringLiteral("K"), DefaultKeys);
-    p.addOptions({help, smart, type, keys});
-    p.addPositionalArgument(QStringLiteral("TEXT"),
-                            QStringLiteral("The SMS; \"-\" reads it from standard input."));
-    if (!p.parse(QStringList{QStringLiteral("corvena-cli extract")} + args)) {
-        io.err << "corvena-cli extract: " << p.errorText() << '\n';
+    parser.addOptions({help, smart, type, keys});
+    parser.addPositionalArgument(QStringLiteral("TEXT"),
+                                 QStringLiteral("The SMS; \"-\" reads it from standard input."));
+    if (!parser.parse(QStringList{QStringLiteral("corvena-cli extract")} + args)) {
+        io.err << "corvena-cli extract: " << parser.errorText() << '\n';
         return CliUsage;
     }
-    if (p.isSet(help)) {
-        io.out << p.helpText();
+    if (parser.isSet(help)) {
+        io.out << parser.helpText();
         return CliOk;
     }
-    const QString typeName = p.value(type);
+    const QString typeName = parser.value(type);
     if (typeName != u"digits" && typeName != u"alnum") {
         io.err << "corvena-cli extract: --type is digits or alnum, not \"" << typeName << "\"\n";
         return CliUsage;
     }
-    const QStringList text = p.positionalArguments();
+    const QStringList text = parser.positionalArguments();
     if (text.size() != 1) {
         io.err << "corvena-cli extract: give the SMS as one argument (quote it), or \"-\"\n";
         return CliUsage;
@@ -53,11 +53,11 @@ int runExtract(const QStringList &args, CliIo &io)
         while (sms.endsWith(u'\n') || sms.endsWith(u'\r'))
             sms.chop(1);
     }
-    TSysInfo sys;
-    sys.setGetKey(p.value(keys));
-    sys.CodeType = typeName == u"digits" ? 0 : 1;
-    sys.SmartCode = p.isSet(smart);
-    const QString code = sys.ExtractCode(sms);
+    CodeRules settings;
+    settings.setKeywordText(parser.value(keys));
+    settings.codeType = typeName == u"digits" ? 0 : 1;
+    settings.smartExtraction = parser.isSet(smart);
+    const QString code = settings.extractCode(sms);
     if (code.isEmpty())
         return CliNothing;
     io.out << code << '\n';

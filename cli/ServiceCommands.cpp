@@ -2,8 +2,8 @@
 // release, blacklist.
 #include "CliService.h"
 
-#include "core/settings/ClientSettings.h"
 #include "core/service/ServiceClient.h"
+#include "core/settings/ClientSettings.h"
 
 #include <QJsonArray>
 
@@ -20,9 +20,9 @@ int start(CliService &s, const QStringList &args, const QString &description)
     return login == CliOk ? -1 : login;
 }
 
-QJsonObject figures(const tUserInfo &u)
+QJsonObject figures(const UserInfo &u)
 {
-    return {{QStringLiteral("money"), u.Money}, {QStringLiteral("lockmoney"), u.LockMoney}};
+    return {{QStringLiteral("money"), u.money}, {QStringLiteral("lockmoney"), u.lockMoney}};
 }
 
 } // namespace
@@ -52,20 +52,21 @@ int runLogin(const QStringList &args, CliIo &io)
         return s.fail(CliUsage, QStringLiteral("no password on standard input"));
     s.connect();
     const QString name = s.parser().value(user).trimmed();
-    if (!s.client().Login(name, password))
+    if (!s.client().login(name, password))
         return s.failed();
 
     // What the login window keeps: the name always, the password only when
     // asked to remember it.
-    UserInfo.UserName = name;
-    UserInfo.rePwd = s.parser().isSet(remember);
-    UserInfo.PassWord = UserInfo.rePwd ? password : QString();
-    if (!SavePara(ClientCfgPath(), UserInfo, s.settings()))
+    currentUser.userName = name;
+    currentUser.rememberPassword = s.parser().isSet(remember);
+    currentUser.password = currentUser.rememberPassword ? password : QString();
+    if (!saveSettings(clientCfgPath(), currentUser, s.settings()))
         return s.fail(
             CliUsage,
-            QStringLiteral("logged in, but %1 could not be written").arg(ClientCfgPath()));
+            QStringLiteral("logged in, but %1 could not be written").arg(clientCfgPath()));
     s.print(QStringLiteral("已登录 %1").arg(name),
-            {{QStringLiteral("user"), name}, {QStringLiteral("remembered"), UserInfo.rePwd}});
+            {{QStringLiteral("user"), name},
+             {QStringLiteral("remembered"), currentUser.rememberPassword}});
     return CliOk;
 }
 
@@ -74,16 +75,16 @@ int runBalance(const QStringList &args, CliIo &io)
     CliService s(QStringLiteral("balance"), io);
     if (const int r = start(s, args, QStringLiteral("Prints the account's figures.")); r >= 0)
         return r;
-    const tUserInfo u = s.client().GetUserInfos();
-    if (u.Money.isEmpty())
+    const UserInfo u = s.client().fetchUserInfo();
+    if (u.money.isEmpty())
         return s.failed();
     s.print(QStringLiteral("余额 %1\n冻结 %2\n佣金 %3\n积分 %4")
-                .arg(u.Money, u.LockMoney, u.fMoney, u.VipJiFeng),
-            {{QStringLiteral("user"), UserInfo.UserName},
-             {QStringLiteral("money"), u.Money},
-             {QStringLiteral("lockmoney"), u.LockMoney},
-             {QStringLiteral("commission"), u.fMoney},
-             {QStringLiteral("points"), u.VipJiFeng}});
+                .arg(u.money, u.lockMoney, u.commission, u.vipPoints),
+            {{QStringLiteral("user"), currentUser.userName},
+             {QStringLiteral("money"), u.money},
+             {QStringLiteral("lockmoney"), u.lockMoney},
+             {QStringLiteral("commission"), u.commission},
+             {QStringLiteral("points"), u.vipPoints}});
     return CliOk;
 }
 
@@ -101,30 +102,32 @@ int runProjects(const QStringList &args, CliIo &io)
                                            "Types: 0 receive, 1 send, 2 both."));
         r >= 0)
         return r;
-    tFavParam p;
-    p.Pno = QStringLiteral("1");
+    ProjectListParams p;
+    p.pageNo = QStringLiteral("1");
     p.size = QStringLiteral("1000");
     p.pname = s.parser().value(search);
     p.atype = s.parser().isSet(collected) ? QStringLiteral("1") : QStringLiteral("0");
-    const tListRecord<tProRecord> list = s.client().GetFavList(p);
+    const ListResult<ProjectRecord> list = s.client().fetchProjects(p);
     // An empty list is an answer too; only a reply that could not be read fails.
-    if (list.Count < 0 || (list.Count == 0 && s.client().recvBuf.isEmpty()))
+    if (list.count < 0 || (list.count == 0 && s.client().replyText.isEmpty()))
         return s.failed();
-    const QList<tProRecord> rows = list.Count > 0 && list.Data ? *list.Data : QList<tProRecord>();
+    const QList<ProjectRecord> rows =
+        list.count > 0 && list.rows ? *list.rows : QList<ProjectRecord>();
     if (s.json()) {
         QJsonArray items;
-        for (const tProRecord &r : rows)
-            items.append(QJsonObject{{QStringLiteral("pid"), r.PID},
-                                     {QStringLiteral("name"), r.PName},
-                                     {QStringLiteral("type"), r.Protype},
-                                     {QStringLiteral("cost"), r.Cost},
-                                     {QStringLiteral("state"), r.State},
-                                     {QStringLiteral("collected"), r.IsCollect}});
-        s.print({}, {{QStringLiteral("total"), list.Count}, {QStringLiteral("projects"), items}});
+        for (const ProjectRecord &r : rows)
+            items.append(QJsonObject{{QStringLiteral("pid"), r.projectId},
+                                     {QStringLiteral("name"), r.projectName},
+                                     {QStringLiteral("type"), r.projectType},
+                                     {QStringLiteral("cost"), r.cost},
+                                     {QStringLiteral("state"), r.state},
+                                     {QStringLiteral("collected"), r.collected}});
+        s.print({}, {{QStringLiteral("total"), list.count}, {QStringLiteral("projects"), items}});
     } else {
         QStringList lines;
-        for (const tProRecord &r : rows)
-            lines << QStringLiteral("%1\t%2\t%3\t%4").arg(r.PID, r.PName, r.Protype, r.Cost);
+        for (const ProjectRecord &r : rows)
+            lines << QStringLiteral("%1\t%2\t%3\t%4")
+                         .arg(r.projectId, r.projectName, r.projectType, r.cost);
         if (!lines.isEmpty())
             s.print(lines.join(u'\n'), {});
     }
@@ -163,17 +166,17 @@ int runRent(const QStringList &args, CliIo &io)
     if (const int login = s.logIn(); login != CliOk)
         return login;
 
-    tGetMobParam p;
+    RentParams p;
     p.o = QStringLiteral("0");
     p.pid = s.parser().value(pid);
     p.block = QStringLiteral("0");
-    p.mobienum = s.parser().value(number);
+    p.number = s.parser().value(number);
     p.cr = s.parser().value(carrier);
     p.pr = s.parser().value(province);
     p.cy = s.parser().value(city);
     p.way = QStringLiteral("0");
     p.size = QString::number(n);
-    const tRentResult r = s.client().GetMobNum(p);
+    const RentResult r = s.client().rentNumbers(p);
     if (!r.rented())
         return s.fail(r.status == RentStatus::NoReply ? CliNetwork : CliRefused, r.error);
     QJsonObject data = {{QStringLiteral("pid"), p.pid},
@@ -202,12 +205,12 @@ int runRelease(const QStringList &args, CliIo &io)
     if (const int login = s.logIn(); login != CliOk)
         return login;
     const QString number = pos.value(0);
-    const tUserInfo r = s.client().RelaseMob(number);
-    if (!r.IsDispoe)
+    const UserInfo r = s.client().releaseNumber(number);
+    if (!r.released)
         return s.failed();
     QJsonObject data = figures(r);
     data.insert(QStringLiteral("released"), number.isEmpty() ? QStringLiteral("all") : number);
-    s.print(QStringLiteral("释放号码成功！余额 %1，冻结 %2").arg(r.Money, r.LockMoney), data);
+    s.print(QStringLiteral("释放号码成功！余额 %1，冻结 %2").arg(r.money, r.lockMoney), data);
     return CliOk;
 }
 
@@ -226,7 +229,7 @@ int runBlacklist(const QStringList &args, CliIo &io)
     s.connect();
     if (const int login = s.logIn(); login != CliOk)
         return login;
-    if (!s.client().AddBlack(s.parser().value(pid), pos[0]))
+    if (!s.client().blacklistNumber(s.parser().value(pid), pos[0]))
         return s.failed();
     s.print(
         QStringLiteral("已加入黑名单：%1").arg(pos[0]),

@@ -3,8 +3,9 @@
 #include "CliService.h"
 
 #include "core/service/ServiceClient.h"
-#include "core/tasks/NumberTask.h"
+#include "core/settings/ClientSettings.h"
 #include "core/tasks/CodeRules.h"
+#include "core/tasks/NumberTask.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -49,12 +50,13 @@ struct TaskRun {
 
     explicit TaskRun(const TaskArgs &a)
     {
-        task.setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
-        task.sPid = a.pid;
+        task.setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
+        task.projectId = a.pid;
         task.setNumber(a.number);
-        QObject::connect(
-            &task, &NumberTask::requestFailed, &loop,
-            [this](const QString &, TGetHttp::Status) { finish(CliNetwork, DefaultErrText); });
+        QObject::connect(&task, &NumberTask::requestFailed, &loop,
+                         [this](const QString &, BackgroundRequest::Status) {
+                             finish(CliNetwork, DefaultErrText);
+                         });
     }
     void finish(int exitCode, const QString &text = {})
     {
@@ -98,9 +100,9 @@ int runWaitCode(const QStringList &args, CliIo &io)
     if (r = s.logIn(); r != CliOk)
         return r;
     // The code is picked out as the client's settings say, --smart on top.
-    s.settings().AutoGetCode = true;
+    s.settings().autoExtractCode = true;
     if (s.parser().isSet(smart))
-        s.settings().SmartCode = true;
+        s.settings().smartExtraction = true;
 
     TaskRun run(a);
     NumberTask &task = run.task;

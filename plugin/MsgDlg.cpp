@@ -171,7 +171,8 @@ public:
     {
         setupFloating(this, MSGDLG_GUIDE_NAME);
         // Room for the arrow on both sides; only one is drawn.
-        QLabel *label = addTextLabel(this, text, QMargins(10, 6 + ArrowH, 10, 6 + ArrowH));
+        QLabel *label =
+            addTextLabel(this, text, QMargins(10, 6 + ArrowHeight, 10, 6 + ArrowHeight));
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(pal);
@@ -212,24 +213,25 @@ protected:
     }
 
 private:
-    static constexpr int ArrowH = 8;
+    static constexpr int ArrowHeight = 8;
 
     // The bubble with its arrow on the side of the control.
     QPainterPath shape() const
     {
-        const QRectF body = QRectF(rect()).adjusted(0.5, ArrowH + 0.5, -0.5, -ArrowH - 0.5);
+        const QRectF body =
+            QRectF(rect()).adjusted(0.5, ArrowHeight + 0.5, -0.5, -ArrowHeight - 0.5);
         QPainterPath path;
         path.addRoundedRect(body, 5, 5);
         QPainterPath arrow;
         const qreal x = m_tip.x();
         if (m_below) {
             arrow.moveTo(x, 0.5);
-            arrow.lineTo(x - ArrowH, body.top() + 1);
-            arrow.lineTo(x + ArrowH, body.top() + 1);
+            arrow.lineTo(x - ArrowHeight, body.top() + 1);
+            arrow.lineTo(x + ArrowHeight, body.top() + 1);
         } else {
             arrow.moveTo(x, height() - 0.5);
-            arrow.lineTo(x - ArrowH, body.bottom() - 1);
-            arrow.lineTo(x + ArrowH, body.bottom() - 1);
+            arrow.lineTo(x - ArrowHeight, body.bottom() - 1);
+            arrow.lineTo(x + ArrowHeight, body.bottom() - 1);
         }
         arrow.closeSubpath();
         return path.united(arrow);
@@ -249,8 +251,8 @@ private:
         QPoint pos(anchor.x() - width() / 2, m_below ? anchor.y() : anchor.y() - height());
         pos.setX(clampInto(pos, size(), area).x());
         move(pos);
-        const int tipX = std::clamp(anchor.x() - pos.x(), ArrowH + 4,
-                                    std::max(ArrowH + 4, width() - ArrowH - 4));
+        const int tipX = std::clamp(anchor.x() - pos.x(), ArrowHeight + 4,
+                                    std::max(ArrowHeight + 4, width() - ArrowHeight - 4));
         m_tip = QPoint(tipX, m_below ? 0 : height() - 1);
         maskTo(this, shape());
         update();
@@ -397,11 +399,12 @@ bool isWebAddress(const QUrl &url)
 
 extern "C" {
 
-void showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, std::int32_t itime)
+void showdlgInfo(const char *message, bool centreOnOwner, std::uintptr_t ownerHandle,
+                 std::int32_t displayMs)
 {
     if (!haveGui())
         return;
-    const QString text = textOf(sinfo);
+    const QString text = textOf(message);
     if (text.isEmpty())
         return;
     if (currentNotice)
@@ -410,7 +413,7 @@ void showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, std::int3
     auto *notice = new Notice(text);
     currentNotice = notice;
 
-    QWidget *owner = (Center && Owner) ? QWidget::find(Owner) : nullptr;
+    QWidget *owner = (centreOnOwner && ownerHandle) ? QWidget::find(ownerHandle) : nullptr;
     if (owner)
         owner = owner->window();
     const QRect screen = screenArea(owner);
@@ -422,18 +425,18 @@ void showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner, std::int3
     notice->show();
 
     const qint64 wanted =
-        std::max<qint64>(NoticeMinMs, qint64(itime) + qint64(text.size()) * NoticePerCharMs);
+        std::max<qint64>(NoticeMinMs, qint64(displayMs) + qint64(text.size()) * NoticePerCharMs);
     const int hold = int(std::min<qint64>(wanted, NoticeMaxMs));
     QTimer::singleShot(hold, notice, [notice] { notice->fadeOut(); });
 }
 
-void GuideInfo(std::uintptr_t Owner, const char *sinfo)
+void GuideInfo(std::uintptr_t ownerHandle, const char *message)
 {
     if (!haveGui())
         return;
     CloseGuide();
-    const QString text = textOf(sinfo);
-    QWidget *target = Owner ? QWidget::find(Owner) : nullptr;
+    const QString text = textOf(message);
+    QWidget *target = ownerHandle ? QWidget::find(ownerHandle) : nullptr;
     if (!target || !target->isVisible() || text.isEmpty())
         return;
     currentGuide = new GuideTip(target, text);
@@ -446,12 +449,12 @@ void CloseGuide()
         currentGuide->close();
 }
 
-void ShowWebUrl(std::uintptr_t Owner, const char *surl)
+void ShowWebUrl(std::uintptr_t ownerHandle, const char *address)
 {
     if (!haveGui())
         return;
-    QWidget *owner = Owner ? QWidget::find(Owner) : nullptr;
-    const QUrl url(textOf(surl).trimmed(), QUrl::StrictMode);
+    QWidget *owner = ownerHandle ? QWidget::find(ownerHandle) : nullptr;
+    const QUrl url(textOf(address).trimmed(), QUrl::StrictMode);
     if (!owner || !isWebAddress(url) || !loadWebModule())
         return;
 
@@ -466,11 +469,11 @@ void ShowWebUrl(std::uintptr_t Owner, const char *surl)
     webFitter->setWanted(true);
 }
 
-void HideWebUrl(bool b)
+void HideWebUrl(bool visible)
 {
     if (!haveGui() || !webView || !webFitter)
         return;
-    webFitter->setWanted(b);
+    webFitter->setWanted(visible);
 }
 
 void DelWebUrl()

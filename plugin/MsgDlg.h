@@ -30,13 +30,13 @@ extern "C" {
 //         (10) is short but seen and an ordinary notice (1000) can be read;
 //         at most 10 s. It then fades out over 400 ms. A click dismisses it.
 // A new notice replaces one still on screen.
-MSGDLG_EXPORT void showdlgInfo(const char *sinfo, bool Center, std::uintptr_t Owner,
-                               std::int32_t itime);
+MSGDLG_EXPORT void showdlgInfo(const char *message, bool centreOnOwner, std::uintptr_t ownerHandle,
+                               std::int32_t displayMs);
 
 // A tip bubble pointing at the control with handle Owner. It stays until
 // CloseGuide, until another GuideInfo replaces it, or until the control is
 // hidden or destroyed. An unknown handle or an empty text shows nothing.
-MSGDLG_EXPORT void GuideInfo(std::uintptr_t Owner, const char *sinfo);
+MSGDLG_EXPORT void GuideInfo(std::uintptr_t ownerHandle, const char *message);
 MSGDLG_EXPORT void CloseGuide();
 
 // A web page covering the window Owner: a child widget that fills it and
@@ -45,10 +45,10 @@ MSGDLG_EXPORT void CloseGuide();
 // (from libMsgDlgWeb.so beside this library) and stays loaded. Calling again
 // loads the new address into the existing page, moving it when Owner
 // changed, and shows it.
-MSGDLG_EXPORT void ShowWebUrl(std::uintptr_t Owner, const char *surl);
+MSGDLG_EXPORT void ShowWebUrl(std::uintptr_t ownerHandle, const char *address);
 // b false hides the page (task panels take the window); b true shows it
 // again. No effect when there is no page.
-MSGDLG_EXPORT void HideWebUrl(bool b);
+MSGDLG_EXPORT void HideWebUrl(bool visible);
 // Removes the page at once; the web engine itself stays loaded.
 MSGDLG_EXPORT void DelWebUrl();
 

@@ -29,7 +29,7 @@ PackageFile executable(const QString &path, const QByteArray &data)
 
 bool write(const QDir &out, const QString &name, const QList<PackageFile> &files)
 {
-    if (WriteZip(out.filePath(name), files))
+    if (writeZip(out.filePath(name), files))
         return true;
     QTextStream(stderr) << "corvena-pack: cannot write " << out.filePath(name) << "\n";
     return false;
@@ -69,11 +69,11 @@ int main(int argc, char **argv)
 
     // The newer client, installed as "corvena".
     const PackageFile clientFile = executable(QStringLiteral("corvena"), client);
-    const QList<PackageFile> good = SignedPackage({clientFile}, key, PackageRole::Client, "1.8");
+    const QList<PackageFile> good = signedPackage({clientFile}, key, PackageRole::Client, "1.8");
     // Genuine, signed packages that must still be refused: the version that
     // runs offered again, and an older one.
-    const QList<PackageFile> same = SignedPackage({clientFile}, key, PackageRole::Client, "1.7");
-    const QList<PackageFile> older = SignedPackage({clientFile}, key, PackageRole::Client, "1.6");
+    const QList<PackageFile> same = signedPackage({clientFile}, key, PackageRole::Client, "1.7");
+    const QList<PackageFile> older = signedPackage({clientFile}, key, PackageRole::Client, "1.6");
     // Changed after signing: the manifest no longer matches the file.
     QList<PackageFile> tampered = good;
     tampered[0].data[tampered[0].data.size() / 2] ^= 0x5a;
@@ -81,19 +81,19 @@ int main(int argc, char **argv)
     PackageFile note;
     note.path = QStringLiteral("readme.txt");
     note.data = QByteArray(90000, 'x');
-    const QList<PackageFile> small = SignedPackage({note}, key);
+    const QList<PackageFile> small = signedPackage({note}, key);
     // An entry that would land outside the application directory.
     PackageFile escape = note;
     escape.path = QStringLiteral("../escaped.txt");
     escape.data = QByteArray(120000, 'y');
-    const QList<PackageFile> outside = SignedPackage({escape}, key);
+    const QList<PackageFile> outside = signedPackage({escape}, key);
     // Updater files ("up.zip"), one of them in a folder; newer than the
     // updater that is built (1.1.0.0).
     PackageFile doc;
     doc.path = QStringLiteral("updater/readme.txt");
     doc.data = "Updater notes\n";
     const QList<PackageFile> updaterFiles =
-        SignedPackage({doc}, key, PackageRole::Updater, "1.1.1");
+        signedPackage({doc}, key, PackageRole::Updater, "1.1.1");
 
     // A genuine 1.8 whose client crashes at start; with a second, new file
     // (the package must be over 102400 bytes), which an undo must remove.
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
     QRandomGenerator noise(18);
     for (char &c : extra.data)
         c = char(noise.bounded(256)); // does not compress
-    const QList<PackageFile> crashes = SignedPackage(
+    const QList<PackageFile> crashes = signedPackage(
         {executable(QStringLiteral("corvena"), crashing), extra}, key, PackageRole::Client, "1.8");
 
     const bool ok = write(out, QStringLiteral("corvena-crashes.zip"), crashes) &&

@@ -1,8 +1,8 @@
 #include "Installer.h"
 
 #include "core/settings/AppPaths.h"
-#include "core/update/UpdateDownload.h"
 #include "core/update/InstallLock.h"
+#include "core/update/UpdateDownload.h"
 #include "core/update/UpdatePackage.h"
 
 #include <QDateTime>
@@ -66,11 +66,11 @@ void undoFirstStart(const InstallOptions &o, const QString &exePath, const Insta
 {
     const QString installDir = QDir(o.installDir).absolutePath();
     const InstallRecovery undo =
-        UndoFailedStart(installDir, journal, [&](const QString &l) { log.line(l); });
+        undoFailedStart(installDir, journal, [&](const QString &l) { log.line(l); });
     result.outcome = InstallResult::Outcome::RolledBack;
     result.detail = undo.detail;
     // Whatever stands in its place now, this package failed.
-    RememberFailedInstall(o.appDir, undo.refusedSha256, undo.refusedVersion);
+    rememberFailedInstall(o.appDir, undo.refusedSha256, undo.refusedVersion);
     if (undo.outcome == InstallRecovery::Outcome::UndoFailed) {
         // The journal and the backup stay for the next start to finish.
         log.line(QStringLiteral("rollback incomplete: %1").arg(undo.detail));
@@ -123,7 +123,7 @@ void watchFirstStart(const InstallOptions &o, const QString &exePath, const QByt
     lock.lock(installDir, true);
     const std::optional<InstallJournal> journal = InstallJournal::read(installDir);
     if (!journal || journal->state != InstallJournal::State::Swapped) {
-        log.line(IsRefusedPackage(o.appDir, sha)
+        log.line(isRefusedPackage(o.appDir, sha)
                      ? QStringLiteral("another start of the client has undone the install")
                      : QStringLiteral("the new client has started"));
         return;
@@ -135,7 +135,7 @@ void watchFirstStart(const InstallOptions &o, const QString &exePath, const QByt
 
 } // namespace
 
-bool IsExecutableRunning(const QString &exePath)
+bool isExecutableRunning(const QString &exePath)
 {
     const QString wanted = QFileInfo(exePath).absoluteFilePath();
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -157,7 +157,7 @@ bool IsExecutableRunning(const QString &exePath)
     return false;
 }
 
-InstallResult RunInstall(const InstallOptions &o)
+InstallResult runInstall(const InstallOptions &o)
 {
     InstallResult result;
     const QDir appDir(o.appDir);
@@ -181,7 +181,7 @@ InstallResult RunInstall(const InstallOptions &o)
     // else. When that fails nothing is installed on top of it, but the
     // client that handed over still comes back.
     const InstallRecovery recovered =
-        RecoverInstall(installDir.absolutePath(), [&](const QString &l) { log.line(l); });
+        recoverInstall(installDir.absolutePath(), [&](const QString &l) { log.line(l); });
     const bool blocked = recovered.outcome == InstallRecovery::Outcome::UndoFailed ||
                          recovered.outcome == InstallRecovery::Outcome::Damaged;
     if (blocked)
@@ -191,7 +191,7 @@ InstallResult RunInstall(const InstallOptions &o)
         (recovered.outcome == InstallRecovery::Outcome::UndoFailed &&
          !recovered.refusedSha256.isEmpty())) {
         // Its client could not start: never offered as an update again.
-        RememberFailedInstall(o.appDir, recovered.refusedSha256, recovered.refusedVersion);
+        rememberFailedInstall(o.appDir, recovered.refusedSha256, recovered.refusedVersion);
         log.line(QStringLiteral("old version restored; package %1 will not be installed again")
                      .arg(QString::fromLatin1(recovered.refusedSha256)));
     }
@@ -260,13 +260,13 @@ InstallResult RunInstall(const InstallOptions &o)
         restart();
         return result;
     }
-    const QByteArray sha = FileSha256Hex(package);
+    const QByteArray sha = fileSha256Hex(package);
     log.line(QStringLiteral("package %1, SHA-256 %2").arg(package, QString::fromLatin1(sha)));
 
     // For this client, and newer than the one installed.
-    const QString running = GetFileVer(exePath);
-    PackageCheck check = CheckPackage(package, o.publicKey, {PackageRole::Client, running, {}});
-    if (check.ok() && IsRefusedPackage(o.appDir, sha, check.manifest.version)) {
+    const QString running = fileVersion(exePath);
+    PackageCheck check = checkPackage(package, o.publicKey, {PackageRole::Client, running, {}});
+    if (check.ok() && isRefusedPackage(o.appDir, sha, check.manifest.version)) {
         check.result = PackageCheck::Result::NotForUs;
         check.detail = QStringLiteral("refused before");
     }
@@ -297,7 +297,7 @@ InstallResult RunInstall(const InstallOptions &o)
     if (check.ok()) {
         // Every file streams from the archive into the staging folder,
         // checked against its signed size and hash as it goes.
-        UnpackPackage(package, check,
+        unpackPackage(package, check,
                       [&](const ManifestEntry &e) { return QDir(staging).filePath(e.path); });
         if (!check.ok())
             QDir(staging).removeRecursively();
@@ -317,7 +317,7 @@ InstallResult RunInstall(const InstallOptions &o)
     }
     if (!check.ok()) {
         log.line(QStringLiteral("package refused: %1").arg(check.detail));
-        RememberRefusedPackage(o.appDir, sha);
+        rememberRefusedPackage(o.appDir, sha);
         leaveNote(o.appDir,
                   QStringLiteral("升级包校验失败，没有安装新版本。请前往官网下载最新版本。"));
         result.outcome = InstallResult::Outcome::Refused;
@@ -357,16 +357,16 @@ InstallResult RunInstall(const InstallOptions &o)
     }
     step(QStringLiteral("journal written"));
 
-    failure = SwapStagedFiles(installDir.absolutePath(), staging, journal, [&](const QString &s) {
+    failure = swapStagedFiles(installDir.absolutePath(), staging, journal, [&](const QString &s) {
         if (s.startsWith(QLatin1String("replaced ")))
             log.line(QStringLiteral("installed %1").arg(s.mid(9)));
         step(s);
     });
-    SyncDirectory(installDir.absolutePath());
+    syncDirectory(installDir.absolutePath());
     if (!failure.isEmpty()) {
         log.line(QStringLiteral("install failed: %1; rolling back").arg(failure));
         const InstallRecovery undo =
-            UndoInstall(installDir.absolutePath(), journal, [&](const QString &l) { log.line(l); });
+            undoInstall(installDir.absolutePath(), journal, [&](const QString &l) { log.line(l); });
         if (undo.outcome == InstallRecovery::Outcome::UndoFailed) {
             log.line(QStringLiteral("rollback incomplete: %1").arg(undo.detail));
             leaveNote(o.appDir, restoreFailedNote(backupPath));

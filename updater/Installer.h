@@ -45,9 +45,9 @@ struct InstallResult {
 };
 
 // Runs one update. Never leaves a half-installed client behind.
-InstallResult RunInstall(const InstallOptions &options);
+InstallResult runInstall(const InstallOptions &options);
 
 // Processes of the current user whose executable is exePath.
-bool IsExecutableRunning(const QString &exePath);
+bool isExecutableRunning(const QString &exePath);
 
 inline constexpr char UpdaterLogName[] = "update.log";

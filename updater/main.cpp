@@ -29,16 +29,16 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Corvena updater"));
     parser.addHelpOption();
-    QCommandLineOption appdirOpt(
+    QCommandLineOption appDirOption(
         QStringLiteral("appdir"),
         QStringLiteral("Directory holding update.zip and uplog.txt (default: this program's)."),
         QStringLiteral("DIR"));
-    parser.addOption(appdirOpt);
-    QCommandLineOption installdirOpt(
+    parser.addOption(appDirOption);
+    QCommandLineOption installDirOption(
         QStringLiteral("installdir"),
         QStringLiteral("Directory of the client's program files (default: this program's)."),
         QStringLiteral("DIR"));
-    parser.addOption(installdirOpt);
+    parser.addOption(installDirOption);
     parser.addPositionalArgument(QStringLiteral("-- ARGS"),
                                  QStringLiteral("Arguments to start the client with again."));
     parser.process(app);
@@ -46,12 +46,13 @@ int main(int argc, char **argv)
     InstallOptions o;
     // The client's files are replaced where the programs are; its data
     // (the package, the hand-over file, the log) may be elsewhere.
-    o.installDir = parser.isSet(installdirOpt) ? QDir(parser.value(installdirOpt)).absolutePath()
-                                               : QCoreApplication::applicationDirPath();
+    o.installDir = parser.isSet(installDirOption)
+                       ? QDir(parser.value(installDirOption)).absolutePath()
+                       : QCoreApplication::applicationDirPath();
     o.appDir =
-        parser.isSet(appdirOpt) ? QDir(parser.value(appdirOpt)).absolutePath() : o.installDir;
-    o.publicKey = BuiltInUpdateKey();
-    o.isRunning = IsExecutableRunning;
+        parser.isSet(appDirOption) ? QDir(parser.value(appDirOption)).absolutePath() : o.installDir;
+    o.publicKey = builtInUpdateKey();
+    o.isRunning = isExecutableRunning;
     // The client's first window is up within seconds; a slow machine gets
     // a minute before its next start decides instead.
     o.confirmWaitMs = 60000;
@@ -59,7 +60,7 @@ int main(int argc, char **argv)
     o.startClient = [](const QString &exe, const QStringList &args) {
         return QProcess::startDetached(exe, args, QFileInfo(exe).absolutePath());
     };
-    const InstallResult r = RunInstall(o);
+    const InstallResult r = runInstall(o);
     return r.outcome == InstallResult::Outcome::Installed ||
                    r.outcome == InstallResult::Outcome::NothingToDo
                ? 0

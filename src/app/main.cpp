@@ -1,15 +1,15 @@
 // Corvena desktop client: entry point.
-#include "gui/account/RecoverPasswordDialog.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/ClientVersion.h"
+#include "core/settings/InterfaceLanguage.h"
 #include "gui/account/LoginWindow.h"
-#include "gui/update/UpdateFlow.h"
-#include "gui/shell/MainWindow.h"
+#include "gui/account/RecoverPasswordDialog.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/StartupMark.h"
 #include "gui/common/WaitDialog.h"
-#include "core/settings/ClientVersion.h"
-#include "core/settings/AppPaths.h"
-#include "core/settings/InterfaceLanguage.h"
 #include "gui/funds/TransferDialogs.h"
+#include "gui/shell/MainWindow.h"
+#include "gui/update/UpdateFlow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,7 +25,7 @@ int main(int argc, char **argv)
     // page that the attribute is missing is expected.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvena"));
-    QApplication::setApplicationVersion(QString::fromLatin1(ClientVersion()));
+    QApplication::setApplicationVersion(QString::fromLatin1(clientVersion()));
     // Qt's own buttons and the dates speak the interface's language.
     if (useInterfaceLanguage() == 0)
         qWarning("Corvena: Qt's Chinese translations were not found; its own buttons stay in "
@@ -41,54 +41,55 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("短信验证码客户端"));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption hostsOpt(
+    QCommandLineOption hostsOption(
         QStringLiteral("hosts"),
         QStringLiteral("Server hosts to try, separated by '|' (host or host:port)."),
         QStringLiteral("LIST"));
-    QCommandLineOption appdirOpt(
+    QCommandLineOption appDirOption(
         QStringLiteral("appdir"),
         QStringLiteral("Directory for the files the client keeps (settings, plug-in)."),
         QStringLiteral("DIR"));
-    parser.addOption(hostsOpt);
-    parser.addOption(appdirOpt);
+    parser.addOption(hostsOption);
+    parser.addOption(appDirOption);
     parser.process(app);
 
-    const QString hosts = ChooseHosts(parser.isSet(hostsOpt) ? parser.value(hostsOpt) : QString());
-    UseAppDir(parser.isSet(appdirOpt) ? parser.value(appdirOpt) : QString());
+    const QString hosts =
+        chooseHosts(parser.isSet(hostsOption) ? parser.value(hostsOption) : QString());
+    useAppDirectory(parser.isSet(appDirOption) ? parser.value(appDirOption) : QString());
     // An update a crash interrupted is finished or undone before anything runs.
-    switch (TAppUpdate::recoverUnfinishedInstall()) {
-    case TAppUpdate::StartCheck::Go:
+    switch (UpdateFlow::recoverUnfinishedInstall()) {
+    case UpdateFlow::StartCheck::Go:
         break;
-    case TAppUpdate::StartCheck::Busy:
+    case UpdateFlow::StartCheck::Busy:
         // The updater starts the client itself when it is done.
-        ShowMsg(QStringLiteral("正在升级，请稍候，升级完成后程序会自动启动。"),
-                QStringLiteral("提示"), MsgKind::Information);
+        showMessageBox(QStringLiteral("正在升级，请稍候，升级完成后程序会自动启动。"),
+                       QStringLiteral("提示"), MessageKind::Information);
         return 0;
-    case TAppUpdate::StartCheck::Restart:
-        TAppUpdate::restartRecovered();
+    case UpdateFlow::StartCheck::Restart:
+        UpdateFlow::restartRecovered();
         return 0;
     }
 
-    installWaitForm();
-    TfmMain mainWindow(hosts);
-    fmToUser = new TfmToUser(&mainWindow);
-    frmforget = new Tfrmforget(&mainWindow);
-    markStartupWhenShown(mainWindow.fmlogin);
+    installWaitDialog();
+    MainWindow mainWindow(hosts);
+    transferDialog = new UserTransferDialog(&mainWindow);
+    recoverPasswordDialog = new RecoverPasswordDialog(&mainWindow);
+    markStartupWhenShown(mainWindow.loginWindow);
     // A new version that has run a while with its first window up is kept;
     // when that window never shows, a while after the start.
     // A user who quits on purpose once it is up has seen it run: quitting
     // early is no failed start.
-    if (TAppUpdate::firstStartPending()) {
-        afterFirstPaint(mainWindow.fmlogin, &mainWindow, [&mainWindow, &app] {
-            QTimer::singleShot(TAppUpdate::ConfirmAfterPaintMs, &mainWindow,
-                               [] { TAppUpdate::confirmStarted(); });
+    if (UpdateFlow::firstStartPending()) {
+        afterFirstPaint(mainWindow.loginWindow, &mainWindow, [&mainWindow, &app] {
+            QTimer::singleShot(UpdateFlow::ConfirmAfterPaintMs, &mainWindow,
+                               [] { UpdateFlow::confirmStarted(); });
             QObject::connect(&app, &QCoreApplication::aboutToQuit,
-                             [] { TAppUpdate::confirmStarted(); });
+                             [] { UpdateFlow::confirmStarted(); });
         });
-        QTimer::singleShot(TAppUpdate::ConfirmAtTheLatestMs, &mainWindow,
-                           [] { TAppUpdate::confirmStarted(); });
+        QTimer::singleShot(UpdateFlow::ConfirmAtTheLatestMs, &mainWindow,
+                           [] { UpdateFlow::confirmStarted(); });
     }
-    QObject::connect(&mainWindow, &TfmMain::programEnding, &app, &QApplication::quit,
+    QObject::connect(&mainWindow, &MainWindow::programEnding, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     return app.exec();
 }

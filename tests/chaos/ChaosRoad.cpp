@@ -3,19 +3,19 @@
 #include "../gui/funds/FundsFixture.h"
 #include "FaultOption.h"
 #include "SimServer.h"
-#include "gui/account/RecoverPasswordDialog.h"
+#include "core/hosts/HostFailover.h"
+#include "core/service/ServiceClient.h"
+#include "core/settings/AppPaths.h"
+#include "core/tasks/NumberTask.h"
 #include "gui/account/LoginWindow.h"
-#include "gui/shell/MainWindow.h"
+#include "gui/account/RecoverPasswordDialog.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/WaitDialog.h"
-#include "core/settings/AppPaths.h"
 #include "gui/funds/AmountPrompt.h"
 #include "gui/funds/TransferDialogs.h"
-#include "core/service/ServiceClient.h"
-#include "core/tasks/NumberTask.h"
+#include "gui/shell/MainWindow.h"
 #include "gui/tasks/GetCodePage.h"
-#include "gui/tasks/TaskFrame.h"
-#include "core/hosts/HostFailover.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include <QTabBar>
 
@@ -256,7 +256,7 @@ QString ChaosRoad::hostName(int i) const
 int ChaosRoad::hostInUse() const
 {
     for (int i = 0; i < 2; ++i)
-        if (HostUrl == QStringLiteral("http://") + hostName(i) + u'/')
+        if (serviceBaseUrl == QStringLiteral("http://") + hostName(i) + u'/')
             return i;
     return -1;
 }
@@ -286,15 +286,15 @@ const QString &ChaosRoad::passwordOf(const Account &who) const
 // The client as a new process starts it.
 bool ChaosRoad::startClient()
 {
-    delete CodeClient;
-    CodeClient = nullptr;
-    HostUrl.clear();
-    SessionCookie.clear();
-    UserInfo = tUserInfo{};
-    m_main = std::make_unique<TfmMain>(hostName(0) + u'|' + hostName(1));
-    fmToUser = new TfmToUser(m_main.get());
-    frmforget = new Tfrmforget(m_main.get());
-    if (!QTest::qWaitFor([this] { return !m_main->objCheckHost; }, 15000))
+    delete serviceClient;
+    serviceClient = nullptr;
+    serviceBaseUrl.clear();
+    sessionCookie.clear();
+    currentUser = UserInfo{};
+    m_main = std::make_unique<MainWindow>(hostName(0) + u'|' + hostName(1));
+    transferDialog = new UserTransferDialog(m_main.get());
+    recoverPasswordDialog = new RecoverPasswordDialog(m_main.get());
+    if (!QTest::qWaitFor([this] { return !m_main->hostCheck; }, 15000))
         return false;
     // A host that stops answering is left within a second, not after the
     // pauses a user's network needs.
@@ -310,31 +310,31 @@ void ChaosRoad::endClient()
     if (!m_main)
         return;
     // Without a tray the window's close asks whether to quit; the answer is yes.
-    MsgBoxHook::clearAnswers();
-    MsgBoxHook::answerNext(MsgAnswer::Ok);
+    MessageBoxHook::clearAnswers();
+    MessageBoxHook::answerNext(MessageAnswer::Ok);
     m_main->close();
     m_main.reset();
-    MsgBoxHook::clearAnswers();
+    MessageBoxHook::clearAnswers();
     QTest::qWait(20);
 }
 
 bool ChaosRoad::logIn(const Account &who)
 {
-    Tfmlogin *login = m_main->fmlogin;
+    LoginWindow *login = m_main->loginWindow;
     if (!login || !QTest::qWaitFor([login] { return login->isVisible(); }, 5000))
         return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        typeInto(login->findChild<QLineEdit *>(QStringLiteral("edtusers")),
+        typeInto(login->findChild<QLineEdit *>(QStringLiteral("userEdit")),
                  QLatin1String(who.name));
-        typeInto(login->findChild<QLineEdit *>(QStringLiteral("edtpwd")), passwordOf(who));
-        QSignalSpy filled(m_main.get(), &TfmMain::userPanelFilled);
-        click(login->findChild<QPushButton *>(QStringLiteral("btnlogin")));
+        typeInto(login->findChild<QLineEdit *>(QStringLiteral("passwordEdit")), passwordOf(who));
+        QSignalSpy filled(m_main.get(), &MainWindow::userPanelFilled);
+        click(login->findChild<QPushButton *>(QStringLiteral("loginButton")));
         // A login that went through shows the main window at once and fills
         // its panel after; one that failed leaves it hidden.
         (void)QTest::qWaitFor(
             [this, &filled] {
                 return !filled.isEmpty() ||
-                       (!m_main->isVisible() && CodeClient && !CodeClient->isWaiting());
+                       (!m_main->isVisible() && serviceClient && !serviceClient->isWaiting());
             },
             20000);
         if (!filled.isEmpty()) {
@@ -358,7 +358,7 @@ const ChaosRoad::Account &ChaosRoad::otherAccount() const
 
 void ChaosRoad::settle(int ms)
 {
-    (void)QTest::qWaitFor([] { return !CodeClient || !CodeClient->isWaiting(); }, 40000);
+    (void)QTest::qWaitFor([] { return !serviceClient || !serviceClient->isWaiting(); }, 40000);
     QTest::qWait(ms);
 }
 
@@ -404,19 +404,19 @@ QWidget *ChaosRoad::openPage(PageKind kind, const char *navItem)
     return m_main ? m_main->pageOf(kind) : nullptr;
 }
 
-tfrmcode *ChaosRoad::codePage()
+GetCodePage *ChaosRoad::codePage()
 {
-    return qobject_cast<tfrmcode *>(openPage(PageKind::GetCode, "RzGroup2Items0"));
+    return qobject_cast<GetCodePage *>(openPage(PageKind::GetCode, "getCodeNavItem"));
 }
 
-QList<Tframemob *> ChaosRoad::framesShown(bool withCode, bool sending) const
+QList<NumberTaskFrame *> ChaosRoad::framesShown(bool withCode, bool sending) const
 {
-    auto *page = m_main ? qobject_cast<tfrmcode *>(m_main->pageOf(PageKind::GetCode)) : nullptr;
-    QList<Tframemob *> frames;
-    for (Tframemob *f : page ? page->frames() : QList<Tframemob *>()) {
+    auto *page = m_main ? qobject_cast<GetCodePage *>(m_main->pageOf(PageKind::GetCode)) : nullptr;
+    QList<NumberTaskFrame *> frames;
+    for (NumberTaskFrame *f : page ? page->frames() : QList<NumberTaskFrame *>()) {
         if (withCode && f->codeLabels().isEmpty())
             continue;
-        auto *sms = f->findChild<QLineEdit *>(QStringLiteral("edtsms"));
+        auto *sms = f->findChild<QLineEdit *>(QStringLiteral("sendTextEdit"));
         if (sending && !(sms && sms->isVisibleTo(f)))
             continue;
         frames << f;
@@ -424,9 +424,9 @@ QList<Tframemob *> ChaosRoad::framesShown(bool withCode, bool sending) const
     return frames;
 }
 
-Tframemob *ChaosRoad::randomFrame(bool withCode, bool sending)
+NumberTaskFrame *ChaosRoad::randomFrame(bool withCode, bool sending)
 {
-    const QList<Tframemob *> frames = framesShown(withCode, sending);
+    const QList<NumberTaskFrame *> frames = framesShown(withCode, sending);
     if (frames.isEmpty())
         return nullptr;
     codePage(); // the user looks at the page first
@@ -437,18 +437,18 @@ Tframemob *ChaosRoad::randomFrame(bool withCode, bool sending)
 
 void ChaosRoad::rent()
 {
-    tfrmcode *page = codePage();
+    GetCodePage *page = codePage();
     if (!page)
         return note(QStringLiteral("rent: no get-code page"));
-    auto *restore = page->findChild<QPushButton *>(QStringLiteral("btnrestore"));
+    auto *restore = page->findChild<QPushButton *>(QStringLiteral("restoreButton"));
     if (restore && restore->isVisible() && chance(60)) {
         note(QStringLiteral("click \"%1\"").arg(restore->text()));
         return click(restore);
     }
-    auto *projects = page->findChild<QComboBox *>(QStringLiteral("cbopro"));
+    auto *projects = page->findChild<QComboBox *>(QStringLiteral("projectCombo"));
     if (projects && projects->count() > 1)
         projects->setCurrentIndex(1 + pick(projects->count() - 1));
-    auto *provinces = page->findChild<QComboBox *>(QStringLiteral("cbb1"));
+    auto *provinces = page->findChild<QComboBox *>(QStringLiteral("provinceCombo"));
     if (provinces && provinces->count() > 1 && chance(20)) {
         const int row = pick(provinces->count());
         provinces->setCurrentIndex(row);
@@ -459,32 +459,32 @@ void ChaosRoad::rent()
         oneOf<QString>({QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
                         QStringLiteral("3"), QStringLiteral("10"), QString(), QStringLiteral("0"),
                         QStringLiteral("11"), QStringLiteral("999")});
-    auto *count = page->findChild<QLineEdit *>(QStringLiteral("edtnum"));
+    auto *count = page->findChild<QLineEdit *>(QStringLiteral("countEdit"));
     typeInto(count, typed);
     const QString shown = shownText(count);
     bool ok = false;
     const int n = shown.toInt(&ok);
     m_typed << Typed{QStringLiteral("GetMobileNum"), QStringLiteral("size"), shown,
-                     ok && n >= 1 && n <= tfrmcode::MaxCount};
+                     ok && n >= 1 && n <= GetCodePage::MaxCount};
     note(QStringLiteral("rent %1, count typed \"%2\" shown \"%3\"")
              .arg(projects ? projects->currentText() : QString(), typed, shown));
-    click(page->findChild<QPushButton *>(QStringLiteral("btnget")));
+    click(page->findChild<QPushButton *>(QStringLiteral("rentButton")));
 }
 
 void ChaosRoad::poll()
 {
-    Tframemob *frame = randomFrame();
+    NumberTaskFrame *frame = randomFrame();
     if (!frame)
         return note(QStringLiteral("poll: no task"));
     note(QStringLiteral("poll %1").arg(frame->number()));
-    auto *link = frame->findChild<QPushButton *>(QStringLiteral("lblget"));
+    auto *link = frame->findChild<QPushButton *>(QStringLiteral("pollLink"));
     if (link && link->isEnabled())
         click(link);
 }
 
 void ChaosRoad::copyCode()
 {
-    Tframemob *frame = randomFrame(true);
+    NumberTaskFrame *frame = randomFrame(true);
     if (!frame)
         return note(QStringLiteral("copy: no code shown"));
     const QList<QLabel *> labels = frame->codeLabels();
@@ -511,44 +511,46 @@ void ChaosRoad::copyCode()
 
 void ChaosRoad::release()
 {
-    tfrmcode *page = m_main ? qobject_cast<tfrmcode *>(m_main->pageOf(PageKind::GetCode)) : nullptr;
+    GetCodePage *page =
+        m_main ? qobject_cast<GetCodePage *>(m_main->pageOf(PageKind::GetCode)) : nullptr;
     if (page && chance(10)) {
         codePage();
         note(QStringLiteral("释放所有"));
-        return click(page->findChild<QPushButton *>(QStringLiteral("btnfree")));
+        return click(page->findChild<QPushButton *>(QStringLiteral("releaseAllButton")));
     }
-    Tframemob *frame = randomFrame();
+    NumberTaskFrame *frame = randomFrame();
     if (!frame)
         return note(QStringLiteral("release: no task"));
     note(QStringLiteral("release %1").arg(frame->number()));
-    click(frame->findChild<QPushButton *>(QStringLiteral("Label3")));
+    click(frame->findChild<QPushButton *>(QStringLiteral("releaseLink")));
 }
 
 void ChaosRoad::blacklist()
 {
-    Tframemob *frame = randomFrame();
+    NumberTaskFrame *frame = randomFrame();
     if (!frame)
         return note(QStringLiteral("blacklist: no task"));
     note(QStringLiteral("blacklist %1").arg(frame->number()));
-    click(frame->findChild<QPushButton *>(QStringLiteral("Label5")));
+    click(frame->findChild<QPushButton *>(QStringLiteral("blacklistLink")));
 }
 
 void ChaosRoad::sendSms()
 {
-    Tframemob *frame = randomFrame(false, true);
+    NumberTaskFrame *frame = randomFrame(false, true);
     if (!frame)
         return note(QStringLiteral("send: no task that sends"));
     const QString text =
         oneOf<QString>({QStringLiteral("你好"), QStringLiteral("注册") + digits(m_rng, 4),
                         QString(80, u'长'), QString()});
-    auto *sms = frame->findChild<QLineEdit *>(QStringLiteral("edtsms"));
+    auto *sms = frame->findChild<QLineEdit *>(QStringLiteral("sendTextEdit"));
     typeInto(sms, text);
-    if (auto *to = frame->findChild<QComboBox *>(QStringLiteral("cborecv")); to && to->count())
+    if (auto *to = frame->findChild<QComboBox *>(QStringLiteral("recipientCombo"));
+        to && to->count())
         to->setCurrentIndex(pick(to->count()));
     const QString shown = sms ? sms->text() : QString();
     m_typed << Typed{QStringLiteral("SendSms"), QStringLiteral("msg"), shown, true};
     note(QStringLiteral("send \"%1\" from %2").arg(shown.left(12), frame->number()));
-    click(frame->findChild<QPushButton *>(QStringLiteral("btnsend")));
+    click(frame->findChild<QPushButton *>(QStringLiteral("sendButton")));
 }
 
 void ChaosRoad::submitAmountDialog(QDialog *d, const AmountDialog &kind, const QString &amount,
@@ -558,7 +560,7 @@ void ChaosRoad::submitAmountDialog(QDialog *d, const AmountDialog &kind, const Q
     auto *pwdEdit = d->findChild<QLineEdit *>(QLatin1String(kind.safePwdField));
     if (pwdEdit && !pwdEdit->text().isEmpty())
         m_broken << QStringLiteral("%1 opened with a safe password typed").arg(d->objectName());
-    QWidget *amountField = d->findChild<QWidget *>(QStringLiteral("rznmrcdtMoney"));
+    QWidget *amountField = d->findChild<QWidget *>(QStringLiteral("amountSpinBox"));
     typeInto(amountField, amount);
     typeInto(pwdEdit, pwd);
     const QString shown = shownText(amountField);
@@ -573,14 +575,14 @@ void ChaosRoad::submitAmountDialog(QDialog *d, const AmountDialog &kind, const Q
     m_typed << Typed{QLatin1String(kind.method), QLatin1String(kind.member), shown,
                      ok && n >= kind.minimum && n <= 99999};
     note(QStringLiteral("the dialog shows \"%1\"").arg(shown));
-    click(d->findChild<QPushButton *>(QStringLiteral("rzbtn1")));
+    click(d->findChild<QPushButton *>(QStringLiteral("submitButton")));
     if (d->isVisible())
         d->reject();
 }
 
 void ChaosRoad::transfer()
 {
-    QWidget *page = openPage(PageKind::UserManagement, "RzGroup3Items4");
+    QWidget *page = openPage(PageKind::UserManagement, "userManagementNavItem");
     if (!page)
         return note(QStringLiteral("transfer: no user page"));
     const Account &me = *m_who;
@@ -593,16 +595,16 @@ void ChaosRoad::transfer()
                         QStringLiteral("100000"), QStringLiteral("99999")});
     const QString pwd = chance(85) ? QLatin1String(me.safePassword) : QStringLiteral("000000");
     note(QStringLiteral("transfer \"%1\" to %2").arg(amount, to));
-    whenDialog("fmToUser", [this, to, amount, pwd](QDialog *d) {
-        typeInto(d->findChild<QLineEdit *>(QStringLiteral("rzdtUser")), to);
-        submitAmountDialog(d, {"PayToUsers", "ToMoney", "rzdtPwd", 1}, amount, pwd);
+    whenDialog("transferDialog", [this, to, amount, pwd](QDialog *d) {
+        typeInto(d->findChild<QLineEdit *>(QStringLiteral("recipientEdit")), to);
+        submitAmountDialog(d, {"PayToUsers", "ToMoney", "safePasswordEdit", 1}, amount, pwd);
     });
-    click(page->findChild<QPushButton *>(QStringLiteral("RzButton2")));
+    click(page->findChild<QPushButton *>(QStringLiteral("transferButton")));
 }
 
 void ChaosRoad::withdraw()
 {
-    QWidget *page = openPage(PageKind::UserManagement, "RzGroup3Items4");
+    QWidget *page = openPage(PageKind::UserManagement, "userManagementNavItem");
     if (!page)
         return note(QStringLiteral("withdraw: no user page"));
     const Account &me = *m_who;
@@ -612,16 +614,16 @@ void ChaosRoad::withdraw()
                         QStringLiteral("300"), QStringLiteral("100000")});
     const QString pwd = chance(85) ? QLatin1String(me.safePassword) : QStringLiteral("000000");
     note(QStringLiteral("withdraw \"%1\"").arg(amount));
-    whenDialog("fmGetMoney", [this, &me, amount, pwd](QDialog *d) {
-        typeInto(d->findChild<QLineEdit *>(QStringLiteral("rzdtAlipay")), QLatin1String(me.alipay));
-        submitAmountDialog(d, {"Add_WithDraw", "Money", "rzdtSafePwd", 100}, amount, pwd);
+    whenDialog("withdrawDialog", [this, &me, amount, pwd](QDialog *d) {
+        typeInto(d->findChild<QLineEdit *>(QStringLiteral("alipayEdit")), QLatin1String(me.alipay));
+        submitAmountDialog(d, {"Add_WithDraw", "Money", "safePasswordEdit", 100}, amount, pwd);
     });
-    click(page->findChild<QPushButton *>(QStringLiteral("RzButton3")));
+    click(page->findChild<QPushButton *>(QStringLiteral("withdrawButton")));
 }
 
 void ChaosRoad::convert()
 {
-    QWidget *page = openPage(PageKind::UserManagement, "RzGroup3Items4");
+    QWidget *page = openPage(PageKind::UserManagement, "userManagementNavItem");
     if (!page)
         return note(QStringLiteral("convert: no user page"));
     const QString amount = oneOf<QString>({QStringLiteral("100"), QStringLiteral("120"),
@@ -631,13 +633,13 @@ void ChaosRoad::convert()
     bool ok = false;
     const int n = amount.toInt(&ok);
     m_typed << Typed{QStringLiteral("AddToCost"), QStringLiteral("Money"), amount, ok && n >= 100};
-    InputBoxHook::answerNext(amount);
-    click(page->findChild<QPushButton *>(QStringLiteral("RzButton4")));
+    AmountPromptHook::answerNext(amount);
+    click(page->findChild<QPushButton *>(QStringLiteral("convertButton")));
 }
 
 void ChaosRoad::recharge()
 {
-    QWidget *page = openPage(PageKind::Recharge, "RzGroup3Items1");
+    QWidget *page = openPage(PageKind::Recharge, "rechargeNavItem");
     if (!page)
         return note(QStringLiteral("recharge: no recharge page"));
     const QString order = oneOf<QString>({
@@ -650,47 +652,47 @@ void ChaosRoad::recharge()
         QStringLiteral("20150528") + digits(m_rng, 23),    // unknown
         QStringLiteral("123"),
     });
-    const char *channel = chance(50) ? "RzRadioButton1" : "RzRadioButton2";
+    const char *channel = chance(50) ? "alipayRadio" : "tenpayRadio";
     click(page->findChild<QRadioButton *>(QLatin1String(channel)));
-    auto *edit = page->findChild<QLineEdit *>(QStringLiteral("RzEdit1"));
+    auto *edit = page->findChild<QLineEdit *>(QStringLiteral("orderEdit"));
     typeInto(edit, order);
     const QString shown = edit ? edit->text() : QString();
     m_typed << Typed{QStringLiteral("Recharge"), QStringLiteral("order"), shown, true};
     note(QStringLiteral("recharge order %1 (%2)").arg(shown, QLatin1String(channel)));
-    click(page->findChild<QPushButton *>(QStringLiteral("RzButton1")));
+    click(page->findChild<QPushButton *>(QStringLiteral("rechargeButton")));
 }
 
 void ChaosRoad::changeInfo()
 {
-    QWidget *page = openPage(PageKind::UserManagement, "RzGroup3Items4");
+    QWidget *page = openPage(PageKind::UserManagement, "userManagementNavItem");
     if (!page)
         return note(QStringLiteral("change info: no user page"));
-    if (auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("RzPageControl1")))
+    if (auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("tabs")))
         tabs->setCurrentIndex(0);
     settle(20);
     const QString prefix = QLatin1String(m_who->contactPrefix);
-    auto *qq = page->findChild<QLineEdit *>(QStringLiteral("rzdtQQ"));
-    auto *phone = page->findChild<QLineEdit *>(QStringLiteral("rzdtMob"));
+    auto *qq = page->findChild<QLineEdit *>(QStringLiteral("qqEdit"));
+    auto *phone = page->findChild<QLineEdit *>(QStringLiteral("mobileEdit"));
     if (chance(80))
         typeInto(qq, chance(90) ? prefix + digits(m_rng, 6) : QStringLiteral("12"));
     if (chance(50))
         typeInto(phone, QStringLiteral("13") + prefix + digits(m_rng, 7));
-    typeInto(page->findChild<QLineEdit *>(QStringLiteral("rzdtSafePwd")),
+    typeInto(page->findChild<QLineEdit *>(QStringLiteral("safePasswordEdit")),
              chance(85) ? QLatin1String(m_who->safePassword) : QStringLiteral("000000"));
     const QString qqShown = qq ? qq->text() : QString();
     const QString phoneShown = phone ? phone->text() : QString();
     m_typed << Typed{QStringLiteral("ChangeInfo"), QStringLiteral("QQ"), qqShown, true}
             << Typed{QStringLiteral("ChangeInfo"), QStringLiteral("Phone"), phoneShown, true};
     note(QStringLiteral("change info: QQ %1, phone %2").arg(qqShown, phoneShown));
-    auto *button = page->findChild<QPushButton *>(QStringLiteral("rzbtnChange"));
+    auto *button = page->findChild<QPushButton *>(QStringLiteral("changeContactButton"));
     if (button && button->isEnabled())
         click(button);
 }
 
 void ChaosRoad::collect()
 {
-    QWidget *page = openPage(PageKind::ProjectList, "RzGroup2Items1");
-    auto *list = page ? page->findChild<QTreeWidget *>(QStringLiteral("listpro")) : nullptr;
+    QWidget *page = openPage(PageKind::ProjectList, "projectListNavItem");
+    auto *list = page ? page->findChild<QTreeWidget *>(QStringLiteral("projectTree")) : nullptr;
     if (!list || list->topLevelItemCount() == 0)
         return note(QStringLiteral("collect: no project list"));
     QTreeWidgetItem *item = list->topLevelItem(pick(list->topLevelItemCount()));
@@ -704,18 +706,17 @@ void ChaosRoad::collect()
 void ChaosRoad::applyProject()
 {
     // Each use of "添加项目" opens a form of its own, as the current tab.
-    openPage(PageKind::AddProject, "RzGroup2Items2");
-    auto *tabs =
-        m_main ? m_main->findChild<QTabWidget *>(QStringLiteral("RzPageControl1")) : nullptr;
+    openPage(PageKind::AddProject, "addProjectNavItem");
+    auto *tabs = m_main ? m_main->findChild<QTabWidget *>(QStringLiteral("pageTabs")) : nullptr;
     QWidget *form = tabs ? tabs->currentWidget() : nullptr;
-    if (!form || form->objectName() != QLatin1String("FmAddPro"))
+    if (!form || form->objectName() != QLatin1String("addProjectPage"))
         return note(QStringLiteral("apply: no form"));
     const QString name = QStringLiteral("混沌") + digits(m_rng, 5);
-    typeInto(form->findChild<QLineEdit *>(QStringLiteral("edtName")), name);
-    typeInto(form->findChild<QLineEdit *>(QStringLiteral("edtWeb")),
+    typeInto(form->findChild<QLineEdit *>(QStringLiteral("nameEdit")), name);
+    typeInto(form->findChild<QLineEdit *>(QStringLiteral("addressEdit")),
              QStringLiteral("https://chaos.example/") + digits(m_rng, 3));
-    QWidget *count = form->findChild<QWidget *>(QStringLiteral("edtNum"));
-    QWidget *price = form->findChild<QWidget *>(QStringLiteral("edtPric"));
+    QWidget *count = form->findChild<QWidget *>(QStringLiteral("useCountSpinBox"));
+    QWidget *price = form->findChild<QWidget *>(QStringLiteral("priceSpinBox"));
     const QString countTyped = oneOf<QString>({QStringLiteral("1"), QStringLiteral("3"), QString(),
                                                QStringLiteral("0"), QStringLiteral("1000")});
     const QString priceTyped = oneOf<QString>(
@@ -734,7 +735,7 @@ void ChaosRoad::applyProject()
                      ok && cost >= 0.1 - 1e-9 && cost <= 999 + 1e-9, true};
     note(QStringLiteral("apply for %1, count \"%2\" price \"%3\"")
              .arg(name, countShown, priceShown));
-    click(form->findChild<QPushButton *>(QStringLiteral("btnAddPro")));
+    click(form->findChild<QPushButton *>(QStringLiteral("addButton")));
     settle(30);
     // A form still open (the application failed) is closed with its tab's button.
     if (tabs && tabs->indexOf(form) >= 0) {
@@ -746,11 +747,11 @@ void ChaosRoad::applyProject()
 void ChaosRoad::browseRecords()
 {
     const bool money = chance(60);
-    QWidget *page = money ? openPage(PageKind::MoneyRecords, "RzGroup4Items0")
-                          : openPage(PageKind::SmsRecords, "RzGroup4Items2");
+    QWidget *page = money ? openPage(PageKind::MoneyRecords, "moneyRecordsNavItem")
+                          : openPage(PageKind::SmsRecords, "smsRecordsNavItem");
     if (!page)
         return note(QStringLiteral("records: no page"));
-    auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("RzPageControl1"));
+    auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("tabs"));
     if (money && tabs)
         tabs->setCurrentIndex(pick(tabs->count()));
     note(money ? QStringLiteral("资金记录 tab %1").arg(tabs ? tabs->currentIndex() : 0)
@@ -764,7 +765,7 @@ void ChaosRoad::switchAccount()
     const Account &next = otherAccount();
     m_gone = m_who;
     note(QStringLiteral("注销, log in as %1").arg(QLatin1String(next.name)));
-    click(m_main->findChild<QPushButton *>(QStringLiteral("btnLogout")));
+    click(m_main->findChild<QPushButton *>(QStringLiteral("logoutButton")));
     settle(30);
     if (!logIn(next))
         m_broken << QStringLiteral("cannot log in as %1").arg(QLatin1String(next.name));
@@ -802,7 +803,7 @@ void ChaosRoad::switchHost()
     settle();
     if (!QTest::qWaitFor([this, other] { return hostInUse() == other; }, 15000))
         m_broken << QStringLiteral("the client stayed on %1 after it stopped answering (%2)")
-                        .arg(hostName(used), HostUrl);
+                        .arg(hostName(used), serviceBaseUrl);
     else
         note(QStringLiteral("the client moved to %1").arg(hostName(other)));
     // Later the host answers again, in the same service and session store.
@@ -847,9 +848,9 @@ void ChaosRoad::restartService()
     // in the background with the password of this session.
     showAccountFigures();
     settle(300);
-    Tfmlogin *login = m_main->fmlogin;
+    LoginWindow *login = m_main->loginWindow;
     if (!newPassword) {
-        (void)QTest::qWaitFor([] { return !CodeClient || !CodeClient->isWaiting(); }, 10000);
+        (void)QTest::qWaitFor([] { return !serviceClient || !serviceClient->isWaiting(); }, 10000);
         if (!m_main->isVisible() || (login && login->isVisible()))
             m_broken << QStringLiteral("the session was not renewed: the login window is back");
         const QList<sim::LoggedRequest> sent = requests();
@@ -868,7 +869,7 @@ void ChaosRoad::restartService()
         m_broken << QStringLiteral("the password changed, yet the login window did not come back");
         return;
     }
-    const QString name = login->findChild<QLineEdit *>(QStringLiteral("edtusers"))->text();
+    const QString name = login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->text();
     if (name != QLatin1String(who.name))
         m_broken << QStringLiteral("the login window came back with the name \"%1\"").arg(name);
     note(QStringLiteral("log in again with the new password"));
@@ -910,11 +911,10 @@ void ChaosRoad::showAccountFigures()
     QWidget *open = m_main ? m_main->pageOf(PageKind::UserManagement) : nullptr;
     if (open && open->isVisible()) {
         note(QStringLiteral("项目管理, then"));
-        openPage(PageKind::ProjectList, "RzGroup2Items1");
+        openPage(PageKind::ProjectList, "projectListNavItem");
     }
-    QWidget *page = openPage(PageKind::UserManagement, "RzGroup3Items4");
-    if (auto *tabs =
-            page ? page->findChild<QTabWidget *>(QStringLiteral("RzPageControl1")) : nullptr)
+    QWidget *page = openPage(PageKind::UserManagement, "userManagementNavItem");
+    if (auto *tabs = page ? page->findChild<QTabWidget *>(QStringLiteral("tabs")) : nullptr)
         tabs->setCurrentIndex(0);
     note(QStringLiteral("用户管理, 个人信息"));
 }
@@ -941,18 +941,18 @@ void ChaosRoad::injectFaults(QStringList *said)
     m_faultMethod = option.method;
     *said << QStringLiteral("fault ") + sim::FaultOption::describe(option.method, option.fault);
     // Now and then the user gives up on a slow reply with the wait form's "[取消]".
-    if (option.fault.delayMs > 0 && chance(50) && CodeClient) {
+    if (option.fault.delayMs > 0 && chance(50) && serviceClient) {
         *said << QStringLiteral("cancel the wait");
         // Once: a user who gives up on one slow reply still waits for the next.
         auto given = std::make_shared<bool>(false);
         m_cancelOnWait =
-            QObject::connect(CodeClient, &TCode::waitStarted, [g = generation(), given] {
+            QObject::connect(serviceClient, &ServiceClient::waitStarted, [g = generation(), given] {
                 if (*given)
                     return;
                 *given = true;
                 QTimer::singleShot(100, [g] {
-                    if (g == generation() && WaitForm)
-                        click(WaitForm->findChild<QLabel *>(QStringLiteral("Label1")));
+                    if (g == generation() && waitDialog)
+                        click(waitDialog->findChild<QLabel *>(QStringLiteral("cancelLink")));
                 });
             });
     }
@@ -964,7 +964,7 @@ void ChaosRoad::endStep()
     // A dialog the step left open would block the next one: closed, and said.
     for (int i = 0; i < 5; ++i) {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == WaitForm)
+        if (!modal || modal == waitDialog)
             break;
         note(QStringLiteral("closed a dialog left open: ") + modal->objectName());
         if (auto *d = qobject_cast<QDialog *>(modal))
@@ -975,8 +975,8 @@ void ChaosRoad::endStep()
     }
     ++generation();
     QObject::disconnect(m_cancelOnWait);
-    MsgBoxHook::clearAnswers();
-    InputBoxHook::clearAnswers();
+    MessageBoxHook::clearAnswers();
+    AmountPromptHook::clearAnswers();
 }
 
 // ---- the rules ----------------------------------------------------------------
@@ -1003,7 +1003,7 @@ QStringList ChaosRoad::checkRequests() const
                           return r.method == m_faultMethod;
                       });
     if (lost)
-        for (const QString &box : MsgBoxHook::seen())
+        for (const QString &box : MessageBoxHook::seen())
             if (box.contains(DefaultErrText))
                 broken << QStringLiteral("%1 met a lost reply and the user was told \"%2\"")
                               .arg(m_faultMethod, box);
@@ -1045,13 +1045,13 @@ QStringList ChaosRoad::checkFigures()
                           .arg(value, 0, 'f', 2)
                           .arg(QLatin1String(m_who->name));
     };
-    compare(m_main.get(), "lbMoney", "money");
-    compare(m_main.get(), "lblockmoney", "lockmoney");
+    compare(m_main.get(), "balanceLabel", "money");
+    compare(m_main.get(), "lockedMoneyLabel", "lockmoney");
     QWidget *page = m_main->pageOf(PageKind::UserManagement);
-    auto *tabs = page ? page->findChild<QTabWidget *>(QStringLiteral("RzPageControl1")) : nullptr;
+    auto *tabs = page ? page->findChild<QTabWidget *>(QStringLiteral("tabs")) : nullptr;
     if (page && page->isVisible() && tabs && tabs->currentIndex() == 0) {
-        compare(page, "lbUserMoney", "money");
-        compare(page, "lblMoney", "kcredit");
+        compare(page, "balanceLabel", "money");
+        compare(page, "commissionLabel", "kcredit");
     }
     return broken;
 }
@@ -1060,9 +1060,9 @@ QStringList ChaosRoad::checkFigures()
 // account has collected, as the service holds them.
 QStringList ChaosRoad::checkProjectChoice()
 {
-    auto *page = m_main ? qobject_cast<tfrmcode *>(m_main->pageOf(PageKind::GetCode)) : nullptr;
-    auto *box = page ? page->findChild<QComboBox *>(QStringLiteral("cbopro")) : nullptr;
-    auto *key = page ? page->findChild<QLineEdit *>(QStringLiteral("edtkey")) : nullptr;
+    auto *page = m_main ? qobject_cast<GetCodePage *>(m_main->pageOf(PageKind::GetCode)) : nullptr;
+    auto *box = page ? page->findChild<QComboBox *>(QStringLiteral("projectCombo")) : nullptr;
+    auto *key = page ? page->findChild<QLineEdit *>(QStringLiteral("searchEdit")) : nullptr;
     if (!box || !page->isVisible() || !m_who || (key && !key->text().trimmed().isEmpty()))
         return {};
     QStringList offered;
@@ -1147,9 +1147,9 @@ bool ChaosRoad::run()
 {
     std::printf("chaos road: seed %u, %d steps\n", m_seed, m_steps);
     std::fflush(stdout);
-    installWaitForm();
-    MsgBoxHook::setAutoAnswer(MsgAnswer::Ok);
-    TfmMain::forceTrayAvailable(false);
+    installWaitDialog();
+    MessageBoxHook::setAutoAnswer(MessageAnswer::Ok);
+    MainWindow::forceTrayAvailable(false);
     if (!startService() || !startClient() || !logIn(Accounts[0])) {
         fail(QStringLiteral("the client could not start and log in"));
         return false;
@@ -1198,7 +1198,7 @@ bool ChaosRoad::run()
         m_checkProjects = false;
         m_faultMethod.clear();
         m_hostTrouble = false;
-        MsgBoxHook::clearSeen();
+        MessageBoxHook::clearSeen();
 
         // An action on a task is drawn again while there is none to act on.
         const bool tasks = !framesShown(false, false).isEmpty();
@@ -1218,8 +1218,8 @@ bool ChaosRoad::run()
         }
         // Logged out by the last step (a login given up, a session lost): the
         // user logs in again before anything else, with no fault on the way.
-        const bool loggedOut =
-            m_main && !m_main->isVisible() && m_main->fmlogin && m_main->fmlogin->isVisible();
+        const bool loggedOut = m_main && !m_main->isVisible() && m_main->loginWindow &&
+                               m_main->loginWindow->isVisible();
         QStringList faults;
         auto noLatency = [this] {
             for (const auto &host : m_hosts)

@@ -14,9 +14,9 @@
 
 class QDialog;
 class QWidget;
-class TfmMain;
-class tfrmcode;
-class Tframemob;
+class MainWindow;
+class GetCodePage;
+class NumberTaskFrame;
 enum class PageKind;
 
 // A seeded walk of random user actions through the real main window, its
@@ -77,10 +77,10 @@ private:
 
     // Helpers that act as the user does.
     QWidget *openPage(PageKind kind, const char *navItem);
-    tfrmcode *codePage();
+    GetCodePage *codePage();
     // The task frames on the get-code page (with a code, with a send row).
-    QList<Tframemob *> framesShown(bool withCode, bool sending) const;
-    Tframemob *randomFrame(bool withCode = false, bool sending = false);
+    QList<NumberTaskFrame *> framesShown(bool withCode, bool sending) const;
+    NumberTaskFrame *randomFrame(bool withCode = false, bool sending = false);
     void typeInto(QWidget *field, const QString &text);
     static QString shownText(QWidget *field);
     int pick(int n) { return n > 0 ? int(m_rng.bounded(n)) : 0; }
@@ -152,7 +152,7 @@ private:
     QHash<const Account *, QString> m_passwords;
     std::unique_ptr<ServiceBooks> m_books;
     QTemporaryDir m_appDir;
-    std::unique_ptr<TfmMain> m_main;
+    std::unique_ptr<MainWindow> m_main;
     const Account *m_who = nullptr;
     qint64 m_clockMs = 0;
     int m_step = 0;

@@ -2,14 +2,14 @@
 
 #include "DemoSupport.h"
 #include "SimServer.h"
-#include "gui/account/RecoverPasswordDialog.h"
-#include "gui/shell/MainWindow.h"
-#include "gui/common/MessageBox.h"
-#include "core/settings/AppPaths.h"
 #include "core/service/ServiceClient.h"
+#include "core/settings/AppPaths.h"
 #include "core/tasks/TaskStore.h"
+#include "gui/account/RecoverPasswordDialog.h"
+#include "gui/common/MessageBox.h"
+#include "gui/shell/MainWindow.h"
 #include "gui/tasks/GetCodePage.h"
-#include "gui/tasks/TaskFrame.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,7 +37,7 @@ QDir shotDir(const QString &path)
 }
 
 // What the user sees now, once the windows have been drawn again.
-void shoot(TfmMain &mainWindow, const QDir &dir, const char *name)
+void shoot(MainWindow &mainWindow, const QDir &dir, const char *name)
 {
     settle(400);
     save(screenshot(mainWindow), dir.filePath(QLatin1String(name)));
@@ -45,35 +45,35 @@ void shoot(TfmMain &mainWindow, const QDir &dir, const char *name)
 
 // The client as a new process starts it: its own main window, no client
 // object or session left from an earlier run.
-std::unique_ptr<TfmMain> startClient(const QString &hosts)
+std::unique_ptr<MainWindow> startClient(const QString &hosts)
 {
-    delete CodeClient;
-    CodeClient = nullptr;
-    HostUrl.clear();
-    SessionCookie.clear();
-    UserInfo = tUserInfo{};
-    auto mainWindow = std::make_unique<TfmMain>(hosts);
-    frmforget = new Tfrmforget(mainWindow.get());
+    delete serviceClient;
+    serviceClient = nullptr;
+    serviceBaseUrl.clear();
+    sessionCookie.clear();
+    currentUser = UserInfo{};
+    auto mainWindow = std::make_unique<MainWindow>(hosts);
+    recoverPasswordDialog = new RecoverPasswordDialog(mainWindow.get());
     return mainWindow;
 }
 
 // Rents `count` numbers of the chosen project with "获取号码".
-QList<Tframemob *> rent(tfrmcode *page, int count)
+QList<NumberTaskFrame *> rent(GetCodePage *page, int count)
 {
-    control<QSpinBox>(page, "upnum")->setValue(count);
-    QTest::mouseClick(control<QPushButton>(page, "btnget"), Qt::LeftButton);
+    control<QSpinBox>(page, "countSpin")->setValue(count);
+    QTest::mouseClick(control<QPushButton>(page, "rentButton"), Qt::LeftButton);
     waitFor([&] { return page->frames().size() == count; }, 15000,
             QStringLiteral("%1 task frames").arg(count));
     QStringList numbers;
-    for (Tframemob *f : page->frames())
+    for (NumberTaskFrame *f : page->frames())
         numbers << f->number();
     step(QStringLiteral("rented ") + numbers.join(QStringLiteral(", ")));
     return page->frames();
 }
 
-Tframemob *frameOf(tfrmcode *page, const QString &number)
+NumberTaskFrame *frameOf(GetCodePage *page, const QString &number)
 {
-    for (Tframemob *f : page->frames())
+    for (NumberTaskFrame *f : page->frames())
         if (f->number() == number)
             return f;
     return nullptr;
@@ -81,7 +81,7 @@ Tframemob *frameOf(tfrmcode *page, const QString &number)
 
 // Waits for the frame's code and checks it is the one of the SMS the
 // service sent to its number.
-void expectCode(Tframemob *frame, sim::SimDb &db, int ms)
+void expectCode(NumberTaskFrame *frame, sim::SimDb &db, int ms)
 {
     waitFor([&] { return !frame->codeLabels().isEmpty(); }, ms,
             QStringLiteral("the code of ") + frame->number());
@@ -92,7 +92,7 @@ void expectCode(Tframemob *frame, sim::SimDb &db, int ms)
                  .arg(frame->number(), shown, expected));
     step(QStringLiteral("%1: SMS \"%2\", code %3 shown")
              .arg(frame->number(),
-                  frame->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))
+                  frame->findChild<QPlainTextEdit *>(QStringLiteral("smsText"))
                       ->toPlainText()
                       .section(QLatin1Char('\n'), 0, 0),
                   shown));
@@ -121,25 +121,25 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
              .arg(server.baseUrl())
              .arg(delay));
     // No tray on this display: the main window's close asks the exit question.
-    TfmMain::forceTrayAvailable(false);
+    MainWindow::forceTrayAvailable(false);
 
     QString resumed, aged, released;
     {
         step(QStringLiteral("first run"));
-        std::unique_ptr<TfmMain> mainWindow = startClient(server.host());
+        std::unique_ptr<MainWindow> mainWindow = startClient(server.host());
         logInAsDemo(*mainWindow);
-        tfrmcode *page = openGetCode(*mainWindow, QStringLiteral("淘宝网"));
-        const QList<Tframemob *> frames = rent(page, 3);
+        GetCodePage *page = openGetCode(*mainWindow, QStringLiteral("淘宝网"));
+        const QList<NumberTaskFrame *> frames = rent(page, 3);
         resumed = frames[0]->number();
         aged = frames[1]->number();
         released = frames[2]->number();
         step(QStringLiteral("releasing %1 with its 释放号码 link").arg(released));
-        QTest::mouseClick(control<QPushButton>(frames[2], "Label3"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(frames[2], "releaseLink"), Qt::LeftButton);
         waitFor([&] { return page->frames().size() == 2; }, 15000,
                 QStringLiteral("the released frame to go"));
         if (heldByService(server.db(), released))
             fail(QStringLiteral("the service still holds the released ") + released);
-        for (Tframemob *f : page->frames())
+        for (NumberTaskFrame *f : page->frames())
             if (!f->codeLabels().isEmpty())
                 fail(QStringLiteral("the SMS of %1 came before the restart; give a longer "
                                     "--sms-delay")
@@ -148,16 +148,16 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
 
         step(QStringLiteral("closing the client with the main window's close"));
         bool ended = false;
-        QObject::connect(mainWindow.get(), &TfmMain::programEnding, [&] { ended = true; });
-        MsgBoxHook::clearSeen();
-        MsgBoxHook::answerNext(MsgAnswer::Ok);
+        QObject::connect(mainWindow.get(), &MainWindow::programEnding, [&] { ended = true; });
+        MessageBoxHook::clearSeen();
+        MessageBoxHook::answerNext(MessageAnswer::Ok);
         mainWindow->close();
         waitFor([&] { return ended; }, 5000, QStringLiteral("the client to end"));
-        for (const QString &box : MsgBoxHook::seen())
+        for (const QString &box : MessageBoxHook::seen())
             step(QStringLiteral("answered OK: ") + box);
     }
 
-    QList<StoredTask> kept = LoadTasks(TaskStorePath(), QStringLiteral("demo"));
+    QList<StoredTask> kept = loadTasks(taskStorePath(), QStringLiteral("demo"));
     QStringList keptNumbers;
     for (const StoredTask &t : kept)
         keptNumbers << t.number;
@@ -165,17 +165,17 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
     if (keptNumbers != QStringList{resumed, aged})
         fail(QStringLiteral("tasks.json should keep %1 and %2 only").arg(resumed, aged));
     kept[1].startedAt = QDateTime::currentMSecsSinceEpoch() - 6 * 60 * 1000;
-    if (!SaveTasks(TaskStorePath(), QStringLiteral("demo"), kept))
-        fail(QStringLiteral("cannot write ") + TaskStorePath());
+    if (!saveTasks(taskStorePath(), QStringLiteral("demo"), kept))
+        fail(QStringLiteral("cannot write ") + taskStorePath());
     step(QStringLiteral("the driver moved the start of %1 in tasks.json six minutes back, as "
                         "if the client had been closed that long")
              .arg(aged));
 
     step(QStringLiteral("second run"));
-    std::unique_ptr<TfmMain> mainWindow = startClient(server.host());
+    std::unique_ptr<MainWindow> mainWindow = startClient(server.host());
     logInAsDemo(*mainWindow);
-    tfrmcode *page = openGetCode(*mainWindow, QStringLiteral("淘宝网"));
-    auto *restore = control<QPushButton>(page, "btnrestore");
+    GetCodePage *page = openGetCode(*mainWindow, QStringLiteral("淘宝网"));
+    auto *restore = control<QPushButton>(page, "restoreButton");
     waitFor([&] { return restore->isVisible(); }, 5000, QStringLiteral("the restore button"));
     step(QStringLiteral("the page offers \"%1\"").arg(restore->text()));
     if (restore->text() != QStringLiteral("恢复上次的任务(2)"))
@@ -189,14 +189,14 @@ int runRestartRoad(const QString &dirPath, int smsDelayMs)
             QStringLiteral("the two tasks to come back"));
     if (frameOf(page, released))
         fail(QStringLiteral("the released %1 came back").arg(released));
-    Tframemob *young = frameOf(page, resumed);
-    Tframemob *old = frameOf(page, aged);
+    NumberTaskFrame *young = frameOf(page, resumed);
+    NumberTaskFrame *old = frameOf(page, aged);
     if (!young || !old)
         fail(QStringLiteral("the tasks that came back are not %1 and %2").arg(resumed, aged));
-    auto *oldState = control<QPushButton>(old, "lblget");
+    auto *oldState = control<QPushButton>(old, "pollLink");
     waitFor([&] { return oldState->text() == QStringLiteral("任务已结束"); }, 5000,
             QStringLiteral("%1 to show 任务已结束").arg(aged));
-    auto *oldRelease = control<QPushButton>(old, "Label3");
+    auto *oldRelease = control<QPushButton>(old, "releaseLink");
     if (!oldRelease->isVisible() || oldRelease->text() != QStringLiteral("释放号码"))
         fail(QStringLiteral("the ended %1 shows no 释放号码 link").arg(aged));
     step(QStringLiteral("%1 is older than five minutes: 任务已结束, with its 释放号码 link")
@@ -244,15 +244,15 @@ int runFailoverRoad(const QString &dirPath, int smsDelayMs)
              .arg(firstHost, secondHost)
              .arg(delay));
 
-    std::unique_ptr<TfmMain> mainWindow = startClient(firstHost + u'|' + secondHost);
+    std::unique_ptr<MainWindow> mainWindow = startClient(firstHost + u'|' + secondHost);
     logInAsDemo(*mainWindow);
-    auto *hostLabel = control<QLabel>(mainWindow.get(), "lblhost");
+    auto *hostLabel = control<QLabel>(mainWindow.get(), "hostLabel");
     step(QStringLiteral("status bar: ") + hostLabel->text());
     if (hostLabel->text() != QStringLiteral("服务器：") + firstHost)
         fail(QStringLiteral("the client should use ") + firstHost);
 
-    tfrmcode *page = openGetCode(*mainWindow, QStringLiteral("淘宝网"));
-    const QList<Tframemob *> frames = rent(page, 3);
+    GetCodePage *page = openGetCode(*mainWindow, QStringLiteral("淘宝网"));
+    const QList<NumberTaskFrame *> frames = rent(page, 3);
     waitFor([&] { return first->requestsFor(QStringLiteral("GetMsg")).size() >= 3; }, 15000,
             QStringLiteral("the tasks to poll ") + firstHost);
     shoot(*mainWindow, dir, "1-polling-first.png");
@@ -267,7 +267,7 @@ int runFailoverRoad(const QString &dirPath, int smsDelayMs)
                      });
     step(QStringLiteral("stopping the stand-in on ") + firstHost);
     first.reset();
-    for (Tframemob *f : frames)
+    for (NumberTaskFrame *f : frames)
         if (!f->codeLabels().isEmpty())
             fail(QStringLiteral("the SMS of %1 came before the switch; give a longer --sms-delay")
                      .arg(f->number()));
@@ -283,7 +283,7 @@ int runFailoverRoad(const QString &dirPath, int smsDelayMs)
                  .arg(said.join(QStringLiteral("\", \""))));
     shoot(*mainWindow, dir, "2-switched.png");
 
-    for (Tframemob *f : frames)
+    for (NumberTaskFrame *f : frames)
         expectCode(f, second->db(), delay + 30000);
     const int polls = int(second->requestsFor(QStringLiteral("GetMsg")).size());
     if (polls < int(frames.size()))

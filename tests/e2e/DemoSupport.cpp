@@ -2,10 +2,10 @@
 
 #include "MsgDlg.h"
 #include "SimDb.h"
+#include "core/service/ServiceClient.h"
+#include "core/settings/AppPaths.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/shell/MainWindow.h"
-#include "core/settings/AppPaths.h"
-#include "core/service/ServiceClient.h"
 #include "gui/tasks/GetCodePage.h"
 
 #include <QApplication>
@@ -91,7 +91,7 @@ void save(const QPixmap &shot, const QString &file)
 void settle(int ms)
 {
     QTest::qWait(ms);
-    waitFor([] { return !CodeClient || !CodeClient->isWaiting(); }, 30000,
+    waitFor([] { return !serviceClient || !serviceClient->isWaiting(); }, 30000,
             QStringLiteral("the service to answer"));
     QTest::qWait(200);
 }
@@ -106,44 +106,44 @@ void prepareAppDir(const QTemporaryDir &dir, const QByteArray &cfg)
     QFile file(dir.filePath(QStringLiteral("client.cfg")));
     if (!file.open(QIODevice::WriteOnly) || file.write(cfg) != cfg.size())
         fail(QStringLiteral("cannot write client.cfg"));
-    SetAppDir(dir.path());
+    setAppDirectory(dir.path());
 }
 
-void logInAsDemo(TfmMain &mainWindow)
+void logInAsDemo(MainWindow &mainWindow)
 {
-    waitFor([&] { return !mainWindow.objCheckHost; }, 15000, QStringLiteral("the host check"));
+    waitFor([&] { return !mainWindow.hostCheck; }, 15000, QStringLiteral("the host check"));
     step(QStringLiteral("logging in as demo"));
-    Tfmlogin *login = mainWindow.fmlogin;
+    LoginWindow *login = mainWindow.loginWindow;
     if (!login)
         fail(QStringLiteral("no login window"));
     waitFor([&] { return login->isVisible(); }, 5000, QStringLiteral("the login window"));
     // A later run shows the name the last one used: typed over, not after.
-    auto *user = control<QLineEdit>(login, "edtusers");
-    auto *password = control<QLineEdit>(login, "edtpwd");
+    auto *user = control<QLineEdit>(login, "userEdit");
+    auto *password = control<QLineEdit>(login, "passwordEdit");
     user->clear();
     password->clear();
     QTest::keyClicks(user, QStringLiteral("demo"));
     QTest::keyClicks(password, QStringLiteral("demo123"));
     bool filled = false;
     const QMetaObject::Connection c =
-        QObject::connect(&mainWindow, &TfmMain::userPanelFilled, [&] { filled = true; });
-    QTest::mouseClick(control<QPushButton>(login, "btnlogin"), Qt::LeftButton);
+        QObject::connect(&mainWindow, &MainWindow::userPanelFilled, [&] { filled = true; });
+    QTest::mouseClick(control<QPushButton>(login, "loginButton"), Qt::LeftButton);
     waitFor([&] { return mainWindow.isVisible() && filled; }, 15000,
             QStringLiteral("the main window"));
     QObject::disconnect(c);
 }
 
-tfrmcode *openGetCode(TfmMain &mainWindow, const QString &name)
+GetCodePage *openGetCode(MainWindow &mainWindow, const QString &name)
 {
     step(QStringLiteral("opening 获取验证码"));
-    auto *nav = mainWindow.findChild<QToolButton *>(QStringLiteral("RzGroup2Items0"));
+    auto *nav = mainWindow.findChild<QToolButton *>(QStringLiteral("getCodeNavItem"));
     if (!nav || !nav->isEnabled())
         fail(QStringLiteral("the 获取验证码 item is not usable"));
     QTest::mouseClick(nav, Qt::LeftButton);
-    auto *page = qobject_cast<tfrmcode *>(mainWindow.pageOf(PageKind::GetCode));
+    auto *page = qobject_cast<GetCodePage *>(mainWindow.pageOf(PageKind::GetCode));
     if (!page)
         fail(QStringLiteral("the get-code page did not open"));
-    auto *projects = control<QComboBox>(page, "cbopro");
+    auto *projects = control<QComboBox>(page, "projectCombo");
     const int row = projects->findText(name);
     if (row < 1)
         fail(QStringLiteral("the demo account has no %1 project").arg(name));

@@ -10,8 +10,8 @@
 #include <QWidget>
 
 class QTemporaryDir;
-class TfmMain;
-class tfrmcode;
+class MainWindow;
+class GetCodePage;
 namespace sim {
 class SimDb;
 }
@@ -56,9 +56,9 @@ void settle(int ms = 600);
 void prepareAppDir(const QTemporaryDir &dir, const QByteArray &cfg = "[config]\r\nfirst=1\r\n");
 // Waits for the host check, logs in as demo through the login window and
 // waits until the main window shows the account figures.
-void logInAsDemo(TfmMain &mainWindow);
+void logInAsDemo(MainWindow &mainWindow);
 // Opens "获取验证码" by its navigation item and chooses the project `name`.
-tfrmcode *openGetCode(TfmMain &mainWindow, const QString &name);
+GetCodePage *openGetCode(MainWindow &mainWindow, const QString &name);
 // The code in the first SMS the service sent to `number`, from its own
 // records; the run ends when there is none.
 QString codeSentTo(sim::SimDb &db, const QString &number);

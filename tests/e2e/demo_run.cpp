@@ -21,15 +21,15 @@
 #include "DemoRoads.h"
 #include "DemoSupport.h"
 #include "SimServer.h"
-#include "gui/account/RecoverPasswordDialog.h"
+#include "core/service/ServiceClient.h"
+#include "core/settings/AppPaths.h"
 #include "gui/account/LoginWindow.h"
-#include "gui/shell/MainWindow.h"
+#include "gui/account/RecoverPasswordDialog.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/WaitDialog.h"
-#include "core/settings/AppPaths.h"
-#include "core/service/ServiceClient.h"
+#include "gui/shell/MainWindow.h"
 #include "gui/tasks/GetCodePage.h"
-#include "gui/tasks/TaskFrame.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,7 +67,7 @@ QString fileSafe(QString text)
 
 // Opens every usable navigation item of the main window in turn and saves
 // what the user sees: one screenshot per page, one per tab of its tab sets.
-void walkPages(TfmMain &mainWindow, const QString &dirPath)
+void walkPages(MainWindow &mainWindow, const QString &dirPath)
 {
     QDir dir(dirPath);
     if (!dir.mkpath(QStringLiteral(".")))
@@ -77,11 +77,11 @@ void walkPages(TfmMain &mainWindow, const QString &dirPath)
         fail(QStringLiteral("cannot write ") + index.fileName());
 
     // Nothing the pages ask may stop the walk; what they said is listed.
-    MsgBoxHook::clearSeen();
-    MsgBoxHook::setAutoAnswer(MsgAnswer::Cancel);
+    MessageBoxHook::clearSeen();
+    MessageBoxHook::setAutoAnswer(MessageAnswer::Cancel);
 
-    auto *tabs = mainWindow.findChild<QTabWidget *>(QStringLiteral("RzPageControl1"));
-    auto *bar = mainWindow.findChild<QWidget *>(QStringLiteral("RzGroupBar1"));
+    auto *tabs = mainWindow.findChild<QTabWidget *>(QStringLiteral("pageTabs"));
+    auto *bar = mainWindow.findChild<QWidget *>(QStringLiteral("navBar"));
     if (!tabs || !bar)
         fail(QStringLiteral("the main window has no page tabs or navigation bar"));
 
@@ -95,8 +95,8 @@ void walkPages(TfmMain &mainWindow, const QString &dirPath)
     };
 
     int opened = 0, skipped = 0;
-    // The items are "RzGroup<N>Items<M>"; the group headers are not pages.
-    const QRegularExpression itemName(QStringLiteral("^RzGroup\\d+Items\\d+$"));
+    // The items are "<page>NavItem"; the group headers are not pages.
+    const QRegularExpression itemName(QStringLiteral("NavItem$"));
     for (QToolButton *item : bar->findChildren<QToolButton *>(itemName)) {
         const QString caption = item->text().trimmed();
         if (!item->isEnabled()) {
@@ -132,8 +132,8 @@ void walkPages(TfmMain &mainWindow, const QString &dirPath)
             shoot(caption);
     }
 
-    MsgBoxHook::setAutoAnswer(MsgAnswer::None);
-    for (const QString &box : MsgBoxHook::seen())
+    MessageBoxHook::setAutoAnswer(MessageAnswer::None);
+    for (const QString &box : MessageBoxHook::seen())
         step(QStringLiteral("box shown on the way: ") + box);
     step(QStringLiteral("%1 pages shown, %2 items not built yet, %3 screenshots in %4")
              .arg(opened)
@@ -231,7 +231,7 @@ int main(int argc, char **argv)
     });
     watchdog.start(limitSeconds * 1000);
 
-    installWaitForm();
+    installWaitDialog();
     // The roads set up their own service; they want the SMS late unless told.
     const int roadSmsDelay = parser.isSet(delayOpt) ? parser.value(delayOpt).toInt() : 0;
     if (parser.isSet(restartOpt))
@@ -249,10 +249,10 @@ int main(int argc, char **argv)
         fail(QStringLiteral("the stand-in service could not listen"));
     step(QStringLiteral("stand-in service on ") + server.baseUrl());
 
-    TfmMain mainWindow(server.host());
-    frmforget = new Tfrmforget(&mainWindow);
+    MainWindow mainWindow(server.host());
+    recoverPasswordDialog = new RecoverPasswordDialog(&mainWindow);
     logInAsDemo(mainWindow);
-    tfrmcode *page = openGetCode(mainWindow, QStringLiteral("淘宝网"));
+    GetCodePage *page = openGetCode(mainWindow, QStringLiteral("淘宝网"));
 
     // Until a task is added the task area shows the service's notice page.
     const QString file = parser.value(shotOpt);
@@ -266,9 +266,9 @@ int main(int argc, char **argv)
     }
 
     step(QStringLiteral("renting a number"));
-    QTest::mouseClick(control<QPushButton>(page, "btnget"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(page, "rentButton"), Qt::LeftButton);
     waitFor([&] { return page->frames().size() == 1; }, 15000, QStringLiteral("the task frame"));
-    Tframemob *frame = page->frames().first();
+    NumberTaskFrame *frame = page->frames().first();
     step(QStringLiteral("rented ") + frame->number() + QStringLiteral(", waiting for the SMS"));
     waitFor([&] { return !frame->codeLabels().isEmpty(); }, 60000,
             QStringLiteral("the code label"));
@@ -280,7 +280,7 @@ int main(int argc, char **argv)
 
     if (!file.isEmpty())
         save(screenshot(mainWindow), file);
-    step(QStringLiteral("SMS: ") + frame->findChild<QPlainTextEdit *>("Memo1")->toPlainText());
+    step(QStringLiteral("SMS: ") + frame->findChild<QPlainTextEdit *>("smsText")->toPlainText());
 
     if (shown != expected)
         fail(QStringLiteral("the code label shows \"%1\", the SMS carries \"%2\"")

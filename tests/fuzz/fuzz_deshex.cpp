@@ -5,16 +5,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString input = FuzzSupport::text(data, size);
-    const QByteArray key = PasswordKey();
+    const QByteArray key = passwordKey();
     QString error;
-    DesDecryptHex(input, key, &error);
+    desDecryptHex(input, key, &error);
 
     // Any password the user types comes back as typed, unless it ends in
     // NUL characters (they are the padding and are dropped).
     if (!input.endsWith(QChar(0))) {
-        const QString hex = DesEncryptHex(input, key, &error);
+        const QString hex = desEncryptHex(input, key, &error);
         if (error.isEmpty()) {
-            const QString back = DesDecryptHex(hex, key, &error);
+            const QString back = desDecryptHex(hex, key, &error);
             FUZZ_CHECK(error.isEmpty());
             FUZZ_CHECK(back == input);
         }

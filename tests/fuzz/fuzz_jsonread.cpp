@@ -4,9 +4,9 @@
 
 static void readMembers(const QJsonValue &value, int depth)
 {
-    JsonRead::text(value);
-    const qint64 n = JsonRead::integer(value);
-    const auto maybe = JsonRead::integerIf(value);
+    JsonReader::text(value);
+    const qint64 n = JsonReader::integer(value);
+    const auto maybe = JsonReader::integerIf(value);
     // A value that reads as a number reads as the same number either way.
     if (maybe)
         FUZZ_CHECK(*maybe == n);
@@ -15,9 +15,9 @@ static void readMembers(const QJsonValue &value, int depth)
     if (value.isObject()) {
         const QJsonObject o = value.toObject();
         for (auto it = o.begin(); it != o.end(); ++it) {
-            JsonRead::text(o, it.key());
-            JsonRead::integer(o, it.key());
-            JsonRead::integerIf(o, it.key());
+            JsonReader::text(o, it.key());
+            JsonReader::integer(o, it.key());
+            JsonReader::integerIf(o, it.key());
             readMembers(it.value(), depth + 1);
         }
     } else if (value.isArray()) {
@@ -29,25 +29,25 @@ static void readMembers(const QJsonValue &value, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString reply = FuzzSupport::text(data, size);
-    if (const auto d = JsonRead::replyD(reply)) {
+    if (const auto d = JsonReader::replyD(reply)) {
         readMembers(*d, 0);
         // "d" usually holds JSON as text: the nested reply is read the same way.
-        const QString inner = JsonRead::text(*d);
-        if (const auto nested = JsonRead::parse(inner))
+        const QString inner = JsonReader::text(*d);
+        if (const auto nested = JsonReader::parse(inner))
             readMembers(*nested, 0);
-        JsonRead::parseObject(inner);
-        JsonRead::parseArray(inner);
+        JsonReader::parseObject(inner);
+        JsonReader::parseArray(inner);
     }
-    if (const auto v = JsonRead::parse(reply)) {
+    if (const auto v = JsonReader::parse(reply)) {
         readMembers(*v, 0);
         // Compact text of what was read parses again to the same value.
         // Not with NUL or U+FEFF characters: Qt's reader does not give a raw
         // NUL in a string and its escaped form "\u0000" back alike, and it
         // drops a U+FEFF inside a name.
-        const QString again = JsonRead::text(*v);
+        const QString again = JsonReader::text(*v);
         if ((v->isObject() || v->isArray()) && !reply.contains(QChar(0)) &&
             !reply.contains(QChar(0xFEFF))) {
-            const auto back = JsonRead::parse(again);
+            const auto back = JsonReader::parse(again);
             FUZZ_CHECK(back && *back == *v);
         }
     }

@@ -1,7 +1,7 @@
 // The user's keyword list and the code search in a received SMS.
 #include "FuzzSupport.h"
+#include "core/settings/ClientSettings.h"
 #include "core/tasks/SmartCode.h"
-#include "core/tasks/CodeRules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString keys = split < 0 ? rest : rest.left(split);
     const QString sms = split < 0 ? QString() : rest.mid(split + 1);
 
-    TSysInfo sys;
-    sys.CodeType = qint8(flags & 1);
-    sys.SmartCode = (flags & 2) != 0;
-    sys.setGetKey(keys);
-    FUZZ_CHECK(sys.GetKey() == keys);
+    ClientSettings sys;
+    sys.codeType = qint8(flags & 1);
+    sys.smartExtraction = (flags & 2) != 0;
+    sys.setKeywordText(keys);
+    FUZZ_CHECK(sys.keywordText() == keys);
 
-    const QString code = sys.GetCodeBySms(sms);
-    const QString extracted = sys.ExtractCode(sms);
-    const QString smart = SmartCodeBySms(sms, sys.CodeType, sys.keys());
+    const QString code = sys.codeByKeywords(sms);
+    const QString extracted = sys.extractCode(sms);
+    const QString smart = smartCodeOf(sms, sys.codeType, sys.keys());
     // Whatever is offered as a code was taken from the SMS.
     FUZZ_CHECK(code.isEmpty() || sms.contains(code));
     FUZZ_CHECK(extracted.isEmpty() || extracted == code || extracted == smart);

@@ -6,13 +6,13 @@ template <class R> static void readList(const QString &reply, ListShape shape)
 {
     QList<R> list;
     QString err;
-    const tListRecord<R> result = ReadListReply(reply, list, err, shape);
+    const ListResult<R> result = readListReply(reply, list, err, shape);
     // Rows are handed out only through the caller's list.
-    FUZZ_CHECK(result.Data == nullptr || result.Data == &list);
-    if (result.Data == nullptr)
-        FUZZ_CHECK(list.isEmpty() || result.Count > 0);
+    FUZZ_CHECK(result.rows == nullptr || result.rows == &list);
+    if (result.rows == nullptr)
+        FUZZ_CHECK(list.isEmpty() || result.count > 0);
     for (const R &row : list)
-        RecordToJson(row);
+        recordToJson(row);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -25,16 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ListShape shape = (pick & 0x80) ? ListShape::BareArray : ListShape::TotalAndData;
     switch (pick % 4) {
     case 0:
-        readList<tProRecord>(reply, shape);
+        readList<ProjectRecord>(reply, shape);
         break;
     case 1:
-        readList<TAdjRecord>(reply, shape);
+        readList<IntegrationRecord>(reply, shape);
         break;
     case 2:
-        readList<TAreaRecord>(reply, shape);
+        readList<AreaRecord>(reply, shape);
         break;
     default:
-        readList<TMoneyRecord>(reply, shape);
+        readList<MoneyRecord>(reply, shape);
         break;
     }
     return 0;

@@ -8,7 +8,7 @@
 
 static void checkEntryName(const QString &name)
 {
-    if (!IsSafeEntryName(name))
+    if (!isSafeEntryName(name))
         return;
     // A name passed as safe stays below the directory it is unpacked into.
     const QString base = QStringLiteral("/unpack/here");
@@ -26,15 +26,15 @@ static void checkArchive(const QByteArray &bytes)
         file.write(bytes);
     }
     QList<PackageFile> files;
-    if (ReadZip(zip, files)) {
+    if (readZip(zip, files)) {
         for (const PackageFile &pf : std::as_const(files))
-            FUZZ_CHECK(IsSafeEntryName(pf.path));
+            FUZZ_CHECK(isSafeEntryName(pf.path));
     }
-    const PackageCheck check = VerifyPackage(zip, QByteArray(), {});
+    const PackageCheck check = verifyPackage(zip, QByteArray(), {});
     if (!check.ok())
         FUZZ_CHECK(check.manifest.files.isEmpty());
     for (const ManifestEntry &e : check.manifest.files)
-        FUZZ_CHECK(IsSafeEntryName(e.path));
+        FUZZ_CHECK(isSafeEntryName(e.path));
 }
 
 static void checkManifest(const QByteArray &manifest)
@@ -46,15 +46,15 @@ static void checkManifest(const QByteArray &manifest)
     PackageFile list;
     list.path = QLatin1String(ManifestName);
     list.data = manifest;
-    if (!WriteZip(zip, {file, list}))
+    if (!writeZip(zip, {file, list}))
         return;
-    const PackageCheck check = VerifyPackage(zip, QByteArray(), {});
+    const PackageCheck check = verifyPackage(zip, QByteArray(), {});
     // Only a manifest naming exactly that file, its size and hash lets it through.
     if (check.ok()) {
         FUZZ_CHECK(check.manifest.files.size() == 1);
         FUZZ_CHECK(check.manifest.files[0].path == file.path);
         FUZZ_CHECK(check.manifest.files[0].size == file.data.size());
-        FUZZ_CHECK(manifest.contains(Sha256Hex(file.data)));
+        FUZZ_CHECK(manifest.contains(sha256Hex(file.data)));
     }
 }
 
@@ -62,14 +62,14 @@ static void checkManifest(const QByteArray &manifest)
 // one text, one meaning.
 static void checkManifestText(const QByteArray &text)
 {
-    const std::optional<Manifest> m = ParseManifest(text);
+    const std::optional<Manifest> m = parseManifest(text);
     if (!m)
         return;
     FUZZ_CHECK(!m->files.isEmpty());
     QByteArray again = QByteArray(ManifestHeader) + "\nproduct " + m->product.toUtf8() + "\nrole " +
-                       RoleName(m->role).toUtf8() + "\nversion " + m->version.toUtf8() + "\n";
+                       roleName(m->role).toUtf8() + "\nversion " + m->version.toUtf8() + "\n";
     for (const ManifestEntry &e : m->files) {
-        FUZZ_CHECK(IsSafeEntryName(e.path) && e.size >= 0 && e.sha256.size() == 64);
+        FUZZ_CHECK(isSafeEntryName(e.path) && e.size >= 0 && e.sha256.size() == 64);
         again += "file " + QByteArray(e.executable ? "755" : "644") + " " +
                  QByteArray::number(e.size) + " " + e.sha256 + " " + e.path.toUtf8() + "\n";
     }

@@ -5,13 +5,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString input = FuzzSupport::text(data, size);
-    const TaskReply reply = ReadTaskReply(input);
+    const TaskReply reply = readTaskReply(input);
     if (!reply.ok)
         FUZZ_CHECK(!reply.hasCode && reply.data.isEmpty());
     if (!reply.hasCode)
         FUZZ_CHECK(reply.code == 0);
 
-    const QString decoded = PercentDecode(input);
+    const QString decoded = percentDecoded(input);
     // Text without a percent sign stands for itself.
     if (!input.contains(QLatin1Char('%')))
         FUZZ_CHECK(decoded == input);

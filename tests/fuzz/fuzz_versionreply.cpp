@@ -13,14 +13,16 @@ static bool someEntryHolds(const QStringList &entries, const QString &value)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString body = FuzzSupport::text(data, size);
-    const QStringList entries = SplitDelimited(body.trimmed(), QLatin1Char('`'));
-    ValueOfName(entries, QStringLiteral("client"));
-    HasWebAddress(body);
-    SplitDelimited(body, QLatin1Char(','));
-    if (const auto info = ParseUpReply(body)) {
+    const QStringList entries = splitDelimited(body.trimmed(), QLatin1Char('`'));
+    valueOfName(entries, QStringLiteral("client"));
+    hasWebAddress(body);
+    splitDelimited(body, QLatin1Char(','));
+    if (const auto info = parseVersionReply(body)) {
         // The addresses offered are values of the reply's own entries.
-        FUZZ_CHECK(info->DownUrl.isEmpty() || someEntryHolds(entries, info->DownUrl));
-        FUZZ_CHECK(info->UpUrl.isEmpty() || someEntryHolds(entries, info->UpUrl));
+        FUZZ_CHECK(info->clientPackageUrl.isEmpty() ||
+                   someEntryHolds(entries, info->clientPackageUrl));
+        FUZZ_CHECK(info->updaterFilesUrl.isEmpty() ||
+                   someEntryHolds(entries, info->updaterFilesUrl));
     }
     return 0;
 }

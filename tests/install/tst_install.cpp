@@ -104,7 +104,7 @@ void TestInstall::installedClientKeepsItsFilesInTheConfigDirectory()
     QVERIFY(QDir().mkpath(configDir));
     // The remembered account logs in by itself once the host is chosen; no
     // "first" flag, so the first start also looks for a desktop (there is none).
-    const QString pwd = DesEncryptHex(QStringLiteral("demo123"), PasswordKey());
+    const QString pwd = desEncryptHex(QStringLiteral("demo123"), passwordKey());
     QVERIFY(!pwd.isEmpty());
     QVERIFY(writeFile(configDir + QStringLiteral("/client.cfg"),
                       "[config]\r\nuser=demo\r\npwd=" + pwd.toLatin1() +

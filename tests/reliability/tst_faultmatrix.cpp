@@ -2,27 +2,27 @@
 // every way the service can fail: no crash, the failure shown, the page still
 // usable once the service answers again, nothing lost.
 
+#include "../core/update/UpdateFixture.h"
 #include "../gui/funds/FundsFixture.h"
 #include "../gui/projects/ProjectsFixture.h"
-#include "../core/update/UpdateFixture.h"
 #include "TestSupport.h"
+#include "core/hosts/HostCheck.h"
+#include "core/tasks/NumberTask.h"
+#include "core/update/VersionCheck.h"
 #include "gui/account/RegisterDialog.h"
-#include "gui/update/UpdateFlow.h"
-#include "gui/common/WebOpen.h"
 #include "gui/common/WaitDialog.h"
-#include "gui/funds/AmountPrompt.h"
+#include "gui/common/WebOpen.h"
 #include "gui/funds/AccountPage.h"
+#include "gui/funds/AmountPrompt.h"
 #include "gui/funds/RechargePage.h"
 #include "gui/funds/TransferDialogs.h"
 #include "gui/projects/AddProjectPage.h"
 #include "gui/projects/IntegrationsPage.h"
 #include "gui/projects/ProjectListPage.h"
 #include "gui/records/RecordsPages.h"
-#include "core/tasks/NumberTask.h"
 #include "gui/tasks/GetCodePage.h"
-#include "gui/tasks/TaskFrame.h"
-#include "core/hosts/HostCheck.h"
-#include "core/update/VersionCheck.h"
+#include "gui/tasks/NumberTaskFrame.h"
+#include "gui/update/UpdateFlow.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -89,7 +89,7 @@ struct Cell {
 
 QString lastBox()
 {
-    const QStringList seen = MsgBoxHook::seen();
+    const QStringList seen = MessageBoxHook::seen();
     return seen.isEmpty() ? QString() : seen.last();
 }
 
@@ -106,7 +106,7 @@ int listRows(const Cell &c, const char *name)
 
 QTreeWidgetItem *projectRow(const Cell &c, const QString &pid)
 {
-    auto *view = child<QTreeWidget>(c.page, "listpro");
+    auto *view = child<QTreeWidget>(c.page, "projectTree");
     for (int i = 0; view && i < view->topLevelItemCount(); ++i)
         if (view->topLevelItem(i)->text(0) == pid)
             return view->topLevelItem(i);
@@ -157,20 +157,20 @@ struct MethodRow {
     double credit = 0;
 };
 
-TFmChangePwd *openUserPage()
+AccountPage *openUserPage()
 {
-    auto *page = new TFmChangePwd;
+    auto *page = new AccountPage;
     page->show();
-    page->ShowUserInfo();
+    page->showUserInfo();
     return page;
 }
 
-TFmPay *openPayPage(bool fetch)
+RechargePage *openPayPage(bool fetch)
 {
-    auto *page = new TFmPay;
+    auto *page = new RechargePage;
     page->show();
     if (fetch)
-        page->GetPayInfos();
+        page->fetchPayAccounts();
     return page;
 }
 
@@ -180,17 +180,18 @@ MethodRow recordRow(const char *method, RecordKind kind)
     row.method = method;
     row.who = &Demo;
     row.open = [kind](Cell &) {
-        auto *page = new TFmList(kind);
+        auto *page = new RecordList(kind);
         page->show();
         return page;
     };
-    row.act = [](Cell &c) { static_cast<TFmList *>(c.page.data())->GetRecord(1); };
+    row.act = [](Cell &c) { static_cast<RecordList *>(c.page.data())->loadPage(1); };
     // A failed query shows no rows and no box.
     row.shown = [](Cell &c) {
-        return QString::number(listRows(c, "RzListView1")) + u'|' + MsgBoxHook::seen().join(u'\n');
+        return QString::number(listRows(c, "recordTree")) + u'|' +
+               MessageBoxHook::seen().join(u'\n');
     };
     row.failText = QStringLiteral("0|");
-    row.done = [](Cell &c) { return listRows(c, "RzListView1") > 0; };
+    row.done = [](Cell &c) { return listRows(c, "recordTree") > 0; };
     return row;
 }
 
@@ -200,16 +201,16 @@ MethodRow collectRow(const char *method, const char *pid, bool tick, const char 
     row.method = method;
     row.who = &Demo;
     row.open = [](Cell &) {
-        auto *page = new Tframepro;
+        auto *page = new ProjectListPage;
         page->show();
-        page->showlist();
+        page->showList();
         return page;
     };
     row.act = [pid, tick](Cell &c) {
         // A lost reply may hide a change the service made: the user's retry
         // starts from the list shown afresh.
         if (c.attempt > 0)
-            static_cast<Tframepro *>(c.page.data())->showlist();
+            static_cast<ProjectListPage *>(c.page.data())->showList();
         if (QTreeWidgetItem *item = projectRow(c, QLatin1String(pid)))
             item->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
     };
@@ -229,29 +230,29 @@ QString itemsOf(const QComboBox *box)
     return out.join(u',');
 }
 
-tfrmcode *codePage(const Cell &c)
+GetCodePage *codePage(const Cell &c)
 {
-    return static_cast<tfrmcode *>(c.page.data());
+    return static_cast<GetCodePage *>(c.page.data());
 }
 
 // The get-code page as it stands after its first load.
-tfrmcode *openCodePage()
+GetCodePage *openCodePage()
 {
-    auto *page = new tfrmcode;
+    auto *page = new GetCodePage;
     page->show();
-    page->firstLoad(UserInfo.MaxMobNum);
+    page->firstLoad(currentUser.maxNumbers);
     return page;
 }
 
 // Rents one number of `project` on the get-code page.
 void rentFrom(const Cell &c, const QString &project)
 {
-    tfrmcode *page = codePage(c);
-    auto *projects = child<QComboBox>(page, "cbopro");
+    GetCodePage *page = codePage(c);
+    auto *projects = child<QComboBox>(page, "projectCombo");
     for (int i = 1; i < projects->count(); ++i)
         if (projects->itemText(i) == project)
             projects->setCurrentIndex(i);
-    QTest::mouseClick(child<QPushButton>(page, "btnget"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(page, "rentButton"), Qt::LeftButton);
 }
 
 void rentOne(const Cell &c)
@@ -267,9 +268,9 @@ int heldNumbers(const Cell &c, int state = 0)
 }
 
 // The get-code page with one rented number in its task frame.
-tfrmcode *openCodePageWithNumber(Cell &c)
+GetCodePage *openCodePageWithNumber(Cell &c)
 {
-    tfrmcode *page = openCodePage();
+    GetCodePage *page = openCodePage();
     c.page = page;
     rentOne(c);
     return page;
@@ -278,7 +279,7 @@ tfrmcode *openCodePageWithNumber(Cell &c)
 // A link of the page's only task frame.
 void clickFrameLink(const Cell &c, const char *name)
 {
-    const QList<Tframemob *> frames = codePage(c)->frames();
+    const QList<NumberTaskFrame *> frames = codePage(c)->frames();
     if (!frames.isEmpty())
         QTest::mouseClick(child<QPushButton>(frames.first(), name), Qt::LeftButton);
 }
@@ -300,18 +301,18 @@ MethodRow passwordRow(const char *method, bool safe)
     row.open = [](Cell &) { return openUserPage(); };
     const char *col = safe ? "safepwd" : "pwd";
     row.act = [safe, col](Cell &c) {
-        child<QTabWidget>(c.page, "RzPageControl1")->setCurrentIndex(1);
+        child<QTabWidget>(c.page, "tabs")->setCurrentIndex(1);
         if (safe)
-            QTest::mouseClick(child<QRadioButton>(c.page, "rzrdbtnSafe"), Qt::LeftButton);
-        child<QLineEdit>(c.page, "edtOldPwd")->setText(serverValue(c, col));
-        child<QLineEdit>(c.page, "edtPwd")->setText(QStringLiteral("fresh99"));
-        child<QLineEdit>(c.page, "edtRePwd")->setText(QStringLiteral("fresh99"));
-        QTest::mouseClick(child<QPushButton>(c.page, "btnOk"), Qt::LeftButton);
+            QTest::mouseClick(child<QRadioButton>(c.page, "safePasswordRadio"), Qt::LeftButton);
+        child<QLineEdit>(c.page, "oldPasswordEdit")->setText(serverValue(c, col));
+        child<QLineEdit>(c.page, "newPasswordEdit")->setText(QStringLiteral("fresh99"));
+        child<QLineEdit>(c.page, "repeatPasswordEdit")->setText(QStringLiteral("fresh99"));
+        QTest::mouseClick(child<QPushButton>(c.page, "changePasswordButton"), Qt::LeftButton);
     };
     // The password may have changed although no reply said so: the user is
     // told the outcome is unknown; a login password change also logs out.
     row.failText = box(
-        safe ? TFmChangePwd::UnknownSafePasswordText
+        safe ? AccountPage::UnknownSafePasswordText
              : QStringLiteral("网络异常，无法确定密码是否已修改，请用新密码或原密码重新登录！"));
     // true of another type is not true.
     row.wrongTypesText = box(QStringLiteral("修改密码失败！"));
@@ -321,16 +322,16 @@ MethodRow passwordRow(const char *method, bool safe)
     return row;
 }
 
-using AdjKind = TFmPubList::Kind;
+using AdjKind = IntegrationList::Kind;
 
-TFmPubList *adjList(const Cell &c)
+IntegrationList *adjList(const Cell &c)
 {
-    return static_cast<TFmPubList *>(c.page.data());
+    return static_cast<IntegrationList *>(c.page.data());
 }
 
 QWidget *openAdjList(AdjKind kind)
 {
-    auto *list = new TFmPubList(kind);
+    auto *list = new IntegrationList(kind);
     list->show();
     list->loadPage(1);
     return list;
@@ -341,15 +342,15 @@ QWidget *openAdjList(AdjKind kind)
 // shown afresh.
 void adjAction(Cell &c, const char *pid, const char *action)
 {
-    TFmPubList *list = adjList(c);
+    IntegrationList *list = adjList(c);
     if (c.attempt > 0)
         list->loadPage(1);
-    auto *view = child<QTreeWidget>(list, "RzListView1");
+    auto *view = child<QTreeWidget>(list, "integrationTree");
     QTreeWidgetItem *row = projtest::rowWithCaption(view, QLatin1String(pid));
     if (!row)
         return;
     view->setCurrentItem(row);
-    emit list->findChild<QMenu *>("pm1")->aboutToShow();
+    emit list->findChild<QMenu *>("contextMenu")->aboutToShow();
     list->findChild<QAction *>(QLatin1String(action))->trigger();
 }
 
@@ -377,9 +378,10 @@ void fillField(QWidget *page, const char *name, const QString &text)
 const QString ReceiveProject = QStringLiteral("淘宝网");
 const QString SendProject = QStringLiteral("陌陌交友");
 
-Tframemob *taskFrame(const Cell &c)
+NumberTaskFrame *taskFrame(const Cell &c)
 {
-    const QList<Tframemob *> frames = c.page ? codePage(c)->frames() : QList<Tframemob *>();
+    const QList<NumberTaskFrame *> frames =
+        c.page ? codePage(c)->frames() : QList<NumberTaskFrame *>();
     return frames.isEmpty() ? nullptr : frames.first();
 }
 
@@ -389,7 +391,7 @@ Tframemob *taskFrame(const Cell &c)
 // released, and the frame goes, while the request still hangs.
 void runTaskRequest(Cell &c, const char *button)
 {
-    Tframemob *frame = taskFrame(c);
+    NumberTaskFrame *frame = taskFrame(c);
     auto *link = frame ? child<QPushButton>(frame, button) : nullptr;
     if (!link)
         return;
@@ -402,7 +404,7 @@ void runTaskRequest(Cell &c, const char *button)
     QTest::mouseClick(link, Qt::LeftButton);
     if (c.cancelling) {
         QTest::qWaitFor([task] { return task->requestInFlight(); }, 5000);
-        QTest::mouseClick(child<QPushButton>(frame, "Label3"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(frame, "releaseLink"), Qt::LeftButton);
         QTest::qWaitFor([&c] { return !taskFrame(c); }, 5000);
         return;
     }
@@ -412,10 +414,10 @@ void runTaskRequest(Cell &c, const char *button)
 
 // The get-code page with a number of `project`; its SMS arrive only once
 // the row lets them (the retry).
-tfrmcode *openTaskPage(Cell &c, const QString &project)
+GetCodePage *openTaskPage(Cell &c, const QString &project)
 {
     c.fx.server->setSmsDelayMs(600000);
-    tfrmcode *page = openCodePage();
+    GetCodePage *page = openCodePage();
     c.page = page;
     rentFrom(c, project);
     return page;
@@ -424,17 +426,17 @@ tfrmcode *openTaskPage(Cell &c, const QString &project)
 // Submits an SMS from the page's number.
 void sendSms(Cell &c)
 {
-    if (Tframemob *frame = taskFrame(c))
-        child<QLineEdit>(frame, "edtsms")->setText(QStringLiteral("你好"));
-    runTaskRequest(c, "btnsend");
+    if (NumberTaskFrame *frame = taskFrame(c))
+        child<QLineEdit>(frame, "sendTextEdit")->setText(QStringLiteral("你好"));
+    runTaskRequest(c, "sendButton");
 }
 
 // A number of the send-only project with an SMS submitted from it.
-tfrmcode *openTaskPageWithSend(Cell &c)
+GetCodePage *openTaskPageWithSend(Cell &c)
 {
-    tfrmcode *page = openTaskPage(c, SendProject);
+    GetCodePage *page = openTaskPage(c, SendProject);
     sendSms(c);
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     return page;
 }
 
@@ -442,7 +444,7 @@ tfrmcode *openTaskPageWithSend(Cell &c)
 // box and notice.
 QString frameShows(const Cell &c, const char *part)
 {
-    Tframemob *frame = taskFrame(c);
+    NumberTaskFrame *frame = taskFrame(c);
     QString text = QStringLiteral("released");
     if (auto *memo = frame ? frame->findChild<QPlainTextEdit *>(QLatin1String(part)) : nullptr)
         text = memo->toPlainText();
@@ -450,14 +452,14 @@ QString frameShows(const Cell &c, const char *part)
         // The count of state polls depends on the timer, not on the fault.
         text = button->text().startsWith(QStringLiteral("发送中")) ? QStringLiteral("发送中...")
                                                                    : button->text();
-    return text + u'|' + MsgBoxHook::seen().join(u'\n');
+    return text + u'|' + MessageBoxHook::seen().join(u'\n');
 }
 
 // The send button settles on "发送成功" (the state timer asks).
 bool delivered(Cell &c)
 {
     return QTest::qWaitFor(
-        [&c] { return frameShows(c, "btnsend").startsWith(QStringLiteral("发送成功|")); }, 8000);
+        [&c] { return frameShows(c, "sendButton").startsWith(QStringLiteral("发送成功|")); }, 8000);
 }
 
 int smsSent(const Cell &c)
@@ -468,7 +470,7 @@ int smsSent(const Cell &c)
 // What the action noted of its outcome, and every box and notice.
 QString noteAndBoxes(Cell &c)
 {
-    return c.note + u'|' + MsgBoxHook::seen().join(u'\n');
+    return c.note + u'|' + MessageBoxHook::seen().join(u'\n');
 }
 
 // ---- the start-up host check and the version check ---------------------------
@@ -493,17 +495,17 @@ sim::SimServer &spareServer()
 // Runs the host check over the service's host and the spare one.
 void checkHosts(Cell &c)
 {
-    const QString primary = QUrl(HostUrl).authority();
+    const QString primary = QUrl(serviceBaseUrl).authority();
     const QString spare = spareServer().host();
-    auto *check = new TCheckHost(primary + u'|' + spare, c.page, TCheckHost::Start::Later);
+    auto *check = new HostCheck(primary + u'|' + spare, c.page, HostCheck::Start::Later);
     // Giving up on a slow host is the check's time limit for one host.
     if (c.cancelling)
         check->setAttemptLimit(1000);
     check->start();
     QTest::qWaitFor([check] { return check->isFinished(); }, 20000);
-    c.note = check->UseHost == primary ? QStringLiteral("primary")
-             : check->UseHost == spare ? QStringLiteral("spare")
-                                       : check->UseHost;
+    c.note = check->host == primary ? QStringLiteral("primary")
+             : check->host == spare ? QStringLiteral("spare")
+                                    : check->host;
 }
 
 // Runs one cycle of the version check; the client of version 1.7 is offered
@@ -512,9 +514,10 @@ void checkVersion(Cell &c)
 {
     c.note = QStringLiteral("none");
     auto *check =
-        new TUpdateThread(HostUrl, QStringLiteral("1.7"), QStringLiteral("client"), c.page);
-    QObject::connect(check, &TUpdateThread::upInfo, c.page,
-                     [&c](const TGetUpInfo &info) { c.note = info.DownUrl.section(u'/', -1); });
+        new VersionCheck(serviceBaseUrl, QStringLiteral("1.7"), QStringLiteral("client"), c.page);
+    QObject::connect(check, &VersionCheck::replyReceived, c.page, [&c](const VersionReply &info) {
+        c.note = info.clientPackageUrl.section(u'/', -1);
+    });
     if (c.cancelling) {
         // The owner closes while the reply hangs: the cycles end and the
         // late reply is dropped.
@@ -547,9 +550,9 @@ const QString &packageDir()
 
 // The main window's side of self-update, which never starts an updater or
 // ends a process here.
-TAppUpdate *newUpdater(QWidget *holder)
+UpdateFlow *newUpdater(QWidget *holder)
 {
-    auto *update = new TAppUpdate(holder, holder);
+    auto *update = new UpdateFlow(holder, holder);
     update->setStarter([](const QString &, const QStringList &) { return true; });
     update->setKiller([](const QString &) { return true; });
     update->setProgramDirWritable([] { return true; });
@@ -559,10 +562,10 @@ TAppUpdate *newUpdater(QWidget *holder)
 
 QWidget *openUpdateOwner(Cell &c)
 {
-    SetWebOpenHook(noBrowser);
+    setWebOpenHook(noBrowser);
     sim::setPackageDir(*c.fx.server, packageDir());
     // The updater beside the program.
-    SetUpdateInstallDir(c.fx.appDir.path());
+    setUpdateInstallDir(c.fx.appDir.path());
     QFile updater(c.fx.appDir.filePath(QLatin1String(UpdaterFileName)));
     if (updater.open(QIODevice::WriteOnly))
         updater.write("#!/bin/sh\n");
@@ -578,7 +581,7 @@ QWidget *openUpdateOwner(Cell &c)
 // same package at another address.
 void downloadUpdate(Cell &c)
 {
-    auto *update = c.page->findChild<TAppUpdate *>();
+    auto *update = c.page->findChild<UpdateFlow *>();
     // The program closed during the download: it starts again.
     if (!update)
         update = newUpdater(c.page);
@@ -587,12 +590,13 @@ void downloadUpdate(Cell &c)
     if (update->isUpdating())
         return;
     c.note.clear();
-    QObject::connect(update, &TAppUpdate::handingOver, c.page,
+    QObject::connect(update, &UpdateFlow::handingOver, c.page,
                      [&c] { c.note = QStringLiteral("handed over"); });
-    TGetUpInfo offer;
-    offer.DownUrl = HostUrl + (c.attempt == 0 ? QStringLiteral("packages/update.zip")
-                                              : QStringLiteral("packages/nosize/update.zip"));
-    update->WMUpInfo(offer);
+    VersionReply offer;
+    offer.clientPackageUrl =
+        serviceBaseUrl + (c.attempt == 0 ? QStringLiteral("packages/update.zip")
+                                         : QStringLiteral("packages/nosize/update.zip"));
+    update->onVersionReply(offer);
     if (c.cancelling) {
         // The upgrading window cannot be closed: giving up is the owner
         // going (the program closed) while the package hangs.
@@ -604,14 +608,14 @@ void downloadUpdate(Cell &c)
     QTest::qWaitFor([&c, update] { return !update->isUpdating() || !c.note.isEmpty(); }, 20000);
 }
 
-TfmReg *regDialog(const Cell &c)
+RegisterDialog *regDialog(const Cell &c)
 {
-    return static_cast<TfmReg *>(c.page.data());
+    return static_cast<RegisterDialog *>(c.page.data());
 }
 
 QWidget *openRegDialog(Cell &)
 {
-    auto *dialog = new TfmReg;
+    auto *dialog = new RegisterDialog;
     dialog->show();
     return dialog;
 }
@@ -634,17 +638,18 @@ int accountsNamed(const Cell &c, const QString &name)
 void fillRegistration(Cell &c)
 {
     QWidget *dialog = c.page;
-    fillField(dialog, "edtuser", newAccountName(c));
-    for (const char *name : {"edtPwd", "edtrePwd", "edtSePwd", "edtreSePwd"})
+    fillField(dialog, "userEdit", newAccountName(c));
+    for (const char *name :
+         {"passwordEdit", "passwordRepeatEdit", "safePasswordEdit", "safePasswordRepeatEdit"})
         fillField(dialog, name, QStringLiteral("secret77"));
-    fillField(dialog, "edtQQnum", QStringLiteral("123456"));
-    fillField(dialog, "edtMob", QStringLiteral("13800138000"));
-    fillField(dialog, "edtEmail", QStringLiteral("m@example.com"));
+    fillField(dialog, "qqEdit", QStringLiteral("123456"));
+    fillField(dialog, "mobileEdit", QStringLiteral("13800138000"));
+    fillField(dialog, "emailEdit", QStringLiteral("m@example.com"));
 }
 
 QString tipAndBoxes(const Cell &c)
 {
-    return child<QLabel>(c.page, "lbTip")->text() + u'|' + MsgBoxHook::seen().join(u'\n');
+    return child<QLabel>(c.page, "tipLabel")->text() + u'|' + MessageBoxHook::seen().join(u'\n');
 }
 
 int adjCount(const Cell &c, const QString &where)
@@ -675,19 +680,19 @@ const QList<MethodRow> &methodRows()
             row.method = "GetUserInfo";
             row.who = &Demo;
             row.open = [](Cell &) { return openUserPage(); };
-            row.act = [](Cell &c) { static_cast<TFmChangePwd *>(c.page.data())->ShowUserInfo(); };
+            row.act = [](Cell &c) { static_cast<AccountPage *>(c.page.data())->showUserInfo(); };
             row.shown = [](Cell &c) {
-                return child<QLabel>(c.page, "lbUserMoney")->text() + u'|' +
-                       MsgBoxHook::seen().join(u'\n');
+                return child<QLabel>(c.page, "balanceLabel")->text() + u'|' +
+                       MessageBoxHook::seen().join(u'\n');
             };
             // A failed fetch keeps the figures the page showed and says so.
             row.failText = QStringLiteral("帐户余额：100.00 元|") +
                            box(QStringLiteral("获取帐户信息失败，请稍后再试！"));
             row.wrongTypesText = QStringLiteral("帐户余额：[\"100.00\"] 元|");
             row.done = [](Cell &c) {
-                return child<QLabel>(c.page, "lbUserMoney")->text() ==
+                return child<QLabel>(c.page, "balanceLabel")->text() ==
                            QStringLiteral("帐户余额：100.00 元") &&
-                       UserInfo.Money == QStringLiteral("100.00");
+                       currentUser.money == QStringLiteral("100.00");
             };
             r << row;
         }
@@ -696,15 +701,17 @@ const QList<MethodRow> &methodRows()
             row.method = "GetPayInfo";
             row.who = &Demo;
             row.open = [](Cell &) { return openPayPage(false); };
-            row.act = [](Cell &c) { static_cast<TFmPay *>(c.page.data())->GetPayInfos(); };
+            row.act = [](Cell &c) {
+                static_cast<RechargePage *>(c.page.data())->fetchPayAccounts();
+            };
             row.shown = [](Cell &c) {
-                return child<QLineEdit>(c.page, "edtPayCont")->text() + u'|' +
-                       MsgBoxHook::seen().join(u'\n');
+                return child<QLineEdit>(c.page, "accountEdit")->text() + u'|' +
+                       MessageBoxHook::seen().join(u'\n');
             };
             row.failText = QStringLiteral("|");
             row.wrongTypesText = QStringLiteral("[\"pay@corvena.example\"]|");
             row.done = [](Cell &c) {
-                return !child<QLineEdit>(c.page, "edtPayCont")->text().isEmpty();
+                return !child<QLineEdit>(c.page, "accountEdit")->text().isEmpty();
             };
             r << row;
         }
@@ -716,10 +723,10 @@ const QList<MethodRow> &methodRows()
             row.act = [](Cell &c) {
                 // The retry pays a second order: the first may have been
                 // credited by a service whose reply was lost.
-                child<QLineEdit>(c.page, "RzEdit1")
+                child<QLineEdit>(c.page, "orderEdit")
                     ->setText(c.attempt == 0 ? QStringLiteral("2015052800040011100430018085425")
                                              : QStringLiteral("2015052800040011100430018085424"));
-                QTest::mouseClick(child<QPushButton>(c.page, "RzButton1"), Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(c.page, "rechargeButton"), Qt::LeftButton);
             };
             // The order may have been credited: no retry is invited.
             row.failText = box(funds::UnknownOutcomeText);
@@ -736,17 +743,17 @@ const QList<MethodRow> &methodRows()
             row.who = &Demo;
             row.open = [](Cell &) { return openUserPage(); };
             row.act = [](Cell &c) {
-                onModal<TfmToUser>([](TfmToUser *d) {
-                    child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
-                    auto *amount = child<QSpinBox>(d, "rznmrcdtMoney");
+                onModal<UserTransferDialog>([](UserTransferDialog *d) {
+                    child<QLineEdit>(d, "recipientEdit")->setText(QStringLiteral("kashang"));
+                    auto *amount = child<QSpinBox>(d, "amountSpinBox");
                     amount->selectAll();
                     QTest::keyClicks(amount, QStringLiteral("10"));
-                    child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
-                    QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+                    child<QLineEdit>(d, "safePasswordEdit")->setText(QStringLiteral("888888"));
+                    QTest::mouseClick(child<QPushButton>(d, "submitButton"), Qt::LeftButton);
                     if (d->isVisible())
                         d->reject();
                 });
-                QTest::mouseClick(child<QPushButton>(c.page, "RzButton2"), Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(c.page, "transferButton"), Qt::LeftButton);
             };
             // Without a reply the transfer may have been made: the user is
             // told so, never to try again.
@@ -761,8 +768,8 @@ const QList<MethodRow> &methodRows()
             row.who = &Merchant;
             row.open = [](Cell &) { return openUserPage(); };
             row.act = [](Cell &c) {
-                InputBoxHook::answerNext(QStringLiteral("120"));
-                QTest::mouseClick(child<QPushButton>(c.page, "RzButton4"), Qt::LeftButton);
+                AmountPromptHook::answerNext(QStringLiteral("120"));
+                QTest::mouseClick(child<QPushButton>(c.page, "convertButton"), Qt::LeftButton);
             };
             row.failText = box(funds::UnknownOutcomeText);
             row.figure = commission;
@@ -775,14 +782,14 @@ const QList<MethodRow> &methodRows()
             row.who = &Merchant;
             row.open = [](Cell &) { return openUserPage(); };
             row.act = [](Cell &c) {
-                onModal<TfmGetMoney>([](TfmGetMoney *d) {
-                    child<QLineEdit>(d, "rzdtAlipay")->setText(QStringLiteral("k@alipay.example"));
-                    child<QLineEdit>(d, "rzdtSafePwd")->setText(QStringLiteral("666666"));
-                    QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+                onModal<WithdrawDialog>([](WithdrawDialog *d) {
+                    child<QLineEdit>(d, "alipayEdit")->setText(QStringLiteral("k@alipay.example"));
+                    child<QLineEdit>(d, "safePasswordEdit")->setText(QStringLiteral("666666"));
+                    QTest::mouseClick(child<QPushButton>(d, "submitButton"), Qt::LeftButton);
                     if (d->isVisible())
                         d->reject();
                 });
-                QTest::mouseClick(child<QPushButton>(c.page, "RzButton3"), Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(c.page, "withdrawButton"), Qt::LeftButton);
             };
             row.failText = box(funds::UnknownOutcomeText);
             // One request a day: when the lost reply's request was carried
@@ -806,20 +813,20 @@ const QList<MethodRow> &methodRows()
             row.method = "GetPros_User";
             row.who = &Demo;
             row.open = [](Cell &) {
-                auto *page = new Tframepro;
+                auto *page = new ProjectListPage;
                 page->show();
                 return page;
             };
-            row.act = [](Cell &c) { static_cast<Tframepro *>(c.page.data())->showlist(); };
+            row.act = [](Cell &c) { static_cast<ProjectListPage *>(c.page.data())->showList(); };
             row.shown = [](Cell &c) {
-                return QString::number(listRows(c, "listpro")) + u'|' +
-                       MsgBoxHook::seen().join(u'\n');
+                return QString::number(listRows(c, "projectTree")) + u'|' +
+                       MessageBoxHook::seen().join(u'\n');
             };
             row.failText = QStringLiteral("0|") + box(DefaultErrText);
             // The list of another type reads as no project at all.
             row.wrongTypesText = QStringLiteral("0|") +
                                  box(QStringLiteral("没有相关的项目，是否立即添加一个项目？"));
-            row.done = [](Cell &c) { return listRows(c, "listpro") == 8; };
+            row.done = [](Cell &c) { return listRows(c, "projectTree") == 8; };
             r << row;
         }
         r << passwordRow("ChangePwd", false) << passwordRow("Changesp", true);
@@ -829,9 +836,10 @@ const QList<MethodRow> &methodRows()
             row.who = &Demo;
             row.open = [](Cell &) { return openUserPage(); };
             row.act = [](Cell &c) {
-                child<QLineEdit>(c.page, "rzdtQQ")->setText(c.attempt == 0 ? "12345" : "54321");
-                child<QLineEdit>(c.page, "rzdtSafePwd")->setText(QStringLiteral("888888"));
-                QTest::mouseClick(child<QPushButton>(c.page, "rzbtnChange"), Qt::LeftButton);
+                child<QLineEdit>(c.page, "qqEdit")->setText(c.attempt == 0 ? "12345" : "54321");
+                child<QLineEdit>(c.page, "safePasswordEdit")->setText(QStringLiteral("888888"));
+                QTest::mouseClick(child<QPushButton>(c.page, "changeContactButton"),
+                                  Qt::LeftButton);
             };
             row.failText = box(DefaultErrText);
             row.done = [](Cell &c) { return serverValue(c, "qq") == QStringLiteral("54321"); };
@@ -842,15 +850,17 @@ const QList<MethodRow> &methodRows()
             row.method = "GetProvince";
             row.who = &Demo;
             row.open = [](Cell &) { return openCodePage(); };
-            row.act = [](Cell &c) { codePage(c)->GetArea(1, 0); };
+            row.act = [](Cell &c) { codePage(c)->loadAreas(1, 0); };
             row.shown = [](Cell &c) {
-                return itemsOf(child<QComboBox>(c.page, "cbb1")) + u'|' +
-                       MsgBoxHook::seen().join(u'\n');
+                return itemsOf(child<QComboBox>(c.page, "provinceCombo")) + u'|' +
+                       MessageBoxHook::seen().join(u'\n');
             };
             row.failText = QStringLiteral("不限|");
             // The list as a text inside an array reads as one nameless row.
             row.wrongTypesText = QStringLiteral("不限,|");
-            row.done = [](Cell &c) { return child<QComboBox>(c.page, "cbb1")->count() == 9; };
+            row.done = [](Cell &c) {
+                return child<QComboBox>(c.page, "provinceCombo")->count() == 9;
+            };
             r << row;
         }
         {
@@ -859,19 +869,19 @@ const QList<MethodRow> &methodRows()
             row.who = &Demo;
             row.open = [](Cell &) { return openCodePage(); };
             row.act = [](Cell &c) {
-                auto *provinces = child<QComboBox>(c.page, "cbb1");
+                auto *provinces = child<QComboBox>(c.page, "provinceCombo");
                 // The cities come with the user's choice, not with any change.
                 provinces->setCurrentIndex(3); // 广东
                 emit provinces->activated(3);
             };
             row.shown = [](Cell &c) {
-                return itemsOf(child<QComboBox>(c.page, "cbb2")) + u'|' +
-                       MsgBoxHook::seen().join(u'\n');
+                return itemsOf(child<QComboBox>(c.page, "cityCombo")) + u'|' +
+                       MessageBoxHook::seen().join(u'\n');
             };
             row.failText = QStringLiteral("不限|");
             row.wrongTypesText = QStringLiteral("不限,|");
             row.done = [](Cell &c) {
-                return itemsOf(child<QComboBox>(c.page, "cbb2")).startsWith("不限,广州");
+                return itemsOf(child<QComboBox>(c.page, "cityCombo")).startsWith("不限,广州");
             };
             r << row;
         }
@@ -882,7 +892,7 @@ const QList<MethodRow> &methodRows()
             row.open = [](Cell &) { return openCodePage(); };
             row.act = rentOne;
             // Numbers may have been rented without a reply to say so.
-            row.failText = box(tfrmcode::UnknownRentalText);
+            row.failText = box(GetCodePage::UnknownRentalText);
             row.done = [](Cell &c) { return codePage(c)->frames().size() == 1; };
             r << row;
         }
@@ -892,7 +902,7 @@ const QList<MethodRow> &methodRows()
             row.who = &Demo;
             row.open = openCodePageWithNumber;
             row.act = [](Cell &c) {
-                QTest::mouseClick(child<QPushButton>(c.page, "btnfree"), Qt::LeftButton);
+                QTest::mouseClick(child<QPushButton>(c.page, "releaseAllButton"), Qt::LeftButton);
             };
             row.failText = box(DefaultErrText);
             row.wrongTypesText = box(QStringLiteral("释放号码失败！"));
@@ -906,7 +916,7 @@ const QList<MethodRow> &methodRows()
             row.method = "BlackList";
             row.who = &Demo;
             row.open = openCodePageWithNumber;
-            row.act = [](Cell &c) { clickFrameLink(c, "Label5"); };
+            row.act = [](Cell &c) { clickFrameLink(c, "blacklistLink"); };
             // Without a reply the number may be listed already: no plain retry.
             row.failText = box(QStringLiteral("网络异常，无法确定号码是否已拉黑，请稍后再试！"));
             row.wrongTypesText = box(QStringLiteral("用户权限不够！"));
@@ -918,20 +928,20 @@ const QList<MethodRow> &methodRows()
             row.method = "Add_Project";
             row.who = &Demo;
             row.open = [](Cell &) {
-                auto *page = new TFmAddPro;
+                auto *page = new AddProjectPage;
                 page->show();
                 return page;
             };
             row.act = [](Cell &c) {
                 // The retry names another project: the first may have been
                 // applied for by a service whose reply was lost.
-                fillField(c.page, "edtName", c.attempt == 0 ? "闲鱼拍卖" : "闲鱼竞拍");
-                fillField(c.page, "edtWeb", QStringLiteral("https://paimai.taobao.com"));
-                child<QSpinBox>(c.page, "edtNum")->setValue(3);
-                child<QComboBox>(c.page, "CbbType")->setCurrentIndex(2);
-                fillField(c.page, "mmMob", QStringLiteral("95188"));
-                fillField(c.page, "mmCont", QStringLiteral("【闲鱼】验证码654321"));
-                QTest::mouseClick(child<QPushButton>(c.page, "btnAddPro"), Qt::LeftButton);
+                fillField(c.page, "nameEdit", c.attempt == 0 ? "闲鱼拍卖" : "闲鱼竞拍");
+                fillField(c.page, "addressEdit", QStringLiteral("https://paimai.taobao.com"));
+                child<QSpinBox>(c.page, "useCountSpinBox")->setValue(3);
+                child<QComboBox>(c.page, "typeCombo")->setCurrentIndex(2);
+                fillField(c.page, "receivingNumbersEdit", QStringLiteral("95188"));
+                fillField(c.page, "smsContentEdit", QStringLiteral("【闲鱼】验证码654321"));
+                QTest::mouseClick(child<QPushButton>(c.page, "addButton"), Qt::LeftButton);
             };
             row.failText = box(DefaultErrText);
             row.wrongTypesText = box(QStringLiteral("申请失败！"));
@@ -947,11 +957,11 @@ const QList<MethodRow> &methodRows()
             row.open = [](Cell &) { return openAdjList(AdjKind::MyCreated); };
             row.act = [](Cell &c) { adjList(c)->loadPage(1); };
             row.shown = [](Cell &c) {
-                return QString::number(listRows(c, "RzListView1")) + u'|' +
-                       MsgBoxHook::seen().join(u'\n');
+                return QString::number(listRows(c, "integrationTree")) + u'|' +
+                       MessageBoxHook::seen().join(u'\n');
             };
             row.failText = QStringLiteral("0|");
-            row.done = [](Cell &c) { return listRows(c, "RzListView1") == 1; };
+            row.done = [](Cell &c) { return listRows(c, "integrationTree") == 1; };
             r << row;
         }
         {
@@ -965,12 +975,12 @@ const QList<MethodRow> &methodRows()
             row.method = "DelAdjRecord";
             row.who = &Demo;
             row.open = [](Cell &) { return openAdjList(AdjKind::MyCreated); };
-            row.act = [](Cell &c) { adjAction(c, "1003", "DelAdj"); };
+            row.act = [](Cell &c) { adjAction(c, "1003", "deleteAction"); };
             row.failText = box(DefaultErrText);
             row.wrongTypesText = box(QStringLiteral("删除对接失败！"));
             row.done = [](Cell &c) {
                 return countRows(c, "SELECT COUNT(*) FROM adj WHERE id = 3") == 0 &&
-                       listRows(c, "RzListView1") == 0;
+                       listRows(c, "integrationTree") == 0;
             };
             r << row;
         }
@@ -979,13 +989,13 @@ const QList<MethodRow> &methodRows()
             row.method = "DelMyAdj";
             row.who = &Demo;
             row.open = [](Cell &) { return openAdjList(AdjKind::MyJoined); };
-            row.act = [](Cell &c) { adjAction(c, "1001", "ExitAdj"); };
+            row.act = [](Cell &c) { adjAction(c, "1001", "leaveAction"); };
             row.failText = box(DefaultErrText);
             row.wrongTypesText = box(QStringLiteral("退出对接失败！"));
             row.done = [](Cell &c) {
                 return countRows(c, "SELECT COUNT(*) FROM adj_members WHERE user = 'demo@1'") ==
                            0 &&
-                       listRows(c, "RzListView1") == 0;
+                       listRows(c, "integrationTree") == 0;
             };
             r << row;
         }
@@ -1049,13 +1059,13 @@ const QList<MethodRow> &methodRows()
                     if (!taskFrame(c))
                         rentFrom(c, ReceiveProject);
                 }
-                runTaskRequest(c, "lblget");
+                runTaskRequest(c, "pollLink");
             };
             // A poll without an answer shows nothing: the next one may bring the SMS.
             row.shown = [](Cell &c) {
-                const Tframemob *frame = taskFrame(c);
-                const auto *timer = frame ? frame->findChild<QTimer *>("trmget") : nullptr;
-                return frameShows(c, "Memo1") + u'|' +
+                const NumberTaskFrame *frame = taskFrame(c);
+                const auto *timer = frame ? frame->findChild<QTimer *>("pollTimer") : nullptr;
+                return frameShows(c, "smsText") + u'|' +
                        (timer && timer->isActive() ? QStringLiteral("polling") : QString());
             };
             row.failText = QStringLiteral("||");
@@ -1066,7 +1076,7 @@ const QList<MethodRow> &methodRows()
             row.cancelText =
                 QStringLiteral("released|") + box(QStringLiteral("释放号码成功！")) + u'|';
             row.done = [](Cell &c) {
-                return frameShows(c, "Memo1").contains(QStringLiteral("淘宝")) &&
+                return frameShows(c, "smsText").contains(QStringLiteral("淘宝")) &&
                        heldNumbers(c) == 1;
             };
             r << row;
@@ -1084,7 +1094,7 @@ const QList<MethodRow> &methodRows()
                 }
                 sendSms(c);
             };
-            row.shown = [](Cell &c) { return frameShows(c, "btnsend"); };
+            row.shown = [](Cell &c) { return frameShows(c, "sendButton"); };
             // A reply lost on the way may hide an SMS the service took: the
             // state timer asks for it.
             row.failText = QStringLiteral("发送中...|");
@@ -1103,7 +1113,7 @@ const QList<MethodRow> &methodRows()
                 // a submitted SMS (an error page), the click asks for its
                 // state and never submits a second one.
                 if (smsSent(c) == 0)
-                    return frameShows(c, "btnsend") == QStringLiteral("发送中...|") &&
+                    return frameShows(c, "sendButton") == QStringLiteral("发送中...|") &&
                            c.fx.server->requestsFor("SendSms").isEmpty();
                 return smsSent(c) == 1 && delivered(c);
             };
@@ -1122,9 +1132,9 @@ const QList<MethodRow> &methodRows()
                         sendSms(c);
                     }
                 }
-                runTaskRequest(c, "btnsend");
+                runTaskRequest(c, "sendButton");
             };
-            row.shown = [](Cell &c) { return frameShows(c, "btnsend"); };
+            row.shown = [](Cell &c) { return frameShows(c, "sendButton"); };
             row.failText = QStringLiteral("发送中...|");
             // A state without a code counts as a failed delivery.
             row.wrongTypesText = QStringLiteral("发送失败！|");
@@ -1137,21 +1147,21 @@ const QList<MethodRow> &methodRows()
             row.method = "CheckLogin";
             row.who = &Demo;
             row.open = [](Cell &) {
-                auto *login = new Tfmlogin;
+                auto *login = new LoginWindow;
                 login->setHostKnown(true);
                 login->show();
                 return login;
             };
             row.act = [](Cell &c) {
-                child<QLineEdit>(c.page, "edtusers")->setText(QStringLiteral("demo"));
-                child<QLineEdit>(c.page, "edtpwd")->setText(QStringLiteral("demo123"));
-                QTest::mouseClick(child<QPushButton>(c.page, "btnlogin"), Qt::LeftButton);
+                child<QLineEdit>(c.page, "userEdit")->setText(QStringLiteral("demo"));
+                child<QLineEdit>(c.page, "passwordEdit")->setText(QStringLiteral("demo123"));
+                QTest::mouseClick(child<QPushButton>(c.page, "loginButton"), Qt::LeftButton);
             };
             // Whatever the reason, a failed login says the same.
             row.failText = box(QStringLiteral("用户名或密码错误！"));
             row.done = [](Cell &c) {
-                return c.page->isHidden() && MsgBoxHook::seen().isEmpty() &&
-                       UserInfo.UserName == QStringLiteral("demo");
+                return c.page->isHidden() && MessageBoxHook::seen().isEmpty() &&
+                       currentUser.userName == QStringLiteral("demo");
             };
             r << row;
         }
@@ -1160,12 +1170,12 @@ const QList<MethodRow> &methodRows()
             row.method = "CheckName";
             row.who = &Demo;
             row.open = openRegDialog;
-            row.act = [](Cell &c) { fillField(c.page, "edtuser", newAccountName(c)); };
+            row.act = [](Cell &c) { fillField(c.page, "userEdit", newAccountName(c)); };
             row.shown = tipAndBoxes;
             // The check's own text stands for any failure.
             row.failText = QStringLiteral("用户已存在！|");
             row.done = [](Cell &c) {
-                return regDialog(c)->tagOf(child<QLineEdit>(c.page, "edtuser")) == 1;
+                return regDialog(c)->tagOf(child<QLineEdit>(c.page, "userEdit")) == 1;
             };
             r << row;
         }
@@ -1183,14 +1193,14 @@ const QList<MethodRow> &methodRows()
             };
             row.act = [](Cell &c) {
                 if (c.attempt > 0)
-                    fillField(c.page, "edtuser", newAccountName(c));
-                QTest::mouseClick(child<QPushButton>(c.page, "btnOk"), Qt::LeftButton);
+                    fillField(c.page, "userEdit", newAccountName(c));
+                QTest::mouseClick(child<QPushButton>(c.page, "submitButton"), Qt::LeftButton);
             };
             row.failText = box(DefaultErrText);
             // A status of another type is no known status.
             row.wrongTypesText = box(QStringLiteral("注册信息错误，请检查并更正！"));
             row.done = [](Cell &c) {
-                return regDialog(c)->result() == TfmReg::Registered &&
+                return regDialog(c)->result() == RegisterDialog::Registered &&
                        accountsNamed(c, QStringLiteral("matrix02")) == 1 &&
                        lastBox() == box(QStringLiteral("恭喜您，注册用户成功！"));
             };
@@ -1205,13 +1215,13 @@ const QList<MethodRow> &methodRows()
             row.who = &Demo;
             row.open = openRegDialog;
             row.act = [](Cell &c) {
-                QBuffer *image = CodeClient->GetVaildCode();
+                QBuffer *image = serviceClient->fetchCaptcha();
                 c.note =
                     image ? QStringLiteral("stream:") + QString::fromLatin1(image->data().left(3))
                           : QStringLiteral("none");
             };
             row.shown = [](Cell &c) {
-                return c.note.section(u':', 0, 0) + u'|' + MsgBoxHook::seen().join(u'\n');
+                return c.note.section(u':', 0, 0) + u'|' + MessageBoxHook::seen().join(u'\n');
             };
             row.failText = QStringLiteral("none|");
             // Any body that came whole is handed over: whether it is a
@@ -1227,18 +1237,19 @@ const QList<MethodRow> &methodRows()
             row.method = "Add_AdjPro";
             row.who = &Demo;
             row.open = [](Cell &) {
-                auto *page = new TfmAdj;
+                auto *page = new IntegrationsPage;
                 page->show();
                 page->firstLoad();
-                child<QTabWidget>(page, "RzPageControl1")->setCurrentIndex(TfmAdj::TabAddAdj);
+                child<QTabWidget>(page, "tabs")->setCurrentIndex(IntegrationsPage::TabCreateNew);
                 return page;
             };
             row.act = [](Cell &c) {
                 // The retry names another project: the first may have been
                 // created by a service whose reply was lost.
-                child<QSpinBox>(c.page, "RzNumericEdit1")->setValue(c.attempt == 0 ? 1004 : 1005);
-                child<QPlainTextEdit>(c.page, "RzMemo1")->setPlainText(QStringLiteral("陌陌专属"));
-                QTest::mouseClick(child<QPushButton>(c.page, "RzButton1"), Qt::LeftButton);
+                child<QSpinBox>(c.page, "projectIdSpinBox")->setValue(c.attempt == 0 ? 1004 : 1005);
+                child<QPlainTextEdit>(c.page, "descriptionEdit")
+                    ->setPlainText(QStringLiteral("陌陌专属"));
+                QTest::mouseClick(child<QPushButton>(c.page, "createButton"), Qt::LeftButton);
             };
             row.failText = box(DefaultErrText);
             row.wrongTypesText = box(QStringLiteral("申请失败！"));
@@ -1256,11 +1267,11 @@ const QList<MethodRow> &methodRows()
             row.act = [](Cell &c) {
                 const QString key =
                     c.attempt == 0 ? QStringLiteral("FMU001") : QStringLiteral("FMU002");
-                onModal<TfmEditAdj>([key](TfmEditAdj *d) {
-                    child<QLineEdit>(d, "edtUser")->setText(key);
-                    QTest::mouseClick(child<QPushButton>(d, "btnOk"), Qt::LeftButton);
+                onModal<EditIntegrationDialog>([key](EditIntegrationDialog *d) {
+                    child<QLineEdit>(d, "userKeyEdit")->setText(key);
+                    QTest::mouseClick(child<QPushButton>(d, "submitButton"), Qt::LeftButton);
                 });
-                adjAction(c, "1003", "EditAdj");
+                adjAction(c, "1003", "editAction");
             };
             row.failText = box(DefaultErrText);
             row.done = [](Cell &c) {
@@ -1274,7 +1285,7 @@ const QList<MethodRow> &methodRows()
             row.method = "AddPubAdj";
             row.who = &Merchant;
             row.open = [](Cell &) { return openAdjList(AdjKind::Public); };
-            row.act = [](Cell &c) { adjAction(c, "1003", "JoinAdj"); };
+            row.act = [](Cell &c) { adjAction(c, "1003", "joinAction"); };
             row.failText = box(DefaultErrText);
             row.done = [](Cell &c) {
                 // A lost reply may hide a join the service made: the
@@ -1343,9 +1354,9 @@ private:
 void TestFaultMatrix::initTestCase()
 {
     // A box the row did not expect is answered with OK, so no cell can hang.
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
     // Blocking requests wait in the real wait form, whose "[取消]" a cell clicks.
-    installWaitForm();
+    installWaitDialog();
     blackhole = std::make_unique<BlackholeListener>();
     QVERIFY(blackhole->ok());
 }
@@ -1354,9 +1365,9 @@ void TestFaultMatrix::cleanup()
 {
     ++generation();
     stopCancelling();
-    MsgBoxHook::clearAnswers();
-    InputBoxHook::clearAnswers();
-    delete fmToUser;
+    MessageBoxHook::clearAnswers();
+    AmountPromptHook::clearAnswers();
+    delete transferDialog;
     delete page;
     fx.stop();
 }
@@ -1402,8 +1413,8 @@ void TestFaultMatrix::matrix_data()
 // requests (the host they read at each request).
 void TestFaultMatrix::pointAt(const QString &url)
 {
-    CodeClient->setMHost(url);
-    HostUrl = url;
+    serviceClient->setHost(url);
+    serviceBaseUrl = url;
 }
 
 void TestFaultMatrix::applyFault(const MethodRow &row, FaultKind kind)
@@ -1422,10 +1433,11 @@ void TestFaultMatrix::applyFault(const MethodRow &row, FaultKind kind)
         // The user gives up on the slow reply with the wait form's "[取消]".
         // The click comes a little later; under load that may be after the
         // cell has stopped cancelling, when it must not touch the next wait.
-        cancelOnWait = connect(CodeClient, &TCode::waitStarted, this, [this] {
+        cancelOnWait = connect(serviceClient, &ServiceClient::waitStarted, this, [this] {
             QTimer::singleShot(50, [this, token = cancelToken] {
-                if (token == cancelToken && WaitForm)
-                    QTest::mouseClick(WaitForm->findChild<QLabel *>("Label1"), Qt::LeftButton);
+                if (token == cancelToken && waitDialog)
+                    QTest::mouseClick(waitDialog->findChild<QLabel *>("cancelLink"),
+                                      Qt::LeftButton);
             });
         });
         break;
@@ -1471,8 +1483,8 @@ void TestFaultMatrix::matrix()
     QVERIFY(cell.page);
     const QByteArray cfgBefore = fx.cfgBytes();
     const double booksBefore = moneyInBooks(*fx.server);
-    const QString panelBefore = UserInfo.Money;
-    MsgBoxHook::clearSeen();
+    const QString panelBefore = currentUser.money;
+    MessageBoxHook::clearSeen();
     fx.server->clearRequests();
 
     applyFault(row, fault.kind);
@@ -1493,7 +1505,7 @@ void TestFaultMatrix::matrix()
     expected = row.faultTexts.value(fault.kind, expected);
     QCOMPARE(shown, expected);
     QVERIFY2(cell.page, "the page closed");
-    QVERIFY(!CodeClient->isWaiting());
+    QVERIFY(!serviceClient->isWaiting());
 
     // Nothing lost: the settings, the money in the service's books (a lost
     // reply may hide an action the service carried out, never change it),
@@ -1505,20 +1517,21 @@ void TestFaultMatrix::matrix()
     // The panel keeps its figure, or takes the service's (a release
     // answers with the account's figures).
     const double held = column(*fx.server, row.who->name, "money");
-    if (QLatin1String(row.method) != QLatin1String("GetUserInfo") && UserInfo.Money != panelBefore)
-        QCOMPARE(UserInfo.Money, QString::number(held, 'f', 2));
+    if (QLatin1String(row.method) != QLatin1String("GetUserInfo") &&
+        currentUser.money != panelBefore)
+        QCOMPARE(currentUser.money, QString::number(held, 'f', 2));
 
     // Once the service answers again, the same action works on the same page.
     stopCancelling();
     fx.server->clearFaults();
     pointAt(fx.server->baseUrl());
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     fx.server->clearRequests();
     cell.attempt = 1;
     cell.cancelling = false;
     cell.before = row.figure ? row.figure(cell) : 0;
     row.act(cell);
-    QVERIFY2(row.done(cell), qPrintable(MsgBoxHook::seen().join(u'\n')));
+    QVERIFY2(row.done(cell), qPrintable(MessageBoxHook::seen().join(u'\n')));
     passed = true;
 }
 

@@ -1,8 +1,8 @@
 #include "SimDb.h"
 #include "SimServer.h"
-#include "core/service/ServiceClient.h"
 #include "core/service/BackgroundRequest.h"
 #include "core/service/JsonReader.h"
+#include "core/service/ServiceClient.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -46,7 +46,7 @@ private:
     double column(const QString &user, const char *name) const;
 
     std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<TCode> client;
+    std::unique_ptr<ServiceClient> client;
     qint64 clock = 0; // the service's time when `manualClock` is set
 };
 
@@ -90,8 +90,8 @@ void TestSimTasks::init()
 {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start() != 0);
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
+    client = std::make_unique<ServiceClient>();
+    client->setHost(server->baseUrl());
 }
 
 void TestSimTasks::cleanup()
@@ -102,16 +102,16 @@ void TestSimTasks::cleanup()
 
 void TestSimTasks::login(const char *user, const char *pwd)
 {
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
-    QVERIFY(client->Login(user, pwd));
+    client = std::make_unique<ServiceClient>();
+    client->setHost(server->baseUrl());
+    QVERIFY(client->login(user, pwd));
 }
 
 QString TestSimTasks::rent(const QString &pid, const QString &block, const QString &size,
                            const QString &province)
 {
-    const tRentResult got =
-        client->GetMobNum(tGetMobParam{"0", pid, block, "", "0", province, "0", "0", size});
+    const RentResult got =
+        client->rentNumbers(RentParams{"0", pid, block, "", "0", province, "0", "0", size});
     if (!got.rented()) {
         qWarning("renting failed: %s", qPrintable(got.error));
         return QStringLiteral("-1");
@@ -121,14 +121,15 @@ QString TestSimTasks::rent(const QString &pid, const QString &block, const QStri
 
 QString TestSimTasks::frameCall(const QString &method, const QJsonObject &body)
 {
-    const TPostInfo info{server->baseUrl(), {}, {}, client->aCookie};
+    const SessionInfo info{server->baseUrl(), {}, {}, client->loginCookie};
     QString reply;
     QEventLoop loop;
-    TGetHttp::Create(method, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
-                     &info, 0, TGetHttp::Mode::Post, this, [&](TGetHttp *w) {
-                         reply = w->sRtn;
-                         loop.quit();
-                     });
+    BackgroundRequest::create(
+        method, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)), &info, 0,
+        BackgroundRequest::Mode::Post, this, [&](BackgroundRequest *w) {
+            reply = w->replyText;
+            loop.quit();
+        });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
     return reply;
@@ -141,19 +142,19 @@ std::pair<qint64, QString> TestSimTasks::getMsg(const QString &pid, const QStrin
     for (QChar c : raw)
         if (c.unicode() > 0x7F)
             return {-999, raw};
-    const auto d = JsonRead::replyD(frameDecode(raw));
+    const auto d = JsonReader::replyD(frameDecode(raw));
     if (!d)
         return {-998, raw};
-    const auto env = JsonRead::parseObject(JsonRead::text(*d));
+    const auto env = JsonReader::parseObject(JsonReader::text(*d));
     if (!env)
         return {-997, raw};
-    return {JsonRead::integer(*env, "code"), JsonRead::text(*env, "data")};
+    return {JsonReader::integer(*env, "code"), JsonReader::text(*env, "data")};
 }
 
 qint64 TestSimTasks::sendStat(const QString &pid, const QString &mob)
 {
-    const auto d = JsonRead::replyD(frameCall("GetSendSmsStat", {{"pid", pid}, {"mob", mob}}));
-    return d ? JsonRead::integer(*JsonRead::parseObject(JsonRead::text(*d)), "code") : -999;
+    const auto d = JsonReader::replyD(frameCall("GetSendSmsStat", {{"pid", pid}, {"mob", mob}}));
+    return d ? JsonReader::integer(*JsonReader::parseObject(JsonReader::text(*d)), "code") : -999;
 }
 
 double TestSimTasks::column(const QString &user, const char *name) const
@@ -205,7 +206,7 @@ void TestSimTasks::arrivalBoundary()
     QCOMPARE(column("demo", "point"), 121.0);
     // A number that is not rented, and a visitor without a session.
     QCOMPARE(getMsg("1001", "13301010001").first, qint64(-3));
-    client = std::make_unique<TCode>();
+    client = std::make_unique<ServiceClient>();
     QCOMPARE(getMsg("1001", mob).first, qint64(-10));
 }
 
@@ -268,8 +269,8 @@ void TestSimTasks::sendSmsStates()
     auto send = [&](const QString &text) {
         const QString reply = frameCall(
             "SendSms", {{"pid", "1005"}, {"mob", mob}, {"recvmob", "1069000099"}, {"msg", text}});
-        return JsonRead::integer(*JsonRead::parseObject(JsonRead::text(*JsonRead::replyD(reply))),
-                                 "code");
+        return JsonReader::integer(
+            *JsonReader::parseObject(JsonReader::text(*JsonReader::replyD(reply))), "code");
     };
     QCOMPARE(send(QStringLiteral("注册陌陌 8848")), qint64(0));
     QCOMPARE(sendStat("1005", mob), qint64(0));
@@ -350,19 +351,20 @@ void TestSimTasks::sendSmsRefusals()
         const QString mob = rent(pid, "0", "5").section(';', 0, 0);
         const QJsonObject body{{"pid", pid}, {"mob", mob}, {"recvmob", recvmob}, {"msg", msg}};
         QVERIFY(frameCall("SendSms", body).contains(R"(\"code\":0)"));
-        const auto d = JsonRead::replyD(frameCall("SendSms", body));
-        QCOMPARE(JsonRead::integer(*JsonRead::parseObject(JsonRead::text(*d)), "code"),
+        const auto d = JsonReader::replyD(frameCall("SendSms", body));
+        QCOMPARE(JsonReader::integer(*JsonReader::parseObject(JsonReader::text(*d)), "code"),
                  qint64(code));
         return;
     }
     login("demo", "demo123");
     const QString mob = rent(pid);
     if (user.isEmpty())
-        client = std::make_unique<TCode>();
-    const auto d = JsonRead::replyD(
+        client = std::make_unique<ServiceClient>();
+    const auto d = JsonReader::replyD(
         frameCall("SendSms", {{"pid", sendPid}, {"mob", mob}, {"recvmob", recvmob}, {"msg", msg}}));
     QVERIFY(d.has_value());
-    QCOMPARE(JsonRead::integer(*JsonRead::parseObject(JsonRead::text(*d)), "code"), qint64(code));
+    QCOMPARE(JsonReader::integer(*JsonReader::parseObject(JsonReader::text(*d)), "code"),
+             qint64(code));
     QCOMPARE(server->db().value("SELECT COUNT(*) FROM sends").toInt(), code == 0 ? 1 : 0);
 }
 
@@ -378,26 +380,26 @@ void TestSimTasks::releaseBeforeAndAfterTheSms()
         server->db().value("SELECT COUNT(*) FROM spend_records WHERE user = 'demo@1'").toInt();
     const QString early = rent("1001");
     QCOMPARE(column("demo", "lockmoney"), 1.0);
-    tUserInfo r = client->RelaseMob(early);
-    QVERIFY(r.IsDispoe);
-    QCOMPARE(r.Money, QStringLiteral("100.00"));
-    QCOMPARE(r.LockMoney, QStringLiteral("0.00"));
+    UserInfo r = client->releaseNumber(early);
+    QVERIFY(r.released);
+    QCOMPARE(r.money, QStringLiteral("100.00"));
+    QCOMPARE(r.lockMoney, QStringLiteral("0.00"));
 
     const QString late = rent("1001");
     QCOMPARE(late, early); // nothing was received on it
     clock += 500;
     // Released after the SMS came: the price was spent, nothing is frozen.
-    r = client->RelaseMob(late);
-    QVERIFY(r.IsDispoe);
-    QCOMPARE(r.Money, QStringLiteral("99.00"));
-    QCOMPARE(r.LockMoney, QStringLiteral("0.00"));
+    r = client->releaseNumber(late);
+    QVERIFY(r.released);
+    QCOMPARE(r.money, QStringLiteral("99.00"));
+    QCOMPARE(r.lockMoney, QStringLiteral("0.00"));
     const auto spend =
-        client->GetAddMoney(CodeCmdType::MySpend, TGetAdjParam{"1", "30", "", "", "", ""});
-    QCOMPARE(spend.Count, history + 1); // one more than the account's earlier months
-    QCOMPARE(spend.Data->first().PName, QStringLiteral("淘宝网"));
-    QCOMPARE(spend.Data->first().Mob, late);
+        client->fetchMoneyRecords(CodeCmdType::MySpend, PageQueryParams{"1", "30", "", "", "", ""});
+    QCOMPARE(spend.count, history + 1); // one more than the account's earlier months
+    QCOMPARE(spend.rows->first().projectName, QStringLiteral("淘宝网"));
+    QCOMPARE(spend.rows->first().number, late);
     // Releasing it again: no longer the user's number.
-    QVERIFY(!client->RelaseMob(late).IsDispoe);
+    QVERIFY(!client->releaseNumber(late).released);
 }
 
 void TestSimTasks::commissionAndUsedNumbers()
@@ -406,7 +408,7 @@ void TestSimTasks::commissionAndUsedNumbers()
     login("xinren", "xinren123");
     const QString mob = rent("1001", "0", "1", "3"); // a number of 广东, the merchant's
     QTest::qWait(50);
-    QVERIFY(client->RelaseMob(mob).IsDispoe);
+    QVERIFY(client->releaseNumber(mob).released);
     QCOMPARE(column("xinren", "money"), 9.0);
     QCOMPARE(column("kashang", "kcredit"), 300.3);
     QCOMPARE(column("demo", "kcredit"), 0.1); // xinren's upline
@@ -417,11 +419,11 @@ void TestSimTasks::commissionAndUsedNumbers()
 
     // One registration per number and project: the number is used up for
     // 淘宝网, still good for 京东商城.
-    const tRentResult again =
-        client->GetMobNum(tGetMobParam{"0", "1001", "0", mob, "0", "0", "0", "0", "1"});
+    const RentResult again =
+        client->rentNumbers(RentParams{"0", "1001", "0", mob, "0", "0", "0", "0", "1"});
     QVERIFY(!again.rented());
     QCOMPARE(
-        client->GetMobNum(tGetMobParam{"0", "1002", "0", mob, "0", "0", "0", "0", "1"}).numbers,
+        client->rentNumbers(RentParams{"0", "1002", "0", mob, "0", "0", "0", "0", "1"}).numbers,
         QStringList{mob});
     const QString next = rent("1001", "0", "1", "3");
     QVERIFY(next != mob && next != "-1");
@@ -443,7 +445,7 @@ void TestSimTasks::smsWaitsForMoney()
     QCOMPARE(getMsg("1006", mobs[0]).first, qint64(-1));
     QCOMPARE(server->db().value("SELECT COUNT(*) FROM sms_records WHERE rental > 0").toInt(), 5);
     QCOMPARE(column("xinren", "money"), 0.0);
-    QCOMPARE(client->GetUserInfos().UserStatu, QStringLiteral("余额不足"));
+    QCOMPARE(client->fetchUserInfo().userState, QStringLiteral("余额不足"));
 }
 
 void TestSimTasks::rentalRunsOut()
@@ -454,9 +456,9 @@ void TestSimTasks::rentalRunsOut()
     const QString mob = rent("1005"); // send-only: no SMS uses the price
     QCOMPARE(column("demo", "lockmoney"), 1.5);
     clock += 20 * 60 * 1000;
-    QCOMPARE(client->GetUserInfos().LockMoney, QStringLiteral("0.00"));
-    QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
-    QVERIFY(!client->RelaseMob(mob).IsDispoe);
+    QCOMPARE(client->fetchUserInfo().lockMoney, QStringLiteral("0.00"));
+    QCOMPARE(client->fetchUserInfo().money, QStringLiteral("100.00"));
+    QVERIFY(!client->releaseNumber(mob).released);
 }
 
 void TestSimTasks::quotesAndPercentSurviveTheReply()
@@ -465,13 +467,13 @@ void TestSimTasks::quotesAndPercentSurviveTheReply()
     server->setSmsDelayMs(100);
     clock = 1'700'000'000'000;
     login("demo", "demo123");
-    TAddProParam p;
-    p.pro_name = "测试\"引号\"项目";
-    p.pro_address = "https://example.com";
-    p.pro_msg = "【测试】验证码 246810，100%\"真\"\\码";
-    p.pro_count = "1";
+    ProjectApplicationParams p;
+    p.projectName = "测试\"引号\"项目";
+    p.projectAddress = "https://example.com";
+    p.sampleSms = "【测试】验证码 246810，100%\"真\"\\码";
+    p.useCount = "1";
     p.protype = "0";
-    QVERIFY(client->AddPJ(p));
+    QVERIFY(client->applyForProject(p));
     const QString pid = server->db()
                             .value("SELECT pid FROM projects WHERE creator = 'demo@1'"
                                    " AND state = 0 AND pid > 1008")
@@ -512,12 +514,12 @@ void TestSimTasks::olderDatabaseIsUpgraded()
     server = std::make_unique<sim::SimServer>(dir.path());
     QVERIFY(server->start() != 0);
     QCOMPARE(column("demo", "money"), 55.5); // kept, not seeded over
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
-    QVERIFY(client->Login("demo", "changed1"));
+    client = std::make_unique<ServiceClient>();
+    client->setHost(server->baseUrl());
+    QVERIFY(client->login("demo", "changed1"));
     const QString mob = rent("1001");
     QCOMPARE(mob.size(), 11);
-    QVERIFY(client->Login("kashang", "kashang123"));
+    QVERIFY(client->login("kashang", "kashang123"));
 }
 
 QTEST_GUILESS_MAIN(TestSimTasks)

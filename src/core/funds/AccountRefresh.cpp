@@ -1,8 +1,8 @@
 #include "AccountRefresh.h"
 
 #include "FundsRules.h"
-#include "core/service/ServiceClient.h"
 #include "core/service/BackgroundRequest.h"
+#include "core/service/ServiceClient.h"
 #include "core/service/SessionKeeper.h"
 
 AccountRefresh::AccountRefresh(SessionFn session, QObject *parent)
@@ -23,15 +23,15 @@ void AccountRefresh::start(bool renewed)
 {
     m_running = true;
     m_again = false;
-    const TPostInfo info = m_session ? m_session() : TPostInfo{};
-    const QString account = UserInfo.UserName;
+    const SessionInfo info = m_session ? m_session() : SessionInfo{};
+    const QString account = currentUser.userName;
     const quint64 sentAt = funds::figuresGeneration();
-    TGetHttp::Create(
-        QStringLiteral("GetUserInfo"), QString(), &info, 0, TGetHttp::Mode::Post, this,
-        [this, account, sentAt, renewed, cookie = info.cookies](TGetHttp *reply) {
+    BackgroundRequest::create(
+        QStringLiteral("GetUserInfo"), QString(), &info, 0, BackgroundRequest::Mode::Post, this,
+        [this, account, sentAt, renewed, cookie = info.cookies](BackgroundRequest *reply) {
             SessionKeeper *keeper = SessionKeeper::instance();
-            const bool answered = reply->succeeded() && !reply->sRtn.isEmpty();
-            if (answered && IsNotLoggedInReply(reply->APICMD, reply->sRtn)) {
+            const bool answered = reply->succeeded() && !reply->replyText.isEmpty();
+            if (answered && isNotLoggedInReply(reply->method, reply->replyText)) {
                 // A read: once the session is back it is asked again, once.
                 // Requests that came meanwhile are folded into that fetch.
                 keeper->renew(cookie, this, [this, renewed](bool ok) {
@@ -48,14 +48,15 @@ void AccountRefresh::start(bool renewed)
             m_running = false;
             if (answered)
                 keeper->noteAnswered(cookie);
-            const auto figures = answered ? ReadUserInfoReply(reply->sRtn) : std::nullopt;
+            const auto figures = answered ? readUserInfoReply(reply->replyText) : std::nullopt;
             // The session may have changed hands meanwhile: the
             // figures are only this account's when it is still
             // the one logged in. Figures written since this
             // fetch was sent (a rental, a money reply) are
             // newer than its answer.
-            if (figures && UserInfo.UserName == account && funds::figuresGeneration() == sentAt) {
-                funds::copyAccountFigures(*figures, UserInfo);
+            if (figures && currentUser.userName == account &&
+                funds::figuresGeneration() == sentAt) {
+                funds::copyAccountFigures(*figures, currentUser);
                 emit refreshed();
             }
             if (m_again)

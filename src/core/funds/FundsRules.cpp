@@ -19,8 +19,8 @@ quint64 figuresGeneration()
 void takeMoneyFigures(const QString &money, const QString &lockMoney)
 {
     ++generation;
-    UserInfo.Money = money;
-    UserInfo.LockMoney = lockMoney;
+    currentUser.money = money;
+    currentUser.lockMoney = lockMoney;
 }
 
 bool outcomeUnknown(const QString &errMsg)
@@ -28,21 +28,21 @@ bool outcomeUnknown(const QString &errMsg)
     return errMsg == DefaultErrText;
 }
 
-void copyAccountFigures(const tUserInfo &from, tUserInfo &to)
+void copyAccountFigures(const UserInfo &from, UserInfo &to)
 {
-    if (&to == &UserInfo)
+    if (&to == &currentUser)
         ++generation;
-    to.VipLevel = from.VipLevel;
-    to.VipJiFeng = from.VipJiFeng;
-    to.Money = from.Money;
-    to.LockMoney = from.LockMoney;
-    to.MaxMobNum = from.MaxMobNum;
-    to.QQNum = from.QQNum;
-    to.Email = from.Email;
-    to.MobNum = from.MobNum;
-    to.UserType = from.UserType;
-    to.UserStatu = from.UserStatu;
-    to.fMoney = from.fMoney;
+    to.vipLevel = from.vipLevel;
+    to.vipPoints = from.vipPoints;
+    to.money = from.money;
+    to.lockMoney = from.lockMoney;
+    to.maxNumbers = from.maxNumbers;
+    to.qq = from.qq;
+    to.email = from.email;
+    to.mobileNumber = from.mobileNumber;
+    to.userType = from.userType;
+    to.userState = from.userState;
+    to.commission = from.commission;
 }
 
 PasswordProblem checkNewPassword(const QString &newPwd, const QString &oldPwd,
@@ -147,9 +147,9 @@ QString siteFlag()
     return UserSuffix.isEmpty() ? QStringLiteral("0") : QStringLiteral("1");
 }
 
-tPayParam rechargeParam(const QString &order, int payType)
+RechargeParams rechargeParam(const QString &order, int payType)
 {
-    return tPayParam{order, QString::number(payType), siteFlag()};
+    return RechargeParams{order, QString::number(payType), siteFlag()};
 }
 
 } // namespace funds

@@ -28,10 +28,10 @@ extern const QString WholeAmountText;
 // does not know): the service may have carried it out.
 bool outcomeUnknown(const QString &errMsg);
 
-// Copies the account figures that GetUserInfos reads into `to`; name,
+// Copies the account figures that fetchUserInfo reads into `to`; name,
 // password and login flags stay. The copy is made whatever `from` holds, so
 // a failed read empties the figures.
-void copyAccountFigures(const tUserInfo &from, tUserInfo &to);
+void copyAccountFigures(const UserInfo &from, UserInfo &to);
 // Takes the balance and locked amount a rental or release reply carries.
 void takeMoneyFigures(const QString &money, const QString &lockMoney);
 // Counts the writes of the account figures: a fetch sent before the last
@@ -75,6 +75,6 @@ bool orderKeyAccepted(QChar c);
 // "1" when account names carry a suffix ("@1"), which selects the service's
 // payment accounts and order lookup of that site; "0" otherwise.
 QString siteFlag();
-tPayParam rechargeParam(const QString &order, int payType);
+RechargeParams rechargeParam(const QString &order, int payType);
 
 } // namespace funds

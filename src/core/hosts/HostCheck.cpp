@@ -5,18 +5,18 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-TCheckHost::TCheckHost(const QString &hostList, QObject *parent, Start when) : QObject(parent)
+HostCheck::HostCheck(const QString &hostList, QObject *parent, Start when) : QObject(parent)
 {
     // Empty entries ("a||b", a trailing "|") name no host and are left out.
-    SLHost = hostList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (QString &h : SLHost)
+    candidates = hostList.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (QString &h : candidates)
         h = h.trimmed();
-    SLHost.removeAll(QString());
+    candidates.removeAll(QString());
     if (when == Start::Now)
         start();
 }
 
-void TCheckHost::start()
+void HostCheck::start()
 {
     if (m_started)
         return;
@@ -24,23 +24,23 @@ void TCheckHost::start()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_count = int(SLHost.size());
+            m_count = int(candidates.size());
             tryHost(0);
         },
         Qt::QueuedConnection);
 }
 
-void TCheckHost::tryHost(int index)
+void HostCheck::tryHost(int index)
 {
     if (index >= m_count) {
         m_finished = true;
         emit finished();
         return;
     }
-    SLData.clear();
-    UseHost = SLHost.at(index);
+    replyLines.clear();
+    host = candidates.at(index);
     HttpRequest req;
-    req.url = QUrl(QStringLiteral("http://") + UseHost + QStringLiteral("/check.txt")).toEncoded();
+    req.url = QUrl(QStringLiteral("http://") + host + QStringLiteral("/check.txt")).toEncoded();
     req.maxBytes = 64 * 1024;
     // A host that accepts the connection and then never answers must not hold
     // the start-up forever.
@@ -49,10 +49,10 @@ void TCheckHost::tryHost(int index)
         const QString body = reply.text();
         if (!body.isEmpty()) {
             static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-            SLData = body.split(lineBreak);
-            if (SLData.last().isEmpty())
-                SLData.removeLast();
-            if (!SLData.isEmpty() && SLData.first() == QLatin1String("OK")) {
+            replyLines = body.split(lineBreak);
+            if (replyLines.last().isEmpty())
+                replyLines.removeLast();
+            if (!replyLines.isEmpty() && replyLines.first() == QLatin1String("OK")) {
                 m_finished = true;
                 emit finished();
                 return;

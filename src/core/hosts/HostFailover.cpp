@@ -15,11 +15,11 @@ QPointer<HostFailover> &activeSlot()
 
 HostFailover::HostFailover(const QString &hostList, const QString &current, QObject *parent)
     : QObject(parent), m_hostList(hostList), m_current(current),
-      m_attemptMs(TCheckHost::DefaultAttemptMs)
+      m_attemptMs(HostCheck::DefaultAttemptMs)
 {
-    m_pause = new QTimer(this);
-    m_pause->setSingleShot(true);
-    connect(m_pause, &QTimer::timeout, this, &HostFailover::runCheck);
+    m_pauseTimer = new QTimer(this);
+    m_pauseTimer->setSingleShot(true);
+    connect(m_pauseTimer, &QTimer::timeout, this, &HostFailover::runCheck);
 }
 
 HostFailover::~HostFailover()
@@ -75,7 +75,7 @@ void HostFailover::noteSuccess()
     // needed any more.
     const bool hadFailed = m_failures > 0 || m_checking;
     m_failures = 0;
-    m_pause->stop();
+    m_pauseTimer->stop();
     if (m_check) {
         m_check->disconnect(this);
         m_check->deleteLater();
@@ -89,32 +89,32 @@ void HostFailover::noteSuccess()
 void HostFailover::runCheck()
 {
     ++m_attempt;
-    auto *check = new TCheckHost(m_hostList, this, TCheckHost::Start::Later);
+    auto *check = new HostCheck(m_hostList, this, HostCheck::Start::Later);
     check->setAttemptLimit(m_attemptMs);
     m_check = check;
-    connect(check, &TCheckHost::finished, this, [this, check] { checkFinished(check); });
+    connect(check, &HostCheck::finished, this, [this, check] { checkFinished(check); });
     emit checkStarted(m_attempt);
     check->start();
 }
 
-void HostFailover::checkFinished(TCheckHost *check)
+void HostFailover::checkFinished(HostCheck *check)
 {
     check->deleteLater();
-    // Without any host answering, TCheckHost still names its last one: that
+    // Without any host answering, HostCheck still names its last one: that
     // is no answer here.
-    const bool answered = check->SLData.value(0) == QLatin1String("OK");
+    const bool answered = check->replyLines.value(0) == QLatin1String("OK");
     if (!answered) {
         const int pause = m_pauseMs;
         m_pauseMs = qMin(m_pauseMs * 2, m_longestPauseMs);
-        m_pause->start(pause);
+        m_pauseTimer->start(pause);
         emit checkFailed(pause);
         return;
     }
     m_checking = false;
     m_failures = 0;
     const QString from = m_current;
-    if (check->UseHost != from) {
-        m_current = check->UseHost;
+    if (check->host != from) {
+        m_current = check->host;
         emit hostChanged(from, m_current);
     } else {
         // The check found the host in use answering: nothing else will say

@@ -5,7 +5,7 @@
 #include <QString>
 
 class QTimer;
-class TCheckHost;
+class HostCheck;
 
 // Moves the client to another host while it runs. Requests report whether
 // they got a reply; after several failures in a row the hosts are checked
@@ -19,7 +19,7 @@ public:
     static constexpr int FirstPauseMs = 2000;
     static constexpr int LongestPauseMs = 60000;
 
-    // `hostList` as for TCheckHost; `current`: the host in use ("name:port").
+    // `hostList` as for HostCheck; `current`: the host in use ("name:port").
     HostFailover(const QString &hostList, const QString &current, QObject *parent = nullptr);
     ~HostFailover() override;
 
@@ -57,7 +57,7 @@ signals:
 
 private:
     void runCheck();
-    void checkFinished(TCheckHost *check);
+    void checkFinished(HostCheck *check);
 
     QString m_hostList;
     QString m_current;
@@ -68,6 +68,6 @@ private:
     int m_firstPauseMs = FirstPauseMs;
     int m_longestPauseMs = LongestPauseMs;
     int m_pauseMs = FirstPauseMs;
-    QTimer *m_pause = nullptr;
-    QPointer<TCheckHost> m_check;
+    QTimer *m_pauseTimer = nullptr;
+    QPointer<HostCheck> m_check;
 };

@@ -62,11 +62,11 @@ RowColour projectRowColour(const QString &collected, const QString &state)
     return RowColour::Plain;
 }
 
-FieldCheck checkAddProField(AddProField field, const QString &text, double value)
+FieldCheck checkAddProjectField(AddProjectField field, const QString &text, double value)
 {
     const bool blank = text.trimmed().isEmpty();
     switch (field) {
-    case AddProField::Name:
+    case AddProjectField::Name:
         if (blank)
             return {false, QStringLiteral("项目名称不能为空！")};
         // The field takes a longer paste whole and says so here, rather
@@ -74,25 +74,25 @@ FieldCheck checkAddProField(AddProField field, const QString &text, double value
         if (text.size() > MaxProjectName)
             return {false, QStringLiteral("项目名称不能超过%1个字符！").arg(MaxProjectName)};
         break;
-    case AddProField::Web:
+    case AddProjectField::Address:
         if (blank)
             return {false, QStringLiteral("项目网址不能为空！")};
         if (text.size() > MaxProjectAddress)
             return {false, QStringLiteral("项目网址不能超过%1个字符！").arg(MaxProjectAddress)};
         break;
-    case AddProField::Num:
+    case AddProjectField::UseCount:
         if (value <= 0)
             return {false, QStringLiteral("使用次数必须大于0")};
         break;
-    case AddProField::Pric:
+    case AddProjectField::Price:
         if (value < 0.1 - 1e-9)
             return {false, QString()};
         break;
-    case AddProField::Cont:
+    case AddProjectField::Content:
         if (blank)
             return {false, QStringLiteral("短信内容不能为空！")};
         break;
-    case AddProField::Mob:
+    case AddProjectField::ReceivingNumbers:
         if (blank)
             return {false, QStringLiteral("接收号码不能为空！")};
         break;

@@ -11,7 +11,7 @@ namespace projects {
 
 // Rows per page of the project list and of the integration lists.
 constexpr int ProjectPageSize = 30;
-constexpr int AdjPageSize = 20;
+constexpr int IntegrationPageSize = 20;
 
 // Pages needed for `total` rows, `pageSize` to a page; 0 when there are none.
 int pageCount(qint64 total, int pageSize);
@@ -48,7 +48,7 @@ enum class RowColour { Plain, Collected, NotNormal };
 RowColour projectRowColour(const QString &collected, const QString &state);
 
 // The add-project fields that are checked on leaving them.
-enum class AddProField { Name, Web, Num, Pric, Cont, Mob };
+enum class AddProjectField { Name, Address, UseCount, Price, Content, ReceivingNumbers };
 
 // Longest project name and address the service keeps; a longer one is
 // refused by the field's check.
@@ -62,7 +62,7 @@ struct FieldCheck {
     QString message;
 };
 // `text` for the edits and memos, `value` for the number and the price.
-FieldCheck checkAddProField(AddProField field, const QString &text, double value = 0);
+FieldCheck checkAddProjectField(AddProjectField field, const QString &text, double value = 0);
 
 // The receiving numbers typed one a line, as the service lists them: the
 // non-empty lines, trimmed, separated by ",".

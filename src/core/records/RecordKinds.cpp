@@ -69,26 +69,27 @@ QStringList headersOf(RecordKind kind)
     return {QStringLiteral("分成金额"), QStringLiteral("交易时间")};
 }
 
-QStringList cellsOf(RecordKind kind, const TMoneyRecord &r)
+QStringList cellsOf(RecordKind kind, const MoneyRecord &r)
 {
     switch (kind) {
     case RecordKind::Sms:
-        return {r.Mob, r.SMS, r.ProName, recordDateText(r.AddTime)};
+        return {r.number, r.sms, r.smsProjectName, recordDateText(r.addTime)};
     case RecordKind::Spend:
-        return {r.PName, r.Price, recordDateText(r.AddTime), r.Info};
+        return {r.projectName, r.price, recordDateText(r.addTime), r.info};
     case RecordKind::Deposit:
-        return {r.OrderNo, r.Name, r.Money, recordDateText(r.AddDate)};
+        return {r.orderNo, r.name, r.money, recordDateText(r.addDate)};
     case RecordKind::Commission:
-        return {r.PName, r.Credit, recordDateText(r.AddTime), r.Mob};
+        return {r.projectName, r.credit, recordDateText(r.addTime), r.number};
     case RecordKind::Withdrawal: {
-        const QString done = r.aType == QStringLiteral("待审核") ? QStringLiteral("未完成")
-                                                                 : recordDateText(r.ExamDate);
-        return {r.Money, recordDateText(r.CreateDate), r.AlipayName, r.aType, done, r.Info};
+        const QString done = r.reviewState == QStringLiteral("待审核")
+                                 ? QStringLiteral("未完成")
+                                 : recordDateText(r.reviewDate);
+        return {r.money, recordDateText(r.createDate), r.alipayName, r.reviewState, done, r.info};
     }
     case RecordKind::DownlineCut:
         break;
     }
-    return {r.Credit, recordDateText(r.CreateDate)};
+    return {r.credit, recordDateText(r.createDate)};
 }
 
 QString localeDateTimeText(const QDateTime &t)
@@ -117,16 +118,16 @@ QString recordDateText(const QString &millis)
     return localeDateTimeText(QDateTime(utc.date(), utc.time()));
 }
 
-TGetAdjParam queryOf(RecordKind kind, int page, bool allData, const QDateTime &from,
-                     const QDateTime &to, const QString &keywords)
+PageQueryParams queryOf(RecordKind kind, int page, bool allData, const QDateTime &from,
+                        const QDateTime &to, const QString &keywords)
 {
-    TGetAdjParam p;
-    p.Pno = QString::number(page);
+    PageQueryParams p;
+    p.pageNo = QString::number(page);
     p.size = QString::number(PageSize);
     if (kind == RecordKind::Sms) {
         if (!allData) {
-            p.Time = localeDateTimeText(from);
-            p.endtime = localeDateTimeText(to);
+            p.startTime = localeDateTimeText(from);
+            p.endTime = localeDateTimeText(to);
         }
         p.keywords = keywords;
     }

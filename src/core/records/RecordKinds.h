@@ -28,7 +28,7 @@ CodeCmdType commandOf(RecordKind kind);
 QString captionOf(RecordKind kind);
 QStringList headersOf(RecordKind kind);
 // One row's cells, in the order of headersOf.
-QStringList cellsOf(RecordKind kind, const TMoneyRecord &r);
+QStringList cellsOf(RecordKind kind, const MoneyRecord &r);
 
 // A date-time in the interface's locale (whatever the process locale is):
 // short date, a blank, long time; the time is left out when it is exactly
@@ -41,8 +41,8 @@ QString recordDateText(const QString &millis);
 
 // The query of one page. Only SMS records are filtered: by the date range
 // unless `allData`, and by the keywords as typed.
-TGetAdjParam queryOf(RecordKind kind, int page, bool allData, const QDateTime &from,
-                     const QDateTime &to, const QString &keywords);
+PageQueryParams queryOf(RecordKind kind, int page, bool allData, const QDateTime &from,
+                        const QDateTime &to, const QString &keywords);
 
 // Pages needed for `total` records (at least 1 once there is a record).
 int pageCount(int total);

@@ -1,57 +1,59 @@
 #include "BackgroundRequest.h"
 
-#include "ServiceRecords.h"
-#include "ServiceClient.h"
 #include "HttpSupport.h"
 #include "HttpTransport.h"
+#include "ServiceClient.h"
+#include "ServiceRecords.h"
 
 #include <QTimer>
 #include <QUrl>
 
-TGetHttp *TGetHttp::Create(const QString &cmd, const QString &surl, const TPostInfo *pinfo,
-                           int isleep, Mode mode, QObject *owner, Handler handler)
+BackgroundRequest *BackgroundRequest::create(const QString &cmd, const QString &urlOrBody,
+                                             const SessionInfo *session, int delayMs, Mode mode,
+                                             QObject *owner, Handler handler)
 {
-    return new TGetHttp(cmd, surl, pinfo, isleep, mode, owner, std::move(handler));
+    return new BackgroundRequest(cmd, urlOrBody, session, delayMs, mode, owner, std::move(handler));
 }
 
-TGetHttp::TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep,
-                   Mode mode, QObject *owner, Handler handler)
-    : QObject(nullptr), APICMD(cmd), _surl(surl), _isleep(isleep), Post(mode), m_owner(owner),
-      m_hadOwner(owner != nullptr), m_handler(std::move(handler))
+BackgroundRequest::BackgroundRequest(const QString &cmd, const QString &urlOrBody,
+                                     const SessionInfo *session, int delayMs, Mode mode,
+                                     QObject *owner, Handler handler)
+    : QObject(nullptr), method(cmd), m_urlOrBody(urlOrBody), m_delayMs(delayMs), m_mode(mode),
+      m_owner(owner), m_hadOwner(owner != nullptr), m_handler(std::move(handler))
 {
-    if (pinfo)
-        myInfo = *pinfo;
+    if (session)
+        m_session = *session;
     // The handler is in place before anything can end, so no completion is
     // ever lost; the run starts from the event loop.
-    if (_isleep > 0) {
+    if (m_delayMs > 0) {
         auto *delay = new QTimer(this);
         delay->setSingleShot(true);
         delay->setTimerType(Qt::PreciseTimer);
-        connect(delay, &QTimer::timeout, this, &TGetHttp::run);
-        delay->start(_isleep);
+        connect(delay, &QTimer::timeout, this, &BackgroundRequest::run);
+        delay->start(m_delayMs);
     } else {
-        QMetaObject::invokeMethod(this, &TGetHttp::run, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &BackgroundRequest::run, Qt::QueuedConnection);
     }
 }
 
-TGetHttp::~TGetHttp()
+BackgroundRequest::~BackgroundRequest()
 {
     if (m_request)
         HttpTransport::instance()->cancel(m_request);
 }
 
-void TGetHttp::detach()
+void BackgroundRequest::detach()
 {
     m_handler = nullptr;
     m_owner = nullptr;
 }
 
-void TGetHttp::send(const QString &url, const QByteArray &body, const QByteArray &cookie,
-                    bool sendOnce, std::function<void(const HttpResult &)> done)
+void BackgroundRequest::send(const QString &url, const QByteArray &body, const QByteArray &cookie,
+                             bool sendOnce, std::function<void(const HttpResult &)> done)
 {
     HttpRequest req;
     req.url = QUrl(url).toEncoded();
-    req.post = Post != Mode::Get;
+    req.post = m_mode != Mode::Get;
     req.body = body;
     if (req.post)
         req.contentType = QByteArrayLiteral("application/json;charset=utf-8");
@@ -63,10 +65,10 @@ void TGetHttp::send(const QString &url, const QByteArray &body, const QByteArray
     m_request = HttpTransport::instance()->start(req, this, std::move(done));
 }
 
-void TGetHttp::take(const HttpResult &reply)
+void BackgroundRequest::take(const HttpResult &reply)
 {
     httpStatus = reply.httpStatus;
-    sRtn = reply.text();
+    replyText = reply.text();
     resent = resent || reply.resent;
     switch (reply.status) {
     case HttpResult::Status::Ok:
@@ -90,49 +92,50 @@ void TGetHttp::take(const HttpResult &reply)
     }
 }
 
-void TGetHttp::run()
+void BackgroundRequest::run()
 {
-    if (Post == Mode::Get) {
-        send(_surl, {}, {}, false, [this](const HttpResult &reply) {
+    if (m_mode == Mode::Get) {
+        send(m_urlOrBody, {}, {}, false, [this](const HttpResult &reply) {
             take(reply);
             finish();
         });
         return;
     }
-    if (Post == Mode::PostWithLogin && myInfo.cookies.isEmpty()) {
-        const QString login = MembersBody(
-            {{"name", myInfo.uName}, {"pwd", myInfo.uPwd}, {"Sign", QStringLiteral("0")}});
-        send(myInfo.mHost + QStringLiteral("WebService.asmx/CheckLogin"), login.toUtf8(), {}, false,
-             [this](const HttpResult &reply) {
+    if (m_mode == Mode::PostWithLogin && m_session.cookies.isEmpty()) {
+        const QString login = membersBody({{"name", m_session.userName},
+                                           {"pwd", m_session.password},
+                                           {"Sign", QStringLiteral("0")}});
+        send(m_session.host + QStringLiteral("WebService.asmx/CheckLogin"), login.toUtf8(), {},
+             false, [this](const HttpResult &reply) {
                  take(reply);
                  if (!succeeded()) {
                      finish();
                      return;
                  }
-                 if (!sRtn.contains(QLatin1Char('1'))) {
+                 if (!replyText.contains(QLatin1Char('1'))) {
                      status = Status::LoginRefused;
                      finish();
                      return;
                  }
-                 Cookies = reply.firstSetCookie();
+                 loginCookie = reply.firstSetCookie();
                  // What the session's own HTTP client would keep and send back.
-                 postMethod(HttpSupport::cookiePairs(Cookies));
+                 postMethod(HttpSupport::cookiePairs(loginCookie));
              });
         return;
     }
-    postMethod(myInfo.cookies.toUtf8());
+    postMethod(m_session.cookies.toUtf8());
 }
 
-void TGetHttp::postMethod(const QByteArray &cookieHeader)
+void BackgroundRequest::postMethod(const QByteArray &cookieHeader)
 {
-    send(myInfo.mHost + QStringLiteral("WebService.asmx/") + APICMD, _surl.toUtf8(), cookieHeader,
-         !CodeCmdResendSafe(APICMD), [this](const HttpResult &reply) {
+    send(m_session.host + QStringLiteral("WebService.asmx/") + method, m_urlOrBody.toUtf8(),
+         cookieHeader, !isResendSafe(method), [this](const HttpResult &reply) {
              take(reply);
              finish();
          });
 }
 
-void TGetHttp::finish()
+void BackgroundRequest::finish()
 {
     if (m_finished)
         return;

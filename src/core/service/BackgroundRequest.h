@@ -9,11 +9,11 @@
 struct HttpResult;
 
 // What a background request needs to know of the session.
-struct TPostInfo {
-    QString mHost;   // "http://host/"
-    QString uName;   // account name for the re-login of mode 2
-    QString uPwd;    // password for that re-login
-    QString cookies; // sent as the "Cookie" header; nothing is sent when empty
+struct SessionInfo {
+    QString host;     // "http://host/"
+    QString userName; // account name for the re-login of mode 2
+    QString password; // password for that re-login
+    QString cookies;  // sent as the "Cookie" header; nothing is sent when empty
 };
 
 // One request to the service that runs without blocking the window. Its
@@ -23,35 +23,36 @@ struct TPostInfo {
 // Workers send exactly the cookies they were given (the transport keeps
 // none), and a request that has not ended within the transport's transfer
 // time limit ends as a failed one.
-class TGetHttp : public QObject {
+class BackgroundRequest : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<void(TGetHttp *)>;
+    using Handler = std::function<void(BackgroundRequest *)>;
 
     enum class Mode {
-        Get = 0,           // GET `surl`
-        Post = 1,          // POST `surl` as the JSON body to mHost + "WebService.asmx/" + cmd
+        Get = 0,           // GET `urlOrBody`
+        Post = 1,          // POST `urlOrBody` as the JSON body to host + "WebService.asmx/" + cmd
         PostWithLogin = 2, // the same, logging in first when no cookie was given
     };
     Q_ENUM(Mode)
 
     // How the request ended.
     enum class Status {
-        Ok,             // a reply with a 2xx status; sRtn holds its text
+        Ok,             // a reply with a 2xx status; replyText holds its text
         HttpError,      // the service answered with another HTTP status
         ConnectFailed,  // refused, unreachable, name not resolved
         ConnectTimeout, // no connection within the connect timeout
         TimedOut,       // the transfer time limit ran out
         TooLarge,       // the reply grew past the size limit
         NetworkError,   // the connection broke, a malformed reply...
-        LoginRefused,   // PostWithLogin: the re-login was refused; sRtn holds its reply
+        LoginRefused,   // PostWithLogin: the re-login was refused; replyText holds its reply
     };
     Q_ENUM(Status)
 
     // Starts the request. `handler` runs once, on the owner's thread, unless
     // `owner` is destroyed or the worker is detached first.
-    static TGetHttp *Create(const QString &cmd, const QString &surl, const TPostInfo *pinfo,
-                            int isleep, Mode mode, QObject *owner, Handler handler);
+    static BackgroundRequest *create(const QString &cmd, const QString &urlOrBody,
+                                     const SessionInfo *session, int delayMs, Mode mode,
+                                     QObject *owner, Handler handler);
 
     // The owner no longer wants the completion (it is going away).
     void detach();
@@ -59,18 +60,18 @@ public:
     bool succeeded() const { return status == Status::Ok; }
 
     Status status = Status::NetworkError;
-    int httpStatus = 0; // of the last exchange; 0 when no reply came
-    QString sRtn;       // reply text; empty unless a reply came (Ok or LoginRefused)
-    QString Cookies;    // Set-Cookie of the worker's own re-login (PostWithLogin)
-    QString APICMD;     // the service method this worker calls
+    int httpStatus = 0;  // of the last exchange; 0 when no reply came
+    QString replyText;   // reply text; empty unless a reply came (Ok or LoginRefused)
+    QString loginCookie; // Set-Cookie of the worker's own re-login (PostWithLogin)
+    QString method;      // the service method this worker calls
     // The request went out twice (see HttpResult::resent): the service may
     // have carried out the first, whose reply was lost.
     bool resent = false;
 
 private:
-    TGetHttp(const QString &cmd, const QString &surl, const TPostInfo *pinfo, int isleep, Mode mode,
-             QObject *owner, Handler handler);
-    ~TGetHttp() override;
+    BackgroundRequest(const QString &cmd, const QString &urlOrBody, const SessionInfo *session,
+                      int delayMs, Mode mode, QObject *owner, Handler handler);
+    ~BackgroundRequest() override;
     void run();
     void postMethod(const QByteArray &cookieHeader);
     void send(const QString &url, const QByteArray &body, const QByteArray &cookie, bool sendOnce,
@@ -79,10 +80,10 @@ private:
     void take(const HttpResult &reply);
     void finish();
 
-    QString _surl;
-    int _isleep = 0;
-    Mode Post = Mode::Get;
-    TPostInfo myInfo;
+    QString m_urlOrBody;
+    int m_delayMs = 0;
+    Mode m_mode = Mode::Get;
+    SessionInfo m_session;
     QPointer<QObject> m_owner;
     bool m_hadOwner = false;
     Handler m_handler;

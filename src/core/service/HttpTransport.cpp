@@ -25,22 +25,22 @@ constexpr unsigned OldestCurl = 0x075500; // 7.85.0
 struct CurlApi {
     bool loaded = false;
     QString problem; // why it is not loaded, for the user
-    curl_version_info_data *(*version_info)(CURLversion) = nullptr;
-    void (*easy_cleanup)(CURL *) = nullptr;
-    CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...) = nullptr;
-    CURL *(*easy_init)() = nullptr;
-    CURLcode (*easy_setopt)(CURL *, CURLoption, ...) = nullptr;
-    const char *(*easy_strerror)(CURLcode) = nullptr;
-    CURLcode (*global_init)(long) = nullptr;
-    CURLMcode (*multi_add_handle)(CURLM *, CURL *) = nullptr;
-    CURLMcode (*multi_cleanup)(CURLM *) = nullptr;
-    CURLMsg *(*multi_info_read)(CURLM *, int *) = nullptr;
-    CURLM *(*multi_init)() = nullptr;
-    CURLMcode (*multi_remove_handle)(CURLM *, CURL *) = nullptr;
-    CURLMcode (*multi_setopt)(CURLM *, CURLMoption, ...) = nullptr;
-    CURLMcode (*multi_socket_action)(CURLM *, curl_socket_t, int, int *) = nullptr;
-    curl_slist *(*slist_append)(curl_slist *, const char *) = nullptr;
-    void (*slist_free_all)(curl_slist *) = nullptr;
+    curl_version_info_data *(*versionInfo)(CURLversion) = nullptr;
+    void (*easyCleanup)(CURL *) = nullptr;
+    CURLcode (*easyGetInfo)(CURL *, CURLINFO, ...) = nullptr;
+    CURL *(*easyInit)() = nullptr;
+    CURLcode (*easySetOpt)(CURL *, CURLoption, ...) = nullptr;
+    const char *(*easyStrError)(CURLcode) = nullptr;
+    CURLcode (*globalInit)(long) = nullptr;
+    CURLMcode (*multiAddHandle)(CURLM *, CURL *) = nullptr;
+    CURLMcode (*multiCleanup)(CURLM *) = nullptr;
+    CURLMsg *(*multiInfoRead)(CURLM *, int *) = nullptr;
+    CURLM *(*multiInit)() = nullptr;
+    CURLMcode (*multiRemoveHandle)(CURLM *, CURL *) = nullptr;
+    CURLMcode (*multiSetOpt)(CURLM *, CURLMoption, ...) = nullptr;
+    CURLMcode (*multiSocketAction)(CURLM *, curl_socket_t, int, int *) = nullptr;
+    curl_slist *(*slistAppend)(curl_slist *, const char *) = nullptr;
+    void (*slistFreeAll)(curl_slist *) = nullptr;
 };
 
 const CurlApi &curl()
@@ -63,23 +63,23 @@ const CurlApi &curl()
             return fn != nullptr;
         };
         bool ok = true;
-        ok = ok && resolve(api.easy_cleanup, "curl_easy_cleanup");
-        ok = ok && resolve(api.easy_getinfo, "curl_easy_getinfo");
-        ok = ok && resolve(api.easy_init, "curl_easy_init");
-        ok = ok && resolve(api.easy_setopt, "curl_easy_setopt");
-        ok = ok && resolve(api.easy_strerror, "curl_easy_strerror");
-        ok = ok && resolve(api.global_init, "curl_global_init");
-        ok = ok && resolve(api.multi_add_handle, "curl_multi_add_handle");
-        ok = ok && resolve(api.multi_cleanup, "curl_multi_cleanup");
-        ok = ok && resolve(api.multi_info_read, "curl_multi_info_read");
-        ok = ok && resolve(api.multi_init, "curl_multi_init");
-        ok = ok && resolve(api.multi_remove_handle, "curl_multi_remove_handle");
-        ok = ok && resolve(api.multi_setopt, "curl_multi_setopt");
-        ok = ok && resolve(api.multi_socket_action, "curl_multi_socket_action");
-        ok = ok && resolve(api.slist_append, "curl_slist_append");
-        ok = ok && resolve(api.slist_free_all, "curl_slist_free_all");
-        ok = ok && resolve(api.version_info, "curl_version_info");
-        const curl_version_info_data *info = ok ? api.version_info(CURLVERSION_NOW) : nullptr;
+        ok = ok && resolve(api.easyCleanup, "curl_easy_cleanup");
+        ok = ok && resolve(api.easyGetInfo, "curl_easy_getinfo");
+        ok = ok && resolve(api.easyInit, "curl_easy_init");
+        ok = ok && resolve(api.easySetOpt, "curl_easy_setopt");
+        ok = ok && resolve(api.easyStrError, "curl_easy_strerror");
+        ok = ok && resolve(api.globalInit, "curl_global_init");
+        ok = ok && resolve(api.multiAddHandle, "curl_multi_add_handle");
+        ok = ok && resolve(api.multiCleanup, "curl_multi_cleanup");
+        ok = ok && resolve(api.multiInfoRead, "curl_multi_info_read");
+        ok = ok && resolve(api.multiInit, "curl_multi_init");
+        ok = ok && resolve(api.multiRemoveHandle, "curl_multi_remove_handle");
+        ok = ok && resolve(api.multiSetOpt, "curl_multi_setopt");
+        ok = ok && resolve(api.multiSocketAction, "curl_multi_socket_action");
+        ok = ok && resolve(api.slistAppend, "curl_slist_append");
+        ok = ok && resolve(api.slistFreeAll, "curl_slist_free_all");
+        ok = ok && resolve(api.versionInfo, "curl_version_info");
+        const curl_version_info_data *info = ok ? api.versionInfo(CURLVERSION_NOW) : nullptr;
         if (!info || info->version_num < OldestCurl) {
             qWarning("HttpTransport: libcurl %s is older than 7.85.0",
                      info ? info->version : "(unknown)");
@@ -87,7 +87,7 @@ const CurlApi &curl()
                                          "程序无法连接服务器。请更新 libcurl4 后重新启动。");
             return api;
         }
-        api.loaded = api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        api.loaded = api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         if (!api.loaded)
             api.problem = QStringLiteral("网络组件 libcurl 无法启动，程序无法连接服务器。");
         return api;
@@ -241,11 +241,11 @@ bool HttpTransport::ensureMulti()
     // libcurl is opened with the first exchange, not with the transport.
     if (m_multi || !curl().loaded)
         return m_multi != nullptr;
-    m_multi = curl().multi_init();
-    curl().multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETFUNCTION, &HttpTransport::socketCallback);
-    curl().multi_setopt(multiOf(m_multi), CURLMOPT_SOCKETDATA, this);
-    curl().multi_setopt(multiOf(m_multi), CURLMOPT_TIMERFUNCTION, &HttpTransport::timerCallback);
-    curl().multi_setopt(multiOf(m_multi), CURLMOPT_TIMERDATA, this);
+    m_multi = curl().multiInit();
+    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_SOCKETFUNCTION, &HttpTransport::socketCallback);
+    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_SOCKETDATA, this);
+    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_TIMERFUNCTION, &HttpTransport::timerCallback);
+    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_TIMERDATA, this);
     setMaxPerHost(m_maxPerHost);
     return true;
 }
@@ -258,9 +258,9 @@ HttpTransport::~HttpTransport()
     for (Transfer *t : all)
         release(t);
     for (void *easy : std::as_const(m_idleEasy))
-        curl().easy_cleanup(easy);
+        curl().easyCleanup(easy);
     // Closes the cached connections; their notifiers go with this object.
-    curl().multi_cleanup(multiOf(m_multi));
+    curl().multiCleanup(multiOf(m_multi));
     qDeleteAll(m_sockets);
 }
 
@@ -269,10 +269,10 @@ void HttpTransport::setMaxPerHost(int connections)
     m_maxPerHost = qMax(1, connections);
     if (!m_multi)
         return;
-    curl().multi_setopt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxPerHost));
+    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxPerHost));
     // Keep as many idle connections as may be open, so they are reused
     // instead of being closed and opened again at every burst.
-    curl().multi_setopt(multiOf(m_multi), CURLMOPT_MAXCONNECTS, long(m_maxPerHost + 8));
+    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_MAXCONNECTS, long(m_maxPerHost + 8));
 }
 
 HttpTransport::Id HttpTransport::failLater(HttpResult::Status status, const QString &why,
@@ -316,52 +316,52 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     // and rebuild all its settings): every option an exchange uses is set
     // here, each time, to this request's value.
     const bool reused = !m_idleEasy.isEmpty();
-    t->easy = reused ? m_idleEasy.takeLast() : curl().easy_init();
+    t->easy = reused ? m_idleEasy.takeLast() : curl().easyInit();
     CURL *e = t->easy;
     if (!reused) {
-        curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl().easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-        curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransport::writeCallback);
-        curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransport::headerCallback);
+        curl().easySetOpt(e, CURLOPT_NOSIGNAL, 1L);
+        curl().easySetOpt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easySetOpt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl().easySetOpt(e, CURLOPT_MAXREDIRS, 10L);
+        curl().easySetOpt(e, CURLOPT_WRITEFUNCTION, &HttpTransport::writeCallback);
+        curl().easySetOpt(e, CURLOPT_HEADERFUNCTION, &HttpTransport::headerCallback);
     }
-    curl().easy_setopt(e, CURLOPT_URL, request.url.constData());
-    curl().easy_setopt(e, CURLOPT_PRIVATE, t);
-    curl().easy_setopt(e, CURLOPT_WRITEDATA, t);
-    curl().easy_setopt(e, CURLOPT_HEADERDATA, t);
-    curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    curl().easySetOpt(e, CURLOPT_URL, request.url.constData());
+    curl().easySetOpt(e, CURLOPT_PRIVATE, t);
+    curl().easySetOpt(e, CURLOPT_WRITEDATA, t);
+    curl().easySetOpt(e, CURLOPT_HEADERDATA, t);
+    curl().easySetOpt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     const int limit =
         request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
-    curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, long(qMax(0, limit)));
-    curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
-    curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION,
-                       request.followRedirects && !request.sendOnce ? 1L : 0L);
-    curl().easy_setopt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
+    curl().easySetOpt(e, CURLOPT_TIMEOUT_MS, long(qMax(0, limit)));
+    curl().easySetOpt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
+    curl().easySetOpt(e, CURLOPT_FOLLOWLOCATION,
+                      request.followRedirects && !request.sendOnce ? 1L : 0L);
+    curl().easySetOpt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
     if (request.post) {
-        curl().easy_setopt(e, CURLOPT_POST, 1L);
+        curl().easySetOpt(e, CURLOPT_POST, 1L);
         // A send-once request is never resent (fresh connection, no
         // redirects): its body goes out with the headers, in one write.
-        curl().easy_setopt(e, CURLOPT_POSTFIELDS,
-                           request.sendOnce ? t->body.data.constData() : nullptr);
-        curl().easy_setopt(e, CURLOPT_READFUNCTION, &readBody);
-        curl().easy_setopt(e, CURLOPT_READDATA, &t->body);
-        curl().easy_setopt(e, CURLOPT_SEEKFUNCTION, &rewindBody);
-        curl().easy_setopt(e, CURLOPT_SEEKDATA, &t->body);
-        curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.data.size()));
+        curl().easySetOpt(e, CURLOPT_POSTFIELDS,
+                          request.sendOnce ? t->body.data.constData() : nullptr);
+        curl().easySetOpt(e, CURLOPT_READFUNCTION, &readBody);
+        curl().easySetOpt(e, CURLOPT_READDATA, &t->body);
+        curl().easySetOpt(e, CURLOPT_SEEKFUNCTION, &rewindBody);
+        curl().easySetOpt(e, CURLOPT_SEEKDATA, &t->body);
+        curl().easySetOpt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.data.size()));
         // No "Expect: 100-continue": it would cost a round trip on larger bodies.
-        t->headers = curl().slist_append(t->headers, "Expect:");
+        t->headers = curl().slistAppend(t->headers, "Expect:");
         if (!request.contentType.isEmpty())
-            t->headers = curl().slist_append(t->headers,
-                                             ("Content-Type: " + request.contentType).constData());
+            t->headers = curl().slistAppend(t->headers,
+                                            ("Content-Type: " + request.contentType).constData());
     } else {
-        curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl().easySetOpt(e, CURLOPT_HTTPGET, 1L);
     }
     if (const QByteArray cookie = headerSafe(request.cookie); !cookie.isEmpty())
-        t->headers = curl().slist_append(t->headers, ("Cookie: " + cookie).constData());
-    curl().easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+        t->headers = curl().slistAppend(t->headers, ("Cookie: " + cookie).constData());
+    curl().easySetOpt(e, CURLOPT_HTTPHEADER, t->headers);
     m_transfers.insert(t->id, t);
-    curl().multi_add_handle(multiOf(m_multi), e);
+    curl().multiAddHandle(multiOf(m_multi), e);
     return t->id;
 }
 
@@ -374,13 +374,13 @@ void HttpTransport::cancel(Id id)
 void HttpTransport::release(Transfer *t)
 {
     m_transfers.remove(t->id);
-    curl().multi_remove_handle(multiOf(m_multi), t->easy);
-    curl().slist_free_all(t->headers);
+    curl().multiRemoveHandle(multiOf(m_multi), t->easy);
+    curl().slistFreeAll(t->headers);
     // A handle is kept for the next exchange; a few are enough for bursts.
     if (m_idleEasy.size() < 256)
         m_idleEasy.append(t->easy);
     else
-        curl().easy_cleanup(t->easy);
+        curl().easyCleanup(t->easy);
     delete t;
 }
 
@@ -483,14 +483,14 @@ void HttpTransport::onKick()
 void HttpTransport::onSocketActivity(int fd, int event)
 {
     int running = 0;
-    curl().multi_socket_action(multiOf(m_multi), fd, event, &running);
+    curl().multiSocketAction(multiOf(m_multi), fd, event, &running);
     collectFinished();
 }
 
 void HttpTransport::onTimeout()
 {
     int running = 0;
-    curl().multi_socket_action(multiOf(m_multi), CURL_SOCKET_TIMEOUT, 0, &running);
+    curl().multiSocketAction(multiOf(m_multi), CURL_SOCKET_TIMEOUT, 0, &running);
     collectFinished();
 }
 
@@ -504,29 +504,29 @@ void HttpTransport::collectFinished()
     };
     std::vector<Done> finished;
     int left = 0;
-    while (CURLMsg *msg = curl().multi_info_read(multiOf(m_multi), &left)) {
+    while (CURLMsg *msg = curl().multiInfoRead(multiOf(m_multi), &left)) {
         if (msg->msg != CURLMSG_DONE)
             continue;
         Transfer *t = nullptr;
-        curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+        curl().easyGetInfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
         if (!t)
             continue;
         const CURLcode code = msg->data.result;
         long httpStatus = 0;
-        curl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &httpStatus);
+        curl().easyGetInfo(t->easy, CURLINFO_RESPONSE_CODE, &httpStatus);
         HttpResult &r = t->result;
         r.httpStatus = int(httpStatus);
         r.status = statusOf(code, t->tooLarge);
         if (code == CURLE_OPERATION_TIMEDOUT) {
             // Before the connection stood, the connect timeout struck.
             curl_off_t connectUs = 0;
-            curl().easy_getinfo(t->easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+            curl().easyGetInfo(t->easy, CURLINFO_CONNECT_TIME_T, &connectUs);
             r.status =
                 connectUs == 0 ? HttpResult::Status::ConnectTimeout : HttpResult::Status::TimedOut;
         }
         r.resent = t->body.rewound;
         if (code != CURLE_OK)
-            r.errorText = QString::fromUtf8(curl().easy_strerror(code));
+            r.errorText = QString::fromUtf8(curl().easyStrError(code));
         finished.push_back({std::move(t->done), t->context, t->hadContext, std::move(r)});
         release(t);
     }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace JsonRead {
+namespace JsonReader {
 
 QString text(const QJsonValue &v)
 {
@@ -130,4 +130,4 @@ std::optional<QJsonValue> replyD(const QString &reply)
     return o->value(QStringLiteral("d"));
 }
 
-} // namespace JsonRead
+} // namespace JsonReader

@@ -8,7 +8,7 @@
 
 // The forgiving way every reply of the service is read: a member may come as
 // a number or as the text of one, and a missing member is simply empty.
-namespace JsonRead {
+namespace JsonReader {
 
 // Text of a value: a string as is, a number in decimal, "true"/"false", an
 // object or array as its compact JSON text, and "" for null or missing.
@@ -35,4 +35,4 @@ std::optional<QJsonArray> parseArray(const QString &text);
 // JSON object.
 std::optional<QJsonValue> replyD(const QString &reply);
 
-} // namespace JsonRead
+} // namespace JsonReader

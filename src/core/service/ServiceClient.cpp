@@ -5,8 +5,8 @@
 #include "JsonReader.h"
 #include "ServiceCookieJar.h"
 #include "SessionKeeper.h"
-#include "core/settings/InterfaceLanguage.h"
 #include "core/hosts/HostFailover.h"
+#include "core/settings/InterfaceLanguage.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -22,10 +22,10 @@
 const QString UserSuffix = QStringLiteral("@1");
 const QString DefaultErrText = QStringLiteral("网络连接超时或服务器忙，请重新再试！");
 
-TCode *CodeClient = nullptr;
-tUserInfo UserInfo;
-QString HostUrl;
-QString SessionCookie;
+ServiceClient *serviceClient = nullptr;
+UserInfo currentUser;
+QString serviceBaseUrl;
+QString sessionCookie;
 
 namespace {
 
@@ -45,7 +45,7 @@ constexpr const char *CmdNames[CodeCmdCount] = {
 };
 static_assert(std::size(CmdNames) == CodeCmdCount);
 
-// Methods that only read; see CodeCmdResendSafe.
+// Methods that only read; see isResendSafe.
 const QSet<QString> &resendSafeMethods()
 {
     static const QSet<QString> names = {
@@ -67,9 +67,9 @@ const QSet<QString> &resendSafeMethods()
 }
 
 // The wait of a client without windows: a local event loop.
-class EventLoopWait : public TWaitUi {
+class EventLoopWait : public WaitUi {
 public:
-    int execWait() override { return preset ? preset : loop.exec(); }
+    int execWait() override { return m_preset ? m_preset : m_loop.exec(); }
     void finishWait() override { end(WaitCompleted); }
     void cancelWait() override { end(WaitCancelled); }
 
@@ -77,18 +77,18 @@ private:
     // An end asked for before the loop runs is kept, not lost.
     void end(int result)
     {
-        if (loop.isRunning())
-            loop.exit(result);
-        else if (!preset)
-            preset = result;
+        if (m_loop.isRunning())
+            m_loop.exit(result);
+        else if (!m_preset)
+            m_preset = result;
     }
-    QEventLoop loop;
-    int preset = 0;
+    QEventLoop m_loop;
+    int m_preset = 0;
 };
 
-TCode::WaitUiFactory &waitUiFactory()
+ServiceClient::WaitUiFactory &waitUiFactory()
 {
-    static TCode::WaitUiFactory factory;
+    static ServiceClient::WaitUiFactory factory;
     return factory;
 }
 
@@ -97,45 +97,45 @@ constexpr qint64 MaxImageBytes = 2 * 1024 * 1024;
 
 } // namespace
 
-QString CodeCmdName(CodeCmdType cmd)
+QString serviceMethodName(CodeCmdType cmd)
 {
     const int i = int(cmd);
     return i >= 0 && i < CodeCmdCount ? QString::fromLatin1(CmdNames[i]) : QString();
 }
 
-bool CodeCmdResendSafe(const QString &methodName)
+bool isResendSafe(const QString &methodName)
 {
     return resendSafeMethods().contains(methodName);
 }
 
-TCode::TCode(QObject *aform) : QObject(aform)
+ServiceClient::ServiceClient(QObject *parent) : QObject(parent)
 {
-    m_provinceList = std::make_unique<QList<TAreaRecord>>();
-    AreaList = m_provinceList.get();
+    m_provinceList = std::make_unique<QList<AreaRecord>>();
+    areaList = m_provinceList.get();
     cookieJar = new ServiceCookieJar(this);
-    GetBuf = new QBuffer(this);
-    GetBuf->open(QIODevice::ReadWrite);
+    downloadBuffer = new QBuffer(this);
+    downloadBuffer->open(QIODevice::ReadWrite);
 }
 
-TCode::~TCode()
+ServiceClient::~ServiceClient()
 {
     dropPending();
-    if (CodeClient == this)
-        CodeClient = nullptr;
+    if (serviceClient == this)
+        serviceClient = nullptr;
 }
 
-void TCode::setWaitUiFactory(WaitUiFactory factory)
+void ServiceClient::setWaitUiFactory(WaitUiFactory factory)
 {
     waitUiFactory() = std::move(factory);
 }
 
-void TCode::cancelWait()
+void ServiceClient::cancelWait()
 {
     if (m_waiting && m_waitUi)
         m_waitUi->cancelWait();
 }
 
-bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData)
+bool ServiceClient::request(CodeCmdType cmd, const QString &body)
 {
     // A second blocking request from inside the wait of the first (a timer,
     // a handler run by the wait's event loop) would take the first one's
@@ -144,31 +144,32 @@ bool TCode::Get(CodeCmdType pGetCmd, const QString &pSendData)
         return false;
     m_busy = true;
     m_refusedForSession = false;
-    const QString sentSession = aCookie;
-    Post(pGetCmd, pSendData);
-    bool done = WaitReply() == WaitCompleted;
+    const QString sentSession = loginCookie;
+    startPost(cmd, body);
+    bool done = waitForReply() == WaitCompleted;
     SessionKeeper *keeper = SessionKeeper::instance();
-    if (done && pGetCmd != CodeCmdType::CheckLogin) {
-        const bool notLoggedIn = IsNotLoggedInReply(CodeCmdName(pGetCmd), recvBuf);
+    if (done && cmd != CodeCmdType::CheckLogin) {
+        const bool notLoggedIn = isNotLoggedInReply(serviceMethodName(cmd), replyText);
         if (notLoggedIn && keeper->canRenew()) {
-            done = afterLostSession(pGetCmd, pSendData, sentSession);
+            done = afterLostSession(cmd, body, sentSession);
             m_refusedForSession = !done;
         } else if (notLoggedIn && keeper->isLost()) {
             m_refusedForSession = true;
             // Lost already (a poll met it first): this request did nothing,
             // and says so rather than "the outcome is not known".
-            CodeErrMsg = SessionKeeper::lostText();
+            errorMessage = SessionKeeper::lostText();
             done = false;
-        } else if (!recvBuf.isEmpty())
+        } else if (!replyText.isEmpty())
             keeper->noteAnswered(sentSession);
     }
     m_busy = false;
     return done;
 }
 
-bool TCode::afterLostSession(CodeCmdType cmd, const QString &data, const QString &sentSession)
+bool ServiceClient::afterLostSession(CodeCmdType cmd, const QString &data,
+                                     const QString &sentSession)
 {
-    const QString lostReply = recvBuf;
+    const QString lostReply = replyText;
     // The same login again as the background's (one at a time, no cookie
     // sent), waited for here. A wait given up leaves that login running.
     auto result = std::make_shared<std::optional<bool>>();
@@ -187,84 +188,84 @@ bool TCode::afterLostSession(CodeCmdType cmd, const QString &data, const QString
                 m_waitUi->finishWait();
         },
         true);
-    const bool waited = WaitReply() == WaitCompleted;
+    const bool waited = waitForReply() == WaitCompleted;
     m_renewWait.reset();
-    recvBuf = lostReply;
+    replyText = lostReply;
     if (!waited || !result->has_value())
         return false;
     if (!**result) {
         // Refused: the session is lost. Otherwise no answer: the session
         // may still be had later; nothing is known.
         if (!keeper->canRenew())
-            CodeErrMsg = SessionKeeper::lostText();
+            errorMessage = SessionKeeper::lostText();
         return false;
     }
     // A method that rents, releases, sends or moves money is never sent
     // again by itself: the user does it once more.
-    if (!CodeCmdResendSafe(CodeCmdName(cmd))) {
-        CodeErrMsg = QStringLiteral("登录已超时，已自动重新登录，请再操作一次！");
+    if (!isResendSafe(serviceMethodName(cmd))) {
+        errorMessage = QStringLiteral("登录已超时，已自动重新登录，请再操作一次！");
         return false;
     }
-    const QString session = aCookie;
-    Post(cmd, data);
-    const bool done = WaitReply() == WaitCompleted;
-    if (done && !recvBuf.isEmpty() && !IsNotLoggedInReply(CodeCmdName(cmd), recvBuf))
+    const QString session = loginCookie;
+    startPost(cmd, data);
+    const bool done = waitForReply() == WaitCompleted;
+    if (done && !replyText.isEmpty() && !isNotLoggedInReply(serviceMethodName(cmd), replyText))
         keeper->noteAnswered(session);
     return done;
 }
 
-void TCode::endSession()
+void ServiceClient::endSession()
 {
-    for (const QNetworkCookie &c : cookieJar->cookiesForUrl(QUrl(fHost)))
+    for (const QNetworkCookie &c : cookieJar->cookiesForUrl(QUrl(m_host)))
         cookieJar->deleteCookie(c);
-    aCookie.clear();
+    loginCookie.clear();
     lastSetCookie.clear();
 }
 
-void TCode::adoptSession(const QString &setCookie)
+void ServiceClient::adoptSession(const QString &setCookie)
 {
-    aCookie = setCookie;
-    cookieJar->setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie.toUtf8()), QUrl(fHost));
+    loginCookie = setCookie;
+    cookieJar->setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie.toUtf8()), QUrl(m_host));
 }
 
-QBuffer *TCode::Get(const QString &url)
+QBuffer *ServiceClient::request(const QString &url)
 {
     if (m_busy)
         return nullptr;
     m_busy = true;
-    _Get(url);
-    const bool done = WaitReply() == WaitCompleted;
+    startGet(url);
+    const bool done = waitForReply() == WaitCompleted;
     m_busy = false;
-    return done ? GetBuf : nullptr;
+    return done ? downloadBuffer : nullptr;
 }
 
-QBuffer *TCode::GetVaildCode()
+QBuffer *ServiceClient::fetchCaptcha()
 {
     m_lastTicket = int(QRandomGenerator::global()->bounded(1, 1000));
     const QString url =
-        fHost + QStringLiteral("ashx/imgChar.ashx?t=") + QString::number(m_lastTicket);
-    QBuffer *buf = Get(url);
+        m_host + QStringLiteral("ashx/imgChar.ashx?t=") + QString::number(m_lastTicket);
+    QBuffer *buf = request(url);
     if (!buf || buf->data().isEmpty())
         return nullptr;
     buf->seek(0);
     return buf;
 }
 
-void TCode::Post(CodeCmdType cmd, const QString &data)
+void ServiceClient::startPost(CodeCmdType cmd, const QString &data)
 {
-    recvBuf.clear();
-    PostUrl = fHost + QStringLiteral("webservice.asmx/") + CodeCmdName(cmd);
+    replyText.clear();
+    postUrl = m_host + QStringLiteral("webservice.asmx/") + serviceMethodName(cmd);
     HttpRequest req;
-    req.url = QUrl(PostUrl).toEncoded();
+    req.url = QUrl(postUrl).toEncoded();
     req.post = true;
     req.body = data.toUtf8();
     req.contentType = QByteArrayLiteral("application/json;charset=utf-8");
-    req.sendOnce = !CodeCmdResendSafe(CodeCmdName(cmd));
+    req.sendOnce = !isResendSafe(serviceMethodName(cmd));
     req.maxBytes = HttpSupport::MaxReplyBytes;
     startExchange(std::move(req), false);
 }
 
-void TCode::_Get(const QString &url)
+void ServiceClient::startGet(const QString &url)
 {
     HttpRequest req;
     req.url = QUrl(url).toEncoded();
@@ -272,7 +273,7 @@ void TCode::_Get(const QString &url)
     startExchange(std::move(req), true);
 }
 
-void TCode::startExchange(HttpRequest request, bool isGet)
+void ServiceClient::startExchange(HttpRequest request, bool isGet)
 {
     // Only one blocking exchange is current; an earlier one that is still
     // running was cancelled and must not end this wait.
@@ -296,7 +297,7 @@ void TCode::startExchange(HttpRequest request, bool isGet)
         });
 }
 
-void TCode::dropPending()
+void ServiceClient::dropPending()
 {
     if (m_pending) {
         HttpTransport::instance()->cancel(m_pending);
@@ -304,19 +305,19 @@ void TCode::dropPending()
     }
 }
 
-void TCode::completeExchange(const HttpResult &reply, bool isGet)
+void ServiceClient::completeExchange(const HttpResult &reply, bool isGet)
 {
     if (isGet) {
         // A new image replaces the old one whole; a failed fetch keeps the
         // earlier image.
         if (reply.status == HttpResult::Status::Ok && reply.httpStatus < 300)
-            GetBuf->buffer() = reply.body;
-        GetBuf->seek(0);
+            downloadBuffer->buffer() = reply.body;
+        downloadBuffer->seek(0);
     } else {
-        recvBuf = reply.text();
+        replyText = reply.text();
         lastSetCookie = reply.firstSetCookie();
         // Only reported: the request is not sent again on another host.
-        HostFailover::report(PostUrl, !recvBuf.isEmpty(),
+        HostFailover::report(postUrl, !replyText.isEmpty(),
                              reply.status == HttpResult::Status::ConnectFailed);
     }
     m_completed = true;
@@ -324,12 +325,12 @@ void TCode::completeExchange(const HttpResult &reply, bool isGet)
         m_waitUi->finishWait();
 }
 
-int TCode::WaitReply()
+int ServiceClient::waitForReply()
 {
     if (m_completed)
         return WaitCompleted;
     auto &factory = waitUiFactory();
-    std::unique_ptr<TWaitUi> fallback;
+    std::unique_ptr<WaitUi> fallback;
     m_waitUi = factory ? factory() : nullptr;
     if (!m_waitUi) {
         fallback = std::make_unique<EventLoopWait>();
@@ -350,7 +351,7 @@ int TCode::WaitReply()
 
 // ---- operations ------------------------------------------------------------
 
-QString GetUserText(int kind, qint64 value)
+QString accountCodeText(int kind, qint64 value)
 {
     if (kind == 0) {
         switch (value) {
@@ -392,54 +393,55 @@ struct StatusRow {
 // through the table. A status not in the table gets `otherText`, or keeps the
 // initial text when that is null; no reply or an unreadable one keeps the
 // initial text.
-bool postForStatus(TCode &client, CodeCmdType cmd, const QString &body, StatusAs how,
+bool postForStatus(ServiceClient &client, CodeCmdType cmd, const QString &body, StatusAs how,
                    std::initializer_list<StatusRow> table, const char *otherText = nullptr,
                    const QString &initialText = DefaultErrText)
 {
-    client.CodeErrMsg = initialText;
-    if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
+    client.errorMessage = initialText;
+    if (!client.request(cmd, body) || client.replyText.isEmpty())
         return false;
-    const auto d = JsonRead::replyD(client.recvBuf);
+    const auto d = JsonReader::replyD(client.replyText);
     if (!d || d->isUndefined())
         return false;
     const QString status =
-        how == StatusAs::Integer ? QString::number(JsonRead::integer(*d)) : JsonRead::text(*d);
+        how == StatusAs::Integer ? QString::number(JsonReader::integer(*d)) : JsonReader::text(*d);
     for (const StatusRow &row : table) {
         if (status != QLatin1String(row.status))
             continue;
         if (!row.text)
             return true;
-        client.CodeErrMsg = QString::fromUtf8(row.text);
+        client.errorMessage = QString::fromUtf8(row.text);
         return false;
     }
     if (otherText)
-        client.CodeErrMsg = QString::fromUtf8(otherText);
+        client.errorMessage = QString::fromUtf8(otherText);
     return false;
 }
 
 // Posts and reads "d" as a text holding a JSON object; empty when no reply
 // came or "d" is not such a text (the not-logged-in "0" included).
-std::optional<QJsonObject> postForObject(TCode &client, CodeCmdType cmd, const QString &body)
+std::optional<QJsonObject> postForObject(ServiceClient &client, CodeCmdType cmd,
+                                         const QString &body)
 {
-    if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
+    if (!client.request(cmd, body) || client.replyText.isEmpty())
         return std::nullopt;
-    const auto d = JsonRead::replyD(client.recvBuf);
+    const auto d = JsonReader::replyD(client.replyText);
     if (!d)
         return std::nullopt;
-    return JsonRead::parseObject(JsonRead::text(*d));
+    return JsonReader::parseObject(JsonReader::text(*d));
 }
 
 // The common shape of the list operations: the list is emptied before the
 // request, so a failed request leaves no rows of an earlier one behind.
 template <class R>
-tListRecord<R> postForList(TCode &client, CodeCmdType cmd, const QString &body, QList<R> &list,
-                           ListShape shape = ListShape::TotalAndData)
+ListResult<R> postForList(ServiceClient &client, CodeCmdType cmd, const QString &body,
+                          QList<R> &list, ListShape shape = ListShape::TotalAndData)
 {
     list.clear();
-    client.CodeErrMsg = DefaultErrText;
-    if (!client.Get(cmd, body) || client.recvBuf.isEmpty())
+    client.errorMessage = DefaultErrText;
+    if (!client.request(cmd, body) || client.replyText.isEmpty())
         return {};
-    return ReadListReply(client.recvBuf, list, client.CodeErrMsg, shape);
+    return readListReply(client.replyText, list, client.errorMessage, shape);
 }
 
 // Removes leading and trailing blanks and control characters.
@@ -484,139 +486,140 @@ QString paidTimeText(qint64 secs)
 
 } // namespace
 
-bool TCode::Login(const QString &Uname, const QString &pwd)
+bool ServiceClient::login(const QString &userName, const QString &password)
 {
     // A new login starts without the previous session: its cookie must not
-    // go out with another account's login. aCookie itself keeps its earlier
+    // go out with another account's login. loginCookie itself keeps its earlier
     // value until a login succeeds, as its readers expect.
-    const QString earlier = aCookie;
+    const QString earlier = loginCookie;
     endSession();
-    aCookie = earlier;
-    const QString body =
-        MembersBody({{"name", Uname + UserSuffix}, {"pwd", pwd}, {"Sign", QStringLiteral("0")}});
+    loginCookie = earlier;
+    const QString body = membersBody(
+        {{"name", userName + UserSuffix}, {"pwd", password}, {"Sign", QStringLiteral("0")}});
     const bool ok = postForStatus(*this, CodeCmdType::CheckLogin, body, StatusAs::Integer,
                                   {{"1", nullptr}}, nullptr, QStringLiteral("用户登陆失败！"));
     if (ok) {
-        aCookie = lastSetCookie;
-        SessionKeeper::instance()->setCredentials(Uname, pwd, this);
-    } else if (!recvBuf.isEmpty())
-        CodeErrMsg = QStringLiteral("用户名或密码错误！");
+        loginCookie = lastSetCookie;
+        SessionKeeper::instance()->setCredentials(userName, password, this);
+    } else if (!replyText.isEmpty())
+        errorMessage = QStringLiteral("用户名或密码错误！");
     return ok;
 }
 
-bool TCode::CheckNames(const QString &aName)
+bool ServiceClient::isUserNameFree(const QString &name)
 {
     return postForStatus(*this, CodeCmdType::CheckName,
-                         MembersBody({{"username", aName + UserSuffix}}), StatusAs::Integer,
+                         membersBody({{"username", name + UserSuffix}}), StatusAs::Integer,
                          {{"1", nullptr}}, nullptr, QStringLiteral("用户已存在！"));
 }
 
-bool TCode::RegUser(const tRegInfo &pinfo)
+bool ServiceClient::registerUser(const RegistrationParams &info)
 {
-    return postForStatus(*this, CodeCmdType::UserRegiste, RecordToJson(pinfo), StatusAs::Text,
+    return postForStatus(*this, CodeCmdType::UserRegiste, recordToJson(info), StatusAs::Text,
                          {{"1", nullptr}, {"-4", "验证码错误！"}}, "注册信息错误，请检查并更正！");
 }
 
-bool TCode::ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pwdtype)
+bool ServiceClient::changePassword(const QString &newPassword, const QString &oldPassword,
+                                   qint32 passwordKind)
 {
-    CodeErrMsg = DefaultErrText;
-    if (pwdtype != 0 && pwdtype != 1)
+    errorMessage = DefaultErrText;
+    if (passwordKind != 0 && passwordKind != 1)
         return false;
-    const QString newPwd = trimControls(aNewPwd);
-    const QString oldPwd = trimControls(aOldPwd);
-    const QString body = pwdtype == 0 ? MembersBody({{"NewPwd", newPwd}, {"OldPwd", oldPwd}})
-                                      : MembersBody({{"NP", newPwd}, {"OP", oldPwd}});
-    return postForStatus(*this, pwdtype == 0 ? CodeCmdType::ChangePwd : CodeCmdType::Changesp, body,
-                         StatusAs::Text, {{"true", nullptr}, {"-1", "旧密码错误！"}},
+    const QString newPwd = trimControls(newPassword);
+    const QString oldPwd = trimControls(oldPassword);
+    const QString body = passwordKind == 0 ? membersBody({{"NewPwd", newPwd}, {"OldPwd", oldPwd}})
+                                           : membersBody({{"NP", newPwd}, {"OP", oldPwd}});
+    return postForStatus(*this, passwordKind == 0 ? CodeCmdType::ChangePwd : CodeCmdType::Changesp,
+                         body, StatusAs::Text, {{"true", nullptr}, {"-1", "旧密码错误！"}},
                          "修改密码失败！");
 }
 
-bool TCode::ChangeUserInfo(const tChangeInfo &aInfo)
+bool ServiceClient::changeUserInfo(const ChangeUserInfoParams &info)
 {
-    return postForStatus(*this, CodeCmdType::ChangeInfo, RecordToJson(aInfo), StatusAs::Integer,
+    return postForStatus(*this, CodeCmdType::ChangeInfo, recordToJson(info), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "修改失败！"},
                           {"-3", "安全密码不正确！"},
                           {"-4", "验证码不正确！"}});
 }
 
-tUserInfo TCode::GetUserInfos()
+UserInfo ServiceClient::fetchUserInfo()
 {
-    CodeErrMsg = QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！");
-    if (!Get(CodeCmdType::GetUserInfo, QString()) || recvBuf.isEmpty())
+    errorMessage = QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！");
+    if (!request(CodeCmdType::GetUserInfo, QString()) || replyText.isEmpty())
         return {};
-    CodeErrMsg = QStringLiteral("用户还没有登陆，请先登陆！");
-    return ReadUserInfoReply(recvBuf).value_or(tUserInfo());
+    errorMessage = QStringLiteral("用户还没有登陆，请先登陆！");
+    return readUserInfoReply(replyText).value_or(UserInfo());
 }
 
-std::optional<tUserInfo> ReadUserInfoReply(const QString &reply)
+std::optional<UserInfo> readUserInfoReply(const QString &reply)
 {
     // In every form the service has for it ("0", {"code":-10}); read as an
     // account it would show empty figures and the state of Type 0.
-    if (IsNotLoggedInReply(QStringLiteral("GetUserInfo"), reply))
+    if (isNotLoggedInReply(QStringLiteral("GetUserInfo"), reply))
         return std::nullopt;
-    const auto d = JsonRead::replyD(reply);
+    const auto d = JsonReader::replyD(reply);
     if (!d)
         return std::nullopt;
-    const auto o = JsonRead::parseObject(JsonRead::text(*d));
+    const auto o = JsonReader::parseObject(JsonReader::text(*d));
     if (!o || o->isEmpty())
         return std::nullopt;
-    tUserInfo info;
-    info.Money = JsonRead::text(*o, QStringLiteral("Money"));
-    info.LockMoney = JsonRead::text(*o, QStringLiteral("LockMoney"));
-    info.VipLevel = JsonRead::text(*o, QStringLiteral("MyLevel"));
-    info.VipJiFeng = JsonRead::text(*o, QStringLiteral("Point"));
-    info.MaxMobNum = JsonRead::text(*o, QStringLiteral("PhoneNum"));
-    info.QQNum = JsonRead::text(*o, QStringLiteral("QQ"));
-    info.Email = JsonRead::text(*o, QStringLiteral("EMail"));
-    info.MobNum = JsonRead::text(*o, QStringLiteral("Phone"));
-    info.fMoney = JsonRead::text(*o, QStringLiteral("KCredit"));
-    info.UserType = GetUserText(0, JsonRead::integer(*o, QStringLiteral("UserType")));
-    info.UserStatu = GetUserText(1, JsonRead::integer(*o, QStringLiteral("Type")));
+    UserInfo info;
+    info.money = JsonReader::text(*o, QStringLiteral("Money"));
+    info.lockMoney = JsonReader::text(*o, QStringLiteral("LockMoney"));
+    info.vipLevel = JsonReader::text(*o, QStringLiteral("MyLevel"));
+    info.vipPoints = JsonReader::text(*o, QStringLiteral("Point"));
+    info.maxNumbers = JsonReader::text(*o, QStringLiteral("PhoneNum"));
+    info.qq = JsonReader::text(*o, QStringLiteral("QQ"));
+    info.email = JsonReader::text(*o, QStringLiteral("EMail"));
+    info.mobileNumber = JsonReader::text(*o, QStringLiteral("Phone"));
+    info.commission = JsonReader::text(*o, QStringLiteral("KCredit"));
+    info.userType = accountCodeText(0, JsonReader::integer(*o, QStringLiteral("UserType")));
+    info.userState = accountCodeText(1, JsonReader::integer(*o, QStringLiteral("Type")));
     return info;
 }
 
-tPayInfo TCode::GetPays(const QString &stype)
+PayInfo ServiceClient::fetchPayInfo(const QString &payType)
 {
-    tPayInfo info;
-    CodeErrMsg = DefaultErrText;
-    const auto o = postForObject(*this, CodeCmdType::GetPayInfo, MembersBody({{"stype", stype}}));
+    PayInfo info;
+    errorMessage = DefaultErrText;
+    const auto o = postForObject(*this, CodeCmdType::GetPayInfo, membersBody({{"stype", payType}}));
     if (!o)
         return info;
     info.isGet = true;
-    info.PayAli = JsonRead::text(*o, QStringLiteral("alipay"));
-    info.PayQQ = JsonRead::text(*o, QStringLiteral("cft"));
+    info.alipayAccount = JsonReader::text(*o, QStringLiteral("alipay"));
+    info.tenpayAccount = JsonReader::text(*o, QStringLiteral("cft"));
     return info;
 }
 
-bool TCode::OnLinePay(const tPayParam &aParam)
+bool ServiceClient::recharge(const RechargeParams &param)
 {
-    CodeErrMsg = DefaultErrText;
-    const auto o = postForObject(*this, CodeCmdType::Recharge, RecordToJson(aParam));
+    errorMessage = DefaultErrText;
+    const auto o = postForObject(*this, CodeCmdType::Recharge, recordToJson(param));
     if (!o)
         return false;
-    const QString credit = JsonRead::text(*o, QStringLiteral("credit"));
-    switch (JsonRead::integer(*o, QStringLiteral("code"))) {
+    const QString credit = JsonReader::text(*o, QStringLiteral("credit"));
+    switch (JsonReader::integer(*o, QStringLiteral("code"))) {
     case 1:
-        CodeErrMsg = credit;
+        errorMessage = credit;
         return true;
     case 0:
-        CodeErrMsg = QStringLiteral("没有查询到订单号，请点击充值按钮重试！");
+        errorMessage = QStringLiteral("没有查询到订单号，请点击充值按钮重试！");
         return false;
     case -2:
-        CodeErrMsg = QStringLiteral("该订单号已被充值过：\r\n充值金额：") + credit +
-                     QStringLiteral("\r\n") + QStringLiteral("充值时间：") +
-                     paidTimeText(JsonRead::integer(*o, QStringLiteral("time")));
+        errorMessage = QStringLiteral("该订单号已被充值过：\r\n充值金额：") + credit +
+                       QStringLiteral("\r\n") + QStringLiteral("充值时间：") +
+                       paidTimeText(JsonReader::integer(*o, QStringLiteral("time")));
         return false;
     default:
-        CodeErrMsg = QStringLiteral("充值失败！！");
+        errorMessage = QStringLiteral("充值失败！！");
         return false;
     }
 }
 
-bool TCode::PayToUser(const tPayUserParam &aParam)
+bool ServiceClient::transferToUser(const TransferParams &param)
 {
-    return postForStatus(*this, CodeCmdType::PayToUsers, RecordToJson(aParam), StatusAs::Integer,
+    return postForStatus(*this, CodeCmdType::PayToUsers, recordToJson(param), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-2", "未登录"},
                           {"-3", "不能转给自己"},
@@ -629,9 +632,9 @@ bool TCode::PayToUser(const tPayUserParam &aParam)
                           {"-10", "余额不足"}});
 }
 
-bool TCode::GetMyMoney(const tGetMoneyInfo &aParam)
+bool ServiceClient::requestWithdrawal(const WithdrawalParams &param)
 {
-    return postForStatus(*this, CodeCmdType::Add_WithDraw, RecordToJson(aParam), StatusAs::Integer,
+    return postForStatus(*this, CodeCmdType::Add_WithDraw, recordToJson(param), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "提交失败！"},
                           {"-2", "提交失败!非卡商...."},
@@ -642,12 +645,12 @@ bool TCode::GetMyMoney(const tGetMoneyInfo &aParam)
                           {"-100", "您今天已经申请过一次提现了.."}});
 }
 
-bool TCode::fMoneytoCost(const QString &fMoney)
+bool ServiceClient::moveCommissionToBalance(const QString &commission)
 {
-    CodeErrMsg = DefaultErrText;
-    if (fMoney.isEmpty())
+    errorMessage = DefaultErrText;
+    if (commission.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::AddToCost, MembersBody({{"Money", fMoney}}),
+    return postForStatus(*this, CodeCmdType::AddToCost, membersBody({{"Money", commission}}),
                          StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "提交失败！"},
@@ -656,19 +659,20 @@ bool TCode::fMoneytoCost(const QString &fMoney)
                           {"-4", "最低50起才能提现！"}});
 }
 
-tListRecord<TMoneyRecord> TCode::GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam)
+ListResult<MoneyRecord> ServiceClient::fetchMoneyRecords(CodeCmdType cmd,
+                                                         const PageQueryParams &param)
 {
-    return postForList(*this, aCmd, RecordToJson(aParam), MoneyList);
+    return postForList(*this, cmd, recordToJson(param), moneyRecordList);
 }
 
-tRentResult TCode::GetMobNum(const tGetMobParam &aParam)
+RentResult ServiceClient::rentNumbers(const RentParams &param)
 {
-    tRentResult result;
-    CodeErrMsg = DefaultErrText;
-    result.error = CodeErrMsg;
-    const auto o = postForObject(*this, CodeCmdType::GetMobileNum, RecordToJson(aParam));
+    RentResult result;
+    errorMessage = DefaultErrText;
+    result.error = errorMessage;
+    const auto o = postForObject(*this, CodeCmdType::GetMobileNum, recordToJson(param));
     if (!o) {
-        result.error = CodeErrMsg;
+        result.error = errorMessage;
         // Refused for the session: nothing was rented, whatever else is known.
         if (refusedForSession())
             result.status = RentStatus::Refused;
@@ -686,17 +690,17 @@ tRentResult TCode::GetMobNum(const tGetMobParam &aParam)
         {-9, QStringLiteral("当前号码已被占用，请稍后再试！")},
     };
     // Without a code nothing says numbers were rented.
-    const auto code = JsonRead::integerIf(*o, QStringLiteral("code"));
+    const auto code = JsonReader::integerIf(*o, QStringLiteral("code"));
     if (!code)
         return result;
     if (*code != 0) {
-        CodeErrMsg = messages.value(*code, CodeErrMsg);
-        result.error = CodeErrMsg;
+        errorMessage = messages.value(*code, errorMessage);
+        result.error = errorMessage;
         result.status = *code == -8 ? RentStatus::LowBalance : RentStatus::Refused;
         return result;
     }
     // A stray ";" in the list must not make a number of nothing.
-    for (const QString &n : JsonRead::text(*o, QStringLiteral("data")).split(QLatin1Char(';')))
+    for (const QString &n : JsonReader::text(*o, QStringLiteral("data")).split(QLatin1Char(';')))
         if (!n.trimmed().isEmpty())
             result.numbers.append(n.trimmed());
     if (result.numbers.isEmpty()) {
@@ -704,41 +708,41 @@ tRentResult TCode::GetMobNum(const tGetMobParam &aParam)
         return result;
     }
     result.status = RentStatus::Rented;
-    result.money = JsonRead::text(*o, QStringLiteral("money"));
-    result.lockMoney = JsonRead::text(*o, QStringLiteral("lockmoney"));
+    result.money = JsonReader::text(*o, QStringLiteral("money"));
+    result.lockMoney = JsonReader::text(*o, QStringLiteral("lockmoney"));
     return result;
 }
 
-tUserInfo TCode::RelaseMob(const QString &aMobil)
+UserInfo ServiceClient::releaseNumber(const QString &number)
 {
-    tUserInfo info;
-    CodeErrMsg = DefaultErrText;
-    const auto o = postForObject(*this, CodeCmdType::DisposeNum, MembersBody({{"mobile", aMobil}}));
+    UserInfo info;
+    errorMessage = DefaultErrText;
+    const auto o = postForObject(*this, CodeCmdType::DisposeNum, membersBody({{"mobile", number}}));
     if (!o)
         return info;
     // Without a code nothing says the number was released.
-    if (JsonRead::integerIf(*o, QStringLiteral("code")).value_or(-1) != 0) {
-        CodeErrMsg = QStringLiteral("释放号码失败！");
+    if (JsonReader::integerIf(*o, QStringLiteral("code")).value_or(-1) != 0) {
+        errorMessage = QStringLiteral("释放号码失败！");
         return info;
     }
-    info.Money = JsonRead::text(*o, QStringLiteral("money"));
-    info.LockMoney = JsonRead::text(*o, QStringLiteral("lockmoney"));
-    info.IsDispoe = true;
+    info.money = JsonReader::text(*o, QStringLiteral("money"));
+    info.lockMoney = JsonReader::text(*o, QStringLiteral("lockmoney"));
+    info.released = true;
     return info;
 }
 
-bool TCode::AddBlack(const QString &pid, const QString &MobNum)
+bool ServiceClient::blacklistNumber(const QString &id, const QString &mobileNumber)
 {
     return postForStatus(*this, CodeCmdType::BlackList,
-                         MembersBody({{"PID", pid}, {"Num", MobNum}}), StatusAs::Integer,
+                         membersBody({{"PID", id}, {"Num", mobileNumber}}), StatusAs::Integer,
                          {{"1", nullptr}, {"0", "用户权限不够！"}, {"2", "该号码已经加入黑名单！"}},
                          "拉黑失败！");
 }
 
-tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype)
+ListResult<AreaRecord> ServiceClient::fetchAreas(const QString &provinceNo, qint32 kind)
 {
-    QList<TAreaRecord> *target = AreaList;
-    if (itype == 0) {
+    QList<AreaRecord> *target = areaList;
+    if (kind == 0) {
         // The current list becomes the province list; when that is the list
         // of a city query, the previous province list is let go.
         if (target == m_cityList.get())
@@ -746,91 +750,91 @@ tListRecord<TAreaRecord> TCode::GetArea(const QString &aPno, qint32 itype)
     } else {
         // A fresh list, allocated before the last city list is let go, so it
         // is never the same object as a list handed out before.
-        auto fresh = std::make_unique<QList<TAreaRecord>>();
+        auto fresh = std::make_unique<QList<AreaRecord>>();
         target = fresh.get();
         m_cityList = std::move(fresh);
     }
-    AreaList = target;
-    return postForList(*this, itype == 0 ? CodeCmdType::GetProvince : CodeCmdType::GetCity,
-                       MembersBody({{"Pno", aPno}}), *target, ListShape::BareArray);
+    areaList = target;
+    return postForList(*this, kind == 0 ? CodeCmdType::GetProvince : CodeCmdType::GetCity,
+                       membersBody({{"Pno", provinceNo}}), *target, ListShape::BareArray);
 }
 
-tListRecord<tProRecord> TCode::GetFavList(const tFavParam &pparam)
+ListResult<ProjectRecord> ServiceClient::fetchProjects(const ProjectListParams &param)
 {
-    return postForList(*this, CodeCmdType::GetPros_User, RecordToJson(pparam), publist);
+    return postForList(*this, CodeCmdType::GetPros_User, recordToJson(param), projectList);
 }
 
-bool TCode::FavPro(const QString &pid)
+bool ServiceClient::addFavoriteProject(const QString &id)
 {
-    CodeErrMsg = DefaultErrText;
-    if (pid.isEmpty())
+    errorMessage = DefaultErrText;
+    if (id.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::CollePro, MembersBody({{"PID", pid}}),
+    return postForStatus(*this, CodeCmdType::CollePro, membersBody({{"PID", id}}),
                          StatusAs::Integer, {{"1", nullptr}}, "收藏项目失败！");
 }
 
-bool TCode::DelPro(const QString &pid)
+bool ServiceClient::removeFavoriteProject(const QString &id)
 {
-    CodeErrMsg = DefaultErrText;
-    if (pid.isEmpty())
+    errorMessage = DefaultErrText;
+    if (id.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::DelMyPro, MembersBody({{"PID", pid}}),
+    return postForStatus(*this, CodeCmdType::DelMyPro, membersBody({{"PID", id}}),
                          StatusAs::Integer, {{"1", nullptr}}, "取消收藏失败！");
 }
 
-bool TCode::AddPJ(const TAddProParam &ProParam)
+bool ServiceClient::applyForProject(const ProjectApplicationParams &param)
 {
-    return postForStatus(*this, CodeCmdType::Add_Project, RecordToJson(ProParam), StatusAs::Integer,
+    return postForStatus(*this, CodeCmdType::Add_Project, recordToJson(param), StatusAs::Integer,
                          {{"1", nullptr}, {"-3", "项目已存在，可在项目管理里面搜索项目并收藏!"}},
                          "申请失败！");
 }
 
-bool TCode::AddMyPj(const TAddMyProParam &proParam)
+bool ServiceClient::addIntegrationProject(const IntegrationProjectParams &param)
 {
-    return postForStatus(*this, CodeCmdType::Add_AdjPro, RecordToJson(proParam), StatusAs::Text,
+    return postForStatus(*this, CodeCmdType::Add_AdjPro, recordToJson(param), StatusAs::Text,
                          {{"1", nullptr}, {"-1", "项目ID不存在！"}, {"-3", "参数错误！"}},
                          "申请失败！");
 }
 
-bool TCode::AddAdj(const QString &pid)
+bool ServiceClient::joinIntegration(const QString &id)
 {
-    return postForStatus(*this, CodeCmdType::AddPubAdj, MembersBody({{"selid", pid}}),
+    return postForStatus(*this, CodeCmdType::AddPubAdj, membersBody({{"selid", id}}),
                          StatusAs::Integer, {{"1", nullptr}, {"-1", "不能加入自己创建的链接！"}});
 }
 
-bool TCode::DelAdj(const QString &pid)
+bool ServiceClient::deleteIntegration(const QString &id)
 {
-    CodeErrMsg = DefaultErrText;
-    if (pid.isEmpty())
+    errorMessage = DefaultErrText;
+    if (id.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::DelAdjRecord, MembersBody({{"selid", pid}}),
+    return postForStatus(*this, CodeCmdType::DelAdjRecord, membersBody({{"selid", id}}),
                          StatusAs::Integer, {{"1", nullptr}}, "删除对接失败！");
 }
 
-bool TCode::EditMyAdj(const tEditParam &aParam)
+bool ServiceClient::editIntegration(const EditIntegrationParams &param)
 {
-    return postForStatus(*this, CodeCmdType::EditAdjPro, RecordToJson(aParam), StatusAs::Integer,
+    return postForStatus(*this, CodeCmdType::EditAdjPro, recordToJson(param), StatusAs::Integer,
                          {{"1", nullptr},
                           {"-1", "用户对接KEY已被占用"},
                           {"-2", "卡商对接KEY已被占用"},
                           {"-3", "卡商对接KEY或卡商对接KEY已被占用"}});
 }
 
-bool TCode::ExitMyAdj(const QString &pid)
+bool ServiceClient::leaveIntegration(const QString &id)
 {
-    CodeErrMsg = DefaultErrText;
-    if (pid.isEmpty())
+    errorMessage = DefaultErrText;
+    if (id.isEmpty())
         return false;
-    return postForStatus(*this, CodeCmdType::DelMyAdj, MembersBody({{"selid", pid}}),
+    return postForStatus(*this, CodeCmdType::DelMyAdj, membersBody({{"selid", id}}),
                          StatusAs::Integer, {{"1", nullptr}}, "退出对接失败！");
 }
 
-tListRecord<TAdjRecord> TCode::GetAdjList(const TGetAdjParam &aParam)
+ListResult<IntegrationRecord> ServiceClient::fetchIntegrations(const PageQueryParams &param)
 {
-    return postForList(*this, CodeCmdType::GetAdjPros, RecordToJson(aParam), AdjList);
+    return postForList(*this, CodeCmdType::GetAdjPros, recordToJson(param), integrationList);
 }
 
-tListRecord<TAdjRecord> TCode::GetMyAdjList(const TGetAdjParam &aParam)
+ListResult<IntegrationRecord> ServiceClient::fetchMyIntegrations(const PageQueryParams &param)
 {
-    return postForList(*this, CodeCmdType::GetMyAdj, RecordToJson(aParam), AdjList);
+    return postForList(*this, CodeCmdType::GetMyAdj, recordToJson(param), integrationList);
 }

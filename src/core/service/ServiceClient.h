@@ -81,12 +81,12 @@ enum class CodeCmdType {
 constexpr int CodeCmdCount = 58;
 
 // The method name of a command, as it stands in the URL.
-QString CodeCmdName(CodeCmdType cmd);
+QString serviceMethodName(CodeCmdType cmd);
 
 // True for the methods that only read (lists, figures, SMS polls): sending
 // one twice does no harm. Every other method rents, releases, sends or
 // changes something and must reach the service at most once.
-bool CodeCmdResendSafe(const QString &methodName);
+bool isResendSafe(const QString &methodName);
 
 // Appended to the user's own account name in every request that names it.
 extern const QString UserSuffix;
@@ -95,36 +95,36 @@ extern const QString DefaultErrText;
 
 // The logged-in user's account state. Operations that return one fill only
 // the fields they name; the rest stay empty.
-struct tUserInfo {
-    QString UserName;       // login name as typed, without UserSuffix
-    QString PassWord;       // login password as typed
-    bool autoLogin = false; // log in automatically at start-up
-    bool rePwd = false;     // remember the password
-    bool IsDispoe = false;  // set by RelaseMob: the number was released
-    QString SafePwd;
-    QString VipLevel;  // "MyLevel"
-    QString VipJiFeng; // "Point"
-    QString MaxMobNum; // "PhoneNum"
-    QString RetMob;    // GetMobNum: the rented numbers, or "-1"
-    QString MobNum;    // "Phone"
-    QString Email;     // "EMail"
-    QString QQNum;     // "QQ"
-    QString UserType;  // "UserType" through GetUserText
-    QString Money;     // "Money"
-    QString fMoney;    // "KCredit"
-    QString LockMoney; // "LockMoney"
-    QString UserStatu; // "Type" through GetUserText
-    QString UserAddr;
+struct UserInfo {
+    QString userName;              // login name as typed, without UserSuffix
+    QString password;              // login password as typed
+    bool autoLogin = false;        // log in automatically at start-up
+    bool rememberPassword = false; // remember the password
+    bool released = false;         // set by releaseNumber: the number was released
+    QString safePassword;
+    QString vipLevel;      // "MyLevel"
+    QString vipPoints;     // "Point"
+    QString maxNumbers;    // "PhoneNum"
+    QString rentedNumbers; // rentNumbers: the rented numbers, or "-1"
+    QString mobileNumber;  // "Phone"
+    QString email;         // "EMail"
+    QString qq;            // "QQ"
+    QString userType;      // "userType" through accountCodeText
+    QString money;         // "Money"
+    QString commission;    // "KCredit"
+    QString lockMoney;     // "lockMoney"
+    QString userState;     // "Type" through accountCodeText
+    QString address;
 };
 
 // The process-wide account state of the logged-in user.
-extern tUserInfo UserInfo;
+extern UserInfo currentUser;
 
 // The process-wide base URL of the chosen service ("http://host/"), empty
 // until the host check has ended, and the copy of the login cookie that the
 // background requests send. The main window sets both.
-extern QString HostUrl;
-extern QString SessionCookie;
+extern QString serviceBaseUrl;
+extern QString sessionCookie;
 
 // What a rental request came to.
 enum class RentStatus {
@@ -135,7 +135,7 @@ enum class RentStatus {
     NoReply,    // no usable reply: network failure, empty or malformed, no code
 };
 
-struct tRentResult {
+struct RentResult {
     RentStatus status = RentStatus::NoReply;
     QStringList numbers; // the rented numbers in order, each trimmed; blanks dropped
     QString money;       // the balance after the rental ("money")
@@ -146,12 +146,12 @@ struct tRentResult {
 
 // Account type (kind 0: 0 "用户", 1 "卡商") or account state (kind 1:
 // 0 "冻结", 1 "正常使用", 2 "余额不足") as shown to the user; "" otherwise.
-QString GetUserText(int kind, qint64 value);
+QString accountCodeText(int kind, qint64 value);
 
-// The account figures of a "GetUserInfo" reply (the members GetUserInfos
+// The account figures of a "GetUserInfo" reply (the members fetchUserInfo
 // fills); nothing when the reply holds none: not logged in, the account
 // gone, or a reply that cannot be read.
-std::optional<tUserInfo> ReadUserInfoReply(const QString &reply);
+std::optional<UserInfo> readUserInfoReply(const QString &reply);
 
 // Modal results of a blocking wait.
 constexpr int WaitCompleted = 77;
@@ -160,9 +160,9 @@ constexpr int WaitCancelled = 11;
 // What shows the user that a blocking request is under way. The window form
 // lives in the UI library; without one, the client waits in a local event
 // loop, which is what tests and non-window tools get.
-class TWaitUi {
+class WaitUi {
 public:
-    virtual ~TWaitUi() = default;
+    virtual ~WaitUi() = default;
     // Runs modally until finishWait (77) or a cancel (11); returns that result.
     virtual int execWait() = 0;
     // Ends a running wait with 77.
@@ -173,153 +173,154 @@ public:
 
 // The one client of the web service. Each operation posts a JSON body,
 // shows the wait while the exchange runs and reads member "d" of the reply.
-class TCode : public QObject {
+class ServiceClient : public QObject {
     Q_OBJECT
 public:
-    explicit TCode(QObject *aform = nullptr);
-    ~TCode() override;
+    explicit ServiceClient(QObject *parent = nullptr);
+    ~ServiceClient() override;
 
-    QString mHost() const { return fHost; }
-    void setMHost(const QString &host) { fHost = host; }
+    QString host() const { return m_host; }
+    void setHost(const QString &host) { m_host = host; }
 
     // Time limit of a blocking request; 0 (the default): none, the user ends
     // a slow one with the wait's cancel. A tool without a user sets one.
     void setRequestTimeoutMs(int ms) { m_requestTimeoutMs = qMax(0, ms); }
 
     // The blocking POST: true when the exchange completed (the reply, empty
-    // on failure, is then in recvBuf). One blocking request at a time: one
+    // on failure, is then in replyText). One blocking request at a time: one
     // asked for while another waits is refused (false) and the waiting one
     // goes on.
-    bool Get(CodeCmdType pGetCmd, const QString &pSendData);
+    bool request(CodeCmdType cmd, const QString &body);
     // The blocking GET: the body buffer on completion, else nullptr.
-    QBuffer *Get(const QString &url);
+    QBuffer *request(const QString &url);
     // The registration captcha image, or nullptr when none could be fetched.
-    QBuffer *GetVaildCode();
+    QBuffer *fetchCaptcha();
 
     // Where the wait is shown. The factory is asked at every wait; it may
     // hand back the same long-lived object each time. Not owned.
-    using WaitUiFactory = std::function<TWaitUi *()>;
+    using WaitUiFactory = std::function<WaitUi *()>;
     static void setWaitUiFactory(WaitUiFactory factory);
     // Ends the wait in progress as the user's cancel does (no-op when idle).
     void cancelWait();
     bool isWaiting() const { return m_waiting; }
 
     // A session got elsewhere (a login again in the background): its
-    // "Set-Cookie" text becomes aCookie and goes with every later request.
+    // "Set-Cookie" text becomes loginCookie and goes with every later request.
     void adoptSession(const QString &setCookie);
     // After a logout: nothing of the session goes out any more (cookies,
-    // aCookie).
+    // loginCookie).
     void endSession();
 
     // The "t" of the last captcha request (1..999).
     int lastCaptchaTicket() const { return m_lastTicket; }
 
     // ---- account and funds ----------------------------------------------
-    // Each operation leaves a user-readable text in CodeErrMsg; callers show
+    // Each operation leaves a user-readable text in errorMessage; callers show
     // it on failure.
 
-    // Logs in as Uname + UserSuffix. On success aCookie takes the reply's
+    // Logs in as Uname + UserSuffix. On success loginCookie takes the reply's
     // first Set-Cookie header (an earlier value is kept on failure).
-    bool Login(const QString &Uname, const QString &pwd);
+    bool login(const QString &userName, const QString &password);
     // True when the name (without suffix) is still free.
-    bool CheckNames(const QString &aName);
-    bool RegUser(const tRegInfo &pinfo);
+    bool isUserNameFree(const QString &name);
+    bool registerUser(const RegistrationParams &info);
     // pwdtype 0: login password, 1: security password. Both are trimmed.
-    bool ChangePwds(const QString &aNewPwd, const QString &aOldPwd, qint32 pwdtype);
-    bool ChangeUserInfo(const tChangeInfo &aInfo);
+    bool changePassword(const QString &newPassword, const QString &oldPassword,
+                        qint32 passwordKind);
+    bool changeUserInfo(const ChangeUserInfoParams &info);
     // The account figures; the empty record when they could not be read.
-    tUserInfo GetUserInfos();
-    tPayInfo GetPays(const QString &stype);
-    // On success CodeErrMsg holds the credited amount, not a message.
-    bool OnLinePay(const tPayParam &aParam);
-    bool PayToUser(const tPayUserParam &aParam);
+    UserInfo fetchUserInfo();
+    PayInfo fetchPayInfo(const QString &payType);
+    // On success errorMessage holds the credited amount, not a message.
+    bool recharge(const RechargeParams &param);
+    bool transferToUser(const TransferParams &param);
     // Withdrawal request of commission.
-    bool GetMyMoney(const tGetMoneyInfo &aParam);
+    bool requestWithdrawal(const WithdrawalParams &param);
     // Moves commission to the balance; an empty amount sends nothing.
-    bool fMoneytoCost(const QString &fMoney);
-    // One page of a record list; aCmd is GetMsgRecord, MySpend, Deposit,
-    // CarPer, WithDraw or GetMyPer. Fills MoneyList.
-    tListRecord<TMoneyRecord> GetAddMoney(CodeCmdType aCmd, const TGetAdjParam &aParam);
+    bool moveCommissionToBalance(const QString &commission);
+    // One page of a record list; cmd is GetMsgRecord, MySpend, Deposit,
+    // CarPer, WithDraw or GetMyPer. Fills moneyRecordList.
+    ListResult<MoneyRecord> fetchMoneyRecords(CodeCmdType cmd, const PageQueryParams &param);
 
     // ---- numbers and projects -------------------------------------------
 
-    // Rents numbers. Whatever the outcome, CodeErrMsg holds the same text as
+    // Rents numbers. Whatever the outcome, errorMessage holds the same text as
     // the result's error (the default error text after a rental).
-    tRentResult GetMobNum(const tGetMobParam &aParam);
+    RentResult rentNumbers(const RentParams &param);
     // The last blocking request was answered "not logged in" and not carried
     // out in a renewed session: the service did nothing with it.
     bool refusedForSession() const { return m_refusedForSession; }
-    // Releases one number, or all of the user's numbers for "". IsDispoe
-    // tells success; Money and LockMoney are then filled.
-    tUserInfo RelaseMob(const QString &aMobil);
-    bool AddBlack(const QString &pid, const QString &MobNum);
+    // Releases one number, or all of the user's numbers for "". released
+    // tells success; Money and lockMoney are then filled.
+    UserInfo releaseNumber(const QString &number);
+    bool blacklistNumber(const QString &id, const QString &mobileNumber);
     // itype 0: the provinces, refilling the current area list; otherwise the
-    // cities of province aPno, in a new list that becomes AreaList, so the
+    // cities of province provinceNo, in a new list that becomes areaList, so the
     // province list a caller keeps stays as it was. A returned list stays
     // valid until the next province query, a city list also until the next
     // city query.
-    tListRecord<TAreaRecord> GetArea(const QString &aPno, qint32 itype);
+    ListResult<AreaRecord> fetchAreas(const QString &provinceNo, qint32 kind);
     // Fills publist.
-    tListRecord<tProRecord> GetFavList(const tFavParam &pparam);
-    bool FavPro(const QString &pid);
-    bool DelPro(const QString &pid);
-    bool AddPJ(const TAddProParam &ProParam);
-    bool AddMyPj(const TAddMyProParam &proParam);
+    ListResult<ProjectRecord> fetchProjects(const ProjectListParams &param);
+    bool addFavoriteProject(const QString &id);
+    bool removeFavoriteProject(const QString &id);
+    bool applyForProject(const ProjectApplicationParams &param);
+    bool addIntegrationProject(const IntegrationProjectParams &param);
     // The pid of these three is an integration ID.
-    bool AddAdj(const QString &pid);
-    bool DelAdj(const QString &pid);
-    bool ExitMyAdj(const QString &pid);
-    bool EditMyAdj(const tEditParam &aParam);
-    // Both fill AdjList, so each call empties the list the other returned.
-    tListRecord<TAdjRecord> GetAdjList(const TGetAdjParam &aParam);
-    tListRecord<TAdjRecord> GetMyAdjList(const TGetAdjParam &aParam);
+    bool joinIntegration(const QString &id);
+    bool deleteIntegration(const QString &id);
+    bool leaveIntegration(const QString &id);
+    bool editIntegration(const EditIntegrationParams &param);
+    // Both fill integrationList, so each call empties the list the other returned.
+    ListResult<IntegrationRecord> fetchIntegrations(const PageQueryParams &param);
+    ListResult<IntegrationRecord> fetchMyIntegrations(const PageQueryParams &param);
 
     // The session's cookies: kept from every reply, sent with every request
     // to whichever host of the service is in use.
     QNetworkCookieJar *cookieJar = nullptr;
-    QString PostUrl;
-    QString CodeErrMsg;
-    QString recvBuf;
-    QBuffer *GetBuf = nullptr;
-    QString aCookie;
+    QString postUrl;
+    QString errorMessage;
+    QString replyText;
+    QBuffer *downloadBuffer = nullptr;
+    QString loginCookie;
     // First Set-Cookie header of the last completed POST (login keeps it).
     QString lastSetCookie;
-    // The lists handed out inside a tListRecord; the client owns them. A
+    // The lists handed out inside a ListResult; the client owns them. A
     // returned list stays valid until the next call that fills it.
-    QList<tProRecord> publist;
-    QList<TAdjRecord> AdjList;
+    QList<ProjectRecord> projectList;
+    QList<IntegrationRecord> integrationList;
     // The current area list: provinces, or the cities of the last city query.
     // Never null.
-    QList<TAreaRecord> *AreaList = nullptr;
-    QList<TMoneyRecord> MoneyList;
+    QList<AreaRecord> *areaList = nullptr;
+    QList<MoneyRecord> moneyRecordList;
 
 signals:
     // Emitted just before the wait runs; tests answer it ahead of time.
     void waitStarted();
 
 private:
-    void Post(CodeCmdType cmd, const QString &data);
-    void _Get(const QString &url);
-    int WaitReply();
+    void startPost(CodeCmdType cmd, const QString &data);
+    void startGet(const QString &url);
+    int waitForReply();
     void startExchange(HttpRequest request, bool isGet);
     void completeExchange(const HttpResult &reply, bool isGet);
     void dropPending();
     // The blocking request `cmd` was answered "not logged in": logs in again
     // once with the session's credentials and, for a method that only reads,
-    // asks again. False with CodeErrMsg set when nothing more is to be read.
+    // asks again. False with errorMessage set when nothing more is to be read.
     bool afterLostSession(CodeCmdType cmd, const QString &data, const QString &sentSession);
 
-    QString fHost;
-    // Storage behind AreaList: the list last filled with provinces and the
+    QString m_host;
+    // Storage behind areaList: the list last filled with provinces and the
     // list of the last city query.
-    std::unique_ptr<QList<TAreaRecord>> m_provinceList;
-    std::unique_ptr<QList<TAreaRecord>> m_cityList;
+    std::unique_ptr<QList<AreaRecord>> m_provinceList;
+    std::unique_ptr<QList<AreaRecord>> m_cityList;
     quint64 m_pending = 0; // the exchange whose completion ends the wait, 0 when none
     bool m_busy = false;   // a blocking request runs; another one is refused
     bool m_refusedForSession = false;
     bool m_completed = false;
     bool m_waiting = false;
-    TWaitUi *m_waitUi = nullptr;
+    WaitUi *m_waitUi = nullptr;
     int m_lastTicket = 0;
     int m_requestTimeoutMs = 0;
     // The outcome of the login again the blocking channel waits for.
@@ -327,4 +328,4 @@ private:
 };
 
 // The client of this process; the main window creates it.
-extern TCode *CodeClient;
+extern ServiceClient *serviceClient;

@@ -2,7 +2,7 @@
 
 #include "HttpSupport.h"
 
-namespace CodeRecords {
+namespace ServiceRecords {
 
 void appendMember(QString &out, const char *key, const QString &value)
 {
@@ -21,17 +21,17 @@ QString finishBody(QString body)
     return body;
 }
 
-} // namespace CodeRecords
+} // namespace ServiceRecords
 
-QString MembersBody(std::initializer_list<std::pair<const char *, QString>> members)
+QString membersBody(std::initializer_list<std::pair<const char *, QString>> members)
 {
     QString out = QStringLiteral("{\"");
     for (const auto &[key, value] : members)
-        CodeRecords::appendMember(out, key, value);
-    return CodeRecords::finishBody(out);
+        ServiceRecords::appendMember(out, key, value);
+    return ServiceRecords::finishBody(out);
 }
 
-QString GetExamText(qint64 value)
+QString reviewStateText(qint64 value)
 {
     switch (value) {
     case 0:
@@ -45,7 +45,7 @@ QString GetExamText(qint64 value)
     }
 }
 
-QString DateFieldText(const QString &raw)
+QString dateFieldText(const QString &raw)
 {
     if (raw.isEmpty())
         return {};
@@ -56,17 +56,17 @@ QString DateFieldText(const QString &raw)
     return raw.mid(open + 1, qMax<qsizetype>(0, end - open - 1));
 }
 
-template <> TMoneyRecord ReadRow<TMoneyRecord>(const QJsonObject &element)
+template <> MoneyRecord readRow<MoneyRecord>(const QJsonObject &element)
 {
-    TMoneyRecord row;
-    TMoneyRecord::fields(row, [&element](const char *name, QString &value) {
-        value = JsonRead::text(element, QString::fromLatin1(name));
+    MoneyRecord row;
+    MoneyRecord::fields(row, [&element](const char *name, QString &value) {
+        value = JsonReader::text(element, QString::fromLatin1(name));
     });
-    const qint64 type = JsonRead::integer(element, QStringLiteral("Type"));
-    row.aType = GetExamText(type);
-    row.CreateDate = DateFieldText(row.CreateDate);
-    row.AddDate = DateFieldText(row.AddDate);
-    row.AddTime = DateFieldText(row.AddTime);
-    row.ExamDate = type == 0 ? QStringLiteral("未完成") : DateFieldText(row.ExamDate);
+    const qint64 type = JsonReader::integer(element, QStringLiteral("Type"));
+    row.reviewState = reviewStateText(type);
+    row.createDate = dateFieldText(row.createDate);
+    row.addDate = dateFieldText(row.addDate);
+    row.addTime = dateFieldText(row.addTime);
+    row.reviewDate = type == 0 ? QStringLiteral("未完成") : dateFieldText(row.reviewDate);
     return row;
 }

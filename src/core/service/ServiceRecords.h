@@ -14,14 +14,14 @@
 
 // ---- parameter records ----------------------------------------------------
 
-struct tGetMobParam {
-    QString o, pid, block, mobienum, cr, pr, cy, way, size;
+struct RentParams {
+    QString o, pid, block, number, cr, pr, cy, way, size;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("o", s.o);
         v("pid", s.pid);
         v("block", s.block);
-        v("mobienum", s.mobienum);
+        v("mobienum", s.number);
         v("cr", s.cr);
         v("pr", s.pr);
         v("cy", s.cy);
@@ -30,21 +30,21 @@ struct tGetMobParam {
     }
 };
 
-struct tGetMsgParam {
-    QString o, pid, mobienum;
+struct SmsPollParams {
+    QString o, pid, number;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("o", s.o);
         v("pid", s.pid);
-        v("mobienum", s.mobienum);
+        v("mobienum", s.number);
     }
 };
 
-struct tFavParam {
-    QString Pno, size, pname, id, atype, protype, promode;
+struct ProjectListParams {
+    QString pageNo, size, pname, id, atype, protype, promode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("Pno", s.Pno);
+        v("Pno", s.pageNo);
         v("size", s.size);
         v("pname", s.pname);
         v("id", s.id);
@@ -54,24 +54,24 @@ struct tFavParam {
     }
 };
 
-struct TGetAdjParam {
-    QString Pno, size, itype, Time, endtime, keywords;
+struct PageQueryParams {
+    QString pageNo, size, itype, startTime, endTime, keywords;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("Pno", s.Pno);
+        v("Pno", s.pageNo);
         v("size", s.size);
         v("itype", s.itype);
-        v("Time", s.Time);
-        v("endtime", s.endtime);
+        v("Time", s.startTime);
+        v("endtime", s.endTime);
         v("keywords", s.keywords);
     }
 };
 
-struct TAddMyProParam {
-    QString UID, pid, kpr, up, kp, ti;
+struct IntegrationProjectParams {
+    QString userId, pid, kpr, up, kp, ti;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("UID", s.UID);
+        v("UID", s.userId);
         v("pid", s.pid);
         v("kpr", s.kpr);
         v("up", s.up);
@@ -80,22 +80,22 @@ struct TAddMyProParam {
     }
 };
 
-struct TAddProParam {
-    QString pro_name, pro_address, pro_msg, pro_info, pro_count, protype, recvdata, cost;
+struct ProjectApplicationParams {
+    QString projectName, projectAddress, sampleSms, projectInfo, useCount, protype, recvdata, cost;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("pro_name", s.pro_name);
-        v("pro_address", s.pro_address);
-        v("pro_msg", s.pro_msg);
-        v("pro_info", s.pro_info);
-        v("pro_count", s.pro_count);
+        v("pro_name", s.projectName);
+        v("pro_address", s.projectAddress);
+        v("pro_msg", s.sampleSms);
+        v("pro_info", s.projectInfo);
+        v("pro_count", s.useCount);
         v("protype", s.protype);
         v("recvdata", s.recvdata);
         v("cost", s.cost);
     }
 };
 
-struct tEditParam {
+struct EditIntegrationParams {
     QString aid, ukey, kkey, upub, kpub;
     template <class S, class V> static void fields(S &s, V &&v)
     {
@@ -107,7 +107,7 @@ struct tEditParam {
     }
 };
 
-struct tPayParam {
+struct RechargeParams {
     QString order, paytype, t;
     template <class S, class V> static void fields(S &s, V &&v)
     {
@@ -117,41 +117,41 @@ struct tPayParam {
     }
 };
 
-struct tPayUserParam {
-    QString toUsers, ToMoney, SafePwd;
+struct TransferParams {
+    QString toUsers, amount, safePassword;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("toUsers", s.toUsers);
-        v("ToMoney", s.ToMoney);
-        v("SafePwd", s.SafePwd);
+        v("ToMoney", s.amount);
+        v("SafePwd", s.safePassword);
     }
 };
 
-struct tChangeInfo {
-    QString QQ, Email, Phone, safepwd, imgcode;
+struct ChangeUserInfoParams {
+    QString qq, email, phone, safepwd, imgcode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("QQ", s.QQ);
-        v("Email", s.Email);
-        v("Phone", s.Phone);
+        v("QQ", s.qq);
+        v("Email", s.email);
+        v("Phone", s.phone);
         v("safepwd", s.safepwd);
         v("imgcode", s.imgcode);
     }
 };
 
-struct tGetMoneyInfo {
-    QString UserName, Money, AlipayName, safepwd, imgcode;
+struct WithdrawalParams {
+    QString userName, money, alipayName, safepwd, imgcode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("UserName", s.UserName);
-        v("Money", s.Money);
-        v("AlipayName", s.AlipayName);
+        v("UserName", s.userName);
+        v("Money", s.money);
+        v("AlipayName", s.alipayName);
         v("safepwd", s.safepwd);
         v("imgcode", s.imgcode);
     }
 };
 
-struct tRegInfo {
+struct RegistrationParams {
     qint32 usertype = 0; // 0 ordinary user, 1 code merchant
     QString username, pwd, safepwd, email, qq, phone, regcode, puid;
     template <class S, class V> static void fields(S &s, V &&v)
@@ -170,143 +170,146 @@ struct tRegInfo {
 
 // ---- row records ----------------------------------------------------------
 
-struct tProRecord {
-    QString PID, PName, Protype, Cost, PUrl, State, RecvMob, Info, IsCollect;
+struct ProjectRecord {
+    QString projectId, projectName, projectType, cost, projectUrl, state, receivingNumbers, info,
+        collected;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("PID", s.PID);
-        v("PName", s.PName);
-        v("Protype", s.Protype);
-        v("Cost", s.Cost);
-        v("PUrl", s.PUrl);
-        v("State", s.State);
-        v("RecvMob", s.RecvMob);
-        v("Info", s.Info);
-        v("IsCollect", s.IsCollect);
+        v("PID", s.projectId);
+        v("PName", s.projectName);
+        v("Protype", s.projectType);
+        v("Cost", s.cost);
+        v("PUrl", s.projectUrl);
+        v("State", s.state);
+        v("RecvMob", s.receivingNumbers);
+        v("Info", s.info);
+        v("IsCollect", s.collected);
     }
 };
 
-struct TAdjRecord {
-    QString AdjID, PID, PName, UName, Cost, KPrice, Ukey, KKey, UPub, KPub, Info, isAdd;
+struct IntegrationRecord {
+    QString integrationId, projectId, projectName, userName, cost, merchantPrice, userKey,
+        merchantKey, userPublic, merchantPublic, info, isAdd;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("AdjID", s.AdjID);
-        v("PID", s.PID);
-        v("PName", s.PName);
-        v("UName", s.UName);
-        v("Cost", s.Cost);
-        v("KPrice", s.KPrice);
-        v("Ukey", s.Ukey);
-        v("KKey", s.KKey);
-        v("UPub", s.UPub);
-        v("KPub", s.KPub);
-        v("Info", s.Info);
+        v("AdjID", s.integrationId);
+        v("PID", s.projectId);
+        v("PName", s.projectName);
+        v("UName", s.userName);
+        v("Cost", s.cost);
+        v("KPrice", s.merchantPrice);
+        v("Ukey", s.userKey);
+        v("KKey", s.merchantKey);
+        v("UPub", s.userPublic);
+        v("KPub", s.merchantPublic);
+        v("Info", s.info);
         v("isAdd", s.isAdd);
     }
 };
 
-struct TAreaRecord {
-    QString ID, InfoName;
+struct AreaRecord {
+    QString id, name;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("ID", s.ID);
-        v("InfoName", s.InfoName);
+        v("ID", s.id);
+        v("InfoName", s.name);
     }
 };
 
-struct TMoneyRecord {
-    QString SID, SMS, ProName, OrderNo, Name, Money, AlipayName, CreateDate, aType, ExamDate,
-        Credit, AddDate, PName, PID, Mob, Price, AddTime, Info;
+struct MoneyRecord {
+    QString recordId, sms, smsProjectName, orderNo, name, money, alipayName, createDate,
+        reviewState, reviewDate, credit, addDate, projectName, projectId, number, price, addTime,
+        info;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("SID", s.SID);
-        v("SMS", s.SMS);
-        v("ProName", s.ProName);
-        v("OrderNo", s.OrderNo);
-        v("Name", s.Name);
-        v("Money", s.Money);
-        v("AlipayName", s.AlipayName);
-        v("CreateDate", s.CreateDate);
-        v("aType", s.aType);
-        v("ExamDate", s.ExamDate);
-        v("Credit", s.Credit);
-        v("AddDate", s.AddDate);
-        v("PName", s.PName);
-        v("PID", s.PID);
-        v("Mob", s.Mob);
-        v("Price", s.Price);
-        v("AddTime", s.AddTime);
-        v("Info", s.Info);
+        v("SID", s.recordId);
+        v("SMS", s.sms);
+        v("ProName", s.smsProjectName);
+        v("OrderNo", s.orderNo);
+        v("Name", s.name);
+        v("Money", s.money);
+        v("AlipayName", s.alipayName);
+        v("CreateDate", s.createDate);
+        v("aType", s.reviewState);
+        v("ExamDate", s.reviewDate);
+        v("Credit", s.credit);
+        v("AddDate", s.addDate);
+        v("PName", s.projectName);
+        v("PID", s.projectId);
+        v("Mob", s.number);
+        v("Price", s.price);
+        v("AddTime", s.addTime);
+        v("Info", s.info);
     }
 };
 
 // ---- result records -------------------------------------------------------
 
-// Result of every list operation. `Count` is -1 when no list was read, else
+// Result of every list operation. `count` is -1 when no list was read, else
 // the reply's "total" (rows of all pages; for areas, the number of rows).
-// `Data` points at a list owned by the service client.
-template <class Row> struct tListRecord {
-    qint32 Count = -1;
-    QList<Row> *Data = nullptr;
+// `rows` points at a list owned by the service client.
+template <class Row> struct ListResult {
+    qint32 count = -1;
+    QList<Row> *rows = nullptr;
 };
 
-struct tPayInfo {
+struct PayInfo {
     bool isGet = false;
-    QString PayAli, PayQQ;
+    QString alipayAccount, tenpayAccount;
 };
 
 // ---- encoding and reading -------------------------------------------------
 
-namespace CodeRecords {
+namespace ServiceRecords {
 // Appends one `"key":"value",` member the way request bodies are written.
 void appendMember(QString &out, const char *key, const QString &value);
 QString finishBody(QString body);
-} // namespace CodeRecords
+} // namespace ServiceRecords
 
-// A body given member by member, written as RecordToJson writes a record:
+// A body given member by member, written as recordToJson writes a record:
 // {"k1":"v1","k2":"v2"}.
-QString MembersBody(std::initializer_list<std::pair<const char *, QString>> members);
+QString membersBody(std::initializer_list<std::pair<const char *, QString>> members);
 
 // The JSON body for a parameter record: every field in declaration order,
 // every value a JSON string (numbers too), no spaces, empty fields kept.
-template <class R> QString RecordToJson(const R &rec)
+template <class R> QString recordToJson(const R &rec)
 {
     QString out = QStringLiteral("{\"");
     R::fields(rec, [&out](const char *name, const auto &value) {
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
-            CodeRecords::appendMember(out, name, value);
+            ServiceRecords::appendMember(out, name, value);
         else
-            CodeRecords::appendMember(out, name, QString::number(value));
+            ServiceRecords::appendMember(out, name, QString::number(value));
     });
-    return CodeRecords::finishBody(out);
+    return ServiceRecords::finishBody(out);
 }
 
 // Sets every field of the record to the empty text (integers to 0).
-template <class R> void ClearRecord(R &rec)
+template <class R> void resetRecord(R &rec)
 {
     R::fields(rec, [](const char *, auto &value) { value = {}; });
 }
 
 // "待审核", "已审核", "拒绝" for review states 0, 1 and 2.
-QString GetExamText(qint64 value);
+QString reviewStateText(qint64 value);
 
 // The milliseconds of a "/Date(n)/" text as decimal text.
-QString DateFieldText(const QString &raw);
+QString dateFieldText(const QString &raw);
 
 // One list row read from a reply element: each field from the member of the
 // same name (missing members give ""). Review state and dates of money rows
 // are converted as the record pages need them.
-template <class R> R ReadRow(const QJsonObject &element);
-template <> TMoneyRecord ReadRow<TMoneyRecord>(const QJsonObject &element);
+template <class R> R readRow(const QJsonObject &element);
+template <> MoneyRecord readRow<MoneyRecord>(const QJsonObject &element);
 
 // Which shape the nested list text of a reply has.
 enum class ListShape { TotalAndData, BareArray };
 
-// Reads a list reply into `list` (emptied first). Returns the tListRecord and
+// Reads a list reply into `list` (emptied first). Returns the ListResult and
 // sets `err` to "用户没有登陆！" when the service says nobody is logged in; on
 // any other failure `err` is left as the caller set it.
 template <class R>
-tListRecord<R> ReadListReply(const QString &reply, QList<R> &list, QString &err,
-                             ListShape shape = ListShape::TotalAndData);
+ListResult<R> readListReply(const QString &reply, QList<R> &list, QString &err,
+                            ListShape shape = ListShape::TotalAndData);
 
 #include "ServiceRecords.tpp"

@@ -1,10 +1,10 @@
 #include "SessionKeeper.h"
 
-#include "ServiceRecords.h"
-#include "ServiceClient.h"
 #include "HttpSupport.h"
 #include "HttpTransport.h"
 #include "JsonReader.h"
+#include "ServiceClient.h"
+#include "ServiceRecords.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -44,21 +44,21 @@ const QHash<QString, qint64> &bareStatusNotLoggedIn()
 
 } // namespace
 
-bool IsNotLoggedInReply(const QString &method, const QString &reply)
+bool isNotLoggedInReply(const QString &method, const QString &reply)
 {
     const auto bare = bareStatusNotLoggedIn().constFind(method);
     if (bare == bareStatusNotLoggedIn().cend() && !nestedReplyMethods().contains(method))
         return false;
-    const auto d = JsonRead::replyD(reply);
+    const auto d = JsonReader::replyD(reply);
     if (!d)
         return false;
     if (bare != bareStatusNotLoggedIn().cend())
-        return JsonRead::integerIf(*d) == *bare;
-    const QString text = JsonRead::text(*d);
+        return JsonReader::integerIf(*d) == *bare;
+    const QString text = JsonReader::text(*d);
     if (text == QLatin1String("0"))
         return true;
-    const auto o = JsonRead::parseObject(text);
-    return o && JsonRead::integerIf(*o, QStringLiteral("code")) == NotLoggedInCode;
+    const auto o = JsonReader::parseObject(text);
+    return o && JsonReader::integerIf(*o, QStringLiteral("code")) == NotLoggedInCode;
 }
 
 SessionKeeper *SessionKeeper::instance()
@@ -96,7 +96,7 @@ void SessionKeeper::clear()
 
 QString SessionKeeper::loginBody() const
 {
-    return MembersBody(
+    return membersBody(
         {{"name", m_name + UserSuffix}, {"pwd", m_password}, {"Sign", QStringLiteral("0")}});
 }
 
@@ -108,7 +108,7 @@ void SessionKeeper::renew(const QString &sentCookie, QObject *context,
         return;
     }
     // A request that went out before the last renewal.
-    if (sentCookie != SessionCookie && !SessionCookie.isEmpty()) {
+    if (sentCookie != sessionCookie && !sessionCookie.isEmpty()) {
         done(true);
         return;
     }
@@ -143,10 +143,12 @@ void SessionKeeper::renew(const QString &sentCookie, QObject *context,
 void SessionKeeper::startLogin()
 {
     m_lastLoginMs = QDateTime::currentMSecsSinceEpoch();
-    const QString base = HostUrl.isEmpty() && CodeClient ? CodeClient->mHost() : HostUrl;
+    const QString base =
+        serviceBaseUrl.isEmpty() && serviceClient ? serviceClient->host() : serviceBaseUrl;
     HttpRequest req;
-    req.url = QUrl(base + QStringLiteral("WebService.asmx/") + CodeCmdName(CodeCmdType::CheckLogin))
-                  .toEncoded();
+    req.url =
+        QUrl(base + QStringLiteral("WebService.asmx/") + serviceMethodName(CodeCmdType::CheckLogin))
+            .toEncoded();
     req.post = true;
     req.body = loginBody().toUtf8();
     req.contentType = QByteArrayLiteral("application/json;charset=utf-8");
@@ -159,11 +161,11 @@ void SessionKeeper::startLogin()
             finish(false); // no answer: the session may still be there later
             return;
         }
-        const auto d = JsonRead::replyD(reply.text());
-        if (d && JsonRead::integer(*d) == 1) {
+        const auto d = JsonReader::replyD(reply.text());
+        if (d && JsonReader::integer(*d) == 1) {
             // Logged in. A service that keeps the session it had may send
             // no new cookie: the current one goes on.
-            noteRenewed(reply.firstSetCookie().isEmpty() ? SessionCookie : reply.firstSetCookie());
+            noteRenewed(reply.firstSetCookie().isEmpty() ? sessionCookie : reply.firstSetCookie());
             finish(true);
         } else {
             noteRefused(waiterReports());
@@ -186,10 +188,10 @@ void SessionKeeper::noteAnswered(const QString &sentCookie)
 
 void SessionKeeper::noteRenewed(const QString &setCookie)
 {
-    SessionCookie = setCookie;
+    sessionCookie = setCookie;
     m_renewedCookie = setCookie;
-    if (CodeClient)
-        CodeClient->adoptSession(setCookie);
+    if (serviceClient)
+        serviceClient->adoptSession(setCookie);
     emit sessionRenewed();
 }
 

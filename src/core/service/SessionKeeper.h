@@ -56,7 +56,7 @@ public:
     void noteRefused(bool reported);
 
 signals:
-    // A new session is in place (SessionCookie and the client's cookies
+    // A new session is in place (sessionCookie and the client's cookies
     // already carry it).
     void sessionRenewed();
     // The login again was refused: the user has to log in. `reported`: the
@@ -91,4 +91,4 @@ private:
 // logged in: "d" is "0" where the reply otherwise holds JSON, or holds an
 // object whose "code" is -10, or is the status a method answers with a bare
 // status has for it (PayToUsers: -2).
-bool IsNotLoggedInReply(const QString &method, const QString &reply);
+bool isNotLoggedInReply(const QString &method, const QString &reply);

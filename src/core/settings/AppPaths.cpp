@@ -127,37 +127,37 @@ QString escapeValue(const QString &value)
 
 } // namespace
 
-QString GetAppPath()
+QString appDirectory()
 {
     {
         QMutexLocker lock(&appDirLock);
         if (!appDirOverride.isEmpty())
             return appDirOverride;
     }
-    return AddSlash(QFileInfo(exePath()).absolutePath());
+    return withTrailingSlash(QFileInfo(exePath()).absolutePath());
 }
 
-void SetAppDir(const QString &dir)
+void setAppDirectory(const QString &dir)
 {
     QMutexLocker lock(&appDirLock);
     appDirOverride =
-        dir.trimmed().isEmpty() ? QString() : AddSlash(QFileInfo(dir).absoluteFilePath());
+        dir.trimmed().isEmpty() ? QString() : withTrailingSlash(QFileInfo(dir).absoluteFilePath());
 }
 
-QString ChooseAppDir(const QString &exeDir, const QString &configDir)
+QString chooseAppDirectory(const QString &exeDir, const QString &configDir)
 {
     if (::access(QFile::encodeName(exeDir).constData(), W_OK) == 0)
-        return AddSlash(exeDir);
-    return AddSlash(configDir);
+        return withTrailingSlash(exeDir);
+    return withTrailingSlash(configDir);
 }
 
-QString DefaultAppDir()
+QString defaultAppDirectory()
 {
-    return ChooseAppDir(QFileInfo(exePath()).absolutePath(),
-                        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    return chooseAppDirectory(QFileInfo(exePath()).absolutePath(),
+                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
-QString ChooseHosts(const QString &given)
+QString chooseHosts(const QString &given)
 {
     if (!given.isNull())
         return given;
@@ -166,42 +166,42 @@ QString ChooseHosts(const QString &given)
     return QStringLiteral(CORVENA_DEFAULT_HOSTS);
 }
 
-void UseAppDir(const QString &given)
+void useAppDirectory(const QString &given)
 {
     QString dir = given.isNull() ? qEnvironmentVariable("CORVENA_APPDIR") : given;
     // An installed copy cannot write beside itself: its files go to the
     // user's configuration directory instead.
     if (dir.isEmpty())
-        dir = DefaultAppDir();
+        dir = defaultAppDirectory();
     QDir().mkpath(dir);
-    SetAppDir(QDir(dir).absolutePath());
+    setAppDirectory(QDir(dir).absolutePath());
 }
 
-QString GetExeFileName()
+QString executableFileName()
 {
     return QFileInfo(exePath()).fileName();
 }
 
-QString AddSlash(const QString &path)
+QString withTrailingSlash(const QString &path)
 {
     if (!path.trimmed().isEmpty() && !path.endsWith(u'/'))
         return path + u'/';
     return path;
 }
 
-QString LeftOfLast(const QString &s, QChar c)
+QString textBeforeLast(const QString &s, QChar c)
 {
     const qsizetype i = s.lastIndexOf(c);
     return i < 0 ? s : s.left(i);
 }
 
-QString RightOfLast(const QString &s, QChar c, const QString &def)
+QString textAfterLast(const QString &s, QChar c, const QString &fallback)
 {
     const qsizetype i = s.lastIndexOf(c);
-    return i < 0 ? def : s.mid(i + 1);
+    return i < 0 ? fallback : s.mid(i + 1);
 }
 
-bool KillProcess(const QString &exeName)
+bool terminateProcesses(const QString &exeName)
 {
     if (exeName.isEmpty())
         return false;
@@ -235,7 +235,7 @@ bool KillProcess(const QString &exeName)
     return result;
 }
 
-QString GetFileVer(const QString &file)
+QString fileVersion(const QString &file)
 {
     const QString none = QStringLiteral("1.0.0.0");
     QFile f(file);
@@ -258,21 +258,21 @@ QString GetFileVer(const QString &file)
     return none;
 }
 
-qint64 FileSizeOf(const QString &file)
+qint64 fileSize(const QString &file)
 {
     const QFileInfo info(file);
     return info.isFile() ? info.size() : 0;
 }
 
-QString GetShellFolder(const QString &valueName)
+QString userFolder(const QString &valueName)
 {
     if (valueName.compare(QLatin1String("Desktop"), Qt::CaseInsensitive) == 0)
         return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return QString();
 }
 
-bool CreateLink(const QString &target, const QString &args, const QString &linkFile,
-                const QString &description)
+bool writeDesktopEntry(const QString &target, const QString &args, const QString &linkFile,
+                       const QString &description)
 {
     const qsizetype dot = linkFile.lastIndexOf(u'.');
     if (dot < 0 || dot < linkFile.lastIndexOf(u'/') ||
@@ -302,16 +302,16 @@ bool CreateLink(const QString &target, const QString &args, const QString &linkF
     return true;
 }
 
-DesktopLink MakeDesktopShortcut(const QString &desktopFolder, const QString &appName,
+DesktopLink makeDesktopShortcut(const QString &desktopFolder, const QString &appName,
                                 const QString &exeFile, const QString &installedEntry)
 {
     // A desktop folder is never made for the shortcut's sake.
     if (desktopFolder.trimmed().isEmpty() || !QFileInfo(desktopFolder).isDir())
         return DesktopLink::NoDesktop;
-    const QString link = AddSlash(desktopFolder) + appName + QStringLiteral(".desktop");
+    const QString link = withTrailingSlash(desktopFolder) + appName + QStringLiteral(".desktop");
     if (!QFileInfo(installedEntry).isFile())
-        return CreateLink(exeFile, QString(), link, appName) ? DesktopLink::Made
-                                                             : DesktopLink::Failed;
+        return writeDesktopEntry(exeFile, QString(), link, appName) ? DesktopLink::Made
+                                                                    : DesktopLink::Failed;
 
     QFile entry(installedEntry);
     QSaveFile out(link);
@@ -323,16 +323,16 @@ DesktopLink MakeDesktopShortcut(const QString &desktopFolder, const QString &app
     return DesktopLink::Made;
 }
 
-DesktopLink CreateDesktopLink(const QString &appName)
+DesktopLink createDesktopShortcut(const QString &appName)
 {
     const QString exe = exePath();
     const QString entry =
         QFileInfo(exe).absolutePath() + QStringLiteral("/" CORVENA_INSTALLED_ENTRY);
-    return MakeDesktopShortcut(GetShellFolder(QStringLiteral("Desktop")), appName, exe,
+    return makeDesktopShortcut(userFolder(QStringLiteral("Desktop")), appName, exe,
                                QDir::cleanPath(entry));
 }
 
-QString ProTypeName(const QString &code)
+QString projectTypeName(const QString &code)
 {
     if (code == QLatin1String("0"))
         return QStringLiteral("收短信");

@@ -9,7 +9,7 @@
 #include <QSaveFile>
 #include <QSet>
 
-bool WriteFileAtomically(const QString &path, const QByteArray &data)
+bool writeFileAtomically(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -31,11 +31,11 @@ bool WriteFileAtomically(const QString &path, const QByteArray &data)
             return true;
         cleaned.insert(path);
     }
-    RemoveStaleSaveCopies(path);
+    removeStaleSaveCopies(path);
     return true;
 }
 
-int RemoveStaleSaveCopies(const QString &path, int minAgeSecs)
+int removeStaleSaveCopies(const QString &path, int minAgeSecs)
 {
     const QFileInfo target(path);
     const QDir dir = target.absoluteDir();

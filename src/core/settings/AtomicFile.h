@@ -6,12 +6,12 @@
 // Replaces `path` by `data` in one step: readers see the old file or the new
 // one, never a part. False when it could not be written; the old file then
 // stays as it was. The first save of a path in a run also removes the stale
-// copies of it (RemoveStaleSaveCopies).
-bool WriteFileAtomically(const QString &path, const QByteArray &data);
+// copies of it (removeStaleSaveCopies).
+bool writeFileAtomically(const QString &path, const QByteArray &data);
 
 // Where the file system cannot make unnamed files, each save writes a named
 // copy "NAME.XXXXXX" first and renames it over NAME; a process killed in
 // between leaves that copy behind. Removes the copies of `path` older than
 // `minAgeSecs` (a save in progress in another process is far younger).
 // Returns how many were removed.
-int RemoveStaleSaveCopies(const QString &path, int minAgeSecs = 60);
+int removeStaleSaveCopies(const QString &path, int minAgeSecs = 60);

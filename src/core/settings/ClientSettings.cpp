@@ -1,11 +1,18 @@
 #include "ClientSettings.h"
 
-#include "PasswordCipher.h"
 #include "AppPaths.h"
 #include "IniFile.h"
+#include "PasswordCipher.h"
 
 #include <algorithm>
 #include <limits>
+
+ClientSettings *clientSettings = nullptr;
+
+void ClientSettings::setPollInterval(int value)
+{
+    m_pollInterval = value < 1 ? 1 : value;
+}
 
 namespace {
 
@@ -13,47 +20,48 @@ const QString DefaultGetKey = QStringLiteral("验证码,校检码,激活码");
 
 } // namespace
 
-QString ClientCfgPath()
+QString clientCfgPath()
 {
-    return GetAppPath() + ClientCfgFileName;
+    return appDirectory() + ClientCfgFileName;
 }
 
-LoadResult LoadPara(const QString &cfgFile, tUserInfo &user, TSysInfo &sys,
-                    const std::function<void()> &createDesktopLink)
+LoadResult loadSettings(const QString &cfgFile, UserInfo &user, ClientSettings &sys,
+                        const std::function<void()> &createDesktopLink)
 {
     LoadResult result;
     IniFile ini(cfgFile);
     const QString &s = ClientCfgSection;
 
-    user.UserName = ini.readString(s, QStringLiteral("user"), QString());
-    const QString pwd = ini.readString(s, QStringLiteral("pwd"), QString());
-    user.PassWord.clear();
-    if (!pwd.isEmpty()) {
+    user.userName = ini.readString(s, QStringLiteral("user"), QString());
+    const QString protectedPassword = ini.readString(s, QStringLiteral("pwd"), QString());
+    user.password.clear();
+    if (!protectedPassword.isEmpty()) {
         QString error;
-        const QString plain = DesDecryptHex(pwd, PasswordKey(), &error);
+        const QString plain = desDecryptHex(protectedPassword, passwordKey(), &error);
         if (error.isEmpty())
-            user.PassWord = plain;
+            user.password = plain;
         else
             result.pwdDecodeFailed = true;
     }
-    user.rePwd = ini.readBool(s, QStringLiteral("repwd"), false);
+    user.rememberPassword = ini.readBool(s, QStringLiteral("repwd"), false);
     user.autoLogin = ini.readBool(s, QStringLiteral("autologin"), false);
-    sys.WinTop = ini.readBool(s, QStringLiteral("wintop"), false);
+    sys.stayOnTop = ini.readBool(s, QStringLiteral("wintop"), false);
     // Kept to what the settings page offers: a hand-edited file cannot ask
     // for an interval that no timer can hold.
-    sys.setGetCodeTime(std::clamp(ini.readInteger(s, QStringLiteral("codetime"), 3),
-                                  TSysInfo::MinCodeTime, TSysInfo::MaxCodeTime));
+    sys.setPollInterval(std::clamp(ini.readInteger(s, QStringLiteral("codetime"), 3),
+                                   ClientSettings::MinPollInterval,
+                                   ClientSettings::MaxPollInterval));
     // Clamped rather than cut to 8 bits, so a non-zero value stays non-zero.
-    sys.CodeType = static_cast<qint8>(std::clamp(ini.readInteger(s, QStringLiteral("codetype"), 0),
+    sys.codeType = static_cast<qint8>(std::clamp(ini.readInteger(s, QStringLiteral("codetype"), 0),
                                                  int(std::numeric_limits<qint8>::min()),
                                                  int(std::numeric_limits<qint8>::max())));
-    sys.AutoGetCode = ini.readBool(s, QStringLiteral("autogetcode"), true);
-    sys.setGetKey(ini.readString(s, QStringLiteral("getkey"), DefaultGetKey));
+    sys.autoExtractCode = ini.readBool(s, QStringLiteral("autogetcode"), true);
+    sys.setKeywordText(ini.readString(s, QStringLiteral("getkey"), DefaultGetKey));
     // Newer keys: files written by older clients lack them and get the defaults.
-    sys.SmartCode = ini.readBool(s, QStringLiteral("smartcode"), false);
-    sys.NotifyCode = ini.readBool(s, QStringLiteral("notify"), true);
-    sys.NotifySound = ini.readBool(s, QStringLiteral("notifysound"), false);
-    sys.AutoCopyCode = ini.readBool(s, QStringLiteral("autocopy"), false);
+    sys.smartExtraction = ini.readBool(s, QStringLiteral("smartcode"), false);
+    sys.desktopNotification = ini.readBool(s, QStringLiteral("notify"), true);
+    sys.notificationSound = ini.readBool(s, QStringLiteral("notifysound"), false);
+    sys.autoCopyCode = ini.readBool(s, QStringLiteral("autocopy"), false);
 
     if (!ini.readBool(s, QStringLiteral("first"), false)) {
         result.firstRun = true;
@@ -68,39 +76,39 @@ LoadResult LoadPara(const QString &cfgFile, tUserInfo &user, TSysInfo &sys,
     return result;
 }
 
-bool SavePara(const QString &cfgFile, const tUserInfo &user, const TSysInfo &sys)
+bool saveSettings(const QString &cfgFile, const UserInfo &user, const ClientSettings &sys)
 {
     IniFile ini(cfgFile);
     const QString &s = ClientCfgSection;
 
     // A password that cannot be protected is not remembered, but the other
     // settings are still saved.
-    QString pwd;
-    if (user.rePwd) {
+    QString protectedPassword;
+    if (user.rememberPassword) {
         QString error;
-        pwd = DesEncryptHex(user.PassWord, PasswordKey(), &error);
+        protectedPassword = desEncryptHex(user.password, passwordKey(), &error);
         if (!error.isEmpty())
-            pwd.clear();
+            protectedPassword.clear();
     }
 
     ini.beginUpdate();
-    ini.writeString(s, QStringLiteral("user"), user.UserName);
-    ini.writeBool(s, QStringLiteral("repwd"), user.rePwd);
-    ini.writeString(s, QStringLiteral("pwd"), pwd);
+    ini.writeString(s, QStringLiteral("user"), user.userName);
+    ini.writeBool(s, QStringLiteral("repwd"), user.rememberPassword);
+    ini.writeString(s, QStringLiteral("pwd"), protectedPassword);
     ini.writeBool(s, QStringLiteral("autologin"), user.autoLogin);
-    ini.writeBool(s, QStringLiteral("wintop"), sys.WinTop);
-    ini.writeBool(s, QStringLiteral("autogetcode"), sys.AutoGetCode);
-    ini.writeString(s, QStringLiteral("getkey"), sys.GetKey());
-    ini.writeInteger(s, QStringLiteral("codetime"), sys.GetCodeTime());
-    ini.writeInteger(s, QStringLiteral("codetype"), sys.CodeType);
-    ini.writeBool(s, QStringLiteral("smartcode"), sys.SmartCode);
-    ini.writeBool(s, QStringLiteral("notify"), sys.NotifyCode);
-    ini.writeBool(s, QStringLiteral("notifysound"), sys.NotifySound);
-    ini.writeBool(s, QStringLiteral("autocopy"), sys.AutoCopyCode);
+    ini.writeBool(s, QStringLiteral("wintop"), sys.stayOnTop);
+    ini.writeBool(s, QStringLiteral("autogetcode"), sys.autoExtractCode);
+    ini.writeString(s, QStringLiteral("getkey"), sys.keywordText());
+    ini.writeInteger(s, QStringLiteral("codetime"), sys.pollInterval());
+    ini.writeInteger(s, QStringLiteral("codetype"), sys.codeType);
+    ini.writeBool(s, QStringLiteral("smartcode"), sys.smartExtraction);
+    ini.writeBool(s, QStringLiteral("notify"), sys.desktopNotification);
+    ini.writeBool(s, QStringLiteral("notifysound"), sys.notificationSound);
+    ini.writeBool(s, QStringLiteral("autocopy"), sys.autoCopyCode);
     return ini.endUpdate();
 }
 
-NetSettings LoadNetSettings(const QString &cfgFile)
+NetSettings loadNetSettings(const QString &cfgFile)
 {
     IniFile ini(cfgFile);
     const QString &s = ClientCfgSection;

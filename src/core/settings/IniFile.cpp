@@ -92,25 +92,26 @@ qsizetype IniFile::findKey(const QString &section, const QString &key) const
     return -1;
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+QString IniFile::readString(const QString &section, const QString &key,
+                            const QString &defaultValue) const
 {
     const qsizetype i = findKey(section, key);
-    return i < 0 ? def : m_lines[i].value;
+    return i < 0 ? defaultValue : m_lines[i].value;
 }
 
-int IniFile::readInteger(const QString &section, const QString &key, int def) const
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
 {
     const qsizetype i = findKey(section, key);
     if (i < 0)
-        return def;
+        return defaultValue;
     bool ok = false;
     const int v = m_lines[i].value.toInt(&ok, 10);
-    return ok ? v : def;
+    return ok ? v : defaultValue;
 }
 
-bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
 {
-    return readInteger(section, key, def ? 1 : 0) != 0;
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
@@ -193,7 +194,7 @@ bool IniFile::save()
         data += line.raw;
         data += '\n';
     }
-    if (!WriteFileAtomically(m_fileName, data))
+    if (!writeFileAtomically(m_fileName, data))
         return false;
     m_dirty = false;
     return true;

@@ -25,9 +25,10 @@ public:
 
     QString fileName() const { return m_fileName; }
 
-    QString readString(const QString &section, const QString &key, const QString &def) const;
-    int readInteger(const QString &section, const QString &key, int def) const;
-    bool readBool(const QString &section, const QString &key, bool def) const;
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
 
     // Each write saves the file at once, unless inside beginUpdate/endUpdate.
     // False when the file could not be written, or the section or key name

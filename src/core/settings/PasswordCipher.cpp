@@ -9,7 +9,7 @@
 const QString DesErrLastCharNull = QStringLiteral("Error: the last char is NULL char.");
 const QString DesErrNotHex = QStringLiteral("Error: not a Hex String");
 
-QByteArray PasswordKey()
+QByteArray passwordKey()
 {
     return QByteArrayLiteral(CORVENA_PWD_KEY);
 }
@@ -48,7 +48,7 @@ void setError(QString *error, const QString &text)
 
 } // namespace
 
-QString DesEncryptHex(const QString &plain, const QByteArray &key, QString *error)
+QString desEncryptHex(const QString &plain, const QByteArray &key, QString *error)
 {
     setError(error, QString());
     QByteArray data = plain.toLocal8Bit();
@@ -69,7 +69,7 @@ QString DesEncryptHex(const QString &plain, const QByteArray &key, QString *erro
     return QString::fromLatin1(out.toHex().toUpper());
 }
 
-QString DesDecryptHex(const QString &hex, const QByteArray &key, QString *error)
+QString desDecryptHex(const QString &hex, const QByteArray &key, QString *error)
 {
     setError(error, QString());
     QByteArray data;

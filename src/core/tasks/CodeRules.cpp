@@ -2,8 +2,6 @@
 
 #include "SmartCode.h"
 
-TSysInfo *SysInfo = nullptr;
-
 namespace {
 
 // Blanks and control characters separate keywords. NUL is treated the same
@@ -75,7 +73,7 @@ struct Candidate {
 };
 
 // A surrogate pair is one character when counting the distance.
-Candidate ScanAfterKeyword(QStringView text, qint8 codeType)
+Candidate scanAfterKeyword(QStringView text, qint8 codeType)
 {
     Candidate c;
     qsizetype start = -1;
@@ -100,7 +98,7 @@ Candidate ScanAfterKeyword(QStringView text, qint8 codeType)
     return c;
 }
 
-Candidate ScanBeforeKeyword(QStringView text, qint8 codeType)
+Candidate scanBeforeKeyword(QStringView text, qint8 codeType)
 {
     Candidate c;
     qsizetype end = -1; // one past the last code character
@@ -131,42 +129,37 @@ bool validLength(const QString &code)
 
 } // namespace
 
-void TSysInfo::setGetKey(const QString &value)
+void CodeRules::setKeywordText(const QString &value)
 {
-    SLKey.clear();
+    m_keywords.clear();
     QString normalised = value;
     normalised.replace(QChar(0xFF0C), u',');
-    SLKey = splitKeywords(normalised);
-    _GetKey = value;
+    m_keywords = splitKeywords(normalised);
+    m_keywordText = value;
 }
 
-void TSysInfo::setGetCodeTime(int value)
+QString CodeRules::codeByKeywords(const QString &text) const
 {
-    _GetCodeTime = value < 1 ? 1 : value;
-}
-
-QString TSysInfo::GetCodeBySms(const QString &str) const
-{
-    if (str.isEmpty())
+    if (text.isEmpty())
         return {};
 
     // A sender header "[发送号码 ...]" carries the sender's number, which must
     // not be taken for the code.
-    QStringView sms(str);
-    if (str.contains(QStringLiteral("[发送号码"))) {
-        const qsizetype close = str.indexOf(u']');
+    QStringView sms(text);
+    if (text.contains(QStringLiteral("[发送号码"))) {
+        const qsizetype close = text.indexOf(u']');
         if (close >= 0)
             sms = sms.mid(close + 1);
     }
 
-    for (const QString &key : SLKey) {
+    for (const QString &key : m_keywords) {
         if (key.isEmpty())
             continue;
         const qsizetype at = sms.indexOf(key);
         if (at < 0)
             continue;
-        const Candidate after = ScanAfterKeyword(sms.mid(at + key.size()), CodeType);
-        const Candidate before = ScanBeforeKeyword(sms.left(at), CodeType);
+        const Candidate after = scanAfterKeyword(sms.mid(at + key.size()), codeType);
+        const Candidate before = scanBeforeKeyword(sms.left(at), codeType);
         if (after.code.isEmpty() && before.code.isEmpty())
             continue;
 
@@ -185,12 +178,12 @@ QString TSysInfo::GetCodeBySms(const QString &str) const
     return {};
 }
 
-QString TSysInfo::ExtractCode(const QString &sms) const
+QString CodeRules::extractCode(const QString &sms) const
 {
-    if (SmartCode) {
-        const QString code = SmartCodeBySms(sms, CodeType, SLKey);
+    if (smartExtraction) {
+        const QString code = smartCodeOf(sms, codeType, m_keywords);
         if (!code.isEmpty())
             return code;
     }
-    return GetCodeBySms(sms);
+    return codeByKeywords(sms);
 }

@@ -1,13 +1,13 @@
 #include "NumberTask.h"
 
 #include "core/funds/FundsRules.h"
-#include "core/records/RecordKinds.h"
-#include "core/service/ServiceRecords.h"
-#include "core/service/ServiceClient.h"
-#include "core/service/JsonReader.h"
-#include "core/service/SessionKeeper.h"
-#include "CodeRules.h"
 #include "core/hosts/HostFailover.h"
+#include "core/records/RecordKinds.h"
+#include "core/service/JsonReader.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/ServiceRecords.h"
+#include "core/service/SessionKeeper.h"
+#include "core/settings/ClientSettings.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -82,7 +82,7 @@ QHash<QString, QList<ShownByTask>> &shownByNumber()
 // The records are the account's own.
 QString shownKey(const QString &number, const QString &pid)
 {
-    return UserInfo.UserName + u'|' + number + u'|' + pid.trimmed();
+    return currentUser.userName + u'|' + number + u'|' + pid.trimmed();
 }
 
 quint64 nextTaskSerial()
@@ -93,22 +93,22 @@ quint64 nextTaskSerial()
 
 // No reply at all. An empty text counts alike: the service never answers
 // with nothing.
-bool noReply(const TGetHttp &reply)
+bool noReply(const BackgroundRequest &reply)
 {
-    return !reply.succeeded() || reply.sRtn.isEmpty();
+    return !reply.succeeded() || reply.replyText.isEmpty();
 }
 
 // A records row's time, when it can be read.
-std::optional<qint64> recordTimeMs(const TMoneyRecord &row)
+std::optional<qint64> recordTimeMs(const MoneyRecord &row)
 {
     bool ok = false;
-    const qint64 at = row.AddTime.trimmed().toLongLong(&ok);
+    const qint64 at = row.addTime.trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(at) : std::nullopt;
 }
 
 } // namespace
 
-QString PercentDecode(const QString &text)
+QString percentDecoded(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -150,7 +150,7 @@ QString PercentDecode(const QString &text)
     return out;
 }
 
-TaskReply ReadTaskReply(const QString &reply)
+TaskReply readTaskReply(const QString &reply)
 {
     // The SMS text is percent-encoded inside an otherwise plain reply, so the
     // envelope is read first and only the text is decoded: a quote or a
@@ -158,26 +158,26 @@ TaskReply ReadTaskReply(const QString &reply)
     // only reads once decoded whole is still accepted.
     TaskReply r;
     auto inner = [](const QString &text) -> std::optional<QJsonObject> {
-        const auto d = JsonRead::replyD(text);
+        const auto d = JsonReader::replyD(text);
         if (!d)
             return std::nullopt;
-        return JsonRead::parseObject(JsonRead::text(*d));
+        return JsonReader::parseObject(JsonReader::text(*d));
     };
     bool decoded = false;
     auto obj = inner(reply);
     if (!obj) {
-        obj = inner(PercentDecode(reply));
+        obj = inner(percentDecoded(reply));
         decoded = true;
     }
     if (!obj)
         return r;
     r.ok = true;
     // A missing code must not read as 0, which means "SMS here" or "sent".
-    const auto code = JsonRead::integerIf(*obj, QStringLiteral("code"));
+    const auto code = JsonReader::integerIf(*obj, QStringLiteral("code"));
     r.hasCode = code.has_value();
     r.code = code.value_or(0);
-    const QString data = JsonRead::text(*obj, QStringLiteral("data"));
-    r.data = decoded ? data : PercentDecode(data);
+    const QString data = JsonReader::text(*obj, QStringLiteral("data"));
+    r.data = decoded ? data : percentDecoded(data);
     return r;
 }
 
@@ -198,23 +198,23 @@ void NumberTask::setIntervalScale(double scale)
 
 NumberTask::NumberTask(QObject *parent) : QObject(parent), m_serial(nextTaskSerial())
 {
-    iStartTick = now();
+    m_startTick = now();
     m_rentedAtMs = QDateTime::currentMSecsSinceEpoch();
-    pollTimer = new QTimer(this);
-    pollTimer->setObjectName(QStringLiteral("trmget"));
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
     // A coarse timer may move its expiry by 5 % to a shared wall-clock
     // boundary; with many tasks that herds their polls into bursts that
     // queue up behind each other. Each task keeps its own rhythm instead.
-    pollTimer->setTimerType(Qt::PreciseTimer);
-    sendStateTimer = new QTimer(this);
-    sendStateTimer->setObjectName(QStringLiteral("tmrsend"));
-    sendStateTimer->setTimerType(Qt::PreciseTimer);
-    connect(pollTimer, &QTimer::timeout, this, &NumberTask::onPollTimer);
-    connect(sendStateTimer, &QTimer::timeout, this, &NumberTask::onSendStateTimer);
-    stallTimer = new QTimer(this);
-    stallTimer->setSingleShot(true);
-    connect(stallTimer, &QTimer::timeout, this, &NumberTask::onStallTimer);
-    armTimer(pollTimer, codeTimeMs());
+    m_pollTimer->setTimerType(Qt::PreciseTimer);
+    m_sendStateTimer = new QTimer(this);
+    m_sendStateTimer->setObjectName(QStringLiteral("sendStateTimer"));
+    m_sendStateTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_pollTimer, &QTimer::timeout, this, &NumberTask::onPollTimer);
+    connect(m_sendStateTimer, &QTimer::timeout, this, &NumberTask::onSendStateTimer);
+    m_stallTimer = new QTimer(this);
+    m_stallTimer->setSingleShot(true);
+    connect(m_stallTimer, &QTimer::timeout, this, &NumberTask::onStallTimer);
+    armTimer(m_pollTimer, codeTimeMs());
     // Polling that stopped for want of a reply starts again at a new host,
     // or when the host in use answers again.
     if (HostFailover *failover = HostFailover::active()) {
@@ -226,13 +226,13 @@ NumberTask::NumberTask(QObject *parent) : QObject(parent), m_serial(nextTaskSeri
 NumberTask::~NumberTask()
 {
     // A reply that comes after the task is gone is dropped.
-    if (objhttp)
-        objhttp->detach();
+    if (m_request)
+        m_request->detach();
 }
 
 qint64 NumberTask::codeTimeMs() const
 {
-    return qint64(SysInfo ? SysInfo->GetCodeTime() : 3) * 1000;
+    return qint64(clientSettings ? clientSettings->pollInterval() : 3) * 1000;
 }
 
 void NumberTask::armTimer(QTimer *timer, qint64 ms)
@@ -242,10 +242,10 @@ void NumberTask::armTimer(QTimer *timer, qint64 ms)
 
 void NumberTask::setAge(qint64 ms)
 {
-    iStartTick = now() - qMax<qint64>(0, ms);
+    m_startTick = now() - qMax<qint64>(0, ms);
     // The end goes through the timer, so whoever follows the task hears it.
     if (ms >= TaskLifetimeMs && !m_ended)
-        armTimer(pollTimer, 0);
+        armTimer(m_pollTimer, 0);
 }
 
 void NumberTask::setProtype(int type)
@@ -253,7 +253,7 @@ void NumberTask::setProtype(int type)
     m_protype = type;
     // A send-only project has no SMS to wait for.
     if (type == 1)
-        pollTimer->stop();
+        m_pollTimer->stop();
 }
 
 bool NumberTask::mayPollOn() const
@@ -265,102 +265,102 @@ bool NumberTask::mayPollOn() const
 
 void NumberTask::setClosing()
 {
-    pollTimer->stop();
+    m_pollTimer->stop();
     m_closing = true;
 }
 
-bool NumberTask::StartRequest(const QString &method, const QString &body, ReplyHandler onReply)
+bool NumberTask::startRequest(const QString &method, const QString &body, ReplyHandler onReply)
 {
-    if (objhttp)
+    if (m_request)
         return false;
-    const TPostInfo info = m_session ? m_session() : TPostInfo{};
+    const SessionInfo info = m_session ? m_session() : SessionInfo{};
     m_sentCookie = info.cookies;
-    m_sentHost = info.mHost;
-    objhttp = TGetHttp::Create(
-        method, body, &info, 0, TGetHttp::Mode::Post, this,
-        [this, onReply = std::move(onReply)](TGetHttp *w) { finishRequest(*w, onReply); });
+    m_sentHost = info.host;
+    m_request = BackgroundRequest::create(
+        method, body, &info, 0, BackgroundRequest::Mode::Post, this,
+        [this, onReply = std::move(onReply)](BackgroundRequest *w) { finishRequest(*w, onReply); });
     return true;
 }
 
-void NumberTask::finishRequest(const TGetHttp &reply, const ReplyHandler &onReply)
+void NumberTask::finishRequest(const BackgroundRequest &reply, const ReplyHandler &onReply)
 {
-    objhttp = nullptr;
+    m_request = nullptr;
     HostFailover::report(m_sentHost, !noReply(reply),
-                         reply.status == TGetHttp::Status::ConnectFailed);
-    if (!noReply(reply) && !IsNotLoggedInReply(reply.APICMD, reply.sRtn))
+                         reply.status == BackgroundRequest::Status::ConnectFailed);
+    if (!noReply(reply) && !isNotLoggedInReply(reply.method, reply.replyText))
         SessionKeeper::instance()->noteAnswered(m_sentCookie);
     // Whoever follows the task may let it go on a signal.
     const QPointer<NumberTask> alive(this);
     if (noReply(reply))
-        emit requestFailed(reply.APICMD, reply.status);
+        emit requestFailed(reply.method, reply.status);
     if (!alive)
         return;
     onReply(reply);
     if (!alive)
         return;
     // A send clicked while this request ran goes out now.
-    if (m_sendPending && !objhttp && !m_closing) {
+    if (m_sendPending && !m_request && !m_closing) {
         m_sendPending = false;
         submitSend();
     }
     // A look-up in the records that is due goes out once the host answers:
     // after a request that got no reply, asking at once would only fail too.
-    if (m_reconcileDue && !objhttp && !noReply(reply))
+    if (m_reconcileDue && !m_request && !noReply(reply))
         reconcile();
-    emit replyHandled(reply.APICMD);
+    emit replyHandled(reply.method);
 }
 
 void NumberTask::onPollTimer()
 {
-    pollTimer->stop();
-    if (now() - iStartTick >= TaskLifetimeMs) {
+    m_pollTimer->stop();
+    if (now() - m_startTick >= TaskLifetimeMs) {
         m_ended = true;
         emit ended();
         return;
     }
-    PollMsg();
-    armTimer(pollTimer, RetryMs);
+    pollSms();
+    armTimer(m_pollTimer, RetryMs);
 }
 
 void NumberTask::hostChanged()
 {
-    if (m_stalled && mayPollOn() && now() - iStartTick < TaskLifetimeMs)
-        PollMsg();
+    if (m_stalled && mayPollOn() && now() - m_startTick < TaskLifetimeMs)
+        pollSms();
 }
 
 void NumberTask::onStallTimer()
 {
     // Through the poll timer, which also ends a task whose time is up.
     if (m_stalled && mayPollOn())
-        armTimer(pollTimer, 0);
+        armTimer(m_pollTimer, 0);
 }
 
 void NumberTask::pollNow()
 {
-    PollMsg();
+    pollSms();
 }
 
-void NumberTask::PollMsg()
+void NumberTask::pollSms()
 {
     m_stalled = false;
-    stallTimer->stop();
+    m_stallTimer->stop();
     ++m_pollCount;
     emit pollStarted(m_pollCount);
     // A send waiting for the slot goes first.
     if (m_sendPending)
         return;
-    tGetMsgParam p;
+    SmsPollParams p;
     p.o = QStringLiteral("1");
-    p.pid = sPid;
-    p.mobienum = m_number;
-    StartRequest(QStringLiteral("GetMsg"), RecordToJson(p),
-                 [this](const TGetHttp &reply) { HandleMsgReply(reply); });
+    p.pid = projectId;
+    p.number = m_number;
+    startRequest(QStringLiteral("GetMsg"), recordToJson(p),
+                 [this](const BackgroundRequest &reply) { handleSmsReply(reply); });
 }
 
-void NumberTask::HandleMsgReply(const TGetHttp &reply)
+void NumberTask::handleSmsReply(const BackgroundRequest &reply)
 {
-    pollTimer->stop();
-    pollTimer->setInterval(timerInterval(codeTimeMs(), scaleSlot()));
+    m_pollTimer->stop();
+    m_pollTimer->setInterval(timerInterval(codeTimeMs(), scaleSlot()));
     // No reply: automatic polling stops until the user asks again, or the
     // client has moved to a host that answers. The poll may still have
     // taken an SMS: the records tell.
@@ -371,7 +371,7 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
         // a pause that grows while no reply comes.
         if (mayPollOn()) {
             const int doublings = qMin(m_stallRetries++, 3);
-            stallTimer->start(timerInterval(
+            m_stallTimer->start(timerInterval(
                 qMin<qint64>(qint64(RetryMs) << doublings, MaxStallRetryMs), scaleSlot()));
         }
         return;
@@ -380,22 +380,22 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
     // Sent twice: the first may have taken an SMS whose reply was lost.
     if (reply.resent)
         m_reconcileDue = true;
-    if (IsNotLoggedInReply(reply.APICMD, reply.sRtn)) {
+    if (isNotLoggedInReply(reply.method, reply.replyText)) {
         m_stalled = true;
         renewSession(
             [this] {
-                if (mayPollOn() && now() - iStartTick < TaskLifetimeMs)
-                    PollMsg();
+                if (mayPollOn() && now() - m_startTick < TaskLifetimeMs)
+                    pollSms();
             },
             [this] {
                 // The login got no answer: polling goes on after a pause
                 // and asks for the session again if it is still gone.
                 if (mayPollOn())
-                    armTimer(pollTimer, RetryMs);
+                    armTimer(m_pollTimer, RetryMs);
             });
         return;
     }
-    const TaskReply r = ReadTaskReply(reply.sRtn);
+    const TaskReply r = readTaskReply(reply.replyText);
     // "No SMS yet" — and a reply that cannot be read, or one without a code,
     // is treated alike, so a stray error page from a proxy does not stop the
     // task.
@@ -407,7 +407,7 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
         if (r.ok && r.hasCode)
             emit pollAnswered(r.code);
         if (mayPollOn())
-            armTimer(pollTimer, codeTimeMs());
+            armTimer(m_pollTimer, codeTimeMs());
         return;
     }
     // Perhaps shown already from the records, before this poll handed it
@@ -419,7 +419,7 @@ void NumberTask::HandleMsgReply(const TGetHttp &reply)
         showSms(r.data);
     }
     if (block && mayPollOn())
-        armTimer(pollTimer, codeTimeMs());
+        armTimer(m_pollTimer, codeTimeMs());
 }
 
 void NumberTask::showSms(const QString &text, bool settles)
@@ -428,14 +428,14 @@ void NumberTask::showSms(const QString &text, bool settles)
     noteShown();
     if (!block && settles) {
         m_smsDone = true;
-        pollTimer->stop();
+        m_pollTimer->stop();
         emit smsComplete();
     }
     emit smsReceived(text);
     // The SMS has been paid for.
     emit accountFiguresStale();
-    if (SysInfo && SysInfo->AutoGetCode) {
-        const QString code = SysInfo->ExtractCode(text);
+    if (clientSettings && clientSettings->autoExtractCode) {
+        const QString code = clientSettings->extractCode(text);
         if (!code.isEmpty())
             emit codeFound(code);
     }
@@ -457,7 +457,7 @@ void NumberTask::restoreShown(const QStringList &sms)
 void NumberTask::reconcile()
 {
     m_reconcileDue = true;
-    if (m_closing || m_smsDone || objhttp)
+    if (m_closing || m_smsDone || m_request)
         return;
     m_recordRows.clear();
     m_recordIds.clear();
@@ -468,16 +468,16 @@ void NumberTask::lookUpRecords(int page)
 {
     // The service reads the time as its own wall-clock time; the rows' own
     // fields decide which of them are this rental's.
-    TGetAdjParam p;
-    p.Pno = QString::number(page);
+    PageQueryParams p;
+    p.pageNo = QString::number(page);
     p.size = QString::number(RecordPageRows);
-    p.Time = records::localeDateTimeText(
+    p.startTime = records::localeDateTimeText(
         QDateTime::fromMSecsSinceEpoch(m_rentedAtMs - ClockSkewMs).toLocalTime());
     p.keywords = m_number;
-    if (StartRequest(QStringLiteral("GetMsgRecord"), RecordToJson(p),
-                     [this, page](const TGetHttp &reply) {
+    if (startRequest(QStringLiteral("GetMsgRecord"), recordToJson(p),
+                     [this, page](const BackgroundRequest &reply) {
                          m_recordPage = page;
-                         HandleRecordReply(reply);
+                         handleRecordReply(reply);
                      }))
         m_reconcileDue = false;
 }
@@ -491,7 +491,7 @@ void NumberTask::setRentedAt(qint64 epochMs)
 
 void NumberTask::noteShown()
 {
-    QList<ShownByTask> &tasks = shownByNumber()[shownKey(m_number, sPid)];
+    QList<ShownByTask> &tasks = shownByNumber()[shownKey(m_number, projectId)];
     auto it = std::find_if(tasks.begin(), tasks.end(),
                            [this](const ShownByTask &t) { return t.task == m_serial; });
     if (it == tasks.end())
@@ -503,7 +503,7 @@ void NumberTask::noteShown()
 QStringList NumberTask::shownByOtherTasks() const
 {
     QStringList texts;
-    const auto tasks = shownByNumber().constFind(shownKey(m_number, sPid));
+    const auto tasks = shownByNumber().constFind(shownKey(m_number, projectId));
     if (tasks == shownByNumber().cend())
         return texts;
     for (const ShownByTask &t : *tasks)
@@ -520,43 +520,43 @@ qint64 NumberTask::rentedAtServiceMs() const
     return m_rentedAtMs + qint64(at.offsetFromUtc()) * 1000;
 }
 
-bool NumberTask::ofThisRental(const TMoneyRecord &row) const
+bool NumberTask::ofThisRental(const MoneyRecord &row) const
 {
-    if (row.Mob.trimmed() != m_number)
+    if (row.number.trimmed() != m_number)
         return false;
-    if (!sPid.isEmpty() && row.PID.trimmed() != sPid.trimmed())
+    if (!projectId.isEmpty() && row.projectId.trimmed() != projectId.trimmed())
         return false;
     // A row without a readable time is kept: losing a code is worse.
     const auto at = recordTimeMs(row);
     return !at || *at >= rentedAtServiceMs() - ClockSkewMs;
 }
 
-void NumberTask::HandleRecordReply(const TGetHttp &reply)
+void NumberTask::handleRecordReply(const BackgroundRequest &reply)
 {
     if (noReply(reply)) {
         m_reconcileDue = true; // after the next answered request
         return;
     }
-    if (IsNotLoggedInReply(reply.APICMD, reply.sRtn)) {
+    if (isNotLoggedInReply(reply.method, reply.replyText)) {
         renewSession([this] { reconcile(); }, [this] { m_reconcileDue = true; });
         return;
     }
-    QList<TMoneyRecord> rows;
+    QList<MoneyRecord> rows;
     QString err;
-    const qint32 total = ReadListReply(reply.sRtn, rows, err).Count;
+    const qint32 total = readListReply(reply.replyText, rows, err).count;
     if (total < 0) {
         emit reconciled();
         return;
     }
     bool older = false; // the page reaches back before the rental
-    for (const TMoneyRecord &row : std::as_const(rows)) {
+    for (const MoneyRecord &row : std::as_const(rows)) {
         const auto at = recordTimeMs(row);
         older = older || (at && *at < rentedAtServiceMs() - ClockSkewMs);
         // Pages move while SMS arrive: a row may come twice.
-        if (!row.SID.isEmpty() && m_recordIds.contains(row.SID))
+        if (!row.recordId.isEmpty() && m_recordIds.contains(row.recordId))
             continue;
-        if (!row.SID.isEmpty())
-            m_recordIds.insert(row.SID);
+        if (!row.recordId.isEmpty())
+            m_recordIds.insert(row.recordId);
         m_recordRows << row;
     }
     // Newest first: further pages are older; read them while they may still
@@ -567,13 +567,13 @@ void NumberTask::HandleRecordReply(const TGetHttp &reply)
         lookUpRecords(page + 1);
         return;
     }
-    const QList<TMoneyRecord> all = std::exchange(m_recordRows, {});
+    const QList<MoneyRecord> all = std::exchange(m_recordRows, {});
     m_recordIds.clear();
     showFromRecords(all);
     emit reconciled();
 }
 
-void NumberTask::showFromRecords(const QList<TMoneyRecord> &rows)
+void NumberTask::showFromRecords(const QList<MoneyRecord> &rows)
 {
     // Newest first in the list; shown in the order they came. Each text is
     // shown as many times as this rental's rows hold it.
@@ -582,11 +582,11 @@ void NumberTask::showFromRecords(const QList<TMoneyRecord> &rows)
     // SMS that no task here showed: it is shown and does not end the task,
     // so the rental's own SMS still comes.
     QList<QPair<QString, bool>> texts; // text, dated after the rental
-    for (const TMoneyRecord &row : rows) {
+    for (const MoneyRecord &row : rows) {
         if (!ofThisRental(row))
             continue;
         const auto at = recordTimeMs(row);
-        texts.prepend({row.SMS, !at || *at >= rentedAtServiceMs()});
+        texts.prepend({row.sms, !at || *at >= rentedAtServiceMs()});
     }
     QStringList shown = m_shown + shownByOtherTasks();
     for (const auto &[text, afterRental] : std::as_const(texts)) {
@@ -615,20 +615,20 @@ void NumberTask::renewSession(std::function<void()> again, std::function<void()>
                   });
 }
 
-void NumberTask::send(const QString &recvMob, const QString &msg)
+void NumberTask::send(const QString &recipient, const QString &message)
 {
-    m_statCount = 0;
+    m_sendStatePollCount = 0;
     if (m_submitted) {
-        armTimer(sendStateTimer, codeTimeMs());
-        PollSendStat();
+        armTimer(m_sendStateTimer, codeTimeMs());
+        pollSendState();
         return;
     }
-    if (msg.isEmpty()) {
+    if (message.isEmpty()) {
         emit tip(QStringLiteral("还没输入短信内容！"), 1500);
         return;
     }
-    m_recvMob = recvMob;
-    m_msg = msg;
+    m_recipient = recipient;
+    m_message = message;
     m_submitted = true;
     emit sendStateChanged(QStringLiteral("发送中..."), true);
     submitSend();
@@ -636,49 +636,50 @@ void NumberTask::send(const QString &recvMob, const QString &msg)
 
 void NumberTask::submitSend()
 {
-    const QString body =
-        MembersBody({{"pid", sPid}, {"mob", m_number}, {"recvmob", m_recvMob}, {"msg", m_msg}});
-    if (!StartRequest(QStringLiteral("SendSms"), body,
-                      [this](const TGetHttp &reply) { HandleSendReply(reply); })) {
+    const QString body = membersBody(
+        {{"pid", projectId}, {"mob", m_number}, {"recvmob", m_recipient}, {"msg", m_message}});
+    if (!startRequest(QStringLiteral("SendSms"), body,
+                      [this](const BackgroundRequest &reply) { handleSendReply(reply); })) {
         // The one request slot is busy with a poll: the SMS goes out as soon
         // as that poll has been answered.
         m_sendPending = true;
         return;
     }
-    armTimer(sendStateTimer, codeTimeMs());
+    armTimer(m_sendStateTimer, codeTimeMs());
 }
 
 void NumberTask::onSendStateTimer()
 {
-    sendStateTimer->stop();
-    PollSendStat();
-    armTimer(sendStateTimer, RetryMs);
+    m_sendStateTimer->stop();
+    pollSendState();
+    armTimer(m_sendStateTimer, RetryMs);
 }
 
-void NumberTask::PollSendStat()
+void NumberTask::pollSendState()
 {
-    ++m_statCount;
-    emit sendStateChanged(QStringLiteral("发送中(%1)...").arg(m_statCount), true);
+    ++m_sendStatePollCount;
+    emit sendStateChanged(QStringLiteral("发送中(%1)...").arg(m_sendStatePollCount), true);
     if (m_sendPending)
         return;
-    StartRequest(QStringLiteral("GetSendSmsStat"), MembersBody({{"pid", sPid}, {"mob", m_number}}),
-                 [this](const TGetHttp &reply) { HandleSendStatReply(reply); });
+    startRequest(QStringLiteral("GetSendSmsStat"),
+                 membersBody({{"pid", projectId}, {"mob", m_number}}),
+                 [this](const BackgroundRequest &reply) { handleSendStateReply(reply); });
 }
 
-void NumberTask::HandleSendReply(const TGetHttp &reply)
+void NumberTask::handleSendReply(const BackgroundRequest &reply)
 {
     // Not logged in: nothing was sent. The session is renewed, and the
     // next click submits again (a send is never repeated by itself).
-    const bool notLoggedIn = !noReply(reply) && IsNotLoggedInReply(reply.APICMD, reply.sRtn);
+    const bool notLoggedIn = !noReply(reply) && isNotLoggedInReply(reply.method, reply.replyText);
     if (notLoggedIn)
         renewSession([] {});
     // No connection was made: nothing was submitted, so the next click
     // submits again rather than asking for the state of an SMS that never
     // left.
-    if (notLoggedIn || reply.status == TGetHttp::Status::ConnectFailed ||
-        reply.status == TGetHttp::Status::ConnectTimeout) {
+    if (notLoggedIn || reply.status == BackgroundRequest::Status::ConnectFailed ||
+        reply.status == BackgroundRequest::Status::ConnectTimeout) {
         m_submitted = false;
-        sendStateTimer->stop();
+        m_sendStateTimer->stop();
         emit sendStateChanged(QStringLiteral("发送短信"), true);
         emit tip(QStringLiteral("短信发送失败！"), 1500);
         return;
@@ -686,63 +687,63 @@ void NumberTask::HandleSendReply(const TGetHttp &reply)
     // No reply changes nothing: the state timer, running now, asks again.
     if (noReply(reply))
         return;
-    const TaskReply r = ReadTaskReply(reply.sRtn);
+    const TaskReply r = readTaskReply(reply.replyText);
     if (!r.ok)
         return;
     // Without a code nothing says the SMS went out: it counts as failed.
     const qint64 code = r.hasCode ? r.code : -1;
-    QString msg;
+    QString message;
     switch (code) {
     case 0:
-        msg = QStringLiteral("短信提交成功,正在检测发送状态！");
+        message = QStringLiteral("短信提交成功,正在检测发送状态！");
         break;
     case -2:
-        msg = QStringLiteral("接收号码不存在于项目指定的号码列表中！");
+        message = QStringLiteral("接收号码不存在于项目指定的号码列表中！");
         break;
     case -3:
-        msg = QStringLiteral("任务不存在或已超时,请重新获取号码！");
+        message = QStringLiteral("任务不存在或已超时,请重新获取号码！");
         break;
     case -4:
-        msg = QStringLiteral("余额不足！");
+        message = QStringLiteral("余额不足！");
         break;
     case -5:
-        msg = QStringLiteral("此项目不支持发送短信！");
+        message = QStringLiteral("此项目不支持发送短信！");
         break;
     default:
-        msg = QStringLiteral("短信发送失败！");
+        message = QStringLiteral("短信发送失败！");
         break;
     }
-    emit tip(msg, 1500);
+    emit tip(message, 1500);
     if (code == 0)
-        armTimer(sendStateTimer, codeTimeMs());
+        armTimer(m_sendStateTimer, codeTimeMs());
     else
-        sendStateTimer->stop();
+        m_sendStateTimer->stop();
 }
 
-void NumberTask::HandleSendStatReply(const TGetHttp &reply)
+void NumberTask::handleSendStateReply(const BackgroundRequest &reply)
 {
     if (noReply(reply))
         return;
     // The state timer asks again once the session is back.
-    if (IsNotLoggedInReply(reply.APICMD, reply.sRtn)) {
+    if (isNotLoggedInReply(reply.method, reply.replyText)) {
         renewSession([] {});
-        armTimer(sendStateTimer, codeTimeMs());
+        armTimer(m_sendStateTimer, codeTimeMs());
         return;
     }
-    const TaskReply r = ReadTaskReply(reply.sRtn);
+    const TaskReply r = readTaskReply(reply.replyText);
     if (!r.ok)
         return;
     if (r.hasCode && r.code == 1) {
-        sendStateTimer->stop();
+        m_sendStateTimer->stop();
         emit sendStateChanged(QStringLiteral("发送成功"), false);
         // A delivered SMS has been paid for.
         emit accountFiguresStale();
     } else if (!r.hasCode || r.code == 2) {
         // A state without a code counts as a failed delivery.
-        sendStateTimer->stop();
+        m_sendStateTimer->stop();
         emit sendStateChanged(QStringLiteral("发送失败！"), true);
     } else {
-        armTimer(sendStateTimer, codeTimeMs());
+        armTimer(m_sendStateTimer, codeTimeMs());
     }
 }
 
@@ -754,9 +755,9 @@ const QString NumberTask::AlreadyListedText = QStringLiteral("该号码已经加
 
 bool NumberTask::release()
 {
-    const tUserInfo r = CodeClient->RelaseMob(m_number);
-    if (!r.IsDispoe) {
-        if (funds::outcomeUnknown(CodeClient->CodeErrMsg)) {
+    const UserInfo r = serviceClient->releaseNumber(m_number);
+    if (!r.released) {
+        if (funds::outcomeUnknown(serviceClient->errorMessage)) {
             // The service may have let the number go: no "try again", and
             // the figures show what happened.
             m_releaseLost = true;
@@ -770,27 +771,27 @@ bool NumberTask::release()
             emit accountFiguresStale();
             return true;
         }
-        emit tip(CodeClient->CodeErrMsg, 1000);
+        emit tip(serviceClient->errorMessage, 1000);
         return false;
     }
     emit tip(QStringLiteral("释放号码成功！"), 1000);
-    funds::takeMoneyFigures(r.Money, r.LockMoney);
+    funds::takeMoneyFigures(r.money, r.lockMoney);
     emit accountFiguresChanged();
     return true;
 }
 
-bool NumberTask::addBlack()
+bool NumberTask::addToBlacklist()
 {
-    if (!CodeClient->AddBlack(sPid, m_number)) {
-        const QString err = CodeClient->CodeErrMsg;
+    if (!serviceClient->blacklistNumber(projectId, m_number)) {
+        const QString err = serviceClient->errorMessage;
         if (funds::outcomeUnknown(err)) {
-            m_blackLost = true;
+            m_blacklistLost = true;
             emit tip(UnknownBlacklistText, 1000);
             emit accountFiguresStale();
             return false;
         }
         // "Already listed" after a lost reply: that try listed it.
-        if (!(m_blackLost && err == AlreadyListedText)) {
+        if (!(m_blacklistLost && err == AlreadyListedText)) {
             emit tip(err, 1000);
             return false;
         }

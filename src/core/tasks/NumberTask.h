@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/service/ServiceRecords.h"
 #include "core/service/BackgroundRequest.h"
+#include "core/service/ServiceRecords.h"
 
 #include <QObject>
 #include <QPointer>
@@ -54,9 +54,9 @@ public:
     // The service's "already listed", as the client reports it.
     static const QString AlreadyListedText;
 
-    // Where the requests go and the cookie they carry (mHost and cookies),
+    // Where the requests go and the cookie they carry (host and cookies),
     // asked for at each request, so a new login is followed.
-    using SessionFn = std::function<TPostInfo()>;
+    using SessionFn = std::function<SessionInfo()>;
     void setSession(SessionFn session) { m_session = std::move(session); }
 
     void setNumber(const QString &number) { m_number = number; }
@@ -66,7 +66,7 @@ public:
     int protype() const { return m_protype; }
 
     bool block = false; // multi-SMS mode: keep polling after an SMS has arrived
-    QString sPid;       // project ID
+    QString projectId;  // project ID
 
     // A task brought back after a restart: it has been running `ms` already,
     // so it ends that much sooner (at once when its time is up).
@@ -91,25 +91,28 @@ public:
 
     // Polls for SMS now, whatever the timer (the "get" link).
     void pollNow();
-    // The send button: submits `msg` to `recvMob` the first time, asks for
+    // The send button: submits `message` to `recipient` the first time, asks for
     // the delivery state once an SMS has been submitted.
-    void send(const QString &recvMob, const QString &msg);
+    void send(const QString &recipient, const QString &message);
     // Releases the number; true when the service did (the account's figures
-    // in UserInfo have then changed, or are fetched again). After a try
+    // in currentUser have then changed, or are fetched again). After a try
     // whose reply was lost, the service's "not held" means that try did it.
     bool release();
     // Puts the number on the project's blacklist; true when the service did.
     // After a try whose reply was lost, "already listed" means that try did.
-    bool addBlack();
+    bool addToBlacklist();
     // The task is being removed: polling stops and a late "no SMS yet" does
     // not start it again.
     void setClosing();
 
     bool closing() const { return m_closing; }
     bool hasEnded() const { return m_ended; }
-    bool requestInFlight() const { return !objhttp.isNull(); }
-    int pollCount() const { return m_pollCount; }      // SMS polls asked for (ticks and clicks)
-    int statCount() const { return m_statCount; }      // send-state polls since the last click
+    bool requestInFlight() const { return !m_request.isNull(); }
+    int pollCount() const { return m_pollCount; } // SMS polls asked for (ticks and clicks)
+    int sendStatePollCount() const
+    {
+        return m_sendStatePollCount;
+    }                                                  // send-state polls since the last click
     bool sendSubmitted() const { return m_submitted; } // an SMS has been submitted
 
 signals:
@@ -131,37 +134,37 @@ signals:
     void tip(const QString &text, int displayTime);
     // A request ended without a reply, or with an empty one (`status` Ok
     // then). For an SMS poll, polling stops until the next pollNow().
-    void requestFailed(const QString &method, TGetHttp::Status status);
+    void requestFailed(const QString &method, BackgroundRequest::Status status);
     // A reply has been handled (tests and the benchmark follow the task).
     void replyHandled(const QString &method);
-    // The account's balance or locked amount in UserInfo has changed.
+    // The account's balance or locked amount in currentUser has changed.
     void accountFiguresChanged();
     // The account's figures on the service have changed (an SMS was
-    // charged, a number blacklisted) and those in UserInfo are stale.
+    // charged, a number blacklisted) and those in currentUser are stale.
     void accountFiguresStale();
     // A look-up in the SMS records has been answered (tests follow it).
     void reconciled();
 
 private:
-    using ReplyHandler = std::function<void(const TGetHttp &)>;
-    bool StartRequest(const QString &method, const QString &body, ReplyHandler onReply);
-    void finishRequest(const TGetHttp &reply, const ReplyHandler &onReply);
+    using ReplyHandler = std::function<void(const BackgroundRequest &)>;
+    bool startRequest(const QString &method, const QString &body, ReplyHandler onReply);
+    void finishRequest(const BackgroundRequest &reply, const ReplyHandler &onReply);
     void onPollTimer();
     void onSendStateTimer();
-    void PollMsg();
-    void HandleMsgReply(const TGetHttp &reply);
-    void PollSendStat();
+    void pollSms();
+    void handleSmsReply(const BackgroundRequest &reply);
+    void pollSendState();
     void submitSend();
-    void HandleSendReply(const TGetHttp &reply);
-    void HandleSendStatReply(const TGetHttp &reply);
-    void HandleRecordReply(const TGetHttp &reply);
+    void handleSendReply(const BackgroundRequest &reply);
+    void handleSendStateReply(const BackgroundRequest &reply);
+    void handleRecordReply(const BackgroundRequest &reply);
     void lookUpRecords(int page);
     // Shows what the rows of this rental in the records hold that has not
     // been shown yet.
-    void showFromRecords(const QList<TMoneyRecord> &rows);
+    void showFromRecords(const QList<MoneyRecord> &rows);
     // The row belongs to this rental: its number, its project, and not sent
     // before the rental by the service's clock (give or take ClockSkewMs).
-    bool ofThisRental(const TMoneyRecord &row) const;
+    bool ofThisRental(const MoneyRecord &row) const;
     // Keeps what this task has shown where the number's other tasks find it.
     void noteShown();
     // What the other tasks of this number and project (in this process, also
@@ -189,11 +192,11 @@ private:
     // In 64 bits: any number of seconds fits once it is milliseconds.
     qint64 codeTimeMs() const;
 
-    qint64 iStartTick = 0;
-    QPointer<TGetHttp> objhttp;       // the one request slot
-    QTimer *pollTimer = nullptr;      // "trmget": SMS polling
-    QTimer *sendStateTimer = nullptr; // "tmrsend": send-state polling
-    QTimer *stallTimer = nullptr;     // a stalled task asks again by itself
+    qint64 m_startTick = 0;
+    QPointer<BackgroundRequest> m_request; // the one request slot
+    QTimer *m_pollTimer = nullptr;         // SMS polling
+    QTimer *m_sendStateTimer = nullptr;    // send-state polling
+    QTimer *m_stallTimer = nullptr;        // a stalled task asks again by itself
     SessionFn m_session;
     QString m_number;
     int m_protype = 0;
@@ -202,14 +205,14 @@ private:
     bool m_stalled = false; // polling stopped because a poll got no reply
     int m_stallRetries = 0; // polls without a reply in a row
     int m_pollCount = 0;
-    int m_statCount = 0;
+    int m_sendStatePollCount = 0;
     bool m_submitted = false;
-    bool m_sendPending = false; // a send clicked while another request ran
-    bool m_releaseLost = false; // a release got no reply
-    bool m_blackLost = false;   // a blacklisting got no reply
-    QString m_recvMob, m_msg;   // what the send click submits
-    QString m_sentCookie;       // the cookie of the request in flight
-    QString m_sentHost;         // and the base URL it went to
+    bool m_sendPending = false;     // a send clicked while another request ran
+    bool m_releaseLost = false;     // a release got no reply
+    bool m_blacklistLost = false;   // a blacklisting got no reply
+    QString m_recipient, m_message; // what the send click submits
+    QString m_sentCookie;           // the cookie of the request in flight
+    QString m_sentHost;             // and the base URL it went to
     qint64 m_rentedAtMs = 0;
     const quint64 m_serial; // tells this task's shown SMS from the others'
     QStringList m_shown;    // every SMS text shown, in order
@@ -217,11 +220,11 @@ private:
     // poll that hands out one of these texts is not shown; the records then
     // tell (by count) whether it was that SMS or another with the same text.
     QStringList m_aheadOfPolls;
-    QList<TMoneyRecord> m_recordRows; // the look-up's rows so far
-    QSet<QString> m_recordIds;        // and their SIDs
-    int m_recordPage = 0;             // the page of the answer being read
-    bool m_reconcileDue = false;      // a look-up in the records is to be made
-    bool m_smsDone = false;           // single-SMS mode: the SMS is here
+    QList<MoneyRecord> m_recordRows; // the look-up's rows so far
+    QSet<QString> m_recordIds;       // and their SIDs
+    int m_recordPage = 0;            // the page of the answer being read
+    bool m_reconcileDue = false;     // a look-up in the records is to be made
+    bool m_smsDone = false;          // single-SMS mode: the SMS is here
 };
 
 // Reads the reply envelope of the background methods: {"d":"{\"code\":..}"}.
@@ -232,8 +235,8 @@ struct TaskReply {
     qint64 code = 0;      // 0 without one
     QString data;
 };
-TaskReply ReadTaskReply(const QString &reply);
+TaskReply readTaskReply(const QString &reply);
 
 // Undoes the service's percent-encoding: "%XX" is one byte of UTF-8 text,
 // "%uXXXX" one UTF-16 code unit; everything else stands for itself.
-QString PercentDecode(const QString &text);
+QString percentDecoded(const QString &text);

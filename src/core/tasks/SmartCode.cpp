@@ -386,7 +386,7 @@ int scoreOf(const QString &t, const Candidate &c, const std::vector<Occurrence> 
 
 } // namespace
 
-QString SmartCodeBySms(const QString &sms, qint8 codeType, const QStringList &extraKeys)
+QString smartCodeOf(const QString &sms, qint8 codeType, const QStringList &extraKeys)
 {
     QString t = normalised(sms);
     // The sender header of a received SMS carries the sender's number.

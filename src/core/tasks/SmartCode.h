@@ -13,4 +13,4 @@
 // dates, times, card tails, order or tracking numbers, or sit in a URL or in
 // the sender's bracket are never taken. `extraKeys` (the user's keywords) count
 // as keywords beside the built-in ones. Returns "" when nothing qualifies.
-QString SmartCodeBySms(const QString &sms, qint8 codeType, const QStringList &extraKeys = {});
+QString smartCodeOf(const QString &sms, qint8 codeType, const QStringList &extraKeys = {});

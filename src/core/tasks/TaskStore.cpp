@@ -1,8 +1,8 @@
 #include "TaskStore.h"
 
-#include "core/settings/AtomicFile.h"
-#include "core/settings/AppPaths.h"
 #include "NumberTask.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/AtomicFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,7 +18,7 @@ QJsonObject toJson(const StoredTask &t)
     return {{QStringLiteral("number"), t.number},
             {QStringLiteral("pid"), t.pid},
             {QStringLiteral("project"), t.project},
-            {QStringLiteral("recvmob"), t.recvMob},
+            {QStringLiteral("recvmob"), t.recipientNumbers},
             {QStringLiteral("protype"), t.protype},
             {QStringLiteral("multi"), t.multi},
             // As text: a double would round milliseconds far in the future.
@@ -48,7 +48,7 @@ std::optional<StoredTask> fromJson(const QJsonObject &o)
         return std::nullopt;
     t.pid = o.value(QStringLiteral("pid")).toString();
     t.project = o.value(QStringLiteral("project")).toString();
-    t.recvMob = o.value(QStringLiteral("recvmob")).toString();
+    t.recipientNumbers = o.value(QStringLiteral("recvmob")).toString();
     t.protype = o.value(QStringLiteral("protype")).toString();
     t.multi = o.value(QStringLiteral("multi")).toBool();
     const int state = o.value(QStringLiteral("state")).toInt(StoredTask::Ended);
@@ -79,12 +79,12 @@ bool StoredTask::resumes(qint64 nowMs) const
     return state == Polling && ageMs(nowMs) < NumberTask::TaskLifetimeMs;
 }
 
-QString TaskStorePath()
+QString taskStorePath()
 {
-    return GetAppPath() + QStringLiteral("tasks.json");
+    return appDirectory() + QStringLiteral("tasks.json");
 }
 
-bool SaveTasks(const QString &path, const QString &user, const QList<StoredTask> &tasks)
+bool saveTasks(const QString &path, const QString &user, const QList<StoredTask> &tasks)
 {
     QJsonObject all = readAll(path);
     QJsonArray list;
@@ -94,10 +94,10 @@ bool SaveTasks(const QString &path, const QString &user, const QList<StoredTask>
         all.remove(user);
     else
         all.insert(user, list);
-    return WriteFileAtomically(path, QJsonDocument(all).toJson());
+    return writeFileAtomically(path, QJsonDocument(all).toJson());
 }
 
-QList<StoredTask> LoadTasks(const QString &path, const QString &user)
+QList<StoredTask> loadTasks(const QString &path, const QString &user)
 {
     QList<StoredTask> out;
     for (const QJsonValue &v : readAll(path).value(user).toArray())

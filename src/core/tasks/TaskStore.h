@@ -9,10 +9,10 @@
 struct StoredTask {
     enum State { Polling = 0, SmsComplete = 1, Ended = 2 };
     QString number;
-    QString pid, project, recvMob; // the project's ID, name, receiving numbers
-    QString protype;               // the project's type as the service gave it
-    bool multi = false;            // multi-SMS mode
-    qint64 startedAt = 0;          // wall clock, milliseconds since 1970 (UTC)
+    QString pid, project, recipientNumbers; // the project's ID, name, receiving numbers
+    QString protype;                        // the project's type as the service gave it
+    bool multi = false;                     // multi-SMS mode
+    qint64 startedAt = 0;                   // wall clock, milliseconds since 1970 (UTC)
     int state = Polling;
     QStringList sms, codes; // in the order they came
 
@@ -25,11 +25,11 @@ struct StoredTask {
 };
 
 // tasks.json in the application directory.
-QString TaskStorePath();
+QString taskStorePath();
 
 // Writes the tasks of `user`, replacing the file as a whole: a crash while
 // writing leaves the previous file. Tasks of other accounts in the file are
 // kept. False when the file could not be written.
-bool SaveTasks(const QString &path, const QString &user, const QList<StoredTask> &tasks);
+bool saveTasks(const QString &path, const QString &user, const QList<StoredTask> &tasks);
 // The tasks of `user`; none for a missing or unreadable file.
-QList<StoredTask> LoadTasks(const QString &path, const QString &user);
+QList<StoredTask> loadTasks(const QString &path, const QString &user);

@@ -24,7 +24,7 @@ QString journalPath(const QString &installDir)
     return QDir(installDir).filePath(QLatin1String(JournalFileName));
 }
 
-bool lexists(const QString &path)
+bool existsOrIsLink(const QString &path)
 {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
@@ -41,7 +41,7 @@ constexpr int MaxUnconfirmedStarts = 2;
 bool isVersion(const InstallJournal &journal, const QString &runningVersion)
 {
     return journal.version.isEmpty() || runningVersion.isEmpty() ||
-           CompareVersions(journal.version, runningVersion) == 0;
+           compareVersions(journal.version, runningVersion) == 0;
 }
 
 } // namespace
@@ -102,18 +102,19 @@ bool InstallJournal::write(const QString &installDir) const
     const QByteArray text = QJsonDocument(o).toJson();
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
         return false;
-    SyncDirectory(installDir);
+    syncDirectory(installDir);
     return true;
 }
 
 bool InstallJournal::remove(const QString &installDir)
 {
-    const bool ok = QFile::remove(journalPath(installDir)) || !lexists(journalPath(installDir));
-    SyncDirectory(installDir);
+    const bool ok =
+        QFile::remove(journalPath(installDir)) || !existsOrIsLink(journalPath(installDir));
+    syncDirectory(installDir);
     return ok;
 }
 
-void SyncDirectory(const QString &dir)
+void syncDirectory(const QString &dir)
 {
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -122,7 +123,7 @@ void SyncDirectory(const QString &dir)
     }
 }
 
-QString SwapStagedFiles(const QString &installDir, const QString &staging,
+QString swapStagedFiles(const QString &installDir, const QString &staging,
                         const InstallJournal &journal,
                         const std::function<void(const QString &step)> &step)
 {
@@ -142,21 +143,21 @@ QString SwapStagedFiles(const QString &installDir, const QString &staging,
                        QFile::encodeName(saved).constData()) != 0 &&
                 !QFile::copy(target, saved))
                 return QStringLiteral("%1 could not be kept in the backup").arg(target);
-            SyncDirectory(savedDir);
+            syncDirectory(savedDir);
             if (step)
                 step(QStringLiteral("kept ") + f.path);
         }
         if (::rename(QFile::encodeName(QDir(staging).filePath(f.path)).constData(),
                      QFile::encodeName(target).constData()) != 0)
             return QStringLiteral("%1 could not be written").arg(target);
-        SyncDirectory(targetDir);
+        syncDirectory(targetDir);
         if (step)
             step(QStringLiteral("replaced ") + f.path);
     }
     return QString();
 }
 
-InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &journal,
+InstallRecovery undoInstall(const QString &installDir, const InstallJournal &journal,
                             const InstallLog &log)
 {
     InstallRecovery r;
@@ -169,7 +170,7 @@ InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &jou
         if (it->hadOld) {
             const QString saved = backup.filePath(it->path);
             // No backup yet: the old file was never touched.
-            if (!lexists(saved))
+            if (!existsOrIsLink(saved))
                 continue;
             if (::rename(QFile::encodeName(saved).constData(),
                          QFile::encodeName(target).constData()) != 0) {
@@ -181,11 +182,11 @@ InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &jou
             }
             // rename() leaves both names when they are links to one file
             // (killed before the new file was renamed in): the spare goes.
-            if (lexists(saved))
+            if (existsOrIsLink(saved))
                 QFile::remove(saved);
             if (log)
                 log(QStringLiteral("undo: %1 restored").arg(target));
-        } else if (lexists(target)) {
+        } else if (existsOrIsLink(target)) {
             if (!QFile::remove(target)) {
                 failed << it->path;
                 if (log)
@@ -196,12 +197,12 @@ InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &jou
                 log(QStringLiteral("undo: new file %1 removed").arg(target));
         }
     }
-    SyncDirectory(installDir);
+    syncDirectory(installDir);
     // Restores in subfolders reach the disk before the journal can go.
     for (const InstallJournal::File &f : journal.files)
         if (f.path.contains(QLatin1Char('/'))) {
-            SyncDirectory(QFileInfo(dir.filePath(f.path)).absolutePath());
-            SyncDirectory(QFileInfo(backup.filePath(f.path)).absolutePath());
+            syncDirectory(QFileInfo(dir.filePath(f.path)).absolutePath());
+            syncDirectory(QFileInfo(backup.filePath(f.path)).absolutePath());
         }
     if (!failed.isEmpty()) {
         r.outcome = InstallRecovery::Outcome::UndoFailed;
@@ -212,7 +213,7 @@ InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &jou
     return r;
 }
 
-InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
+InstallRecovery recoverInstall(const QString &installDir, const InstallLog &log)
 {
     InstallRecovery r;
     const QDir dir(installDir);
@@ -229,13 +230,13 @@ InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
     if (journal && journal->state == InstallJournal::State::Undoing) {
         if (log)
             log(QStringLiteral("an undo of an install was interrupted: finishing it"));
-        return UndoFailedStart(installDir, *journal, log);
+        return undoFailedStart(installDir, *journal, log);
     }
     if (journal && journal->state == InstallJournal::State::Swapped && journal->starts > 0) {
         // The new client began a start and never said it was up.
         if (log)
             log(QStringLiteral("the new client did not start properly: undoing the install"));
-        return UndoFailedStart(installDir, *journal, log);
+        return undoFailedStart(installDir, *journal, log);
     }
     if (journal && journal->state == InstallJournal::State::Swapped) {
         if (log)
@@ -244,7 +245,7 @@ InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
     } else if (journal) {
         if (log)
             log(QStringLiteral("an install was interrupted: undoing it"));
-        r = UndoInstall(installDir, *journal, log);
+        r = undoInstall(installDir, *journal, log);
         // Kept for another try when something could not be put back.
         if (r.outcome == InstallRecovery::Outcome::UndoFailed)
             return r;
@@ -258,14 +259,14 @@ InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log)
     return r;
 }
 
-bool UnfinishedInstallRemains(const QString &installDir)
+bool unfinishedInstallRemains(const QString &installDir)
 {
     bool damaged = false;
     const std::optional<InstallJournal> journal = InstallJournal::read(installDir, &damaged);
     return damaged || (journal && journal->state != InstallJournal::State::Swapped);
 }
 
-InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log,
+InstallRecovery recoverInstallUnlessBusy(const QString &installDir, const InstallLog &log,
                                          InstallLock *keep, const QString &runningVersion)
 {
     InstallLock own;
@@ -290,7 +291,7 @@ InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const Instal
             // one the journal put in place): refused by what it is.
             if (journal->version.isEmpty())
                 journal->version = runningVersion;
-            const InstallRecovery r = UndoFailedStart(installDir, *journal, log);
+            const InstallRecovery r = undoFailedStart(installDir, *journal, log);
             lock.unlock();
             return r;
         }
@@ -304,12 +305,12 @@ InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const Instal
         return r;
     }
     // Held through the recovery: an updater starting meanwhile waits.
-    InstallRecovery r = RecoverInstall(installDir, log);
+    InstallRecovery r = recoverInstall(installDir, log);
     lock.unlock();
     return r;
 }
 
-bool ConfirmInstall(const QString &installDir, const QString &runningVersion)
+bool confirmInstall(const QString &installDir, const QString &runningVersion)
 {
     const std::optional<InstallJournal> journal = InstallJournal::read(installDir);
     if (!journal || journal->state != InstallJournal::State::Swapped ||
@@ -323,7 +324,7 @@ bool ConfirmInstall(const QString &installDir, const QString &runningVersion)
     return true;
 }
 
-InstallRecovery UndoFailedStart(const QString &installDir, const InstallJournal &journal,
+InstallRecovery undoFailedStart(const QString &installDir, const InstallJournal &journal,
                                 const InstallLog &log)
 {
     // Marked on disk before the first file moves: an undo cut short is
@@ -332,7 +333,7 @@ InstallRecovery UndoFailedStart(const QString &installDir, const InstallJournal 
     undoing.state = InstallJournal::State::Undoing;
     if (journal.state != InstallJournal::State::Undoing && !undoing.write(installDir) && log)
         log(QStringLiteral("the install journal cannot be marked as undoing"));
-    InstallRecovery r = UndoInstall(installDir, journal, log);
+    InstallRecovery r = undoInstall(installDir, journal, log);
     r.refusedSha256 = journal.sha256;
     r.refusedVersion = journal.version;
     // Kept, with the backup, for another try.

@@ -16,7 +16,7 @@ class InstallLock;
 // a whole new file. The journal says "prepared" while the swap may be under
 // way and "swapped" once it is done. Whoever starts next (the updater or
 // the client) undoes a prepared install. A swapped one stays open, with its
-// backup, until the new client has started properly once (ConfirmInstall);
+// backup, until the new client has started properly once (confirmInstall);
 // the new client's first start is counted in the journal, so a start that
 // never got that far is seen by the next one and the install is undone.
 // An undo of a swapped install first marks the journal "undoing": killed
@@ -72,42 +72,42 @@ using InstallLog = std::function<void(const QString &line)>;
 // Puts back every old file of the journal's list and removes the new ones,
 // last first. Each step can be repeated, so a crash in here is undone by
 // the next start as well.
-InstallRecovery UndoInstall(const QString &installDir, const InstallJournal &journal,
+InstallRecovery undoInstall(const QString &installDir, const InstallJournal &journal,
                             const InstallLog &log);
 // The updater's recovery: undoes a prepared install and a swapped one whose
 // new client has begun a start without confirming it; closes a swapped one
 // whose client never started; removes staging leftovers.
-InstallRecovery RecoverInstall(const QString &installDir, const InstallLog &log = {});
+InstallRecovery recoverInstall(const QString &installDir, const InstallLog &log = {});
 // Recovery for a client of runningVersion starting (empty: not known),
 // holding the install lock throughout: only when no updater holds it (else
 // Busy). A swapped install's first start is counted (FirstStart) and the
-// lock stays in `keep` until ConfirmInstall, so a second instance started
+// lock stays in `keep` until confirmInstall, so a second instance started
 // meanwhile does not take this start for a failed one. An install whose
 // starts never confirmed, or whose version is not the one starting, is
 // undone (StartFailed).
-InstallRecovery RecoverInstallUnlessBusy(const QString &installDir, const InstallLog &log = {},
+InstallRecovery recoverInstallUnlessBusy(const QString &installDir, const InstallLog &log = {},
                                          InstallLock *keep = nullptr,
                                          const QString &runningVersion = QString());
 // The new client runs: the swapped install is done, its backup goes. Only
 // when the journal installed runningVersion (empty: not checked).
-bool ConfirmInstall(const QString &installDir, const QString &runningVersion = QString());
+bool confirmInstall(const QString &installDir, const QString &runningVersion = QString());
 // Undoes a swapped install whose new client failed; the journal is marked
 // "undoing" first, and goes with the staging leftovers when everything is
 // back. While something cannot be put back, the journal and the backup stay.
-InstallRecovery UndoFailedStart(const QString &installDir, const InstallJournal &journal,
+InstallRecovery undoFailedStart(const QString &installDir, const InstallJournal &journal,
                                 const InstallLog &log);
 // True while installDir holds a journal that is damaged or still open
 // ("prepared" or "undoing"): another install on top of it would mix two
 // updates' files.
-bool UnfinishedInstallRemains(const QString &installDir);
+bool unfinishedInstallRemains(const QString &installDir);
 // Swaps the staged files of the journal's list (staging/PATH) into
 // installDir, in order: a second name of each old file (a hard link, else a
 // copy) goes to the backup, then the staged file is renamed over it. Each
 // folder is synced after its link or rename, so after a power cut no new
 // file is on disk without its backup. step gets "kept PATH" and "replaced
-// PATH". Empty when done, else what failed (UndoInstall takes it back).
-QString SwapStagedFiles(const QString &installDir, const QString &staging,
+// PATH". Empty when done, else what failed (undoInstall takes it back).
+QString swapStagedFiles(const QString &installDir, const QString &staging,
                         const InstallJournal &journal,
                         const std::function<void(const QString &step)> &step = {});
 // fsync of a directory, so renames in it reach the disk.
-void SyncDirectory(const QString &dir);
+void syncDirectory(const QString &dir);

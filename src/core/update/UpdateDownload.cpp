@@ -4,8 +4,8 @@
 
 #include "UpdatePackage.h"
 #include "VersionCheck.h"
-#include "core/settings/AppPaths.h"
 #include "core/service/HttpTransport.h"
+#include "core/settings/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,7 +52,7 @@ QString unpackUpdaterFiles(const QString &zipPath, const QByteArray &key,
 {
     if (key.isEmpty())
         return QStringLiteral("this build has no update key");
-    PackageCheck check = CheckPackage(zipPath, key, wanted);
+    PackageCheck check = checkPackage(zipPath, key, wanted);
     if (!check.ok())
         return check.detail;
     InstallLock lock;
@@ -65,7 +65,7 @@ QString unpackUpdaterFiles(const QString &zipPath, const QByteArray &key,
     const QDir target(dir);
     const QString staging = target.filePath(QLatin1String(UpdaterStagingFolderName));
     QDir(staging).removeRecursively();
-    UnpackPackage(zipPath, check,
+    unpackPackage(zipPath, check,
                   [&](const ManifestEntry &e) { return QDir(staging).filePath(e.path); });
     QString failure = check.ok() ? QString() : check.detail;
     const QString backup = target.filePath(QLatin1String(BackupFolderName));
@@ -83,11 +83,11 @@ QString unpackUpdaterFiles(const QString &zipPath, const QByteArray &key,
     if (failure.isEmpty() && !journal.write(dir))
         failure = QStringLiteral("the journal cannot be written");
     else if (failure.isEmpty()) {
-        failure = SwapStagedFiles(dir, staging, journal);
+        failure = swapStagedFiles(dir, staging, journal);
         // Taken back whole; a journal that could not be undone stays for
         // the next start.
         if (failure.isEmpty() ||
-            UndoInstall(dir, journal, {}).outcome != InstallRecovery::Outcome::UndoFailed)
+            undoInstall(dir, journal, {}).outcome != InstallRecovery::Outcome::UndoFailed)
             InstallJournal::remove(dir);
     }
     QDir(staging).removeRecursively();
@@ -115,52 +115,52 @@ bool rememberRefused(const QString &dataDir, const QByteArray &entry)
 
 } // namespace
 
-QString UpdateInstallDir()
+QString updateInstallDir()
 {
     {
         QMutexLocker lock(&installDirLock);
         if (!installDirOverride.isEmpty())
             return installDirOverride;
     }
-    return AddSlash(QCoreApplication::applicationDirPath());
+    return withTrailingSlash(QCoreApplication::applicationDirPath());
 }
 
-void SetUpdateInstallDir(const QString &dir)
+void setUpdateInstallDir(const QString &dir)
 {
     QMutexLocker lock(&installDirLock);
-    installDirOverride = dir.isEmpty() ? QString() : AddSlash(QDir(dir).absolutePath());
+    installDirOverride = dir.isEmpty() ? QString() : withTrailingSlash(QDir(dir).absolutePath());
 }
 
-bool IsRefusedPackage(const QString &dataDir, const QByteArray &sha256, const QString &version)
+bool isRefusedPackage(const QString &dataDir, const QByteArray &sha256, const QString &version)
 {
     const QList<QByteArray> list = refusedList(dataDir);
     return (!sha256.isEmpty() && list.contains(sha256.toLower())) ||
            (!version.isEmpty() && list.contains(refusedVersionEntry(version)));
 }
 
-bool RememberRefusedPackage(const QString &dataDir, const QByteArray &sha256)
+bool rememberRefusedPackage(const QString &dataDir, const QByteArray &sha256)
 {
     return sha256.isEmpty() ? false : rememberRefused(dataDir, sha256.toLower());
 }
 
-bool RememberRefusedVersion(const QString &dataDir, const QString &version)
+bool rememberRefusedVersion(const QString &dataDir, const QString &version)
 {
     return version.isEmpty() ? false : rememberRefused(dataDir, refusedVersionEntry(version));
 }
 
-bool RememberFailedInstall(const QString &dataDir, const QByteArray &sha256, const QString &version)
+bool rememberFailedInstall(const QString &dataDir, const QByteArray &sha256, const QString &version)
 {
-    return sha256.isEmpty() ? RememberRefusedVersion(dataDir, version)
-                            : RememberRefusedPackage(dataDir, sha256);
+    return sha256.isEmpty() ? rememberRefusedVersion(dataDir, version)
+                            : rememberRefusedPackage(dataDir, sha256);
 }
 
-bool IsDownloadAddress(const QString &address)
+bool isDownloadAddress(const QString &address)
 {
     return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-int ProgressPercent(qint64 received, qint64 total)
+int progressPercent(qint64 received, qint64 total)
 {
     if (total <= 0)
         return -1;
@@ -169,7 +169,7 @@ int ProgressPercent(qint64 received, qint64 total)
     return int(qBound(0.0, percent, 100.0));
 }
 
-bool WriteUpLog(const QString &dir, const QString &exeName, QString *error)
+bool writeUpLog(const QString &dir, const QString &exeName, QString *error)
 {
     QSaveFile f(QDir(dir).filePath(QLatin1String(UpLogName)));
     const QByteArray line = exeName.toLocal8Bit() + "\r\n";
@@ -180,13 +180,14 @@ bool WriteUpLog(const QString &dir, const QString &exeName, QString *error)
     return false;
 }
 
-TDownIdHttp::TDownIdHttp(const QString &url, const QString &savePath, Unpack mode, QObject *parent)
-    : QObject(parent), _strurl(url), _SavePath(savePath), _bUnZip(mode),
-      m_archiveKey(BuiltInUpdateKey())
+FileDownload::FileDownload(const QString &url, const QString &savePath, Unpack mode,
+                           QObject *parent)
+    : QObject(parent), url(url), savePath(savePath), unpackMode(mode),
+      m_archiveKey(builtInUpdateKey())
 {
 }
 
-TDownIdHttp::~TDownIdHttp()
+FileDownload::~FileDownload()
 {
     if (m_worker) {
         m_worker->wait();
@@ -198,12 +199,12 @@ TDownIdHttp::~TDownIdHttp()
         HttpTransport::instance()->cancel(m_request);
 }
 
-void TDownIdHttp::start()
+void FileDownload::start()
 {
-    QMetaObject::invokeMethod(this, &TDownIdHttp::run, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &FileDownload::run, Qt::QueuedConnection);
 }
 
-void TDownIdHttp::terminate()
+void FileDownload::terminate()
 {
     m_terminated = true;
     if (m_request) {
@@ -213,7 +214,7 @@ void TDownIdHttp::terminate()
     end();
 }
 
-void TDownIdHttp::end()
+void FileDownload::end()
 {
     if (m_ended)
         return;
@@ -221,25 +222,25 @@ void TDownIdHttp::end()
     emit finished();
 }
 
-void TDownIdHttp::run()
+void FileDownload::run()
 {
     if (m_terminated || m_ended)
         return;
     // Only web addresses are fetched; the scheme may be written in any case.
-    if (!IsDownloadAddress(_strurl)) {
+    if (!isDownloadAddress(url)) {
         end();
         return;
     }
     HttpRequest req;
-    req.url = QUrl(_strurl, QUrl::TolerantMode).toEncoded();
+    req.url = QUrl(url, QUrl::TolerantMode).toEncoded();
     req.followRedirects = true;
     req.maxBytes = 512LL * 1024 * 1024;
     req.transferTimeoutMs = m_timeLimitMs;
     req.progress = [this](qint64 received, qint64 total) {
         if (m_terminated)
             return;
-        iallsize = total;
-        const int percent = ProgressPercent(received, total);
+        totalSize = total;
+        const int percent = progressPercent(received, total);
         if (percent != m_lastPercent) {
             m_lastPercent = percent;
             emit progress(percent);
@@ -253,15 +254,15 @@ void TDownIdHttp::run()
             end();
             return;
         }
-        QSaveFile out(_SavePath);
+        QSaveFile out(savePath);
         if (!out.open(QIODevice::WriteOnly) || out.write(reply.body) != reply.body.size() ||
             !out.commit()) {
             end();
             return;
         }
-        Unpack mode = _bUnZip;
+        Unpack mode = unpackMode;
         if (mode == Unpack::ByExtension)
-            mode = RightOfLast(QFileInfo(_SavePath).fileName(), QLatin1Char('.'), QString())
+            mode = textAfterLast(QFileInfo(savePath).fileName(), QLatin1Char('.'), QString())
                                .toLower() == QLatin1String("zip")
                        ? Unpack::Unzip
                        : Unpack::Keep;
@@ -269,45 +270,46 @@ void TDownIdHttp::run()
             unpack();
             return;
         }
-        iStat = 2;
+        status = 2;
         end();
     });
 }
 
-void TDownIdHttp::unpack()
+void FileDownload::unpack()
 {
     // Checking and unpacking read the whole archive: not on the GUI thread.
     auto failure = std::make_shared<QString>();
-    const QString zipPath = _SavePath;
+    const QString zipPath = savePath;
     const QByteArray key = m_archiveKey;
     const PackageWanted wanted = m_wanted;
-    const QString dir = m_unpackDir.isEmpty() ? QFileInfo(_SavePath).absolutePath() : m_unpackDir;
+    const QString dir = m_unpackDir.isEmpty() ? QFileInfo(savePath).absolutePath() : m_unpackDir;
     m_worker = QThread::create([=] { *failure = unpackUpdaterFiles(zipPath, key, wanted, dir); });
     connect(m_worker, &QThread::finished, this, [this, failure] {
         m_worker->deleteLater();
         m_worker = nullptr;
-        QFile::remove(_SavePath);
+        QFile::remove(savePath);
         if (m_terminated)
             return;
         if (!failure->isEmpty()) {
             // Files unpacked here replace the updater itself: only an archive
             // signed with the trusted key, for the updater and newer.
-            qWarning("Corvena: %s not unpacked: %s", qPrintable(_SavePath), qPrintable(*failure));
+            qWarning("Corvena: %s not unpacked: %s", qPrintable(savePath), qPrintable(*failure));
             end();
             return;
         }
-        iStat = 2;
+        status = 2;
         end();
     });
     m_worker->start();
 }
 
-TAutoUpdate::TAutoUpdate(const TUpDateInfo &info, const QString &dir, QObject *parent)
-    : QObject(parent), _upInfo(info), appDir(AddSlash(dir)), m_archiveKey(BuiltInUpdateKey())
+UpdateDownload::UpdateDownload(const UpdateSources &info, const QString &dir, QObject *parent)
+    : QObject(parent), sources(info), appDir(withTrailingSlash(dir)),
+      m_archiveKey(builtInUpdateKey())
 {
 }
 
-TAutoUpdate::~TAutoUpdate()
+UpdateDownload::~UpdateDownload()
 {
     if (m_worker) {
         m_worker->wait();
@@ -315,35 +317,37 @@ TAutoUpdate::~TAutoUpdate()
     }
 }
 
-void TAutoUpdate::post(UpState code, int value)
+void UpdateDownload::post(UpdateState code, int value)
 {
     emit stateChanged(code, value);
 }
 
-void TAutoUpdate::StartWork()
+void UpdateDownload::start()
 {
-    if (!_upInfo.isplayer)
+    if (!sources.hasClientPackage)
         return;
-    auto *down = new TDownIdHttp(_upInfo.PlayerUrl, appDir + QLatin1String(PackageFileName),
-                                 TDownIdHttp::Unpack::Keep, this);
-    objdown = down;
-    connect(down, &TDownIdHttp::progress, this,
-            [this](int percent) { post(UpState::Progress, percent); });
-    connect(down, &TDownIdHttp::finished, this, [this, down] { PlayerDownDone(down); });
-    down->start();
+    auto *download =
+        new FileDownload(sources.clientPackageUrl, appDir + QLatin1String(PackageFileName),
+                         FileDownload::Unpack::Keep, this);
+    currentDownload = download;
+    connect(download, &FileDownload::progress, this,
+            [this](int percent) { post(UpdateState::Progress, percent); });
+    connect(download, &FileDownload::finished, this,
+            [this, download] { onPackageDownloaded(download); });
+    download->start();
 }
 
-void TAutoUpdate::PlayerDownDone(TDownIdHttp *down)
+void UpdateDownload::onPackageDownloaded(FileDownload *download)
 {
-    const qint8 stat = down->iStat;
-    down->deleteLater();
-    if (stat != 2) {
-        post(UpState::NotCompleted);
+    const qint8 status = download->status;
+    download->deleteLater();
+    if (status != 2) {
+        post(UpdateState::NotCompleted);
         return;
     }
     const QString saved = appDir + QLatin1String(PackageFileName);
-    if (!QFileInfo::exists(saved) || FileSizeOf(saved) < MinPackageSize) {
-        post(UpState::Failed);
+    if (!QFileInfo::exists(saved) || fileSize(saved) < MinPackageSize) {
+        post(UpdateState::Failed);
         return;
     }
     // The package is checked here before the client ends for it: one that
@@ -356,55 +360,55 @@ void TAutoUpdate::PlayerDownDone(TDownIdHttp *down)
     const QByteArray key = m_archiveKey;
     const PackageWanted wanted{PackageRole::Client, m_clientVersion, {}};
     m_worker = QThread::create([=] {
-        outcome->sha = FileSha256Hex(saved);
-        outcome->check = VerifyPackage(saved, key, wanted);
+        outcome->sha = fileSha256Hex(saved);
+        outcome->check = verifyPackage(saved, key, wanted);
     });
     connect(m_worker, &QThread::finished, this, [this, outcome, saved] {
         m_worker->deleteLater();
         m_worker = nullptr;
         m_packageSha256 = outcome->sha;
-        m_refusedBefore = IsRefusedPackage(appDir, outcome->sha, outcome->check.manifest.version);
+        m_refusedBefore = isRefusedPackage(appDir, outcome->sha, outcome->check.manifest.version);
         if (m_refusedBefore || !outcome->check.ok()) {
             m_refusal = m_refusedBefore ? QStringLiteral("refused before") : outcome->check.detail;
             if (!m_refusedBefore && outcome->check.refused())
-                RememberRefusedPackage(appDir, outcome->sha);
+                rememberRefusedPackage(appDir, outcome->sha);
             QFile::remove(saved);
-            post(UpState::Refused);
+            post(UpdateState::Refused);
             return;
         }
-        if (!_upInfo.isupdate) {
-            post(UpState::HandOver);
+        if (!sources.hasUpdaterFiles) {
+            post(UpdateState::HandOver);
             return;
         }
-        DownloadUpdaterFiles();
+        downloadUpdaterFiles();
     });
     m_worker->start();
 }
 
-void TAutoUpdate::DownloadUpdaterFiles()
+void UpdateDownload::downloadUpdaterFiles()
 {
-    auto *next = new TDownIdHttp(_upInfo.UpdateUrl, appDir + QLatin1String(UpdaterFilesName),
-                                 TDownIdHttp::Unpack::Unzip, this);
+    auto *next = new FileDownload(sources.updaterFilesUrl, appDir + QLatin1String(UpdaterFilesName),
+                                  FileDownload::Unpack::Unzip, this);
     next->setArchiveKey(m_archiveKey);
     // The updater files go beside the updater, which is beside the program,
     // and must be newer than the updater there.
-    const QString installDir = UpdateInstallDir();
+    const QString installDir = updateInstallDir();
     const QString updater = installDir + QLatin1String(UpdaterFileName);
     next->setArchiveWanted(
-        {PackageRole::Updater, QFileInfo(updater).isFile() ? GetFileVer(updater) : QString(), {}});
+        {PackageRole::Updater, QFileInfo(updater).isFile() ? fileVersion(updater) : QString(), {}});
     next->setUnpackDir(installDir);
-    objdown = next;
-    connect(next, &TDownIdHttp::progress, this,
-            [this](int percent) { post(UpState::Progress, percent); });
-    connect(next, &TDownIdHttp::finished, this, [this, next] {
+    currentDownload = next;
+    connect(next, &FileDownload::progress, this,
+            [this](int percent) { post(UpdateState::Progress, percent); });
+    connect(next, &FileDownload::finished, this, [this, next] {
         next->deleteLater();
-        UpdateDownDone();
+        onUpdaterFilesDownloaded();
     });
     next->start();
 }
 
-void TAutoUpdate::UpdateDownDone()
+void UpdateDownload::onUpdaterFilesDownloaded()
 {
     // The updater files are an extra: the hand-over goes on without them.
-    post(UpState::HandOver);
+    post(UpdateState::HandOver);
 }

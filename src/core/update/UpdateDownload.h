@@ -10,15 +10,15 @@
 class QThread;
 
 // One update: what is to be fetched.
-struct TUpDateInfo {
-    bool isplayer = false; // a client package is to be fetched
-    QString PlayerUrl;     // its address
-    bool isupdate = false; // updater files are to be fetched as well
-    QString UpdateUrl;     // their address
+struct UpdateSources {
+    bool hasClientPackage = false; // a client package is to be fetched
+    QString clientPackageUrl;      // its address
+    bool hasUpdaterFiles = false;  // updater files are to be fetched as well
+    QString updaterFilesUrl;       // their address
 };
 
 // The state codes an update reports to the main window.
-enum class UpState {
+enum class UpdateState {
     NotCompleted = 0, // the package download did not complete
     Started = 1,      // an update starts: the upgrading window appears
     Progress = 2,     // value: percent 0..100, or -1 when the size is not known
@@ -43,44 +43,44 @@ inline constexpr char RefusedPackagesName[] = "uprefused.txt";
 inline constexpr char UpdateResultName[] = "upresult.txt";
 
 // The directory the updates install into: where the running program is,
-// whatever --appdir says (the data directory is GetAppPath()).
-QString UpdateInstallDir();
+// whatever --appdir says (the data directory is appDirectory()).
+QString updateInstallDir();
 // Seam for tests: another program directory; empty: the real one.
-void SetUpdateInstallDir(const QString &dir);
+void setUpdateInstallDir(const QString &dir);
 
 // Whether the package with this SHA-256 (hex), or any package of this
 // version, was refused before, by the list in dataDir.
-bool IsRefusedPackage(const QString &dataDir, const QByteArray &sha256,
+bool isRefusedPackage(const QString &dataDir, const QByteArray &sha256,
                       const QString &version = QString());
 // Adds it to that list.
-bool RememberRefusedPackage(const QString &dataDir, const QByteArray &sha256);
+bool rememberRefusedPackage(const QString &dataDir, const QByteArray &sha256);
 // Adds a whole version to that list: for a failed install whose package
 // hash is not known (an older updater's journal).
-bool RememberRefusedVersion(const QString &dataDir, const QString &version);
+bool rememberRefusedVersion(const QString &dataDir, const QString &version);
 // Remembers the package of an install whose new client failed: by its hash,
 // else by its version. False when neither is known.
-bool RememberFailedInstall(const QString &dataDir, const QByteArray &sha256,
+bool rememberFailedInstall(const QString &dataDir, const QByteArray &sha256,
                            const QString &version);
 
 // Whether the download would fetch address: http or https, the scheme in
 // any case.
-bool IsDownloadAddress(const QString &address);
+bool isDownloadAddress(const QString &address);
 // received / total as a whole percent (halves to the even one), 0..100;
 // -1 when the total is not known.
-int ProgressPercent(qint64 received, qint64 total);
+int progressPercent(qint64 received, qint64 total);
 // "uplog.txt" in dir: one line holding exeName, in the locale's 8-bit
 // encoding, ended by CR LF, replacing any earlier one. `error` says why not.
-bool WriteUpLog(const QString &dir, const QString &exeName, QString *error = nullptr);
+bool writeUpLog(const QString &dir, const QString &exeName, QString *error = nullptr);
 
 // One download: GET an address (redirects followed), write the body to a
 // file once the transfer has ended, unpack it when asked.
-class TDownIdHttp : public QObject {
+class FileDownload : public QObject {
     Q_OBJECT
 public:
     enum class Unpack : qint8 { ByExtension = 0, Keep = 1, Unzip = 2 };
-    TDownIdHttp(const QString &url, const QString &savePath, Unpack mode,
-                QObject *parent = nullptr);
-    ~TDownIdHttp() override;
+    FileDownload(const QString &url, const QString &savePath, Unpack mode,
+                 QObject *parent = nullptr);
+    ~FileDownload() override;
     // Starts the transfer from the event loop.
     void start();
     // Stops the transfer; nothing more is written.
@@ -96,16 +96,16 @@ public:
     // Longest time the whole transfer may take.
     void setTimeLimitMs(int ms) { m_timeLimitMs = ms; }
 
-    QString _strurl;
-    QString _SavePath;
-    Unpack _bUnZip;
-    qint64 iallsize = -1; // size announced by the server; -1 when none
-    qint8 iStat = 0;      // 0 nothing completed, 2 completed
+    QString url;
+    QString savePath;
+    Unpack unpackMode;
+    qint64 totalSize = -1; // size announced by the server; -1 when none
+    qint8 status = 0;      // 0 nothing completed, 2 completed
 
 signals:
     // percent 0..100, or -1 while the size is not known.
     void progress(int percent);
-    // The download has ended; iStat tells how.
+    // The download has ended; status tells how.
     void finished();
 
 private:
@@ -126,34 +126,34 @@ private:
 
 // The update driver: package download, size check, updater files, then the
 // hand-over code. Reports every state by stateChanged.
-class TAutoUpdate : public QObject {
+class UpdateDownload : public QObject {
     Q_OBJECT
 public:
-    TAutoUpdate(const TUpDateInfo &info, const QString &appDir, QObject *parent = nullptr);
-    ~TAutoUpdate() override;
-    void StartWork();
+    UpdateDownload(const UpdateSources &info, const QString &appDir, QObject *parent = nullptr);
+    ~UpdateDownload() override;
+    void start();
     void setArchiveKey(const QByteArray &key) { m_archiveKey = key; }
     // The version of the running client: a package must be newer.
     void setClientVersion(const QString &version) { m_clientVersion = version; }
-    // Why the last package was refused (UpState::Refused), and whether it
+    // Why the last package was refused (UpdateState::Refused), and whether it
     // had been refused before (then nothing more is said).
     QString refusal() const { return m_refusal; }
     bool refusedBefore() const { return m_refusedBefore; }
     // SHA-256 (hex) of the package as it was checked.
     QByteArray packageSha256() const { return m_packageSha256; }
 
-    TUpDateInfo _upInfo;
+    UpdateSources sources;
     QString appDir; // with a trailing "/"
-    QPointer<TDownIdHttp> objdown;
+    QPointer<FileDownload> currentDownload;
 
 signals:
-    void stateChanged(UpState code, int value);
+    void stateChanged(UpdateState code, int value);
 
 private:
-    void PlayerDownDone(TDownIdHttp *down);
-    void UpdateDownDone();
-    void DownloadUpdaterFiles();
-    void post(UpState code, int value = 0);
+    void onPackageDownloaded(FileDownload *download);
+    void onUpdaterFilesDownloaded();
+    void downloadUpdaterFiles();
+    void post(UpdateState code, int value = 0);
 
     QByteArray m_archiveKey;
     QString m_clientVersion;

@@ -3,7 +3,7 @@
 // can link its own copy (with the stand-in's test key) before the library's.
 #include "UpdatePackage.h"
 
-QByteArray BuiltInUpdateKey()
+QByteArray builtInUpdateKey()
 {
 #ifdef CORVENA_UPDATE_PUBKEY
     const QByteArray key = QByteArray::fromHex(CORVENA_UPDATE_PUBKEY);

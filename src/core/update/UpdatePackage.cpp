@@ -1,7 +1,7 @@
 #include "UpdatePackage.h"
-#include "UpdateDownload.h"
 #include "InstallJournal.h"
 #include "InstallLock.h"
+#include "UpdateDownload.h"
 #include "VersionCheck.h"
 
 #include <QDir>
@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-bool IsSafeEntryName(const QString &name)
+bool isSafeEntryName(const QString &name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QChar(0)))
@@ -31,7 +31,7 @@ bool IsSafeEntryName(const QString &name)
                         [](const QString &p) { return p == QLatin1String(".."); });
 }
 
-bool ReadZip(const QString &zipPath, QList<PackageFile> &files, QString *error)
+bool readZip(const QString &zipPath, QList<PackageFile> &files, QString *error)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -47,7 +47,7 @@ bool ReadZip(const QString &zipPath, QList<PackageFile> &files, QString *error)
     // refuses the whole archive.
     const QStringList names = zip.getFileNameList();
     for (const QString &n : names)
-        if (!IsSafeEntryName(n))
+        if (!isSafeEntryName(n))
             return fail(QStringLiteral("unsafe entry name \"%1\"").arg(n));
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
@@ -56,7 +56,7 @@ bool ReadZip(const QString &zipPath, QList<PackageFile> &files, QString *error)
         // The name list above and the entries walked here are read apart;
         // a damaged archive can make them disagree, so each name is checked
         // again where it is used.
-        if (!IsSafeEntryName(info.name))
+        if (!isSafeEntryName(info.name))
             return fail(QStringLiteral("unsafe entry name \"%1\"").arg(info.name));
         if (info.name.endsWith(QLatin1Char('/')))
             continue;
@@ -78,7 +78,7 @@ bool ReadZip(const QString &zipPath, QList<PackageFile> &files, QString *error)
     return true;
 }
 
-bool WriteZip(const QString &zipPath, const QList<PackageFile> &files)
+bool writeZip(const QString &zipPath, const QList<PackageFile> &files)
 {
     QFile::remove(zipPath);
     QuaZip zip(zipPath);
@@ -99,10 +99,10 @@ bool WriteZip(const QString &zipPath, const QList<PackageFile> &files)
     return zip.getZipError() == ZIP_OK;
 }
 
-bool UnpackZip(const QString &zipPath, const QString &dir, QString *error)
+bool unpackZip(const QString &zipPath, const QString &dir, QString *error)
 {
     QList<PackageFile> files;
-    if (!ReadZip(zipPath, files, error))
+    if (!readZip(zipPath, files, error))
         return false;
     const QDir target(dir);
     for (const PackageFile &pf : files) {
@@ -120,7 +120,7 @@ bool UnpackZip(const QString &zipPath, const QString &dir, QString *error)
     return true;
 }
 
-QByteArray PublicKeyOf(const QByteArray &privateKey)
+QByteArray publicKeyOf(const QByteArray &privateKey)
 {
     if (privateKey.size() != SigningKeySize)
         return {};
@@ -130,9 +130,9 @@ QByteArray PublicKeyOf(const QByteArray &privateKey)
     return pub;
 }
 
-QByteArray SignData(const QByteArray &data, const QByteArray &privateKey)
+QByteArray signData(const QByteArray &data, const QByteArray &privateKey)
 {
-    const QByteArray pub = PublicKeyOf(privateKey);
+    const QByteArray pub = publicKeyOf(privateKey);
     if (pub.isEmpty())
         return {};
     QByteArray sig(ED25519_SIGNATURE_SIZE, '\0');
@@ -143,7 +143,7 @@ QByteArray SignData(const QByteArray &data, const QByteArray &privateKey)
     return sig;
 }
 
-bool VerifyData(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey)
+bool verifyData(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey)
 {
     if (signature.size() != ED25519_SIGNATURE_SIZE || publicKey.size() != ED25519_KEY_SIZE)
         return false;
@@ -225,14 +225,14 @@ std::optional<QByteArray> readSmallEntry(QuaZip &zip, qint64 cap)
 
 } // namespace
 
-QByteArray Sha256Hex(const QByteArray &data)
+QByteArray sha256Hex(const QByteArray &data)
 {
     Sha256 h;
     h.add(data.constData(), data.size());
     return h.hex();
 }
 
-QByteArray FileSha256Hex(const QString &path)
+QByteArray fileSha256Hex(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -250,20 +250,20 @@ QByteArray FileSha256Hex(const QString &path)
     return h.hex();
 }
 
-QString RoleName(PackageRole role)
+QString roleName(PackageRole role)
 {
     return role == PackageRole::Client ? QStringLiteral("client") : QStringLiteral("updater");
 }
 
-bool IsVersionText(const QString &version)
+bool isVersionText(const QString &version)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
     return re.match(version).hasMatch();
 }
 
-int CompareVersions(const QString &a, const QString &b)
+int compareVersions(const QString &a, const QString &b)
 {
-    const bool va = IsVersionText(a), vb = IsVersionText(b);
+    const bool va = isVersionText(a), vb = isVersionText(b);
     if (!va || !vb)
         return int(va) - int(vb);
     const QStringList pa = a.split(QLatin1Char('.')), pb = b.split(QLatin1Char('.'));
@@ -276,7 +276,7 @@ int CompareVersions(const QString &a, const QString &b)
     return 0;
 }
 
-QByteArray MakeManifest(const QList<PackageFile> &files, PackageRole role, const QString &version)
+QByteArray makeManifest(const QList<PackageFile> &files, PackageRole role, const QString &version)
 {
     QList<const PackageFile *> sorted;
     for (const PackageFile &pf : files)
@@ -284,17 +284,17 @@ QByteArray MakeManifest(const QList<PackageFile> &files, PackageRole role, const
     std::sort(sorted.begin(), sorted.end(),
               [](const PackageFile *a, const PackageFile *b) { return a->path < b->path; });
     QByteArray manifest = QByteArray(ManifestHeader) + "\nproduct " + UpdateProductName +
-                          "\nrole " + RoleName(role).toUtf8() + "\nversion " + version.toUtf8() +
+                          "\nrole " + roleName(role).toUtf8() + "\nversion " + version.toUtf8() +
                           "\n";
     for (const PackageFile *pf : sorted)
         manifest += "file " +
                     QByteArray(pf->permissions.testFlag(QFile::ExeOwner) ? "755" : "644") + " " +
-                    QByteArray::number(pf->data.size()) + " " + Sha256Hex(pf->data) + " " +
+                    QByteArray::number(pf->data.size()) + " " + sha256Hex(pf->data) + " " +
                     pf->path.toUtf8() + "\n";
     return manifest;
 }
 
-std::optional<Manifest> ParseManifest(const QByteArray &text, QString *error)
+std::optional<Manifest> parseManifest(const QByteArray &text, QString *error)
 {
     auto fail = [error](const QString &why) -> std::optional<Manifest> {
         if (error)
@@ -326,7 +326,7 @@ std::optional<Manifest> ParseManifest(const QByteArray &text, QString *error)
     else
         return fail(QStringLiteral("unknown role"));
     m.version = QString::fromUtf8(*version);
-    if (!IsVersionText(m.version))
+    if (!isVersionText(m.version))
         return fail(QStringLiteral("the version cannot be read"));
     QString previous;
     for (qsizetype i = 4; i < lines.size(); ++i) {
@@ -348,7 +348,7 @@ std::optional<Manifest> ParseManifest(const QByteArray &text, QString *error)
         const qsizetype pathStart =
             parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size() + 4;
         e.path = QString::fromUtf8(line.mid(pathStart));
-        if (!IsSafeEntryName(e.path) || e.path.endsWith(QLatin1Char('/')) ||
+        if (!isSafeEntryName(e.path) || e.path.endsWith(QLatin1Char('/')) ||
             isReservedName(e.path) || e.path.toUtf8() != line.mid(pathStart))
             return fail(QStringLiteral("manifest line %1: unsafe path").arg(i + 1));
         // The updater's files replace nothing of the client's: a package
@@ -368,10 +368,10 @@ std::optional<Manifest> ParseManifest(const QByteArray &text, QString *error)
     return m;
 }
 
-QList<PackageFile> SignedPackage(QList<PackageFile> files, const QByteArray &privateKey,
+QList<PackageFile> signedPackage(QList<PackageFile> files, const QByteArray &privateKey,
                                  PackageRole role, const QString &version)
 {
-    const QByteArray manifest = MakeManifest(files, role, version);
+    const QByteArray manifest = makeManifest(files, role, version);
     PackageFile m;
     m.path = QLatin1String(ManifestName);
     m.data = manifest;
@@ -379,13 +379,13 @@ QList<PackageFile> SignedPackage(QList<PackageFile> files, const QByteArray &pri
     if (!privateKey.isEmpty()) {
         PackageFile s;
         s.path = QLatin1String(SignatureName);
-        s.data = SignData(manifest, privateKey).toHex() + "\n";
+        s.data = signData(manifest, privateKey).toHex() + "\n";
         files.append(s);
     }
     return files;
 }
 
-PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey,
+PackageCheck checkPackage(const QString &zipPath, const QByteArray &publicKey,
                           const PackageWanted &wanted)
 {
     PackageCheck check;
@@ -418,7 +418,7 @@ PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey,
         if (info.name.size() > wanted.limits.maxNameLength)
             return fail(PackageCheck::Result::TooLarge,
                         QStringLiteral("an entry name of %1 characters").arg(info.name.size()));
-        if (!IsSafeEntryName(info.name))
+        if (!isSafeEntryName(info.name))
             return fail(PackageCheck::Result::Unreadable,
                         QStringLiteral("unsafe entry name \"%1\"").arg(info.name));
         if (info.name.endsWith(QLatin1Char('/')))
@@ -448,20 +448,20 @@ PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey,
     if (!hasManifest)
         return fail(PackageCheck::Result::NoManifest,
                     QStringLiteral("the package has no manifest"));
-    if (!publicKey.isEmpty() && !VerifyData(manifestText, signature, publicKey))
+    if (!publicKey.isEmpty() && !verifyData(manifestText, signature, publicKey))
         return fail(PackageCheck::Result::BadSignature,
                     hasSignature ? QStringLiteral("the signature does not match")
                                  : QStringLiteral("the package is not signed"));
     QString error;
-    const std::optional<Manifest> manifest = ParseManifest(manifestText, &error);
+    const std::optional<Manifest> manifest = parseManifest(manifestText, &error);
     if (!manifest)
         return fail(PackageCheck::Result::NoManifest, error);
     if (manifest->product != QLatin1String(UpdateProductName) || manifest->role != wanted.role)
         return fail(PackageCheck::Result::NotForUs,
                     QStringLiteral("a package of %1 (%2), not of %3 (%4)")
-                        .arg(manifest->product, RoleName(manifest->role),
-                             QLatin1String(UpdateProductName), RoleName(wanted.role)));
-    if (!wanted.newerThan.isEmpty() && CompareVersions(manifest->version, wanted.newerThan) <= 0)
+                        .arg(manifest->product, roleName(manifest->role),
+                             QLatin1String(UpdateProductName), roleName(wanted.role)));
+    if (!wanted.newerThan.isEmpty() && compareVersions(manifest->version, wanted.newerThan) <= 0)
         return fail(PackageCheck::Result::NotNewer,
                     QStringLiteral("version %1 is not newer than %2")
                         .arg(manifest->version, wanted.newerThan));
@@ -497,7 +497,7 @@ PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey,
     return check;
 }
 
-bool UnpackPackage(const QString &zipPath, PackageCheck &check, const PackageTarget &target)
+bool unpackPackage(const QString &zipPath, PackageCheck &check, const PackageTarget &target)
 {
     auto fail = [&check](PackageCheck::Result r, const QString &detail) {
         check.result = r;
@@ -570,12 +570,12 @@ bool UnpackPackage(const QString &zipPath, PackageCheck &check, const PackageTar
     return true;
 }
 
-PackageCheck VerifyPackage(const QString &zipPath, const QByteArray &publicKey,
+PackageCheck verifyPackage(const QString &zipPath, const QByteArray &publicKey,
                            const PackageWanted &wanted)
 {
-    PackageCheck check = CheckPackage(zipPath, publicKey, wanted);
+    PackageCheck check = checkPackage(zipPath, publicKey, wanted);
     if (check.ok())
-        UnpackPackage(zipPath, check, {});
+        unpackPackage(zipPath, check, {});
     if (!check.ok())
         check.manifest = {};
     return check;

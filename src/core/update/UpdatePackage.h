@@ -34,7 +34,7 @@ enum class PackageRole { Client, Updater };
 // An updater package may name only the updater's own files: its program
 // (UpdaterFileName) and what lies in this folder beside it.
 inline constexpr char UpdaterFolderName[] = "updater";
-QString RoleName(PackageRole role);
+QString roleName(PackageRole role);
 
 struct PackageFile {
     QString path; // relative, "/"-separated
@@ -73,42 +73,42 @@ struct PackageLimits {
 // Whether an archive entry name stays inside the directory it is unpacked
 // into: not empty, not absolute, no backslash, no drive letter, no ".."
 // component.
-bool IsSafeEntryName(const QString &name);
+bool isSafeEntryName(const QString &name);
 
 // Reads every entry of a ZIP archive. Folders are left out. Fails, reading
 // nothing, when the archive cannot be read or any entry name is unsafe;
 // `error` then says why.
-bool ReadZip(const QString &zipPath, QList<PackageFile> &files, QString *error = nullptr);
+bool readZip(const QString &zipPath, QList<PackageFile> &files, QString *error = nullptr);
 // Writes files as a ZIP archive, replacing zipPath.
-bool WriteZip(const QString &zipPath, const QList<PackageFile> &files);
+bool writeZip(const QString &zipPath, const QList<PackageFile> &files);
 // Unpacks every entry into dir (folders recreated, stored permissions kept,
 // existing files overwritten). Nothing is written when any entry is unsafe.
-bool UnpackZip(const QString &zipPath, const QString &dir, QString *error = nullptr);
+bool unpackZip(const QString &zipPath, const QString &dir, QString *error = nullptr);
 
 // Ed25519 keys and signatures (nettle), raw bytes.
 inline constexpr int SigningKeySize = 32;
-QByteArray PublicKeyOf(const QByteArray &privateKey);
-QByteArray SignData(const QByteArray &data, const QByteArray &privateKey);
-bool VerifyData(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey);
+QByteArray publicKeyOf(const QByteArray &privateKey);
+QByteArray signData(const QByteArray &data, const QByteArray &privateKey);
+bool verifyData(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey);
 
 // Versions of dotted numbers ("1.7", "1.1.0.0"); missing parts count as 0.
-bool IsVersionText(const QString &version);
+bool isVersionText(const QString &version);
 // <0, 0, >0 as a is older than, the same as, newer than b. A text that is
 // no version is older than every version.
-int CompareVersions(const QString &a, const QString &b);
+int compareVersions(const QString &a, const QString &b);
 
 // The manifest text of files, sorted by path.
-QByteArray MakeManifest(const QList<PackageFile> &files, PackageRole role, const QString &version);
+QByteArray makeManifest(const QList<PackageFile> &files, PackageRole role, const QString &version);
 // Reads a manifest; nothing when any line is not exactly as written above.
-std::optional<Manifest> ParseManifest(const QByteArray &text, QString *error = nullptr);
+std::optional<Manifest> parseManifest(const QByteArray &text, QString *error = nullptr);
 // files plus their manifest and, with a private key, its signature.
-QList<PackageFile> SignedPackage(QList<PackageFile> files, const QByteArray &privateKey,
+QList<PackageFile> signedPackage(QList<PackageFile> files, const QByteArray &privateKey,
                                  PackageRole role = PackageRole::Client,
                                  const QString &version = QStringLiteral("1.8"));
 
-QByteArray Sha256Hex(const QByteArray &data);
+QByteArray sha256Hex(const QByteArray &data);
 // SHA-256 of a file in hex; empty when it cannot be read.
-QByteArray FileSha256Hex(const QString &path);
+QByteArray fileSha256Hex(const QString &path);
 
 // What a package must be to be taken.
 struct PackageWanted {
@@ -144,22 +144,22 @@ struct PackageCheck {
 // Reads and checks the manifest at zipPath and the archive's list of entries
 // against it, without reading any file's content. With publicKey empty the
 // signature is not looked at (the caller asks the user).
-PackageCheck CheckPackage(const QString &zipPath, const QByteArray &publicKey,
+PackageCheck checkPackage(const QString &zipPath, const QByteArray &publicKey,
                           const PackageWanted &wanted);
 
 // Where each file of a checked package is written; empty: only read.
 using PackageTarget = std::function<QString(const ManifestEntry &)>;
-// Streams every file of a package that CheckPackage passed, checking its
+// Streams every file of a package that checkPackage passed, checking its
 // size and hash as it goes (never more than its signed size is read), and
 // writes it to target(entry) with mode 0755 or 0644 as signed. On any
 // failure `check` is set to say why and false is returned; files already
 // written stay (the caller writes to a place of its own).
-bool UnpackPackage(const QString &zipPath, PackageCheck &check, const PackageTarget &target);
+bool unpackPackage(const QString &zipPath, PackageCheck &check, const PackageTarget &target);
 
-// CheckPackage, then every file's content read and checked without writing.
-PackageCheck VerifyPackage(const QString &zipPath, const QByteArray &publicKey,
+// checkPackage, then every file's content read and checked without writing.
+PackageCheck verifyPackage(const QString &zipPath, const QByteArray &publicKey,
                            const PackageWanted &wanted);
 
 // The public key this build trusts, from the build setting; empty when the
 // build has none.
-QByteArray BuiltInUpdateKey();
+QByteArray builtInUpdateKey();

@@ -1,8 +1,8 @@
 #include "VersionCheck.h"
 
 #include "UpdateDownload.h"
-#include "core/settings/AppPaths.h"
 #include "core/service/HttpTransport.h"
+#include "core/settings/AppPaths.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -17,7 +17,7 @@ bool isBlank(QChar c)
 
 } // namespace
 
-QStringList SplitDelimited(const QString &text, QChar delimiter)
+QStringList splitDelimited(const QString &text, QChar delimiter)
 {
     QStringList out;
     // The reply is read as a C string: a NUL ends it. Read on past it, the
@@ -66,7 +66,7 @@ QStringList SplitDelimited(const QString &text, QChar delimiter)
     return out;
 }
 
-QString ValueOfName(const QStringList &entries, const QString &name)
+QString valueOfName(const QStringList &entries, const QString &name)
 {
     for (const QString &e : entries) {
         const qsizetype eq = e.indexOf(QLatin1Char('='));
@@ -76,63 +76,63 @@ QString ValueOfName(const QStringList &entries, const QString &name)
     return QString();
 }
 
-bool HasWebAddress(const QString &text)
+bool hasWebAddress(const QString &text)
 {
     return text.contains(QLatin1String("http://"), Qt::CaseInsensitive) ||
            text.contains(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-std::optional<TGetUpInfo> ParseUpReply(const QString &body)
+std::optional<VersionReply> parseVersionReply(const QString &body)
 {
     const QString trimmed = body.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QStringList entries = SplitDelimited(trimmed, QLatin1Char('`'));
+    const QStringList entries = splitDelimited(trimmed, QLatin1Char('`'));
     if (entries.size() < 2)
         return std::nullopt;
-    TGetUpInfo info;
-    if (HasWebAddress(entries[0]))
-        info.DownUrl = ValueOfName(entries, QStringLiteral("client"));
-    if (HasWebAddress(entries[1]))
-        info.UpUrl = ValueOfName(entries, QStringLiteral("update"));
+    VersionReply info;
+    if (hasWebAddress(entries[0]))
+        info.clientPackageUrl = valueOfName(entries, QStringLiteral("client"));
+    if (hasWebAddress(entries[1]))
+        info.updaterFilesUrl = valueOfName(entries, QStringLiteral("update"));
     return info;
 }
 
-QString VersionQueryUrl(const QString &hostUrl, const QString &kind, const QString &version,
+QString versionQueryUrl(const QString &hostUrl, const QString &kind, const QString &version,
                         const QString &updaterVersion)
 {
     return QStringLiteral("%1version.aspx?sign=%2,%3").arg(hostUrl, kind, version) +
            QStringLiteral("|update,") + updaterVersion;
 }
 
-TUpdateThread::TUpdateThread(const QString &hostUrl, const QString &version, const QString &kind,
-                             QObject *parent)
+VersionCheck::VersionCheck(const QString &hostUrl, const QString &version, const QString &kind,
+                           QObject *parent)
     : QObject(parent), m_version(version), m_kind(kind)
 {
     setHostUrl(hostUrl);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(DefaultIntervalMs);
-    connect(m_timer, &QTimer::timeout, this, &TUpdateThread::cycle);
-    QMetaObject::invokeMethod(this, &TUpdateThread::cycle, Qt::QueuedConnection);
+    connect(m_timer, &QTimer::timeout, this, &VersionCheck::cycle);
+    QMetaObject::invokeMethod(this, &VersionCheck::cycle, Qt::QueuedConnection);
 }
 
-TUpdateThread::~TUpdateThread()
+VersionCheck::~VersionCheck()
 {
     terminate();
 }
 
-void TUpdateThread::setHostUrl(const QString &hostUrl)
+void VersionCheck::setHostUrl(const QString &hostUrl)
 {
-    _host = QStringLiteral("%1version.aspx?sign=%2,%3").arg(hostUrl, m_kind, m_version);
+    queryUrl = QStringLiteral("%1version.aspx?sign=%2,%3").arg(hostUrl, m_kind, m_version);
 }
 
-void TUpdateThread::setIntervalMs(int ms)
+void VersionCheck::setIntervalMs(int ms)
 {
     m_timer->setInterval(qMax(1, ms));
 }
 
-void TUpdateThread::terminate()
+void VersionCheck::terminate()
 {
     m_terminated = true;
     m_timer->stop();
@@ -142,22 +142,22 @@ void TUpdateThread::terminate()
     }
 }
 
-void TUpdateThread::scheduleNext()
+void VersionCheck::scheduleNext()
 {
     m_request = 0;
     if (!m_terminated)
         m_timer->start();
 }
 
-void TUpdateThread::cycle()
+void VersionCheck::cycle()
 {
     if (m_terminated)
         return;
     // The updater is beside the program, wherever its data is kept.
-    const QString updater = UpdateInstallDir() + QLatin1String(UpdaterFileName);
-    const QString updaterVersion = QFileInfo(updater).isFile() ? GetFileVer(updater) : QString();
+    const QString updater = updateInstallDir() + QLatin1String(UpdaterFileName);
+    const QString updaterVersion = QFileInfo(updater).isFile() ? fileVersion(updater) : QString();
     HttpRequest req;
-    req.url = QUrl(_host + QStringLiteral("|update,") + updaterVersion).toEncoded();
+    req.url = QUrl(queryUrl + QStringLiteral("|update,") + updaterVersion).toEncoded();
     req.maxBytes = 64 * 1024;
     // A server that never answers must not end the cycles.
     req.transferTimeoutMs = 60000;
@@ -166,8 +166,8 @@ void TUpdateThread::cycle()
         if (m_terminated)
             return;
         if (reply.succeeded())
-            if (const std::optional<TGetUpInfo> info = ParseUpReply(reply.text()))
-                emit upInfo(*info);
+            if (const std::optional<VersionReply> info = parseVersionReply(reply.text()))
+                emit replyReceived(*info);
         scheduleNext();
     });
 }

@@ -1,14 +1,14 @@
 #include "LoginWindow.h"
 
-#include "RegisterDialog.h"
 #include "RecoverPasswordDialog.h"
+#include "RegisterDialog.h"
+#include "core/service/BackgroundRequest.h"
+#include "core/service/JsonReader.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/ServiceRecords.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
 #include "gui/common/WebOpen.h"
-#include "core/service/ServiceRecords.h"
-#include "core/service/ServiceClient.h"
-#include "core/service/BackgroundRequest.h"
-#include "core/service/JsonReader.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,9 +23,9 @@
 #include <QUrl>
 #include <utility>
 
-// ---- TGetRecord -------------------------------------------------------------
+// ---- RecoveryReply -------------------------------------------------------------
 
-QString TGetRecord::CleanValue(const QString &text)
+QString RecoveryReply::cleanValue(const QString &text)
 {
     QString t = text;
     if (t.startsWith(QLatin1Char('"')))
@@ -35,24 +35,24 @@ QString TGetRecord::CleanValue(const QString &text)
     return t;
 }
 
-bool TGetRecord::Get(GetCmd fCmd, const QString &retStr, QString &Error, void *)
+bool RecoveryReply::read(Command cmd, const QString &replyText, QString &error, void *)
 {
-    Error = QStringLiteral("服务器忙或网络连接超时！");
-    if (retStr.isEmpty() || fCmd != SendEmails)
+    error = QStringLiteral("服务器忙或网络连接超时！");
+    if (replyText.isEmpty() || cmd != SendEmails)
         return false;
-    const auto reply = JsonRead::parseObject(retStr);
+    const auto reply = JsonReader::parseObject(replyText);
     if (!reply || !reply->contains(QStringLiteral("d")))
         return false;
     const QJsonValue d = reply->value(QStringLiteral("d"));
     if (d.isNull() || d.isUndefined())
         return false;
-    const QString plain = JsonRead::text(d);
+    const QString plain = JsonReader::text(d);
     if (plain == QLatin1String("0")) {
-        Error = QStringLiteral("用户名错误！");
+        error = QStringLiteral("用户名错误！");
         return false;
     }
     if (plain == QLatin1String("1")) {
-        Error = QStringLiteral("邮箱地址错误！");
+        error = QStringLiteral("邮箱地址错误！");
         return false;
     }
     // The member in its JSON text form: a string keeps its quotes.
@@ -62,15 +62,15 @@ bool TGetRecord::Get(GetCmd fCmd, const QString &retStr, QString &Error, void *)
                   .mid(1)
                   .chopped(1)
             : plain;
-    Error = CleanValue(jsonText);
+    error = cleanValue(jsonText);
     return true;
 }
 
 // ---- Tfmlogin ---------------------------------------------------------------
 
-Tfmlogin::Tfmlogin(QWidget *owner) : QDialog(owner)
+LoginWindow::LoginWindow(QWidget *owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("fmlogin"));
+    setObjectName(QStringLiteral("loginWindow"));
     setWindowTitle(QStringLiteral("用户登录"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -80,56 +80,57 @@ Tfmlogin::Tfmlogin(QWidget *owner) : QDialog(owner)
     grid->setContentsMargins(60, 56, 60, 24);
     grid->setVerticalSpacing(10);
     auto *userLabel = new QLabel(QStringLiteral("用户名："));
-    userLabel->setObjectName(QStringLiteral("Label1"));
+    userLabel->setObjectName(QStringLiteral("userLabel"));
     auto *passwordLabel = new QLabel(QStringLiteral("密   码："));
-    passwordLabel->setObjectName(QStringLiteral("Label2"));
+    passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
     for (QLabel *l : {userLabel, passwordLabel})
         l->setStyleSheet(QStringLiteral("color: white;"));
-    edtusers = new QLineEdit;
-    edtusers->setObjectName(QStringLiteral("edtusers"));
-    edtpwd = new QLineEdit;
-    edtpwd->setObjectName(QStringLiteral("edtpwd"));
-    edtpwd->setEchoMode(QLineEdit::Password);
-    chkpwd = new QCheckBox(QStringLiteral("记住密码"));
-    chkpwd->setObjectName(QStringLiteral("chkpwd"));
-    chkauto = new QCheckBox(QStringLiteral("自动登陆"));
-    chkauto->setObjectName(QStringLiteral("chkauto"));
-    for (QCheckBox *c : {chkpwd, chkauto})
+    m_userEdit = new QLineEdit;
+    m_userEdit->setObjectName(QStringLiteral("userEdit"));
+    m_passwordEdit = new QLineEdit;
+    m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_rememberPasswordCheck = new QCheckBox(QStringLiteral("记住密码"));
+    m_rememberPasswordCheck->setObjectName(QStringLiteral("rememberPasswordCheck"));
+    m_autoLoginCheck = new QCheckBox(QStringLiteral("自动登陆"));
+    m_autoLoginCheck->setObjectName(QStringLiteral("autoLoginCheck"));
+    for (QCheckBox *c : {m_rememberPasswordCheck, m_autoLoginCheck})
         c->setStyleSheet(QStringLiteral("color: white;"));
-    btnlogin = new QPushButton(QStringLiteral("登陆"));
-    btnlogin->setObjectName(QStringLiteral("btnlogin"));
-    btnlogin->setDefault(true);
-    btnreg = new QPushButton(QStringLiteral("注册"));
-    btnreg->setObjectName(QStringLiteral("btnreg"));
-    btnreg->setStyleSheet(UiColours::textStyle(UiColours::link()));
-    btnFindPwd = new QPushButton(QStringLiteral("忘记密码"));
-    btnFindPwd->setObjectName(QStringLiteral("btnFindPwd"));
-    btnFindPwd->setStyleSheet(UiColours::textStyle(UiColours::alert()));
+    m_loginButton = new QPushButton(QStringLiteral("登陆"));
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_loginButton->setDefault(true);
+    m_registerButton = new QPushButton(QStringLiteral("注册"));
+    m_registerButton->setObjectName(QStringLiteral("registerButton"));
+    m_registerButton->setStyleSheet(UiColours::textStyle(UiColours::link()));
+    m_recoverPasswordButton = new QPushButton(QStringLiteral("忘记密码"));
+    m_recoverPasswordButton->setObjectName(QStringLiteral("recoverPasswordButton"));
+    m_recoverPasswordButton->setStyleSheet(UiColours::textStyle(UiColours::alert()));
 
     // Screen readers name the fields after their labels.
-    userLabel->setBuddy(edtusers);
-    passwordLabel->setBuddy(edtpwd);
+    userLabel->setBuddy(m_userEdit);
+    passwordLabel->setBuddy(m_passwordEdit);
     grid->addWidget(userLabel, 0, 0);
-    grid->addWidget(edtusers, 0, 1, 1, 2);
+    grid->addWidget(m_userEdit, 0, 1, 1, 2);
     grid->addWidget(passwordLabel, 1, 0);
-    grid->addWidget(edtpwd, 1, 1, 1, 2);
-    grid->addWidget(chkpwd, 2, 1);
-    grid->addWidget(chkauto, 2, 2);
+    grid->addWidget(m_passwordEdit, 1, 1, 1, 2);
+    grid->addWidget(m_rememberPasswordCheck, 2, 1);
+    grid->addWidget(m_autoLoginCheck, 2, 2);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnlogin);
-    buttons->addWidget(btnreg);
-    buttons->addWidget(btnFindPwd);
+    buttons->addWidget(m_loginButton);
+    buttons->addWidget(m_registerButton);
+    buttons->addWidget(m_recoverPasswordButton);
     grid->addLayout(buttons, 3, 0, 1, 3);
 
-    connect(btnlogin, &QPushButton::clicked, this, &Tfmlogin::logIn);
-    connect(btnreg, &QPushButton::clicked, this, &Tfmlogin::registerAccount);
-    connect(btnFindPwd, &QPushButton::clicked, this, &Tfmlogin::recoverPassword);
+    connect(m_loginButton, &QPushButton::clicked, this, &LoginWindow::logIn);
+    connect(m_registerButton, &QPushButton::clicked, this, &LoginWindow::registerAccount);
+    connect(m_recoverPasswordButton, &QPushButton::clicked, this, &LoginWindow::recoverPassword);
     // Programmatic changes go through the coupling as well.
-    connect(chkpwd, &QCheckBox::toggled, this, &Tfmlogin::onRememberPasswordToggled);
-    connect(chkauto, &QCheckBox::toggled, this, &Tfmlogin::onAutoLoginToggled);
+    connect(m_rememberPasswordCheck, &QCheckBox::toggled, this,
+            &LoginWindow::onRememberPasswordToggled);
+    connect(m_autoLoginCheck, &QCheckBox::toggled, this, &LoginWindow::onAutoLoginToggled);
 }
 
-void Tfmlogin::paintEvent(QPaintEvent *)
+void LoginWindow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     QLinearGradient g(0, 0, 0, height());
@@ -144,15 +145,15 @@ void Tfmlogin::paintEvent(QPaintEvent *)
     p.drawText(QRect(0, 10, width(), 36), Qt::AlignCenter, QStringLiteral("短信验证码平台"));
 }
 
-void Tfmlogin::fillFrom(const tUserInfo &info)
+void LoginWindow::fillFrom(const UserInfo &info)
 {
-    edtusers->setText(info.UserName);
-    edtpwd->setText(info.rePwd ? info.PassWord : QString());
-    chkpwd->setChecked(info.rePwd);
-    chkauto->setChecked(info.autoLogin);
+    m_userEdit->setText(info.userName);
+    m_passwordEdit->setText(info.rememberPassword ? info.password : QString());
+    m_rememberPasswordCheck->setChecked(info.rememberPassword);
+    m_autoLoginCheck->setChecked(info.autoLogin);
 }
 
-void Tfmlogin::ShowMe()
+void LoginWindow::bringToFront()
 {
     // Brings the window back on top; it never shows a window that has been
     // hidden (after a login).
@@ -162,46 +163,48 @@ void Tfmlogin::ShowMe()
     activateWindow();
 }
 
-void Tfmlogin::setHostKnown(bool known)
+void LoginWindow::setHostKnown(bool known)
 {
     m_hostKnown = known;
 }
 
-bool Tfmlogin::takeWaitingLogin()
+bool LoginWindow::takeWaitingLogin()
 {
     return std::exchange(m_loginWaitsForHost, false);
 }
 
-void Tfmlogin::onRememberPasswordToggled()
+void LoginWindow::onRememberPasswordToggled()
 {
-    if (!chkpwd->isChecked())
-        chkauto->setChecked(false);
+    if (!m_rememberPasswordCheck->isChecked())
+        m_autoLoginCheck->setChecked(false);
 }
 
-void Tfmlogin::onAutoLoginToggled()
+void LoginWindow::onAutoLoginToggled()
 {
-    if (chkauto->isChecked())
-        chkpwd->setChecked(true);
+    if (m_autoLoginCheck->isChecked())
+        m_rememberPasswordCheck->setChecked(true);
 }
 
-bool Tfmlogin::CheckInput()
+bool LoginWindow::checkInput()
 {
-    if (edtusers->text().isEmpty()) {
-        ShowMsg(QStringLiteral("用户名不能为空！"), QStringLiteral("提示"), MsgKind::Information);
-        edtusers->setFocus();
+    if (m_userEdit->text().isEmpty()) {
+        showMessageBox(QStringLiteral("用户名不能为空！"), QStringLiteral("提示"),
+                       MessageKind::Information);
+        m_userEdit->setFocus();
         return false;
     }
-    if (edtpwd->text().isEmpty()) {
-        ShowMsg(QStringLiteral("用户密码不能为空！"), QStringLiteral("提示"), MsgKind::Information);
-        edtpwd->setFocus();
+    if (m_passwordEdit->text().isEmpty()) {
+        showMessageBox(QStringLiteral("用户密码不能为空！"), QStringLiteral("提示"),
+                       MessageKind::Information);
+        m_passwordEdit->setFocus();
         return false;
     }
     return true;
 }
 
-void Tfmlogin::logIn()
+void LoginWindow::logIn()
 {
-    if (!CheckInput())
+    if (!checkInput())
         return;
     // Until a server is chosen there is nowhere to log in: the main window
     // presses the button again when the host check ends.
@@ -209,71 +212,72 @@ void Tfmlogin::logIn()
         m_loginWaitsForHost = true;
         return;
     }
-    if (!CodeClient->Login(edtusers->text(), edtpwd->text())) {
-        AppMessageBox(QStringLiteral("用户名或密码错误！"));
+    if (!serviceClient->login(m_userEdit->text(), m_passwordEdit->text())) {
+        showInformationBox(QStringLiteral("用户名或密码错误！"));
         return;
     }
-    UserInfo.UserName = edtusers->text();
-    UserInfo.PassWord = edtpwd->text();
-    UserInfo.autoLogin = chkauto->isChecked();
-    UserInfo.rePwd = chkpwd->isChecked();
+    currentUser.userName = m_userEdit->text();
+    currentUser.password = m_passwordEdit->text();
+    currentUser.autoLogin = m_autoLoginCheck->isChecked();
+    currentUser.rememberPassword = m_rememberPasswordCheck->isChecked();
     hide();
     emit loggedIn();
 }
 
-void Tfmlogin::registerAccount()
+void LoginWindow::registerAccount()
 {
-    TfmReg reg(this);
-    if (reg.exec() != TfmReg::Registered)
+    RegisterDialog registerDialog(this);
+    if (registerDialog.exec() != RegisterDialog::Registered)
         return;
-    const QString name = reg.userName();
-    const QString pwd = reg.password();
+    const QString name = registerDialog.userName();
+    const QString password = registerDialog.password();
     // A short pause before logging in with the new account; the window
     // stays responsive meanwhile.
-    QTimer::singleShot(1000, this, [this, name, pwd] {
-        edtusers->setText(name);
-        edtpwd->setText(pwd);
+    QTimer::singleShot(1000, this, [this, name, password] {
+        m_userEdit->setText(name);
+        m_passwordEdit->setText(password);
         logIn();
     });
 }
 
-void Tfmlogin::recoverPassword()
+void LoginWindow::recoverPassword()
 {
-    Tfrmforget *dlg = frmforget;
-    if (!dlg)
-        dlg = frmforget = new Tfrmforget(this);
-    dlg->setUserName(edtusers->text());
-    if (dlg->exec() != Tfrmforget::Accepted)
+    RecoverPasswordDialog *dialog = recoverPasswordDialog;
+    if (!dialog)
+        dialog = recoverPasswordDialog = new RecoverPasswordDialog(this);
+    dialog->setUserName(m_userEdit->text());
+    if (dialog->exec() != RecoverPasswordDialog::Accepted)
         return;
     const QString body =
-        MembersBody({{"UName", dlg->userName() + UserSuffix}, {"EMail", dlg->mailAddress()}});
-    TPostInfo info;
-    info.mHost = HostUrl;
-    TGetHttp::Create(QStringLiteral("SendEmail"), body, &info, 0, TGetHttp::Mode::Post, this,
-                     [this](TGetHttp *w) { SendEmailDone(w->sRtn); });
+        membersBody({{"UName", dialog->userName() + UserSuffix}, {"EMail", dialog->mailAddress()}});
+    SessionInfo info;
+    info.host = serviceBaseUrl;
+    BackgroundRequest::create(QStringLiteral("SendEmail"), body, &info, 0,
+                              BackgroundRequest::Mode::Post, this,
+                              [this](BackgroundRequest *w) { onRecoveryReply(w->replyText); });
 }
 
-void Tfmlogin::SendEmailDone(const QString &reply)
+void LoginWindow::onRecoveryReply(const QString &reply)
 {
     QString error;
-    if (!TGetRecord::Get(TGetRecord::SendEmails, reply, error)) {
-        AppMessageBox(error);
+    if (!RecoveryReply::read(RecoveryReply::SendEmails, reply, error)) {
+        showInformationBox(error);
         emit recoveryDone(false);
         return;
     }
     const QString address = error;
     const qsizetype at = address.indexOf(QLatin1Char('@'));
     const QString domain = at >= 0 ? address.mid(at + 1) : address;
-    EmailAddr = QStringLiteral("http://mail.") + domain;
-    const bool open = AskYesNo(QStringLiteral("已经发送新密码至您的邮箱[") + address +
+    webmailAddress = QStringLiteral("http://mail.") + domain;
+    const bool open = askYesNo(QStringLiteral("已经发送新密码至您的邮箱[") + address +
                                    QStringLiteral("],是否立即进入邮箱修改密码？"),
                                QStringLiteral("邮箱验证成功"));
     if (open)
-        OpenWebAddress(EmailAddr);
+        openWebAddress(webmailAddress);
     emit recoveryDone(true);
 }
 
-void Tfmlogin::closeEvent(QCloseEvent *e)
+void LoginWindow::closeEvent(QCloseEvent *e)
 {
     e->accept();
     setAttribute(Qt::WA_DeleteOnClose);

@@ -7,43 +7,43 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-struct tUserInfo;
+struct UserInfo;
 
 // Reads the reply of the password-recovery request.
-class TGetRecord {
+class RecoveryReply {
 public:
-    enum GetCmd {
+    enum Command {
         CheckLogin,
         GetMsgRecord,
         MySpend,
-        pGetUserInfo,
-        UserRegiste,
+        GetUserInfo,
+        RegisterUser,
         CheckName,
-        Add_Project,
+        AddProject,
         ChangePwd,
-        pGetMobileNum,
+        GetMobileNumber,
         Deposit,
         SendEmails,
     };
     // Only SendEmails is read; true when the service mailed a new password,
-    // `Error` then holding the address it went to.
-    static bool Get(GetCmd fCmd, const QString &retStr, QString &Error, void *fSetData = nullptr);
+    // `error` then holding the address it went to.
+    static bool read(Command cmd, const QString &replyText, QString &error, void *data = nullptr);
 
 private:
-    static QString CleanValue(const QString &text);
+    static QString cleanValue(const QString &text);
 };
 
 // The login window. It logs in and says so; what follows (saving the
 // settings, the tray icon, showing the main window) is up to whoever
 // connects to loggedIn().
-class Tfmlogin : public QDialog {
+class LoginWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfmlogin(QWidget *owner = nullptr);
+    explicit LoginWindow(QWidget *owner = nullptr);
 
     // Fills the fields from the remembered account.
-    void fillFrom(const tUserInfo &info);
-    void ShowMe();
+    void fillFrom(const UserInfo &info);
+    void bringToFront();
 
     // Until a server has been chosen there is nowhere to log in: a login
     // pressed meanwhile waits. Known by default.
@@ -52,7 +52,7 @@ public:
     bool takeWaitingLogin();
 
     // The webmail address offered after a successful recovery.
-    QString EmailAddr;
+    QString webmailAddress;
 
 public slots:
     // "登陆": logs in with the typed name and password.
@@ -63,7 +63,7 @@ public slots:
     void recoverPassword();
 
 signals:
-    // A login succeeded: UserInfo holds the account and the login options,
+    // A login succeeded: currentUser holds the account and the login options,
     // and this window has hidden itself.
     void loggedIn();
     // The user closed the window (it goes with it).
@@ -78,20 +78,20 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
-    bool CheckInput();
-    void SendEmailDone(const QString &reply);
+    bool checkInput();
+    void onRecoveryReply(const QString &reply);
     // Keep the two check boxes consistent: automatic login needs the
     // remembered password.
     void onRememberPasswordToggled();
     void onAutoLoginToggled();
 
-    QLineEdit *edtusers = nullptr;
-    QLineEdit *edtpwd = nullptr;
-    QCheckBox *chkpwd = nullptr;  // 记住密码
-    QCheckBox *chkauto = nullptr; // 自动登陆
-    QPushButton *btnlogin = nullptr;
-    QPushButton *btnreg = nullptr;
-    QPushButton *btnFindPwd = nullptr;
+    QLineEdit *m_userEdit = nullptr;
+    QLineEdit *m_passwordEdit = nullptr;
+    QCheckBox *m_rememberPasswordCheck = nullptr; // 记住密码
+    QCheckBox *m_autoLoginCheck = nullptr;        // 自动登陆
+    QPushButton *m_loginButton = nullptr;
+    QPushButton *m_registerButton = nullptr;
+    QPushButton *m_recoverPasswordButton = nullptr;
     bool m_hostKnown = true;
     bool m_loginWaitsForHost = false;
 };

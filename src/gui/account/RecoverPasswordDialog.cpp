@@ -6,60 +6,60 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrmforget *frmforget = nullptr;
+RecoverPasswordDialog *recoverPasswordDialog = nullptr;
 
-Tfrmforget::Tfrmforget(QWidget *parent) : QDialog(parent)
+RecoverPasswordDialog::RecoverPasswordDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmforget"));
+    setObjectName(QStringLiteral("recoverPasswordDialog"));
     setWindowTitle(QStringLiteral("找回密码"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     auto *form = new QFormLayout(this);
-    userEdit = new QLineEdit;
-    userEdit->setObjectName(QStringLiteral("rzdt1"));
-    mailEdit = new QLineEdit;
-    mailEdit->setObjectName(QStringLiteral("rzdt2"));
-    okButton = new QPushButton(QStringLiteral("确定"));
-    okButton->setObjectName(QStringLiteral("rzbtn1"));
-    okButton->setDefault(true);
-    form->addRow(QStringLiteral("用户名："), userEdit);
-    form->addRow(QStringLiteral("邮    箱："), mailEdit);
-    form->addRow(okButton);
+    m_userEdit = new QLineEdit;
+    m_userEdit->setObjectName(QStringLiteral("userEdit"));
+    m_mailEdit = new QLineEdit;
+    m_mailEdit->setObjectName(QStringLiteral("mailEdit"));
+    m_okButton = new QPushButton(QStringLiteral("确定"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setDefault(true);
+    form->addRow(QStringLiteral("用户名："), m_userEdit);
+    form->addRow(QStringLiteral("邮    箱："), m_mailEdit);
+    form->addRow(m_okButton);
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
-    connect(okButton, &QPushButton::clicked, this, &Tfrmforget::checkAndAccept);
+    connect(m_okButton, &QPushButton::clicked, this, &RecoverPasswordDialog::checkAndAccept);
 }
 
-Tfrmforget::~Tfrmforget()
+RecoverPasswordDialog::~RecoverPasswordDialog()
 {
-    if (frmforget == this)
-        frmforget = nullptr;
+    if (recoverPasswordDialog == this)
+        recoverPasswordDialog = nullptr;
 }
 
-void Tfrmforget::setUserName(const QString &name)
+void RecoverPasswordDialog::setUserName(const QString &name)
 {
-    userEdit->setText(name);
+    m_userEdit->setText(name);
 }
 
-QString Tfrmforget::userName() const
+QString RecoverPasswordDialog::userName() const
 {
-    return userEdit->text();
+    return m_userEdit->text();
 }
 
-QString Tfrmforget::mailAddress() const
+QString RecoverPasswordDialog::mailAddress() const
 {
-    return mailEdit->text();
+    return m_mailEdit->text();
 }
 
-void Tfrmforget::checkAndAccept()
+void RecoverPasswordDialog::checkAndAccept()
 {
-    if (userEdit->text().trimmed().size() < 6) {
-        AppMessageBox(QStringLiteral("用户名不能为空或格式不正确！"));
-        userEdit->setFocus();
+    if (m_userEdit->text().trimmed().size() < 6) {
+        showInformationBox(QStringLiteral("用户名不能为空或格式不正确！"));
+        m_userEdit->setFocus();
         return;
     }
-    if (!mailEdit->text().contains(QLatin1Char('@'))) {
-        AppMessageBox(QStringLiteral("邮箱地址不正确或为空！"));
-        mailEdit->setFocus();
+    if (!m_mailEdit->text().contains(QLatin1Char('@'))) {
+        showInformationBox(QStringLiteral("邮箱地址不正确或为空！"));
+        m_mailEdit->setFocus();
         return;
     }
     done(Accepted);

@@ -6,13 +6,13 @@ class QLineEdit;
 class QPushButton;
 
 // The password-recovery dialog: user name and e-mail.
-class Tfrmforget : public QDialog {
+class RecoverPasswordDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int Accepted = 99;
 
-    explicit Tfrmforget(QWidget *parent = nullptr);
-    ~Tfrmforget() override;
+    explicit RecoverPasswordDialog(QWidget *parent = nullptr);
+    ~RecoverPasswordDialog() override;
 
     void setUserName(const QString &name);
     // Both as typed.
@@ -25,10 +25,10 @@ public slots:
     void checkAndAccept();
 
 private:
-    QLineEdit *userEdit = nullptr;   // "rzdt1"
-    QLineEdit *mailEdit = nullptr;   // "rzdt2"
-    QPushButton *okButton = nullptr; // "rzbtn1"
+    QLineEdit *m_userEdit = nullptr;
+    QLineEdit *m_mailEdit = nullptr;
+    QPushButton *m_okButton = nullptr;
 };
 
 // The dialog the program creates at start and reuses.
-extern Tfrmforget *frmforget;
+extern RecoverPasswordDialog *recoverPasswordDialog;

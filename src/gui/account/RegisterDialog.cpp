@@ -1,10 +1,10 @@
 #include "RegisterDialog.h"
 
+#include "core/service/ServiceClient.h"
 #include "gui/common/FieldLabels.h"
 #include "gui/common/FieldMark.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
-#include "core/service/ServiceClient.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfmReg::TfmReg(QWidget *parent) : QDialog(parent)
+RegisterDialog::RegisterDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("fmReg"));
+    setObjectName(QStringLiteral("registerDialog"));
     setWindowTitle(QStringLiteral("注册用户"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(334, 387);
@@ -38,162 +38,165 @@ TfmReg::TfmReg(QWidget *parent) : QDialog(parent)
         grid->addWidget(mark, row, 2);
         ++row;
     };
-    addField(edtuser, "edtuser", QStringLiteral("用户名:"), false);
-    addField(edtPwd, "edtPwd", QStringLiteral("密码:"), true);
-    addField(edtrePwd, "edtrePwd", QStringLiteral("确认密码:"), true);
-    addField(edtSePwd, "edtSePwd", QStringLiteral("安全密码:"), true);
-    addField(edtreSePwd, "edtreSePwd", QStringLiteral("确认密码:"), true);
-    addField(edtQQnum, "edtQQnum", QStringLiteral("QQ号码:"), false);
-    addField(edtMob, "edtMob", QStringLiteral("手机号码:"), false);
-    addField(edtEmail, "edtEmail", QStringLiteral("E-Mail:"), false);
+    addField(m_userEdit, "userEdit", QStringLiteral("用户名:"), false);
+    addField(m_passwordEdit, "passwordEdit", QStringLiteral("密码:"), true);
+    addField(m_passwordRepeatEdit, "passwordRepeatEdit", QStringLiteral("确认密码:"), true);
+    addField(m_safePasswordEdit, "safePasswordEdit", QStringLiteral("安全密码:"), true);
+    addField(m_safePasswordRepeatEdit, "safePasswordRepeatEdit", QStringLiteral("确认密码:"), true);
+    addField(m_qqEdit, "qqEdit", QStringLiteral("QQ号码:"), false);
+    addField(m_mobileEdit, "mobileEdit", QStringLiteral("手机号码:"), false);
+    addField(m_emailEdit, "emailEdit", QStringLiteral("E-Mail:"), false);
 
     // The account type and the registration-code row are not offered.
-    userTypeBox = new QComboBox(this);
-    userTypeBox->setObjectName(QStringLiteral("CbbType"));
-    userTypeBox->addItems({QStringLiteral("普通用户"), QStringLiteral("码        商")});
-    userTypeBox->setCurrentIndex(0);
-    userTypeBox->hide();
-    codeImage = new QLabel(this);
-    codeImage->setObjectName(QStringLiteral("imgCode"));
-    codeImage->hide();
-    edtCode = new QLineEdit(this);
-    edtCode->setObjectName(QStringLiteral("edtCode"));
-    edtCode->hide();
+    m_userTypeCombo = new QComboBox(this);
+    m_userTypeCombo->setObjectName(QStringLiteral("userTypeCombo"));
+    m_userTypeCombo->addItems({QStringLiteral("普通用户"), QStringLiteral("码        商")});
+    m_userTypeCombo->setCurrentIndex(0);
+    m_userTypeCombo->hide();
+    m_captchaImageLabel = new QLabel(this);
+    m_captchaImageLabel->setObjectName(QStringLiteral("captchaImageLabel"));
+    m_captchaImageLabel->hide();
+    m_captchaEdit = new QLineEdit(this);
+    m_captchaEdit->setObjectName(QStringLiteral("captchaEdit"));
+    m_captchaEdit->hide();
 
-    lbTip = new QLabel;
-    lbTip->setObjectName(QStringLiteral("lbTip"));
+    m_tipLabel = new QLabel;
+    m_tipLabel->setObjectName(QStringLiteral("tipLabel"));
     // It may show the service's refusal of the name: never markup.
-    lbTip->setTextFormat(Qt::PlainText);
-    lbTip->setStyleSheet(UiColours::textStyle(UiColours::alert()));
-    lbTip->setWordWrap(true);
-    lbTip->setMinimumHeight(40);
-    grid->addWidget(lbTip, row++, 0, 1, 3);
-    btnOk = new QPushButton(QStringLiteral("提交注册"));
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    grid->addWidget(btnOk, row++, 0, 1, 3, Qt::AlignHCenter);
-    connect(btnOk, &QPushButton::clicked, this, &TfmReg::submit);
+    m_tipLabel->setTextFormat(Qt::PlainText);
+    m_tipLabel->setStyleSheet(UiColours::textStyle(UiColours::alert()));
+    m_tipLabel->setWordWrap(true);
+    m_tipLabel->setMinimumHeight(40);
+    grid->addWidget(m_tipLabel, row++, 0, 1, 3);
+    m_submitButton = new QPushButton(QStringLiteral("提交注册"));
+    m_submitButton->setObjectName(QStringLiteral("submitButton"));
+    grid->addWidget(m_submitButton, row++, 0, 1, 3, Qt::AlignHCenter);
+    connect(m_submitButton, &QPushButton::clicked, this, &RegisterDialog::submit);
     // Screen readers name each field after the label in front of it.
     labelFields(this);
 }
 
-QString TfmReg::userName() const
+QString RegisterDialog::userName() const
 {
-    return edtuser->text();
+    return m_userEdit->text();
 }
 
-QString TfmReg::password() const
+QString RegisterDialog::password() const
 {
-    return edtPwd->text();
+    return m_passwordEdit->text();
 }
 
-bool TfmReg::eventFilter(QObject *obj, QEvent *e)
+bool RegisterDialog::eventFilter(QObject *obj, QEvent *e)
 {
     // A field is checked when the user leaves it, not when another window
     // (the wait form, a message box) takes the focus for a moment.
     if (e->type() == QEvent::FocusOut) {
         const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
         if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) {
-            if (obj == edtuser)
+            if (obj == m_userEdit)
                 checkUserName();
-            else if (obj == edtPwd || obj == edtSePwd)
+            else if (obj == m_passwordEdit || obj == m_safePasswordEdit)
                 checkPassword(static_cast<QLineEdit *>(obj));
-            else if (obj == edtrePwd)
+            else if (obj == m_passwordRepeatEdit)
                 checkPasswordRepeat();
-            else if (obj == edtreSePwd)
+            else if (obj == m_safePasswordRepeatEdit)
                 checkSafePasswordRepeat();
-            else if (obj == edtQQnum)
+            else if (obj == m_qqEdit)
                 checkQQNumber();
-            else if (obj == edtMob)
+            else if (obj == m_mobileEdit)
                 checkMobile();
-            else if (obj == edtEmail)
+            else if (obj == m_emailEdit)
                 checkEmail();
         }
     }
     return QDialog::eventFilter(obj, e);
 }
 
-void TfmReg::complain(const QString &tip)
+void RegisterDialog::complain(const QString &tip)
 {
-    lbTip->setText(tip);
+    m_tipLabel->setText(tip);
 }
 
-void TfmReg::MarkField(QLineEdit *field, bool valid)
+void RegisterDialog::markField(QLineEdit *field, bool valid)
 {
     m_tags[field] = valid ? 1 : 0;
     if (QLabel *mark = m_marks.value(field))
         mark->setPixmap(markPixmap(valid));
 }
 
-void TfmReg::checkUserName()
+void RegisterDialog::checkUserName()
 {
     bool valid = false;
-    if (edtuser->text().trimmed().size() < 6) {
+    if (m_userEdit->text().trimmed().size() < 6) {
         complain(QStringLiteral("用户名长度最少为6位"));
-    } else if (!CodeClient->CheckNames(edtuser->text())) {
-        complain(CodeClient->CodeErrMsg);
+    } else if (!serviceClient->isUserNameFree(m_userEdit->text())) {
+        complain(serviceClient->errorMessage);
     } else {
         valid = true;
     }
-    MarkField(edtuser, valid);
+    markField(m_userEdit, valid);
 }
 
-void TfmReg::checkPassword(QLineEdit *field)
+void RegisterDialog::checkPassword(QLineEdit *field)
 {
     const qsizetype n = field->text().trimmed().size();
     const bool valid = n >= 6 && n <= 12;
     if (!valid)
         complain(QStringLiteral("密码长度必须为6-12位"));
-    MarkField(field, valid);
+    markField(field, valid);
 }
 
-void TfmReg::checkPasswordRepeat()
+void RegisterDialog::checkPasswordRepeat()
 {
-    const bool valid = edtrePwd->text() == edtPwd->text();
+    const bool valid = m_passwordRepeatEdit->text() == m_passwordEdit->text();
     if (!valid)
         complain(QStringLiteral("两次密码不一致"));
-    MarkField(edtrePwd, valid);
+    markField(m_passwordRepeatEdit, valid);
 }
 
-void TfmReg::checkSafePasswordRepeat()
+void RegisterDialog::checkSafePasswordRepeat()
 {
-    const bool valid = edtreSePwd->text() == edtSePwd->text();
+    const bool valid = m_safePasswordRepeatEdit->text() == m_safePasswordEdit->text();
     if (!valid)
         complain(QStringLiteral("两次密码不一致"));
-    MarkField(edtreSePwd, valid);
+    markField(m_safePasswordRepeatEdit, valid);
 }
 
-void TfmReg::checkQQNumber()
+void RegisterDialog::checkQQNumber()
 {
-    const qsizetype n = edtQQnum->text().trimmed().size();
+    const qsizetype n = m_qqEdit->text().trimmed().size();
     const bool valid = n >= 5 && n <= 11;
     if (!valid)
         complain(QStringLiteral("QQ号码不正确"));
-    MarkField(edtQQnum, valid);
+    markField(m_qqEdit, valid);
 }
 
-void TfmReg::checkMobile()
+void RegisterDialog::checkMobile()
 {
-    const bool valid = edtMob->text().trimmed().size() == 11;
+    const bool valid = m_mobileEdit->text().trimmed().size() == 11;
     if (!valid)
         complain(QStringLiteral("手机号码不正确"));
-    MarkField(edtMob, valid);
+    markField(m_mobileEdit, valid);
 }
 
-void TfmReg::checkEmail()
+void RegisterDialog::checkEmail()
 {
-    const bool valid = edtEmail->text().indexOf(QLatin1Char('@')) >= 1;
+    const bool valid = m_emailEdit->text().indexOf(QLatin1Char('@')) >= 1;
     if (!valid)
         complain(
             QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式"));
-    MarkField(edtEmail, valid);
+    markField(m_emailEdit, valid);
 }
 
-void TfmReg::submit()
+void RegisterDialog::submit()
 {
     const std::pair<QLineEdit *, const char16_t *> order[] = {
-        {edtuser, u"用户名格式错误"},        {edtPwd, u"密码格式错误"},
-        {edtrePwd, u"二次密码不正确"},       {edtSePwd, u"安全密码格式错误"},
-        {edtreSePwd, u"二次安全密码不正确"}, {edtEmail, u"邮箱格式不正确"},
+        {m_userEdit, u"用户名格式错误"},
+        {m_passwordEdit, u"密码格式错误"},
+        {m_passwordRepeatEdit, u"二次密码不正确"},
+        {m_safePasswordEdit, u"安全密码格式错误"},
+        {m_safePasswordRepeatEdit, u"二次安全密码不正确"},
+        {m_emailEdit, u"邮箱格式不正确"},
     };
     for (const auto &[field, tip] : order) {
         if (tagOf(field) != 1) {
@@ -202,19 +205,19 @@ void TfmReg::submit()
             return;
         }
     }
-    tRegInfo reg;
-    reg.usertype = userTypeBox->currentIndex();
-    reg.username = edtuser->text() + UserSuffix;
-    reg.pwd = edtPwd->text();
-    reg.safepwd = edtSePwd->text();
-    reg.email = edtEmail->text();
-    reg.qq = edtQQnum->text();
-    reg.phone = edtMob->text();
-    reg.regcode = edtCode->text();
-    if (CodeClient->RegUser(reg)) {
-        ShowTip(QStringLiteral("恭喜您，注册用户成功！"), true, 1000);
+    RegistrationParams reg;
+    reg.usertype = m_userTypeCombo->currentIndex();
+    reg.username = m_userEdit->text() + UserSuffix;
+    reg.pwd = m_passwordEdit->text();
+    reg.safepwd = m_safePasswordEdit->text();
+    reg.email = m_emailEdit->text();
+    reg.qq = m_qqEdit->text();
+    reg.phone = m_mobileEdit->text();
+    reg.regcode = m_captchaEdit->text();
+    if (serviceClient->registerUser(reg)) {
+        showTip(QStringLiteral("恭喜您，注册用户成功！"), true, 1000);
         done(Registered);
     } else {
-        ShowTip(CodeClient->CodeErrMsg, true, 1000);
+        showTip(serviceClient->errorMessage, true, 1000);
     }
 }

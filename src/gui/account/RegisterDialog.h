@@ -10,12 +10,12 @@ class QPushButton;
 
 // The registration dialog. Each field is checked when it loses the focus and
 // marked valid or not; the submit checks the marks in a fixed order.
-class TfmReg : public QDialog {
+class RegisterDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int Registered = 888;
 
-    explicit TfmReg(QWidget *parent = nullptr);
+    explicit RegisterDialog(QWidget *parent = nullptr);
 
     // The new account's name and password, as typed.
     QString userName() const;
@@ -40,16 +40,17 @@ protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
 
 private:
-    void MarkField(QLineEdit *field, bool valid);
+    void markField(QLineEdit *field, bool valid);
     void complain(const QString &tip);
 
-    QLineEdit *edtuser = nullptr, *edtPwd = nullptr, *edtrePwd = nullptr, *edtSePwd = nullptr,
-              *edtreSePwd = nullptr, *edtQQnum = nullptr, *edtMob = nullptr, *edtEmail = nullptr,
-              *edtCode = nullptr;
-    QComboBox *userTypeBox = nullptr; // "CbbType"
-    QLabel *codeImage = nullptr;      // "imgCode"
-    QLabel *lbTip = nullptr;
-    QPushButton *btnOk = nullptr;
+    QLineEdit *m_userEdit = nullptr, *m_passwordEdit = nullptr, *m_passwordRepeatEdit = nullptr,
+              *m_safePasswordEdit = nullptr, *m_safePasswordRepeatEdit = nullptr,
+              *m_qqEdit = nullptr, *m_mobileEdit = nullptr, *m_emailEdit = nullptr,
+              *m_captchaEdit = nullptr;
+    QComboBox *m_userTypeCombo = nullptr;
+    QLabel *m_captchaImageLabel = nullptr;
+    QLabel *m_tipLabel = nullptr;
+    QPushButton *m_submitButton = nullptr;
     QMap<QLineEdit *, int> m_tags;
     QMap<QLineEdit *, QLabel *> m_marks;
 };

@@ -8,7 +8,7 @@
 void whenChannelIdle(QObject *context, std::function<void()> fn)
 {
     QTimer::singleShot(0, context, [context, fn = std::move(fn)]() mutable {
-        if (CodeClient && CodeClient->isWaiting()) {
+        if (serviceClient && serviceClient->isWaiting()) {
             QTimer::singleShot(50, context, [context, fn = std::move(fn)]() mutable {
                 whenChannelIdle(context, std::move(fn));
             });

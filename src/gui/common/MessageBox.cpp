@@ -8,9 +8,9 @@
 
 namespace {
 
-QQueue<MsgAnswer> answers;
+QQueue<MessageAnswer> answers;
 QStringList seenBoxes;
-MsgAnswer autoAnswer = MsgAnswer::None;
+MessageAnswer autoAnswer = MessageAnswer::None;
 
 // A box with no owner, above every window; closing it must not end the
 // application even when it is the only window left.
@@ -32,45 +32,45 @@ int runBox(QMessageBox::Icon icon, const QString &text, const QString &caption,
 
 } // namespace
 
-void MsgBoxHook::answerNext(MsgAnswer result)
+void MessageBoxHook::answerNext(MessageAnswer result)
 {
     answers.enqueue(result);
 }
 
-int MsgBoxHook::pendingAnswers()
+int MessageBoxHook::pendingAnswers()
 {
     return int(answers.size());
 }
 
-void MsgBoxHook::clearAnswers()
+void MessageBoxHook::clearAnswers()
 {
     answers.clear();
 }
 
-QStringList MsgBoxHook::seen()
+QStringList MessageBoxHook::seen()
 {
     return seenBoxes;
 }
 
-void MsgBoxHook::clearSeen()
+void MessageBoxHook::clearSeen()
 {
     seenBoxes.clear();
 }
 
-void MsgBoxHook::record(const QString &caption, const QString &text)
+void MessageBoxHook::record(const QString &caption, const QString &text)
 {
     seenBoxes.append(caption + u'|' + text);
 }
 
-void MsgBoxHook::setAutoAnswer(MsgAnswer result)
+void MessageBoxHook::setAutoAnswer(MessageAnswer result)
 {
     autoAnswer = result;
 }
 
-bool MsgBoxHook::takeAnswer(MsgAnswer *result)
+bool MessageBoxHook::takeAnswer(MessageAnswer *result)
 {
     if (answers.isEmpty()) {
-        if (autoAnswer == MsgAnswer::None)
+        if (autoAnswer == MessageAnswer::None)
             return false;
         *result = autoAnswer;
         return true;
@@ -85,66 +85,66 @@ static bool toldAlready(const QString &text)
     return text == SessionKeeper::lostText() && !SessionKeeper::instance()->noticeLoss();
 }
 
-MsgAnswer ShowMsg(const QString &text, const QString &caption, MsgKind kind)
+MessageAnswer showMessageBox(const QString &text, const QString &caption, MessageKind kind)
 {
     if (toldAlready(text))
-        return MsgAnswer::None;
+        return MessageAnswer::None;
     QMessageBox::Icon icon;
     switch (kind) {
-    case MsgKind::Information:
+    case MessageKind::Information:
         icon = QMessageBox::Information;
         break;
-    case MsgKind::Warning:
+    case MessageKind::Warning:
         icon = QMessageBox::Warning;
         break;
-    case MsgKind::Error:
+    case MessageKind::Error:
         icon = QMessageBox::Critical;
         break;
-    case MsgKind::Question:
+    case MessageKind::Question:
         icon = QMessageBox::Question;
         break;
     default:
-        return MsgAnswer::None;
+        return MessageAnswer::None;
     }
-    MsgBoxHook::record(caption, text);
-    MsgAnswer answer = MsgAnswer::None;
-    if (kind != MsgKind::Question) {
-        if (!MsgBoxHook::takeAnswer(&answer))
+    MessageBoxHook::record(caption, text);
+    MessageAnswer answer = MessageAnswer::None;
+    if (kind != MessageKind::Question) {
+        if (!MessageBoxHook::takeAnswer(&answer))
             runBox(icon, text, caption, QMessageBox::Ok);
-        return MsgAnswer::None;
+        return MessageAnswer::None;
     }
-    if (MsgBoxHook::takeAnswer(&answer))
+    if (MessageBoxHook::takeAnswer(&answer))
         return answer;
     return runBox(icon, text, caption, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
-               ? MsgAnswer::Ok
-               : MsgAnswer::Cancel;
+               ? MessageAnswer::Ok
+               : MessageAnswer::Cancel;
 }
 
-void ShowTip(const QString &text, bool centred, int displayTime)
+void showTip(const QString &text, bool centred, int displayTime)
 {
-    if (Plugin)
-        Plugin->FShowdlgInfo(text, displayTime, centred);
+    if (messagePlugin)
+        messagePlugin->showNotice(text, displayTime, centred);
     else
-        ShowMsg(text, QStringLiteral("提示"), MsgKind::Information);
+        showMessageBox(text, QStringLiteral("提示"), MessageKind::Information);
 }
 
-MsgAnswer AppMessageBox(const QString &text, const QString &caption)
+MessageAnswer showInformationBox(const QString &text, const QString &caption)
 {
     if (toldAlready(text))
-        return MsgAnswer::Ok;
-    MsgBoxHook::record(caption, text);
-    MsgAnswer answer = MsgAnswer::None;
-    if (!MsgBoxHook::takeAnswer(&answer))
+        return MessageAnswer::Ok;
+    MessageBoxHook::record(caption, text);
+    MessageAnswer answer = MessageAnswer::None;
+    if (!MessageBoxHook::takeAnswer(&answer))
         runBox(QMessageBox::Information, text, caption, QMessageBox::Ok);
-    return MsgAnswer::Ok;
+    return MessageAnswer::Ok;
 }
 
-bool AskYesNo(const QString &text, const QString &caption, bool defaultNo)
+bool askYesNo(const QString &text, const QString &caption, bool defaultNo)
 {
-    MsgBoxHook::record(caption, text);
-    MsgAnswer answer = MsgAnswer::None;
-    if (MsgBoxHook::takeAnswer(&answer))
-        return answer == MsgAnswer::Ok;
+    MessageBoxHook::record(caption, text);
+    MessageAnswer answer = MessageAnswer::None;
+    if (MessageBoxHook::takeAnswer(&answer))
+        return answer == MessageAnswer::Ok;
     return runBox(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No,
                   defaultNo ? QMessageBox::No : QMessageBox::NoButton) == QMessageBox::Yes;
 }

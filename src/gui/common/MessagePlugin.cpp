@@ -4,7 +4,7 @@
 
 #include <QLibrary>
 
-TPlugin *Plugin = nullptr;
+MessagePlugin *messagePlugin = nullptr;
 
 namespace {
 
@@ -22,15 +22,15 @@ template <typename Fn> Fn entry(QLibrary *lib, const char *name)
 
 } // namespace
 
-TPlugin::TPlugin(WId owner, const QString &libDir) : FOwnen(owner)
+MessagePlugin::MessagePlugin(WId owner, const QString &libDir) : owner(owner)
 {
-    auto *lib = new QLibrary(AddSlash(libDir) + QStringLiteral("libMsgDlg.so"));
+    auto *lib = new QLibrary(withTrailingSlash(libDir) + QStringLiteral("libMsgDlg.so"));
     if (!lib->load()) {
         delete lib;
         return;
     }
-    LibHandle = lib;
-    ShowdlgInfo = entry<decltype(ShowdlgInfo)>(lib, "showdlgInfo");
+    library = lib;
+    showdlgInfo = entry<decltype(showdlgInfo)>(lib, "showdlgInfo");
     GuideInfo = entry<decltype(GuideInfo)>(lib, "GuideInfo");
     CloseGuide = entry<decltype(CloseGuide)>(lib, "CloseGuide");
     ShowWebUrl = entry<decltype(ShowWebUrl)>(lib, "ShowWebUrl");
@@ -40,51 +40,51 @@ TPlugin::TPlugin(WId owner, const QString &libDir) : FOwnen(owner)
 
 // The QLibrary object goes but the library stays mapped: its windows may
 // still be on screen.
-TPlugin::~TPlugin()
+MessagePlugin::~MessagePlugin()
 {
-    delete LibHandle;
+    delete library;
 }
 
-void TPlugin::FShowdlgInfo(const QString &sinfo, int itime, bool Center)
+void MessagePlugin::showNotice(const QString &message, int displayMs, bool centred)
 {
-    if (!ShowdlgInfo) {
-        ShowMsg(sinfo, QStringLiteral("提示"), MsgKind::Information);
+    if (!showdlgInfo) {
+        showMessageBox(message, QStringLiteral("提示"), MessageKind::Information);
         return;
     }
-    MsgBoxHook::record(QStringLiteral("提示"), sinfo);
-    const QByteArray text = sinfo.toLocal8Bit();
-    ShowdlgInfo(textArg(text), Center, FOwnen, itime);
+    MessageBoxHook::record(QStringLiteral("提示"), message);
+    const QByteArray text = message.toLocal8Bit();
+    showdlgInfo(textArg(text), centred, owner, displayMs);
 }
 
-void TPlugin::FGuideInfo(WId OWner, const QString &sinfo)
+void MessagePlugin::showGuide(WId target, const QString &message)
 {
     if (GuideInfo) {
-        const QByteArray text = sinfo.toLocal8Bit();
-        GuideInfo(OWner, textArg(text));
+        const QByteArray text = message.toLocal8Bit();
+        GuideInfo(target, textArg(text));
     }
 }
 
-void TPlugin::FCloseGuide()
+void MessagePlugin::closeGuide()
 {
     if (CloseGuide)
         CloseGuide();
 }
 
-void TPlugin::FShowWebUrl(WId OWner, const QString &surl)
+void MessagePlugin::showWebPage(WId target, const QString &address)
 {
     if (ShowWebUrl) {
-        const QByteArray url = surl.toLocal8Bit();
-        ShowWebUrl(OWner, textArg(url));
+        const QByteArray url = address.toLocal8Bit();
+        ShowWebUrl(target, textArg(url));
     }
 }
 
-void TPlugin::FHideWebUrl(bool b)
+void MessagePlugin::setWebPageVisible(bool visible)
 {
     if (HideWebUrl)
-        HideWebUrl(b);
+        HideWebUrl(visible);
 }
 
-void TPlugin::FDelWebUrl()
+void MessagePlugin::deleteWebPage()
 {
     if (DelWebUrl)
         DelWebUrl();

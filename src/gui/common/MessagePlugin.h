@@ -12,29 +12,29 @@ class QLibrary;
 // directory. The library stays loaded until the process ends. Without it
 // every method does nothing, except that a notice becomes a message box;
 // an entry point the library does not export is never called.
-class TPlugin {
+class MessagePlugin {
 public:
-    explicit TPlugin(WId owner, const QString &libDir = GetAppPath());
-    ~TPlugin();
-    TPlugin(const TPlugin &) = delete;
-    TPlugin &operator=(const TPlugin &) = delete;
+    explicit MessagePlugin(WId owner, const QString &libDir = appDirectory());
+    ~MessagePlugin();
+    MessagePlugin(const MessagePlugin &) = delete;
+    MessagePlugin &operator=(const MessagePlugin &) = delete;
 
     // Shows sinfo briefly, centred over the owner when Center is set;
     // itime is the plug-in's display time (milliseconds).
-    void FShowdlgInfo(const QString &sinfo, int itime, bool Center);
-    void FGuideInfo(WId OWner, const QString &sinfo);
-    void FCloseGuide();
-    // Shows the page at surl (http or https only) covering the window OWner.
-    void FShowWebUrl(WId OWner, const QString &surl);
+    void showNotice(const QString &message, int displayMs, bool centred);
+    void showGuide(WId target, const QString &message);
+    void closeGuide();
+    // Shows the page at surl (http or https only) covering the window target.
+    void showWebPage(WId target, const QString &address);
     // false: the page gives way to what is under it; true: it comes back.
-    void FHideWebUrl(bool b);
-    void FDelWebUrl();
+    void setWebPageVisible(bool visible);
+    void deleteWebPage();
 
-    bool isLoaded() const { return LibHandle != nullptr; }
+    bool isLoaded() const { return library != nullptr; }
 
-    QLibrary *LibHandle = nullptr; // null when not loaded
-    WId FOwnen = 0;                // owner of the notices
-    decltype(&::showdlgInfo) ShowdlgInfo = nullptr;
+    QLibrary *library = nullptr; // null when not loaded
+    WId owner = 0;               // owner of the notices
+    decltype(&::showdlgInfo) showdlgInfo = nullptr;
     decltype(&::GuideInfo) GuideInfo = nullptr;
     decltype(&::CloseGuide) CloseGuide = nullptr;
     decltype(&::ShowWebUrl) ShowWebUrl = nullptr;
@@ -43,4 +43,4 @@ public:
 };
 
 // The one instance, made by the main window with its handle as owner.
-extern TPlugin *Plugin;
+extern MessagePlugin *messagePlugin;

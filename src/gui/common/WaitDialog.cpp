@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 
-Tfmwait *WaitForm = nullptr;
+WaitDialog *waitDialog = nullptr;
 
 namespace {
 
@@ -20,12 +20,12 @@ class BusyWheel : public QWidget {
 public:
     explicit BusyWheel(QWidget *parent) : QWidget(parent)
     {
-        timer.setInterval(100);
-        connect(&timer, &QTimer::timeout, this, [this] {
-            step = (step + 1) % 12;
+        m_timer.setInterval(100);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % 12;
             update();
         });
-        timer.start();
+        m_timer.start();
     }
 
 protected:
@@ -37,7 +37,7 @@ protected:
         p.translate(width() / 2.0, height() / 2.0);
         p.scale(side / 100.0, side / 100.0);
         for (int i = 0; i < 12; ++i) {
-            const int age = (step - i + 12) % 12;
+            const int age = (m_step - i + 12) % 12;
             QColor c(40, 110, 200);
             c.setAlphaF(1.0 - age / 13.0);
             p.setPen(QPen(c, 8, Qt::SolidLine, Qt::RoundCap));
@@ -47,48 +47,48 @@ protected:
     }
 
 private:
-    QTimer timer;
-    int step = 0;
+    QTimer m_timer;
+    int m_step = 0;
 };
 
 } // namespace
 
-Tfmwait::Tfmwait(QWidget *parent) : QDialog(parent)
+WaitDialog::WaitDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("fmwait"));
+    setObjectName(QStringLiteral("waitDialog"));
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog);
     setWindowOpacity(180.0 / 255.0);
     setFixedSize(321, 130);
 
-    panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setGeometry(0, 0, 321, 130);
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setAutoFillBackground(true);
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("panel"));
+    m_panel->setGeometry(0, 0, 321, 130);
+    m_panel->setFrameShape(QFrame::StyledPanel);
+    m_panel->setAutoFillBackground(true);
 
-    busyWheel = new BusyWheel(panel);
-    busyWheel->setObjectName(QStringLiteral("Image1"));
-    busyWheel->setGeometry(112, 16, 97, 71);
+    m_busyWheel = new BusyWheel(m_panel);
+    m_busyWheel->setObjectName(QStringLiteral("busyWheel"));
+    m_busyWheel->setGeometry(112, 16, 97, 71);
 
-    cancelLink = new QLabel(QStringLiteral("[取消]"), panel);
-    cancelLink->setObjectName(QStringLiteral("Label1"));
-    cancelLink->setStyleSheet(UiColours::textStyle(UiColours::link()) +
-                              QStringLiteral(" text-decoration: underline;"));
-    cancelLink->move(144, 93);
-    cancelLink->adjustSize();
-    cancelLink->setCursor(Qt::PointingHandCursor);
-    cancelLink->installEventFilter(this);
+    m_cancelLink = new QLabel(QStringLiteral("[取消]"), m_panel);
+    m_cancelLink->setObjectName(QStringLiteral("cancelLink"));
+    m_cancelLink->setStyleSheet(UiColours::textStyle(UiColours::link()) +
+                                QStringLiteral(" text-decoration: underline;"));
+    m_cancelLink->move(144, 93);
+    m_cancelLink->adjustSize();
+    m_cancelLink->setCursor(Qt::PointingHandCursor);
+    m_cancelLink->installEventFilter(this);
 }
 
-Tfmwait::~Tfmwait()
+WaitDialog::~WaitDialog()
 {
-    if (WaitForm == this)
-        WaitForm = nullptr;
+    if (waitDialog == this)
+        waitDialog = nullptr;
 }
 
-bool Tfmwait::eventFilter(QObject *obj, QEvent *e)
+bool WaitDialog::eventFilter(QObject *obj, QEvent *e)
 {
-    if (obj == cancelLink && e->type() == QEvent::MouseButtonRelease &&
+    if (obj == m_cancelLink && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         onCancelClicked();
         return true;
@@ -96,7 +96,7 @@ bool Tfmwait::eventFilter(QObject *obj, QEvent *e)
     return QDialog::eventFilter(obj, e);
 }
 
-void Tfmwait::onCancelClicked()
+void WaitDialog::onCancelClicked()
 {
     // Shown only as the start-up indicator there is no request to cancel; a
     // click then must not cancel the next request before it even starts.
@@ -104,14 +104,14 @@ void Tfmwait::onCancelClicked()
         cancelWait();
 }
 
-void Tfmwait::reject()
+void WaitDialog::reject()
 {
     // A rejected modal loop would end the wait as a cancel.
     if (!m_modal)
         QDialog::reject();
 }
 
-void Tfmwait::closeEvent(QCloseEvent *e)
+void WaitDialog::closeEvent(QCloseEvent *e)
 {
     // While a request waits the window stays: closing it is no cancel.
     if (m_modal) {
@@ -121,14 +121,14 @@ void Tfmwait::closeEvent(QCloseEvent *e)
     QDialog::closeEvent(e);
 }
 
-void Tfmwait::showEvent(QShowEvent *e)
+void WaitDialog::showEvent(QShowEvent *e)
 {
     // The caption is kept for assistive tools; it is not drawn.
-    panel->setAccessibleName(QStringLiteral("正在处理，请稍后..."));
+    m_panel->setAccessibleName(QStringLiteral("正在处理，请稍后..."));
     QDialog::showEvent(e);
 }
 
-void Tfmwait::centreOnDesktop()
+void WaitDialog::centreOnDesktop()
 {
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -136,7 +136,7 @@ void Tfmwait::centreOnDesktop()
     }
 }
 
-int Tfmwait::execWait()
+int WaitDialog::execWait()
 {
     if (m_preset) {
         const int r = m_preset;
@@ -156,7 +156,7 @@ int Tfmwait::execWait()
     return result;
 }
 
-void Tfmwait::finishWait()
+void WaitDialog::finishWait()
 {
     if (m_modal)
         done(WaitCompleted);
@@ -164,7 +164,7 @@ void Tfmwait::finishWait()
         m_preset = WaitCompleted;
 }
 
-void Tfmwait::cancelWait()
+void WaitDialog::cancelWait()
 {
     if (m_modal)
         done(WaitCancelled);
@@ -172,28 +172,28 @@ void Tfmwait::cancelWait()
         m_preset = WaitCancelled;
 }
 
-void Tfmwait::showIndicator()
+void WaitDialog::showIndicator()
 {
     m_indicator = true;
     if (!m_modal)
         show();
 }
 
-void Tfmwait::hideIndicator()
+void WaitDialog::hideIndicator()
 {
     m_indicator = false;
     if (!m_modal)
         hide();
 }
 
-Tfmwait *ensureWaitForm()
+WaitDialog *ensureWaitDialog()
 {
-    if (!WaitForm)
-        WaitForm = new Tfmwait();
-    return WaitForm;
+    if (!waitDialog)
+        waitDialog = new WaitDialog();
+    return waitDialog;
 }
 
-void installWaitForm()
+void installWaitDialog()
 {
-    TCode::setWaitUiFactory([]() -> TWaitUi * { return ensureWaitForm(); });
+    ServiceClient::setWaitUiFactory([]() -> WaitUi * { return ensureWaitDialog(); });
 }

@@ -10,11 +10,11 @@ class QTimer;
 
 // The small busy window shown while a blocking request runs: borderless,
 // on top, translucent, with a turning wheel and a "[取消]" link.
-class Tfmwait : public QDialog, public TWaitUi {
+class WaitDialog : public QDialog, public WaitUi {
     Q_OBJECT
 public:
-    explicit Tfmwait(QWidget *parent = nullptr);
-    ~Tfmwait() override;
+    explicit WaitDialog(QWidget *parent = nullptr);
+    ~WaitDialog() override;
 
     int execWait() override;
     void finishWait() override;
@@ -39,16 +39,16 @@ protected:
 private:
     void centreOnDesktop();
 
-    QFrame *panel = nullptr;      // "Panel1"
-    QWidget *busyWheel = nullptr; // "Image1"
-    QLabel *cancelLink = nullptr; // "Label1": [取消]
+    QFrame *m_panel = nullptr;      // "panel"
+    QWidget *m_busyWheel = nullptr; // "busyWheel"
+    QLabel *m_cancelLink = nullptr; // "cancelLink": [取消]
     int m_preset = 0;
     bool m_modal = false;
     bool m_indicator = false;
 };
 
 // The single wait form; created on first use, cleared when destroyed.
-extern Tfmwait *WaitForm;
-Tfmwait *ensureWaitForm();
-// Makes every blocking request of the client wait in WaitForm.
-void installWaitForm();
+extern WaitDialog *waitDialog;
+WaitDialog *ensureWaitDialog();
+// Makes every blocking request of the client wait in waitDialog.
+void installWaitDialog();

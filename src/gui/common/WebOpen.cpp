@@ -6,7 +6,7 @@ namespace {
 bool (*openHook)(const QUrl &) = nullptr;
 }
 
-bool IsSafeWebAddress(const QUrl &url)
+bool isSafeWebAddress(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
@@ -14,17 +14,17 @@ bool IsSafeWebAddress(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-bool OpenWebAddress(const QString &address)
+bool openWebAddress(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    if (!IsSafeWebAddress(url))
+    if (!isSafeWebAddress(url))
         return false;
     if (openHook)
         return openHook(url);
     return QDesktopServices::openUrl(url);
 }
 
-void SetWebOpenHook(bool (*hook)(const QUrl &))
+void setWebOpenHook(bool (*hook)(const QUrl &))
 {
     openHook = hook;
 }

@@ -1,13 +1,13 @@
 #include "AccountPage.h"
 
+#include "AmountPrompt.h"
+#include "TransferDialogs.h"
+#include "core/funds/FundsRules.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/SessionKeeper.h"
 #include "gui/common/ChannelIdle.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
-#include "core/funds/FundsRules.h"
-#include "AmountPrompt.h"
-#include "TransferDialogs.h"
-#include "core/service/ServiceClient.h"
-#include "core/service/SessionKeeper.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -59,122 +59,124 @@ QPushButton *button(const char *name, const QString &caption)
 
 } // namespace
 
-TFmChangePwd::TFmChangePwd(QWidget *parent) : QWidget(parent)
+AccountPage::AccountPage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("FmChangePwd"));
+    setObjectName(QStringLiteral("accountPage"));
     setWindowTitle(QStringLiteral("用户管理"));
     auto *outer = new QVBoxLayout(this);
-    tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("RzPageControl1"));
-    outer->addWidget(tabs);
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    outer->addWidget(m_tabs);
 
     // "个人信息"
-    infoTab = new QWidget;
-    infoTab->setObjectName(QStringLiteral("tsUserInfo"));
-    auto *infoLayout = new QVBoxLayout(infoTab);
+    m_infoTab = new QWidget;
+    m_infoTab->setObjectName(QStringLiteral("infoTab"));
+    auto *infoLayout = new QVBoxLayout(m_infoTab);
     auto *accountGroup = new QGroupBox(QStringLiteral("帐户信息"));
-    auto *ag = new QGridLayout(accountGroup);
-    userTypeLabel = figureLabel("lbUserType", QStringLiteral("帐户类型："));
-    balanceLabel = figureLabel("lbUserMoney", QStringLiteral("帐户余额："));
-    commissionLabel = figureLabel("lblMoney", QStringLiteral("分成余额："));
-    rechargeButton = button("RzButton1", QStringLiteral("充值"));
-    transferButton = button("RzButton2", QStringLiteral("余额互转"));
-    withdrawButton = button("RzButton3", QStringLiteral("提现"));
-    convertButton = button("RzButton4", QStringLiteral("转到账户余额"));
-    ag->addWidget(userTypeLabel, 0, 0);
-    ag->addWidget(balanceLabel, 1, 0);
-    ag->addWidget(rechargeButton, 1, 1);
-    ag->addWidget(transferButton, 1, 2);
-    ag->addWidget(commissionLabel, 2, 0);
-    ag->addWidget(withdrawButton, 2, 1);
-    ag->addWidget(convertButton, 2, 2);
+    auto *accountGrid = new QGridLayout(accountGroup);
+    m_userTypeLabel = figureLabel("userTypeLabel", QStringLiteral("帐户类型："));
+    m_balanceLabel = figureLabel("balanceLabel", QStringLiteral("帐户余额："));
+    m_commissionLabel = figureLabel("commissionLabel", QStringLiteral("分成余额："));
+    m_rechargeButton = button("rechargeButton", QStringLiteral("充值"));
+    m_transferButton = button("transferButton", QStringLiteral("余额互转"));
+    m_withdrawButton = button("withdrawButton", QStringLiteral("提现"));
+    m_convertButton = button("convertButton", QStringLiteral("转到账户余额"));
+    accountGrid->addWidget(m_userTypeLabel, 0, 0);
+    accountGrid->addWidget(m_balanceLabel, 1, 0);
+    accountGrid->addWidget(m_rechargeButton, 1, 1);
+    accountGrid->addWidget(m_transferButton, 1, 2);
+    accountGrid->addWidget(m_commissionLabel, 2, 0);
+    accountGrid->addWidget(m_withdrawButton, 2, 1);
+    accountGrid->addWidget(m_convertButton, 2, 2);
     auto *vipGroup = new QGroupBox(QStringLiteral("会员信息"));
-    auto *vg = new QHBoxLayout(vipGroup);
-    levelLabel = figureLabel("lbVipLevel", QStringLiteral("会员等级："));
-    pointsLabel = figureLabel("lbVipJifeng", QStringLiteral("会员积分："));
-    numbersLabel = figureLabel("lbVip", QStringLiteral("可用号码："));
-    for (QLabel *l : {levelLabel, pointsLabel, numbersLabel})
-        vg->addWidget(l);
-    ag->addWidget(vipGroup, 3, 0, 1, 3);
+    auto *vipRow = new QHBoxLayout(vipGroup);
+    m_levelLabel = figureLabel("levelLabel", QStringLiteral("会员等级："));
+    m_pointsLabel = figureLabel("pointsLabel", QStringLiteral("会员积分："));
+    m_numbersLabel = figureLabel("numbersLabel", QStringLiteral("可用号码："));
+    for (QLabel *l : {m_levelLabel, m_pointsLabel, m_numbersLabel})
+        vipRow->addWidget(l);
+    accountGrid->addWidget(vipGroup, 3, 0, 1, 3);
     infoLayout->addWidget(accountGroup);
 
     auto *userGroup = new QGroupBox(QStringLiteral("用户信息"));
-    auto *uf = new QFormLayout(userGroup);
-    userEdit = lineEdit("rzdtUser");
-    userEdit->setEnabled(false);
-    mobileEdit = lineEdit("rzdtMob", MobileLength);
-    qqEdit = lineEdit("rzdtQQ", QqLength);
-    emailEdit = lineEdit("rzdtEmail");
-    safePwdEdit = passwordEdit("rzdtSafePwd");
-    stateEdit = lineEdit("rzdtUserState");
-    stateEdit->setEnabled(false);
-    uf->addRow(QStringLiteral("用户名称："), userEdit);
-    uf->addRow(QStringLiteral("手机号码："), mobileEdit);
-    uf->addRow(QStringLiteral("Q Q 号码："), qqEdit);
-    uf->addRow(QStringLiteral("邮箱地址："), emailEdit);
-    uf->addRow(QStringLiteral("安全密码："), safePwdEdit);
-    uf->addRow(QStringLiteral("用户状态："), stateEdit);
-    changeButton = button("rzbtnChange", QStringLiteral("修改信息"));
-    changeButton->setEnabled(false);
-    uf->addRow(QString(), changeButton);
+    auto *userForm = new QFormLayout(userGroup);
+    m_userEdit = lineEdit("userEdit");
+    m_userEdit->setEnabled(false);
+    m_mobileEdit = lineEdit("mobileEdit", MobileLength);
+    m_qqEdit = lineEdit("qqEdit", QqLength);
+    m_emailEdit = lineEdit("emailEdit");
+    m_safePasswordEdit = passwordEdit("safePasswordEdit");
+    m_stateEdit = lineEdit("stateEdit");
+    m_stateEdit->setEnabled(false);
+    userForm->addRow(QStringLiteral("用户名称："), m_userEdit);
+    userForm->addRow(QStringLiteral("手机号码："), m_mobileEdit);
+    userForm->addRow(QStringLiteral("Q Q 号码："), m_qqEdit);
+    userForm->addRow(QStringLiteral("邮箱地址："), m_emailEdit);
+    userForm->addRow(QStringLiteral("安全密码："), m_safePasswordEdit);
+    userForm->addRow(QStringLiteral("用户状态："), m_stateEdit);
+    m_changeContactButton = button("changeContactButton", QStringLiteral("修改信息"));
+    m_changeContactButton->setEnabled(false);
+    userForm->addRow(QString(), m_changeContactButton);
     infoLayout->addWidget(userGroup);
     infoLayout->addStretch();
-    tabs->addTab(infoTab, QStringLiteral("个人信息"));
+    m_tabs->addTab(m_infoTab, QStringLiteral("个人信息"));
 
     // "修改密码"
-    auto *pwdTab = new QWidget;
-    pwdTab->setObjectName(QStringLiteral("tsChangePwd"));
-    auto *pf = new QFormLayout(pwdTab);
-    loginPwdRadio = new QRadioButton(QStringLiteral("登陆密码"));
-    loginPwdRadio->setObjectName(QStringLiteral("rzrdbtnbtnpwd"));
-    loginPwdRadio->setChecked(true);
-    safePwdRadio = new QRadioButton(QStringLiteral("安全密码"));
-    safePwdRadio->setObjectName(QStringLiteral("rzrdbtnSafe"));
+    auto *passwordTab = new QWidget;
+    passwordTab->setObjectName(QStringLiteral("passwordTab"));
+    auto *passwordForm = new QFormLayout(passwordTab);
+    m_loginPasswordRadio = new QRadioButton(QStringLiteral("登陆密码"));
+    m_loginPasswordRadio->setObjectName(QStringLiteral("loginPasswordRadio"));
+    m_loginPasswordRadio->setChecked(true);
+    m_safePasswordRadio = new QRadioButton(QStringLiteral("安全密码"));
+    m_safePasswordRadio->setObjectName(QStringLiteral("safePasswordRadio"));
     auto *radios = new QHBoxLayout;
-    radios->addWidget(loginPwdRadio);
-    radios->addWidget(safePwdRadio);
+    radios->addWidget(m_loginPasswordRadio);
+    radios->addWidget(m_safePasswordRadio);
     radios->addStretch();
-    pf->addRow(radios);
-    oldPwdEdit = passwordEdit("edtOldPwd", 20);
-    newPwdEdit = passwordEdit("edtPwd", 20);
-    repeatPwdEdit = passwordEdit("edtRePwd", 20);
-    pf->addRow(QStringLiteral("原始密码："), oldPwdEdit);
-    pf->addRow(QStringLiteral("新  密  码："), newPwdEdit);
-    pf->addRow(QStringLiteral("确认密码："), repeatPwdEdit);
-    okButton = button("btnOk", QStringLiteral("确认修改"));
-    okButton->setDefault(true);
-    pf->addRow(QString(), okButton);
-    safeNote = new QLabel(QStringLiteral("* 没设置过原始安全密码的，只需要输入新安全密码就可以了\n"
-                                         "* 安全密码用于修改用户个人信息，余额转帐，提现等操作，"
-                                         "请保存好安全密码，且与登录密码不一致"));
-    safeNote->setObjectName(QStringLiteral("rzlbllbtip"));
-    safeNote->setStyleSheet(UiColours::textStyle(UiColours::alert()));
-    safeNote->setWordWrap(true);
-    safeNote->hide();
-    pf->addRow(safeNote);
-    tabs->addTab(pwdTab, QStringLiteral("修改密码"));
+    passwordForm->addRow(radios);
+    m_oldPasswordEdit = passwordEdit("oldPasswordEdit", 20);
+    m_newPasswordEdit = passwordEdit("newPasswordEdit", 20);
+    m_repeatPasswordEdit = passwordEdit("repeatPasswordEdit", 20);
+    passwordForm->addRow(QStringLiteral("原始密码："), m_oldPasswordEdit);
+    passwordForm->addRow(QStringLiteral("新  密  码："), m_newPasswordEdit);
+    passwordForm->addRow(QStringLiteral("确认密码："), m_repeatPasswordEdit);
+    m_changePasswordButton = button("changePasswordButton", QStringLiteral("确认修改"));
+    m_changePasswordButton->setDefault(true);
+    passwordForm->addRow(QString(), m_changePasswordButton);
+    m_safeNoteLabel =
+        new QLabel(QStringLiteral("* 没设置过原始安全密码的，只需要输入新安全密码就可以了\n"
+                                  "* 安全密码用于修改用户个人信息，余额转帐，提现等操作，"
+                                  "请保存好安全密码，且与登录密码不一致"));
+    m_safeNoteLabel->setObjectName(QStringLiteral("safeNoteLabel"));
+    m_safeNoteLabel->setStyleSheet(UiColours::textStyle(UiColours::alert()));
+    m_safeNoteLabel->setWordWrap(true);
+    m_safeNoteLabel->hide();
+    passwordForm->addRow(m_safeNoteLabel);
+    m_tabs->addTab(passwordTab, QStringLiteral("修改密码"));
 
-    for (QLineEdit *field : {userEdit, mobileEdit, qqEdit, emailEdit})
+    for (QLineEdit *field : {m_userEdit, m_mobileEdit, m_qqEdit, m_emailEdit})
         connect(field, &QLineEdit::textChanged, this, [this, field] { enableChangeFor(field); });
     // A typed safe password makes the contact data worth sending again.
-    connect(safePwdEdit, &QLineEdit::textChanged, this, [this] { enableChangeFor(emailEdit); });
-    connect(safePwdRadio, &QRadioButton::toggled, safeNote, &QLabel::setVisible);
-    connect(changeButton, &QPushButton::clicked, this, &TFmChangePwd::changeContact);
-    connect(okButton, &QPushButton::clicked, this, &TFmChangePwd::changePassword);
+    connect(m_safePasswordEdit, &QLineEdit::textChanged, this,
+            [this] { enableChangeFor(m_emailEdit); });
+    connect(m_safePasswordRadio, &QRadioButton::toggled, m_safeNoteLabel, &QLabel::setVisible);
+    connect(m_changeContactButton, &QPushButton::clicked, this, &AccountPage::changeContact);
+    connect(m_changePasswordButton, &QPushButton::clicked, this, &AccountPage::changePassword);
     // Enter in a password field changes the password, as "确定" does.
-    for (QLineEdit *field : {oldPwdEdit, newPwdEdit, repeatPwdEdit})
-        connect(field, &QLineEdit::returnPressed, okButton, &QPushButton::click);
-    connect(rechargeButton, &QPushButton::clicked, this, &TFmChangePwd::openRecharge);
-    connect(transferButton, &QPushButton::clicked, this, &TFmChangePwd::transfer);
-    connect(withdrawButton, &QPushButton::clicked, this, &TFmChangePwd::withdraw);
-    connect(convertButton, &QPushButton::clicked, this, &TFmChangePwd::convertCommission);
-    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (tabs->widget(index) == infoTab)
-            ShowUserInfo();
+    for (QLineEdit *field : {m_oldPasswordEdit, m_newPasswordEdit, m_repeatPasswordEdit})
+        connect(field, &QLineEdit::returnPressed, m_changePasswordButton, &QPushButton::click);
+    connect(m_rechargeButton, &QPushButton::clicked, this, &AccountPage::openRecharge);
+    connect(m_transferButton, &QPushButton::clicked, this, &AccountPage::transfer);
+    connect(m_withdrawButton, &QPushButton::clicked, this, &AccountPage::withdraw);
+    connect(m_convertButton, &QPushButton::clicked, this, &AccountPage::convertCommission);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_tabs->widget(index) == m_infoTab)
+            showUserInfo();
     });
 }
 
-void TFmChangePwd::showEvent(QShowEvent *e)
+void AccountPage::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     if (e->spontaneous())
@@ -185,12 +187,12 @@ void TFmChangePwd::showEvent(QShowEvent *e)
     // blocking request runs.
     if (std::exchange(m_shownBefore, true))
         whenChannelIdle(this, [this] {
-            if (isVisible() && tabs->currentWidget() == infoTab)
-                ShowUserInfo();
+            if (isVisible() && m_tabs->currentWidget() == m_infoTab)
+                showUserInfo();
         });
 }
 
-void TFmChangePwd::hideEvent(QHideEvent *e)
+void AccountPage::hideEvent(QHideEvent *e)
 {
     QWidget::hideEvent(e);
     // Minimising the window is no leaving of the page: what is typed stays.
@@ -200,32 +202,33 @@ void TFmChangePwd::hideEvent(QHideEvent *e)
     clearPasswords();
 }
 
-void TFmChangePwd::clearPasswords()
+void AccountPage::clearPasswords()
 {
-    for (QLineEdit *e : {safePwdEdit, oldPwdEdit, newPwdEdit, repeatPwdEdit})
+    for (QLineEdit *e :
+         {m_safePasswordEdit, m_oldPasswordEdit, m_newPasswordEdit, m_repeatPasswordEdit})
         e->clear();
     // Clearing the safe password is no change of the contact data.
-    changeButton->setEnabled(false);
+    m_changeContactButton->setEnabled(false);
 }
 
-void TFmChangePwd::enableChangeFor(QLineEdit *field)
+void AccountPage::enableChangeFor(QLineEdit *field)
 {
-    changeButton->setEnabled(m_accountRead && !field->text().trimmed().isEmpty());
+    m_changeContactButton->setEnabled(m_accountRead && !field->text().trimmed().isEmpty());
 }
 
-void TFmChangePwd::ShowUserInfo()
+void AccountPage::showUserInfo()
 {
     // A lost session is told by the main window, not as a failed fetch.
-    if (!fetchAccount() && CodeClient->CodeErrMsg != SessionKeeper::lostText())
-        ShowTip(QStringLiteral("获取帐户信息失败，请稍后再试！"), true, 1000);
+    if (!fetchAccount() && serviceClient->errorMessage != SessionKeeper::lostText())
+        showTip(QStringLiteral("获取帐户信息失败，请稍后再试！"), true, 1000);
 }
 
-bool TFmChangePwd::fetchAccount()
+bool AccountPage::fetchAccount()
 {
-    const tUserInfo fresh = CodeClient->GetUserInfos();
-    if (fresh.Money.isEmpty())
+    const UserInfo fresh = serviceClient->fetchUserInfo();
+    if (fresh.money.isEmpty())
         return false;
-    funds::copyAccountFigures(fresh, UserInfo);
+    funds::copyAccountFigures(fresh, currentUser);
     m_accountRead = true;
     showAccount();
     return true;
@@ -243,98 +246,100 @@ void showWhole(QLineEdit *field, int typingLimit, const QString &text)
 
 } // namespace
 
-void TFmChangePwd::showAccount()
+void AccountPage::showAccount()
 {
-    changeButton->setEnabled(false);
-    userTypeLabel->setText(QStringLiteral("帐户类型：") + UserInfo.UserType);
-    balanceLabel->setText(QStringLiteral("帐户余额：") + UserInfo.Money + QStringLiteral(" 元"));
-    commissionLabel->setText(QStringLiteral("分成余额：") + UserInfo.fMoney +
-                             QStringLiteral(" 元"));
-    userEdit->setText(UserInfo.UserName);
-    showWhole(mobileEdit, MobileLength, UserInfo.MobNum);
-    showWhole(qqEdit, QqLength, UserInfo.QQNum);
-    emailEdit->setText(UserInfo.Email);
-    stateEdit->setText(UserInfo.UserStatu);
-    levelLabel->setText(QStringLiteral("会员等级：") + UserInfo.VipLevel);
-    pointsLabel->setText(QStringLiteral("会员积分：") + UserInfo.VipJiFeng);
-    numbersLabel->setText(QStringLiteral("可用号码：") + UserInfo.MaxMobNum);
+    m_changeContactButton->setEnabled(false);
+    m_userTypeLabel->setText(QStringLiteral("帐户类型：") + currentUser.userType);
+    m_balanceLabel->setText(QStringLiteral("帐户余额：") + currentUser.money +
+                            QStringLiteral(" 元"));
+    m_commissionLabel->setText(QStringLiteral("分成余额：") + currentUser.commission +
+                               QStringLiteral(" 元"));
+    m_userEdit->setText(currentUser.userName);
+    showWhole(m_mobileEdit, MobileLength, currentUser.mobileNumber);
+    showWhole(m_qqEdit, QqLength, currentUser.qq);
+    m_emailEdit->setText(currentUser.email);
+    m_stateEdit->setText(currentUser.userState);
+    m_levelLabel->setText(QStringLiteral("会员等级：") + currentUser.vipLevel);
+    m_pointsLabel->setText(QStringLiteral("会员积分：") + currentUser.vipPoints);
+    m_numbersLabel->setText(QStringLiteral("可用号码：") + currentUser.maxNumbers);
     emit accountFiguresChanged();
 }
 
-void TFmChangePwd::reportMoneyFailure()
+void AccountPage::reportMoneyFailure()
 {
-    if (!funds::outcomeUnknown(CodeClient->CodeErrMsg)) {
-        AppMessageBox(CodeClient->CodeErrMsg);
+    if (!funds::outcomeUnknown(serviceClient->errorMessage)) {
+        showInformationBox(serviceClient->errorMessage);
         return;
     }
     // The figures are fetched at once; when they cannot be read either, the
     // ones shown stay rather than go blank.
     fetchAccount();
-    AppMessageBox(funds::UnknownOutcomeText);
+    showInformationBox(funds::UnknownOutcomeText);
 }
 
-void TFmChangePwd::changeContact()
+void AccountPage::changeContact()
 {
-    if (safePwdEdit->text().trimmed().isEmpty()) {
-        AppMessageBox(QStringLiteral("安全密码不能为空！"));
+    if (m_safePasswordEdit->text().trimmed().isEmpty()) {
+        showInformationBox(QStringLiteral("安全密码不能为空！"));
         return;
     }
-    const tChangeInfo info{qqEdit->text(), emailEdit->text(), mobileEdit->text(),
-                           safePwdEdit->text(), QString()};
-    const bool changed = CodeClient->ChangeUserInfo(info);
+    const ChangeUserInfoParams info{m_qqEdit->text(), m_emailEdit->text(), m_mobileEdit->text(),
+                                    m_safePasswordEdit->text(), QString()};
+    const bool changed = serviceClient->changeUserInfo(info);
     // The safe password is not kept on screen once it has been sent.
-    safePwdEdit->clear();
+    m_safePasswordEdit->clear();
     if (!changed) {
-        AppMessageBox(CodeClient->CodeErrMsg);
+        showInformationBox(serviceClient->errorMessage);
         return;
     }
-    ShowUserInfo();
-    AppMessageBox(QStringLiteral("用户信息修改成功！"));
+    showUserInfo();
+    showInformationBox(QStringLiteral("用户信息修改成功！"));
 }
 
-void TFmChangePwd::showPasswordProblem(const QString &text, QLineEdit *field)
+void AccountPage::showPasswordProblem(const QString &text, QLineEdit *field)
 {
-    ShowTip(text, true, 1000);
+    showTip(text, true, 1000);
     field->setFocus();
     field->selectAll();
 }
 
-const QString TFmChangePwd::UnknownPasswordText =
+const QString AccountPage::UnknownPasswordText =
     QStringLiteral("网络异常，无法确定密码是否已修改，请用新密码或原密码重新登录！");
-const QString TFmChangePwd::UnknownSafePasswordText =
+const QString AccountPage::UnknownSafePasswordText =
     QStringLiteral("网络异常，无法确定安全密码是否已修改，下次付款时请先用新安全密码，"
                    "不成功再用原安全密码！");
 
-void TFmChangePwd::changePassword()
+void AccountPage::changePassword()
 {
-    const funds::PasswordProblem problem =
-        funds::checkNewPassword(newPwdEdit->text(), oldPwdEdit->text(), repeatPwdEdit->text());
+    const funds::PasswordProblem problem = funds::checkNewPassword(
+        m_newPasswordEdit->text(), m_oldPasswordEdit->text(), m_repeatPasswordEdit->text());
     if (problem != funds::PasswordProblem::None) {
         showPasswordProblem(funds::passwordProblemText(problem),
-                            problem == funds::PasswordProblem::RepeatDiffers ? repeatPwdEdit
-                                                                             : newPwdEdit);
+                            problem == funds::PasswordProblem::RepeatDiffers ? m_repeatPasswordEdit
+                                                                             : m_newPasswordEdit);
         return;
     }
-    const qint32 pwdType = safePwdRadio->isChecked() ? 1 : 0;
-    const bool changed = CodeClient->ChangePwds(newPwdEdit->text(), oldPwdEdit->text(), pwdType);
+    const qint32 pwdType = m_safePasswordRadio->isChecked() ? 1 : 0;
+    const bool changed = serviceClient->changePassword(m_newPasswordEdit->text(),
+                                                       m_oldPasswordEdit->text(), pwdType);
     // Sent passwords do not stay on screen, whatever the answer.
-    for (QLineEdit *e : {oldPwdEdit, newPwdEdit, repeatPwdEdit})
+    for (QLineEdit *e : {m_oldPasswordEdit, m_newPasswordEdit, m_repeatPasswordEdit})
         e->clear();
-    const QPointer<TFmChangePwd> alive(this);
+    const QPointer<AccountPage> alive(this);
     if (changed) {
-        AppMessageBox(QStringLiteral("密码修改成功，请重新登陆！！"));
-    } else if (funds::outcomeUnknown(CodeClient->CodeErrMsg)) {
+        showInformationBox(QStringLiteral("密码修改成功，请重新登陆！！"));
+    } else if (funds::outcomeUnknown(serviceClient->errorMessage)) {
         // The service may hold the new password: a retry would call the old
         // one wrong. Logging in again settles which login password holds;
         // the safe password is only asked for at the next payment, and the
         // session is still good.
         if (pwdType == 1) {
-            AppMessageBox(UnknownSafePasswordText);
+            showInformationBox(UnknownSafePasswordText);
             return;
         }
-        AppMessageBox(UnknownPasswordText);
+        showInformationBox(UnknownPasswordText);
     } else {
-        AppMessageBox(CodeClient->CodeErrMsg);
+        showInformationBox(serviceClient->errorMessage);
         return;
     }
     // Logged out meanwhile: nothing is left to close.
@@ -344,84 +349,84 @@ void TFmChangePwd::changePassword()
     emit logoutRequested();
 }
 
-void TFmChangePwd::openRecharge()
+void AccountPage::openRecharge()
 {
     emit pageRequested(PageKind::Recharge);
 }
 
-void TFmChangePwd::transfer()
+void AccountPage::transfer()
 {
-    TfmToUser *dialog = fmToUser;
+    UserTransferDialog *dialog = transferDialog;
     if (!dialog) {
-        dialog = new TfmToUser(this);
-        fmToUser = dialog;
+        dialog = new UserTransferDialog(this);
+        transferDialog = dialog;
     }
-    dialog->setBalance(UserInfo.Money);
-    if (dialog->exec() != TfmToUser::Confirmed)
+    dialog->setBalance(currentUser.money);
+    if (dialog->exec() != UserTransferDialog::Confirmed)
         return;
-    const tPayUserParam param{dialog->recipient(), dialog->amount(), dialog->safePassword()};
+    const TransferParams param{dialog->recipient(), dialog->amount(), dialog->safePassword()};
     dialog->clearSafePassword();
-    if (!CodeClient->PayToUser(param)) {
+    if (!serviceClient->transferToUser(param)) {
         reportMoneyFailure();
         return;
     }
     // A logout while the box is open closes this page under it.
-    const QPointer<TFmChangePwd> alive(this);
-    AppMessageBox(QStringLiteral("转帐成功！"));
+    const QPointer<AccountPage> alive(this);
+    showInformationBox(QStringLiteral("转帐成功！"));
     if (alive)
-        ShowUserInfo();
+        showUserInfo();
 }
 
-void TFmChangePwd::withdraw()
+void AccountPage::withdraw()
 {
-    if (funds::wholeYuan(UserInfo.fMoney) < funds::MinCommission) {
-        AppMessageBox(QStringLiteral("当前分成余额小于最低可提现金额：100！！"));
+    if (funds::wholeYuan(currentUser.commission) < funds::MinCommission) {
+        showInformationBox(QStringLiteral("当前分成余额小于最低可提现金额：100！！"));
         return;
     }
-    if (!withdrawalDialog)
-        withdrawalDialog = new TfmGetMoney(this);
-    if (withdrawalDialog->exec() != TfmGetMoney::Confirmed)
+    if (!m_withdrawDialog)
+        m_withdrawDialog = new WithdrawDialog(this);
+    if (m_withdrawDialog->exec() != WithdrawDialog::Confirmed)
         return;
-    const tGetMoneyInfo param{UserInfo.UserName + UserSuffix, withdrawalDialog->amount(),
-                              withdrawalDialog->alipayAccount(), withdrawalDialog->safePassword(),
-                              QString()};
-    withdrawalDialog->clearSafePassword();
-    if (!CodeClient->GetMyMoney(param)) {
+    const WithdrawalParams param{currentUser.userName + UserSuffix, m_withdrawDialog->amount(),
+                                 m_withdrawDialog->alipayAccount(),
+                                 m_withdrawDialog->safePassword(), QString()};
+    m_withdrawDialog->clearSafePassword();
+    if (!serviceClient->requestWithdrawal(param)) {
         reportMoneyFailure();
         return;
     }
-    ShowUserInfo();
-    AppMessageBox(QStringLiteral("提交成功！！"));
+    showUserInfo();
+    showInformationBox(QStringLiteral("提交成功！！"));
 }
 
-void TFmChangePwd::convertCommission()
+void AccountPage::convertCommission()
 {
-    if (funds::wholeYuan(UserInfo.fMoney) < funds::MinCommission) {
-        AppMessageBox(QStringLiteral("当前分成余额小于最低可转换金额：100！！"));
+    if (funds::wholeYuan(currentUser.commission) < funds::MinCommission) {
+        showInformationBox(QStringLiteral("当前分成余额小于最低可转换金额：100！！"));
         return;
     }
-    const QPointer<TFmChangePwd> alive(this);
+    const QPointer<AccountPage> alive(this);
     const QString typed =
-        InputBox(this, QStringLiteral("分成转余额"),
-                 QStringLiteral("请输入要转换的金额（最低为100）："), QStringLiteral("0"));
+        askAmount(this, QStringLiteral("分成转余额"),
+                  QStringLiteral("请输入要转换的金额（最低为100）："), QStringLiteral("0"));
     if (!alive)
         return;
     switch (funds::checkConversionAmount(typed)) {
     case funds::ConversionInput::Ignore:
         return;
     case funds::ConversionInput::NotWhole:
-        AppMessageBox(funds::WholeAmountText);
+        showInformationBox(funds::WholeAmountText);
         return;
     case funds::ConversionInput::TooLow:
-        AppMessageBox(QStringLiteral("最低100元才能转出！"));
+        showInformationBox(QStringLiteral("最低100元才能转出！"));
         return;
     case funds::ConversionInput::Send:
         break;
     }
-    if (!CodeClient->fMoneytoCost(typed.trimmed())) {
+    if (!serviceClient->moveCommissionToBalance(typed.trimmed())) {
         reportMoneyFailure();
         return;
     }
-    ShowUserInfo();
-    AppMessageBox(QStringLiteral("转换成功！！"));
+    showUserInfo();
+    showInformationBox(QStringLiteral("转换成功！！"));
 }

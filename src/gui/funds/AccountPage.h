@@ -10,23 +10,23 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class TfmGetMoney;
+class WithdrawDialog;
 
 // "用户管理": the account figures and contact data, changes of contact data
 // and passwords, transfers, withdrawal and conversion of commission, and the
 // way to the recharge page. What the shell must do in answer it asks for by
 // its signals.
-class TFmChangePwd : public QWidget {
+class AccountPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PageTag = 6;
     // How many characters the user may type into the phone and QQ fields.
     static constexpr int MobileLength = 11;
     static constexpr int QqLength = 13;
-    explicit TFmChangePwd(QWidget *parent = nullptr);
+    explicit AccountPage(QWidget *parent = nullptr);
 
     // Fetches the account and shows it (the "个人信息" tab's show).
-    void ShowUserInfo();
+    void showUserInfo();
     // Said when a login password change got no reply.
     static const QString UnknownPasswordText;
     // Said when a safe password change got no reply.
@@ -45,7 +45,7 @@ protected:
     void hideEvent(QHideEvent *e) override;
 
 signals:
-    // UserInfo holds new account figures.
+    // currentUser holds new account figures.
     void accountFiguresChanged();
     void pageRequested(PageKind kind);
     // A password was changed: the user must log in again.
@@ -66,33 +66,33 @@ private:
     void enableChangeFor(QLineEdit *field);
     void showPasswordProblem(const QString &text, QLineEdit *field);
 
-    QTabWidget *tabs = nullptr;
-    QLabel *userTypeLabel = nullptr;       // "lbUserType"
-    QLabel *balanceLabel = nullptr;        // "lbUserMoney"
-    QLabel *commissionLabel = nullptr;     // "lblMoney"
-    QLabel *levelLabel = nullptr;          // "lbVipLevel"
-    QLabel *pointsLabel = nullptr;         // "lbVipJifeng"
-    QLabel *numbersLabel = nullptr;        // "lbVip"
-    QPushButton *rechargeButton = nullptr; // "RzButton1"
-    QPushButton *transferButton = nullptr; // "RzButton2"
-    QPushButton *withdrawButton = nullptr; // "RzButton3"
-    QPushButton *convertButton = nullptr;  // "RzButton4"
-    QLineEdit *userEdit = nullptr;         // "rzdtUser"
-    QLineEdit *mobileEdit = nullptr;       // "rzdtMob"
-    QLineEdit *qqEdit = nullptr;           // "rzdtQQ"
-    QLineEdit *emailEdit = nullptr;        // "rzdtEmail"
-    QLineEdit *safePwdEdit = nullptr;      // "rzdtSafePwd"
-    QLineEdit *stateEdit = nullptr;        // "rzdtUserState"
-    QPushButton *changeButton = nullptr;   // "rzbtnChange"
-    QRadioButton *loginPwdRadio = nullptr; // "rzrdbtnbtnpwd"
-    QRadioButton *safePwdRadio = nullptr;  // "rzrdbtnSafe"
-    QLineEdit *oldPwdEdit = nullptr;       // "edtOldPwd"
-    QLineEdit *newPwdEdit = nullptr;       // "edtPwd"
-    QLineEdit *repeatPwdEdit = nullptr;    // "edtRePwd"
-    QPushButton *okButton = nullptr;       // "btnOk"
-    QLabel *safeNote = nullptr;            // "rzlbllbtip"
-    QWidget *infoTab = nullptr;            // "tsUserInfo"
-    QPointer<TfmGetMoney> withdrawalDialog;
+    QTabWidget *m_tabs = nullptr;
+    QLabel *m_userTypeLabel = nullptr;
+    QLabel *m_balanceLabel = nullptr;
+    QLabel *m_commissionLabel = nullptr;
+    QLabel *m_levelLabel = nullptr;
+    QLabel *m_pointsLabel = nullptr;
+    QLabel *m_numbersLabel = nullptr;
+    QPushButton *m_rechargeButton = nullptr;
+    QPushButton *m_transferButton = nullptr;
+    QPushButton *m_withdrawButton = nullptr;
+    QPushButton *m_convertButton = nullptr;
+    QLineEdit *m_userEdit = nullptr;
+    QLineEdit *m_mobileEdit = nullptr;
+    QLineEdit *m_qqEdit = nullptr;
+    QLineEdit *m_emailEdit = nullptr;
+    QLineEdit *m_safePasswordEdit = nullptr;
+    QLineEdit *m_stateEdit = nullptr;
+    QPushButton *m_changeContactButton = nullptr;
+    QRadioButton *m_loginPasswordRadio = nullptr;
+    QRadioButton *m_safePasswordRadio = nullptr;
+    QLineEdit *m_oldPasswordEdit = nullptr;
+    QLineEdit *m_newPasswordEdit = nullptr;
+    QLineEdit *m_repeatPasswordEdit = nullptr;
+    QPushButton *m_changePasswordButton = nullptr;
+    QLabel *m_safeNoteLabel = nullptr;
+    QWidget *m_infoTab = nullptr;
+    QPointer<WithdrawDialog> m_withdrawDialog;
     bool m_shownBefore = false;
     // The account has been read once: until then the contact fields hold
     // nothing of the service's, and "修改信息" would write blanks back.

@@ -8,8 +8,8 @@ QQueue<std::optional<QString>> answers;
 int askedCount = 0;
 } // namespace
 
-QString InputBox(QWidget *parent, const QString &caption, const QString &prompt,
-                 const QString &defaultText)
+QString askAmount(QWidget *parent, const QString &caption, const QString &prompt,
+                  const QString &defaultText)
 {
     ++askedCount;
     if (!answers.isEmpty()) {
@@ -22,22 +22,22 @@ QString InputBox(QWidget *parent, const QString &caption, const QString &prompt,
     return ok ? typed : defaultText;
 }
 
-void InputBoxHook::answerNext(std::optional<QString> typed)
+void AmountPromptHook::answerNext(std::optional<QString> typed)
 {
     answers.enqueue(std::move(typed));
 }
 
-void InputBoxHook::clearAnswers()
+void AmountPromptHook::clearAnswers()
 {
     answers.clear();
 }
 
-int InputBoxHook::asked()
+int AmountPromptHook::asked()
 {
     return askedCount;
 }
 
-void InputBoxHook::clearAsked()
+void AmountPromptHook::clearAsked()
 {
     askedCount = 0;
 }

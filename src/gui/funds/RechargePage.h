@@ -11,14 +11,14 @@ class QRadioButton;
 
 // "在线充值": shows where to pay (Alipay or Tenpay), copies that account, and
 // credits a paid order by its number.
-class TFmPay : public QWidget {
+class RechargePage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PageTag = 4;
-    explicit TFmPay(QWidget *parent = nullptr);
+    explicit RechargePage(QWidget *parent = nullptr);
 
     // Fetches the receiving accounts; on success the Alipay option is chosen.
-    void GetPayInfos();
+    void fetchPayAccounts();
     // The chosen option: 1 Alipay, 2 Tenpay, 0 none yet.
     int payType() const { return m_payType; }
 
@@ -37,7 +37,7 @@ public slots:
     void recharge();
 
 signals:
-    // UserInfo holds new account figures.
+    // currentUser holds new account figures.
     void accountFiguresChanged();
     // A recharge got no usable reply: the order may have been credited.
     void accountFiguresStale();
@@ -48,16 +48,16 @@ protected:
 private:
     void choose(int type);
 
-    QRadioButton *alipayRadio = nullptr;   // "RzRadioButton1"
-    QRadioButton *tenpayRadio = nullptr;   // "RzRadioButton2"
-    QLineEdit *orderEdit = nullptr;        // "RzEdit1"
-    QLabel *tip1 = nullptr;                // "lbTip1"
-    QLabel *tip2 = nullptr;                // "lbTip2"
-    QLineEdit *accountEdit = nullptr;      // "edtPayCont"
-    QLabel *tip3 = nullptr;                // "lbTip3"
-    QPushButton *rechargeButton = nullptr; // "RzButton1"
+    QRadioButton *m_alipayRadio = nullptr;
+    QRadioButton *m_tenpayRadio = nullptr;
+    QLineEdit *m_orderEdit = nullptr;
+    QLabel *m_methodLabel = nullptr;
+    QLabel *m_payToLabel = nullptr;
+    QLineEdit *m_accountEdit = nullptr;
+    QLabel *m_rechargeNoteLabel = nullptr;
+    QPushButton *m_rechargeButton = nullptr;
 
-    tPayInfo payInfo;
+    PayInfo m_payInfo;
     int m_payType = 0;
     // The order whose last try got no reply; its outcome is not known yet.
     QString m_unsettledOrder;

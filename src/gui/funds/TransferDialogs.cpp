@@ -1,10 +1,10 @@
 #include "TransferDialogs.h"
 
+#include "core/funds/FundsRules.h"
+#include "core/service/ServiceClient.h"
 #include "gui/common/ExactSpinBox.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
-#include "core/funds/FundsRules.h"
-#include "core/service/ServiceClient.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QPointer<TfmToUser> fmToUser;
+QPointer<UserTransferDialog> transferDialog;
 
 namespace {
 
@@ -33,63 +33,63 @@ QLineEdit *lineEdit(const char *name)
 
 } // namespace
 
-TSafePwdDialog::TSafePwdDialog(int confirmed, int minimumAmount, const QString &amountCaption,
-                               const char *safePwdName, const QString &submitCaption,
-                               QWidget *parent)
+SafePasswordDialog::SafePasswordDialog(int confirmed, int minimumAmount,
+                                       const QString &amountCaption, const char *safePasswordName,
+                                       const QString &submitCaption, QWidget *parent)
     : QDialog(parent), m_confirmed(confirmed), m_amountCaption(amountCaption)
 {
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     auto *outer = new QVBoxLayout(this);
-    form = new QFormLayout;
-    outer->addLayout(form);
+    m_form = new QFormLayout;
+    outer->addLayout(m_form);
     // Whole yuan, at most five digits, thousands grouped as shown; an amount
     // outside the range is refused when submitted, never moved into it.
-    amountBox = new ExactSpinBox(5);
-    amountBox->setObjectName(QStringLiteral("rznmrcdtMoney"));
-    amountBox->setAccepted(minimumAmount, funds::MaxAmount);
-    amountBox->setValue(minimumAmount);
-    amountBox->setGroupSeparatorShown(true);
-    safePwdEdit = lineEdit(safePwdName);
-    safePwdEdit->setEchoMode(QLineEdit::Password);
-    submitButton = new QPushButton(submitCaption);
-    submitButton->setObjectName(QStringLiteral("rzbtn1"));
-    submitButton->setDefault(true);
-    outer->addWidget(submitButton, 0, Qt::AlignHCenter);
+    m_amountSpinBox = new ExactSpinBox(5);
+    m_amountSpinBox->setObjectName(QStringLiteral("amountSpinBox"));
+    m_amountSpinBox->setAccepted(minimumAmount, funds::MaxAmount);
+    m_amountSpinBox->setValue(minimumAmount);
+    m_amountSpinBox->setGroupSeparatorShown(true);
+    m_safePasswordEdit = lineEdit(safePasswordName);
+    m_safePasswordEdit->setEchoMode(QLineEdit::Password);
+    m_submitButton = new QPushButton(submitCaption);
+    m_submitButton->setObjectName(QStringLiteral("submitButton"));
+    m_submitButton->setDefault(true);
+    outer->addWidget(m_submitButton, 0, Qt::AlignHCenter);
     outer->setSizeConstraint(QLayout::SetFixedSize);
-    connect(submitButton, &QPushButton::clicked, this, &TSafePwdDialog::submit);
+    connect(m_submitButton, &QPushButton::clicked, this, &SafePasswordDialog::submit);
 }
 
-QString TSafePwdDialog::amount() const
+QString SafePasswordDialog::amount() const
 {
-    return amountBox->isBlank() ? QString() : QString::number(amountBox->value());
+    return m_amountSpinBox->isBlank() ? QString() : QString::number(m_amountSpinBox->value());
 }
 
-QString TSafePwdDialog::safePassword() const
+QString SafePasswordDialog::safePassword() const
 {
-    return safePwdEdit->text();
+    return m_safePasswordEdit->text();
 }
 
-void TSafePwdDialog::clearSafePassword()
+void SafePasswordDialog::clearSafePassword()
 {
-    safePwdEdit->clear();
+    m_safePasswordEdit->clear();
 }
 
-void TSafePwdDialog::forgetInput()
+void SafePasswordDialog::forgetInput()
 {
     clearSafePassword();
     for (QLineEdit *e : findChildren<QLineEdit *>())
-        if (e != amountBox->findChild<QLineEdit *>())
+        if (e != m_amountSpinBox->findChild<QLineEdit *>())
             e->clear();
-    amountBox->setValue(amountBox->acceptedMinimum());
+    m_amountSpinBox->setValue(m_amountSpinBox->acceptedMinimum());
 }
 
-void TSafePwdDialog::reject()
+void SafePasswordDialog::reject()
 {
     clearSafePassword();
     QDialog::reject();
 }
 
-void TSafePwdDialog::submit()
+void SafePasswordDialog::submit()
 {
     // A second click that arrives after the dialog has closed must not
     // confirm a second request.
@@ -97,21 +97,21 @@ void TSafePwdDialog::submit()
         return;
     const QString problem = inputProblem();
     if (!problem.isEmpty()) {
-        AppMessageBox(problem);
+        showInformationBox(problem);
         return;
     }
     // What the amount field shows is what goes, also while it is being
     // typed; an amount outside the range is the user's to correct.
-    if (!amountBox->acceptedValue()) {
-        AppMessageBox(amountBox->rangeText(m_amountCaption));
-        amountBox->setFocus();
-        amountBox->selectAll();
+    if (!m_amountSpinBox->acceptedValue()) {
+        showInformationBox(m_amountSpinBox->rangeText(m_amountCaption));
+        m_amountSpinBox->setFocus();
+        m_amountSpinBox->selectAll();
         return;
     }
     done(m_confirmed);
 }
 
-void TSafePwdDialog::showEvent(QShowEvent *e)
+void SafePasswordDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     // Centred on the window that owns the dialog.
@@ -124,72 +124,72 @@ void TSafePwdDialog::showEvent(QShowEvent *e)
     firstField()->selectAll();
 }
 
-TfmToUser::TfmToUser(QWidget *parent)
-    : TSafePwdDialog(Confirmed, 1, QStringLiteral("转出金额"), "rzdtPwd", QStringLiteral("提交"),
-                     parent)
+UserTransferDialog::UserTransferDialog(QWidget *parent)
+    : SafePasswordDialog(Confirmed, 1, QStringLiteral("转出金额"), "safePasswordEdit",
+                         QStringLiteral("提交"), parent)
 {
-    setObjectName(QStringLiteral("fmToUser"));
+    setObjectName(QStringLiteral("transferDialog"));
     setWindowTitle(QStringLiteral("余额互转"));
-    balanceLabel = plainLabel("rzlblMoney");
-    recipientEdit = lineEdit("rzdtUser");
-    form->addRow(QStringLiteral("当前余额："), balanceLabel);
-    form->addRow(QStringLiteral("收款用户："), recipientEdit);
-    form->addRow(QStringLiteral("转出金额："), amountBox);
-    form->addRow(QStringLiteral("安全密码："), safePwdEdit);
+    m_balanceLabel = plainLabel("balanceLabel");
+    m_recipientEdit = lineEdit("recipientEdit");
+    m_form->addRow(QStringLiteral("当前余额："), m_balanceLabel);
+    m_form->addRow(QStringLiteral("收款用户："), m_recipientEdit);
+    m_form->addRow(QStringLiteral("转出金额："), m_amountSpinBox);
+    m_form->addRow(QStringLiteral("安全密码："), m_safePasswordEdit);
     // The verification-code row exists but is never shown.
-    codeEdit = lineEdit("rzdtCode");
-    codeEdit->setParent(this);
-    codeEdit->hide();
-    auto *note = new QLabel(QStringLiteral("        请仔细核对收款用户账号，此操作不可逆，"
-                                           "如遇到问题，请与管理员联系。"));
-    note->setObjectName(QStringLiteral("rzlbl6"));
-    note->setStyleSheet(UiColours::textStyle(UiColours::alert()));
-    note->setWordWrap(true);
-    layout()->addWidget(note);
+    m_codeEdit = lineEdit("codeEdit");
+    m_codeEdit->setParent(this);
+    m_codeEdit->hide();
+    auto *noteLabel = new QLabel(QStringLiteral("        请仔细核对收款用户账号，此操作不可逆，"
+                                                "如遇到问题，请与管理员联系。"));
+    noteLabel->setObjectName(QStringLiteral("noteLabel"));
+    noteLabel->setStyleSheet(UiColours::textStyle(UiColours::alert()));
+    noteLabel->setWordWrap(true);
+    layout()->addWidget(noteLabel);
 }
 
-void TfmToUser::setBalance(const QString &money)
+void UserTransferDialog::setBalance(const QString &money)
 {
-    balanceLabel->setText(money + QStringLiteral("元"));
+    m_balanceLabel->setText(money + QStringLiteral("元"));
 }
 
-QString TfmToUser::recipient() const
+QString UserTransferDialog::recipient() const
 {
-    return recipientEdit->text();
+    return m_recipientEdit->text();
 }
 
-QString TfmToUser::inputProblem() const
+QString UserTransferDialog::inputProblem() const
 {
     return funds::transferInputProblem(safePassword(), recipient());
 }
 
-TfmGetMoney::TfmGetMoney(QWidget *parent)
-    : TSafePwdDialog(Confirmed, int(funds::MinCommission), QStringLiteral("提现金额"),
-                     "rzdtSafePwd", QStringLiteral("提交申请"), parent)
+WithdrawDialog::WithdrawDialog(QWidget *parent)
+    : SafePasswordDialog(Confirmed, int(funds::MinCommission), QStringLiteral("提现金额"),
+                         "safePasswordEdit", QStringLiteral("提交申请"), parent)
 {
-    setObjectName(QStringLiteral("fmGetMoney"));
+    setObjectName(QStringLiteral("withdrawDialog"));
     setWindowTitle(QStringLiteral("提现申请"));
-    userLabel = plainLabel("rzlblUser");
-    alipayEdit = lineEdit("rzdtAlipay");
-    form->addRow(QStringLiteral("用户名："), userLabel);
-    form->addRow(QStringLiteral("支付宝帐号："), alipayEdit);
-    form->addRow(QStringLiteral("提现金额："), amountBox);
-    form->addRow(QStringLiteral("安全密码："), safePwdEdit);
+    m_userLabel = plainLabel("userLabel");
+    m_alipayEdit = lineEdit("alipayEdit");
+    m_form->addRow(QStringLiteral("用户名："), m_userLabel);
+    m_form->addRow(QStringLiteral("支付宝帐号："), m_alipayEdit);
+    m_form->addRow(QStringLiteral("提现金额："), m_amountSpinBox);
+    m_form->addRow(QStringLiteral("安全密码："), m_safePasswordEdit);
 }
 
-QString TfmGetMoney::alipayAccount() const
+QString WithdrawDialog::alipayAccount() const
 {
-    return alipayEdit->text();
+    return m_alipayEdit->text();
 }
 
-QString TfmGetMoney::inputProblem() const
+QString WithdrawDialog::inputProblem() const
 {
     return funds::withdrawalInputProblem(safePassword(), alipayAccount());
 }
 
-void TfmGetMoney::showEvent(QShowEvent *e)
+void WithdrawDialog::showEvent(QShowEvent *e)
 {
-    TSafePwdDialog::showEvent(e);
+    SafePasswordDialog::showEvent(e);
     // The account the request names, so the user sees whose commission goes.
-    userLabel->setText(UserInfo.UserName);
+    m_userLabel->setText(currentUser.userName);
 }

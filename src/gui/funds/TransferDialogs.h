@@ -13,7 +13,7 @@ class ExactSpinBox;
 // the safe password and a submit button that closes the dialog with its
 // confirm result once the input is complete. The dialogs only collect and
 // check; the page that shows them sends the request.
-class TSafePwdDialog : public QDialog {
+class SafePasswordDialog : public QDialog {
     Q_OBJECT
 public:
     // The amount as a plain number ("1200"), never with the grouping shown.
@@ -32,8 +32,8 @@ public slots:
     void reject() override;
 
 protected:
-    TSafePwdDialog(int confirmed, int minimumAmount, const QString &amountCaption,
-                   const char *safePwdName, const QString &submitCaption, QWidget *parent);
+    SafePasswordDialog(int confirmed, int minimumAmount, const QString &amountCaption,
+                       const char *safePasswordName, const QString &submitCaption, QWidget *parent);
     // What is missing, checked in the order the user is told; empty when the
     // input may go.
     virtual QString inputProblem() const = 0;
@@ -42,10 +42,10 @@ protected:
     virtual QLineEdit *firstField() const = 0;
     void showEvent(QShowEvent *e) override;
 
-    QFormLayout *form = nullptr;
-    ExactSpinBox *amountBox = nullptr;   // "rznmrcdtMoney"
-    QLineEdit *safePwdEdit = nullptr;    // "rzdtPwd" / "rzdtSafePwd"
-    QPushButton *submitButton = nullptr; // "rzbtn1"
+    QFormLayout *m_form = nullptr;
+    ExactSpinBox *m_amountSpinBox = nullptr;
+    QLineEdit *m_safePasswordEdit = nullptr;
+    QPushButton *m_submitButton = nullptr;
 
 private:
     int m_confirmed;
@@ -53,13 +53,13 @@ private:
 };
 
 // "余额互转": who receives how much.
-class TfmToUser : public TSafePwdDialog {
+class UserTransferDialog : public SafePasswordDialog {
     Q_OBJECT
 public:
     // What exec() returns once the input was accepted.
     static constexpr int Confirmed = 4388;
 
-    explicit TfmToUser(QWidget *parent = nullptr);
+    explicit UserTransferDialog(QWidget *parent = nullptr);
 
     // The balance shown after "当前余额：".
     void setBalance(const QString &money);
@@ -67,34 +67,34 @@ public:
 
 protected:
     QString inputProblem() const override;
-    QLineEdit *firstField() const override { return recipientEdit; }
+    QLineEdit *firstField() const override { return m_recipientEdit; }
 
 private:
-    QLabel *balanceLabel = nullptr;     // "rzlblMoney"
-    QLineEdit *recipientEdit = nullptr; // "rzdtUser"
-    QLineEdit *codeEdit = nullptr;      // "rzdtCode", never shown
+    QLabel *m_balanceLabel = nullptr;
+    QLineEdit *m_recipientEdit = nullptr;
+    QLineEdit *m_codeEdit = nullptr; // never shown
 };
 
 // The transfer dialog made at program start; a page makes its own only when
 // this one is gone.
-extern QPointer<TfmToUser> fmToUser;
+extern QPointer<UserTransferDialog> transferDialog;
 
 // "提现申请": a withdrawal of commission to an Alipay account.
-class TfmGetMoney : public TSafePwdDialog {
+class WithdrawDialog : public SafePasswordDialog {
     Q_OBJECT
 public:
     static constexpr int Confirmed = 2342;
 
-    explicit TfmGetMoney(QWidget *parent = nullptr);
+    explicit WithdrawDialog(QWidget *parent = nullptr);
 
     QString alipayAccount() const;
 
 protected:
     QString inputProblem() const override;
-    QLineEdit *firstField() const override { return alipayEdit; }
+    QLineEdit *firstField() const override { return m_alipayEdit; }
     void showEvent(QShowEvent *e) override;
 
 private:
-    QLabel *userLabel = nullptr;     // "rzlblUser"
-    QLineEdit *alipayEdit = nullptr; // "rzdtAlipay"
+    QLabel *m_userLabel = nullptr;
+    QLineEdit *m_alipayEdit = nullptr;
 };

@@ -17,10 +17,10 @@ class QPushButton;
 class ExactDoubleSpinBox;
 class ExactSpinBox;
 
-class TFmAddPro : public QWidget {
+class AddProjectPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TFmAddPro(QWidget *parent = nullptr);
+    explicit AddProjectPage(QWidget *parent = nullptr);
 
     // The validity mark of a checked control: 0 valid, 1 invalid.
     int tagOf(const QWidget *control) const { return m_tags.value(control, 0); }
@@ -39,25 +39,25 @@ protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
 
 private:
-    void MarkField(QWidget *control, bool valid);
+    void markField(QWidget *control, bool valid);
     void checkField(QWidget *control);
     void layOutForType(int type);
 
-    QLineEdit *edtName = nullptr;
-    QLineEdit *edtWeb = nullptr;
-    ExactSpinBox *edtNum = nullptr;
-    ExactDoubleSpinBox *edtPric = nullptr;
-    QComboBox *CbbType = nullptr;
-    QPlainTextEdit *mmMob = nullptr;
-    QPlainTextEdit *mmCont = nullptr;
-    QPlainTextEdit *mmInfo = nullptr;
-    QLabel *lbMob = nullptr, *lbCont = nullptr;
-    QLabel *lbMobTip = nullptr, *lbContTip = nullptr;
-    QPushButton *btnAddPro = nullptr;
+    QLineEdit *m_nameEdit = nullptr;
+    QLineEdit *m_addressEdit = nullptr;
+    ExactSpinBox *m_useCountSpinBox = nullptr;
+    ExactDoubleSpinBox *m_priceSpinBox = nullptr;
+    QComboBox *m_typeCombo = nullptr;
+    QPlainTextEdit *m_receivingNumbersEdit = nullptr;
+    QPlainTextEdit *m_smsContentEdit = nullptr;
+    QPlainTextEdit *m_descriptionEdit = nullptr;
+    QLabel *m_receivingNumbersLabel = nullptr, *m_smsContentLabel = nullptr;
+    QLabel *m_receivingNumbersTipLabel = nullptr, *m_smsContentTipLabel = nullptr;
+    QPushButton *m_addButton = nullptr;
     // Which memos the chosen type shows; false until the first layout.
-    bool mobInView = false;
-    bool contInView = false;
-    bool layoutDone = false;
+    bool m_numbersInView = false;
+    bool m_contentInView = false;
+    bool m_layoutDone = false;
     QMap<const QWidget *, int> m_tags;
     QMap<const QWidget *, QLabel *> m_marks;
 };

@@ -1,14 +1,14 @@
 #include "IntegrationsPage.h"
 
+#include "core/projects/ProjectLists.h"
+#include "core/service/ServiceClient.h"
 #include "gui/common/ExactDoubleSpinBox.h"
 #include "gui/common/ExactSpinBox.h"
 #include "gui/common/FieldLabels.h"
 #include "gui/common/FocusOutMute.h"
 #include "gui/common/MessageBox.h"
-#include "gui/common/UiColours.h"
 #include "gui/common/PagingBar.h"
-#include "core/projects/ProjectLists.h"
-#include "core/service/ServiceClient.h"
+#include "gui/common/UiColours.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -46,333 +46,342 @@ QLabel *namedLabel(const char *name, const QString &text)
     return l;
 }
 
-QPointer<TfmEditAdj> editDialog;
+QPointer<EditIntegrationDialog> editDialog;
 
 // A row whose integration ID the service did not send readably.
-const QString UnreadableAdjId = QStringLiteral("该对接的编号无法识别，请刷新列表后再试！");
+const QString UnreadableIdText = QStringLiteral("该对接的编号无法识别，请刷新列表后再试！");
 
 } // namespace
 
 // ---- the edit dialog ---------------------------------------------------------
 
-TfmEditAdj *TfmEditAdj::instance()
+EditIntegrationDialog *EditIntegrationDialog::instance()
 {
     if (!editDialog) {
-        editDialog = new TfmEditAdj;
+        editDialog = new EditIntegrationDialog;
         // It outlives every page; it goes with the application.
         qAddPostRoutine([] { delete editDialog.data(); });
     }
     return editDialog;
 }
 
-TfmEditAdj::TfmEditAdj(QWidget *parent) : QDialog(parent)
+EditIntegrationDialog::EditIntegrationDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("fmEditAdj"));
+    setObjectName(QStringLiteral("editIntegrationDialog"));
     setWindowTitle(QStringLiteral("编辑对接"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     auto *form = new QFormLayout(this);
-    edtUser = new QLineEdit;
-    edtUser->setObjectName(QStringLiteral("edtUser"));
-    edtKS = new QLineEdit;
-    edtKS->setObjectName(QStringLiteral("edtKS"));
-    cbbUser = yesNoBox("cbbUser");
-    CbbKs = yesNoBox("CbbKs");
-    form->addRow(namedLabel("RzLabel1", QStringLiteral("用户对接KEY:")), edtUser);
-    form->addRow(namedLabel("RzLabel2", QStringLiteral("商户对接KEY:")), edtKS);
-    form->addRow(namedLabel("RzLabel3", QStringLiteral("对用户公开:")), cbbUser);
-    form->addRow(namedLabel("RzLabel4", QStringLiteral("对商户公开:")), CbbKs);
-    btnOk = new QPushButton(QStringLiteral("提交"));
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("关闭"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_userKeyEdit = new QLineEdit;
+    m_userKeyEdit->setObjectName(QStringLiteral("userKeyEdit"));
+    m_merchantKeyEdit = new QLineEdit;
+    m_merchantKeyEdit->setObjectName(QStringLiteral("merchantKeyEdit"));
+    m_userPublicCombo = yesNoBox("userPublicCombo");
+    m_merchantPublicCombo = yesNoBox("merchantPublicCombo");
+    form->addRow(namedLabel("firstFieldLabel", QStringLiteral("用户对接KEY:")), m_userKeyEdit);
+    form->addRow(namedLabel("secondFieldLabel", QStringLiteral("商户对接KEY:")), m_merchantKeyEdit);
+    form->addRow(namedLabel("userPublicLabel", QStringLiteral("对用户公开:")), m_userPublicCombo);
+    form->addRow(namedLabel("merchantPublicLabel", QStringLiteral("对商户公开:")),
+                 m_merchantPublicCombo);
+    m_submitButton = new QPushButton(QStringLiteral("提交"));
+    m_submitButton->setObjectName(QStringLiteral("submitButton"));
+    m_submitButton->setDefault(true);
+    m_closeButton = new QPushButton(QStringLiteral("关闭"));
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(m_submitButton);
+    buttons->addWidget(m_closeButton);
     form->addRow(buttons);
-    connect(btnOk, &QPushButton::clicked, this, [this] { done(Submitted); });
+    connect(m_submitButton, &QPushButton::clicked, this, [this] { done(Submitted); });
     // "关闭" closes without submitting, as the close box does.
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     // The rows' labels are set as widgets, which a form row takes as no
     // buddy: screen readers name each field after its label.
     labelFields(this);
 }
 
-void TfmEditAdj::fill(const QString &userKey, const QString &merchantKey, const QString &userPublic,
-                      const QString &merchantPublic)
+void EditIntegrationDialog::fill(const QString &userKey, const QString &merchantKey,
+                                 const QString &userPublic, const QString &merchantPublic)
 {
-    edtUser->setText(userKey);
-    edtKS->setText(merchantKey);
+    m_userKeyEdit->setText(userKey);
+    m_merchantKeyEdit->setText(merchantKey);
     // The row shows 是/否; choosing the row with that text keeps what is
     // shown and what is submitted in step.
-    cbbUser->setCurrentIndex(userPublic == QStringLiteral("是") ? 1 : 0);
-    CbbKs->setCurrentIndex(merchantPublic == QStringLiteral("是") ? 1 : 0);
+    m_userPublicCombo->setCurrentIndex(userPublic == QStringLiteral("是") ? 1 : 0);
+    m_merchantPublicCombo->setCurrentIndex(merchantPublic == QStringLiteral("是") ? 1 : 0);
 }
 
-tEditParam TfmEditAdj::param(const QString &adjId) const
+EditIntegrationParams EditIntegrationDialog::param(const QString &integrationId) const
 {
-    tEditParam p;
-    p.aid = adjId;
-    p.ukey = edtUser->text();
-    p.kkey = edtKS->text();
-    p.upub = QString::number(cbbUser->currentIndex());
-    p.kpub = QString::number(CbbKs->currentIndex());
+    EditIntegrationParams p;
+    p.aid = integrationId;
+    p.ukey = m_userKeyEdit->text();
+    p.kkey = m_merchantKeyEdit->text();
+    p.upub = QString::number(m_userPublicCombo->currentIndex());
+    p.kpub = QString::number(m_merchantPublicCombo->currentIndex());
     return p;
 }
 
 // ---- one list of integrations ----------------------------------------------------
 
-TFmPubList::TFmPubList(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
+IntegrationList::IntegrationList(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
 {
-    setObjectName(QStringLiteral("FmPubList%1").arg(int(kind)));
-    RzListView1 = new QTreeWidget;
-    RzListView1->setObjectName(QStringLiteral("RzListView1"));
-    RzListView1->setRootIsDecorated(false);
-    RzListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RzListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setObjectName(QStringLiteral("integrationList%1").arg(int(kind)));
+    m_integrationTree = new QTreeWidget;
+    m_integrationTree->setObjectName(QStringLiteral("integrationTree"));
+    m_integrationTree->setRootIsDecorated(false);
+    m_integrationTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_integrationTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Both colours from one pair, so the rows stay readable on a dark desktop.
-    RzListView1->setStyleSheet(
+    m_integrationTree->setStyleSheet(
         QStringLiteral("QTreeWidget { background: %1; color: %2; }")
             .arg(UiColours::taskArea().name(), UiColours::taskText().name()));
-    RzListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_integrationTree->setContextMenuPolicy(Qt::CustomContextMenu);
     // Rows are kept in the order of their project ID, compared as text.
-    RzListView1->setSortingEnabled(true);
-    RzListView1->sortByColumn(0, Qt::AscendingOrder);
+    m_integrationTree->setSortingEnabled(true);
+    m_integrationTree->sortByColumn(0, Qt::AscendingOrder);
 
-    pm1 = new QMenu(this);
-    pm1->setObjectName(QStringLiteral("pm1"));
+    m_contextMenu = new QMenu(this);
+    m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
     auto addItem = [this](QAction *&action, const char *name, const QString &text) {
-        action = pm1->addAction(text);
+        action = m_contextMenu->addAction(text);
         action->setObjectName(QLatin1String(name));
         action->setEnabled(false);
     };
-    addItem(AddAdj, "AddAdj", QStringLiteral("新增对接"));
-    addItem(DelAdj, "DelAdj", QStringLiteral("删除对接"));
-    addItem(EditAdj, "EditAdj", QStringLiteral("编辑对接"));
-    addItem(JoinAdj, "JoinAdj", QStringLiteral("加入对接"));
-    addItem(ExitAdj, "ExitAdj", QStringLiteral("退出对接"));
-    AddAdj->setEnabled(true);
-    connect(pm1, &QMenu::aboutToShow, this, &TFmPubList::updateMenu);
-    connect(RzListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { pm1->popup(RzListView1->viewport()->mapToGlobal(at)); });
-    connect(AddAdj, &QAction::triggered, this, &TFmPubList::addRequested);
-    connect(DelAdj, &QAction::triggered, this, &TFmPubList::deleteAdj);
-    connect(EditAdj, &QAction::triggered, this, &TFmPubList::editAdj);
-    connect(JoinAdj, &QAction::triggered, this, &TFmPubList::joinAdj);
-    connect(ExitAdj, &QAction::triggered, this, &TFmPubList::exitAdj);
+    addItem(m_addAction, "addAction", QStringLiteral("新增对接"));
+    addItem(m_deleteAction, "deleteAction", QStringLiteral("删除对接"));
+    addItem(m_editAction, "editAction", QStringLiteral("编辑对接"));
+    addItem(m_joinAction, "joinAction", QStringLiteral("加入对接"));
+    addItem(m_leaveAction, "leaveAction", QStringLiteral("退出对接"));
+    m_addAction->setEnabled(true);
+    connect(m_contextMenu, &QMenu::aboutToShow, this, &IntegrationList::updateMenu);
+    connect(m_integrationTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) {
+                m_contextMenu->popup(m_integrationTree->viewport()->mapToGlobal(at));
+            });
+    connect(m_addAction, &QAction::triggered, this, &IntegrationList::addRequested);
+    connect(m_deleteAction, &QAction::triggered, this, &IntegrationList::onDeleteTriggered);
+    connect(m_editAction, &QAction::triggered, this, &IntegrationList::onEditTriggered);
+    connect(m_joinAction, &QAction::triggered, this, &IntegrationList::onJoinTriggered);
+    connect(m_leaveAction, &QAction::triggered, this, &IntegrationList::onLeaveTriggered);
 
-    pagingBar = new PagingBar(QStringLiteral("plFoot"), 32,
-                              {"lbConut", "lbFirst", "lbBefore", "lbNext", "lbLast"});
-    pagingBar->countLabel->setText(QStringLiteral("总页数："));
-    connect(pagingBar->first, &QPushButton::clicked, this, [this] { loadPage(1); });
-    connect(pagingBar->previous, &QPushButton::clicked, this,
-            [this] { loadPage(qMax(1, CuPage - 1)); });
-    connect(pagingBar->next, &QPushButton::clicked, this,
-            [this] { loadPage(projects::clampPage(CuPage + 1, CountPage)); });
-    connect(pagingBar->last, &QPushButton::clicked, this, [this] { loadPage(qMax(1, CountPage)); });
+    m_footerBar = new PagingBar(QStringLiteral("footerBar"), 32,
+                                {"pageCountLabel", "firstPageButton", "previousPageButton",
+                                 "nextPageButton", "lastPageButton"});
+    m_footerBar->countLabel->setText(QStringLiteral("总页数："));
+    connect(m_footerBar->first, &QPushButton::clicked, this, [this] { loadPage(1); });
+    connect(m_footerBar->previous, &QPushButton::clicked, this,
+            [this] { loadPage(qMax(1, currentPage - 1)); });
+    connect(m_footerBar->next, &QPushButton::clicked, this,
+            [this] { loadPage(projects::clampPage(currentPage + 1, pageTotal)); });
+    connect(m_footerBar->last, &QPushButton::clicked, this,
+            [this] { loadPage(qMax(1, pageTotal)); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(RzListView1, 1);
-    layout->addWidget(pagingBar);
+    layout->addWidget(m_integrationTree, 1);
+    layout->addWidget(m_footerBar);
     setColumns();
 }
 
-void TFmPubList::setColumns()
+void IntegrationList::setColumns()
 {
     switch (m_kind) {
     case Kind::MyCreated:
-        RzListView1->setHeaderLabels({QStringLiteral("项目ID"), QStringLiteral("项目名称"),
-                                      QStringLiteral("用户价格"), QStringLiteral("卡商提成"),
-                                      QStringLiteral("用户对接KEY"), QStringLiteral("卡商对接KEY"),
-                                      QStringLiteral("对用户公开"), QStringLiteral("对卡商公开")});
+        m_integrationTree->setHeaderLabels(
+            {QStringLiteral("项目ID"), QStringLiteral("项目名称"), QStringLiteral("用户价格"),
+             QStringLiteral("卡商提成"), QStringLiteral("用户对接KEY"),
+             QStringLiteral("卡商对接KEY"), QStringLiteral("对用户公开"),
+             QStringLiteral("对卡商公开")});
         break;
     case Kind::MyJoined:
-        RzListView1->setHeaderLabels({QStringLiteral("项目ID"), QStringLiteral("项目名称"),
-                                      QStringLiteral("创建用户"), QStringLiteral("用户扣除金额")});
+        m_integrationTree->setHeaderLabels({QStringLiteral("项目ID"), QStringLiteral("项目名称"),
+                                            QStringLiteral("创建用户"),
+                                            QStringLiteral("用户扣除金额")});
         break;
     case Kind::Public:
-        RzListView1->setHeaderLabels({QStringLiteral("项目ID"), QStringLiteral("项目名称"),
-                                      QStringLiteral("创建用户"), QStringLiteral("用户价格"),
-                                      QStringLiteral("说明"), QString()});
+        m_integrationTree->setHeaderLabels({QStringLiteral("项目ID"), QStringLiteral("项目名称"),
+                                            QStringLiteral("创建用户"), QStringLiteral("用户价格"),
+                                            QStringLiteral("说明"), QString()});
         break;
     }
 }
 
-void TFmPubList::loadPage(int p)
+void IntegrationList::loadPage(int p)
 {
-    CuPage = p;
-    TGetAdjParam param;
-    param.Pno = QString::number(p);
-    param.size = QString::number(projects::AdjPageSize);
+    currentPage = p;
+    PageQueryParams param;
+    param.pageNo = QString::number(p);
+    param.size = QString::number(projects::IntegrationPageSize);
     param.itype = m_kind == Kind::MyCreated ? QString() : QStringLiteral("0");
-    const tListRecord<TAdjRecord> list =
-        m_kind == Kind::MyJoined ? CodeClient->GetMyAdjList(param) : CodeClient->GetAdjList(param);
+    const ListResult<IntegrationRecord> list = m_kind == Kind::MyJoined
+                                                   ? serviceClient->fetchMyIntegrations(param)
+                                                   : serviceClient->fetchIntegrations(param);
     // Copied at once: the next list request refills the client's list.
-    const QList<TAdjRecord> rows = list.Count > 0 && list.Data ? *list.Data : QList<TAdjRecord>();
+    const QList<IntegrationRecord> rows =
+        list.count > 0 && list.rows ? *list.rows : QList<IntegrationRecord>();
     if (const int retry =
-            projects::pageToRetry(p, list.Count, int(rows.size()), projects::AdjPageSize)) {
+            projects::pageToRetry(p, list.count, int(rows.size()), projects::IntegrationPageSize)) {
         loadPage(retry);
         return;
     }
     setColumns();
-    RzListView1->clear();
-    if (list.Count > 0) {
-        CountPage = projects::pageCount(list.Count, projects::AdjPageSize);
-        pagingBar->showAll(true);
-        pagingBar->countLabel->setText(QStringLiteral("页数：%1/%2").arg(p).arg(CountPage));
-        pagingBar->enableFor(p, CountPage);
+    m_integrationTree->clear();
+    if (list.count > 0) {
+        pageTotal = projects::pageCount(list.count, projects::IntegrationPageSize);
+        m_footerBar->showAll(true);
+        m_footerBar->countLabel->setText(QStringLiteral("页数：%1/%2").arg(p).arg(pageTotal));
+        m_footerBar->enableFor(p, pageTotal);
     } else {
-        CountPage = 0;
-        pagingBar->showAll(false);
-        if (list.Count < 0) {
+        pageTotal = 0;
+        m_footerBar->showAll(false);
+        if (list.count < 0) {
             // The list could not be read: say why where the count goes.
-            pagingBar->countLabel->setText(CodeClient->CodeErrMsg);
-            pagingBar->countLabel->setVisible(true);
+            m_footerBar->countLabel->setText(serviceClient->errorMessage);
+            m_footerBar->countLabel->setVisible(true);
         }
     }
-    for (const TAdjRecord &r : rows) {
-        QStringList texts{r.PID, r.PName};
+    for (const IntegrationRecord &r : rows) {
+        QStringList texts{r.projectId, r.projectName};
         switch (m_kind) {
         case Kind::MyCreated:
-            texts << r.Cost << r.KPrice << r.Ukey << r.KKey << projects::yesNoText(r.UPub)
-                  << projects::yesNoText(r.KPub);
+            texts << r.cost << r.merchantPrice << r.userKey << r.merchantKey
+                  << projects::yesNoText(r.userPublic) << projects::yesNoText(r.merchantPublic);
             break;
         case Kind::MyJoined:
-            texts << r.UName << r.Cost;
+            texts << r.userName << r.cost;
             break;
         case Kind::Public:
-            texts << r.UName << r.Cost << r.Info << projects::joinedText(r.isAdd);
+            texts << r.userName << r.cost << r.info << projects::joinedText(r.isAdd);
             break;
         }
         auto *item = new QTreeWidgetItem(texts);
         // Only a real ID is kept: a row without one must not act on "0".
         bool idOk = false;
-        const qint64 adjId = r.AdjID.trimmed().toLongLong(&idOk);
-        if (idOk && adjId > 0)
-            item->setData(0, Qt::UserRole, adjId);
+        const qint64 integrationId = r.integrationId.trimmed().toLongLong(&idOk);
+        if (idOk && integrationId > 0)
+            item->setData(0, Qt::UserRole, integrationId);
         if (texts.last() == projects::JoinedText)
             for (int c = 0; c < texts.size(); ++c)
                 item->setForeground(c, UiColours::link());
-        RzListView1->addTopLevelItem(item);
+        m_integrationTree->addTopLevelItem(item);
     }
-    for (int c = 0; c < RzListView1->columnCount(); ++c)
-        RzListView1->resizeColumnToContents(c);
+    for (int c = 0; c < m_integrationTree->columnCount(); ++c)
+        m_integrationTree->resizeColumnToContents(c);
 }
 
-QString TFmPubList::focusedAdjId() const
+QString IntegrationList::focusedIntegrationId() const
 {
-    const QTreeWidgetItem *item = RzListView1->currentItem();
+    const QTreeWidgetItem *item = m_integrationTree->currentItem();
     const QVariant id = item ? item->data(0, Qt::UserRole) : QVariant();
     return id.isValid() ? QString::number(id.toLongLong()) : QString();
 }
 
-void TFmPubList::updateMenu()
+void IntegrationList::updateMenu()
 {
-    for (QAction *a : {DelAdj, EditAdj, JoinAdj, ExitAdj})
+    for (QAction *a : {m_deleteAction, m_editAction, m_joinAction, m_leaveAction})
         a->setEnabled(false);
-    const QTreeWidgetItem *item = RzListView1->currentItem();
+    const QTreeWidgetItem *item = m_integrationTree->currentItem();
     if (!item || !item->isSelected())
         return;
-    DelAdj->setEnabled(m_kind == Kind::MyCreated);
-    EditAdj->setEnabled(m_kind == Kind::MyCreated);
-    JoinAdj->setEnabled(m_kind == Kind::Public);
-    ExitAdj->setEnabled(m_kind == Kind::MyJoined || m_kind == Kind::Public);
+    m_deleteAction->setEnabled(m_kind == Kind::MyCreated);
+    m_editAction->setEnabled(m_kind == Kind::MyCreated);
+    m_joinAction->setEnabled(m_kind == Kind::Public);
+    m_leaveAction->setEnabled(m_kind == Kind::MyJoined || m_kind == Kind::Public);
     if (m_kind == Kind::Public) {
         const bool joined = item->text(item->columnCount() - 1) == projects::JoinedText;
-        JoinAdj->setEnabled(!joined);
+        m_joinAction->setEnabled(!joined);
         // Not joined: nothing to leave.
-        ExitAdj->setEnabled(joined);
+        m_leaveAction->setEnabled(joined);
     }
 }
 
-void TFmPubList::deleteAdj()
+void IntegrationList::onDeleteTriggered()
 {
     if (m_kind == Kind::MyCreated)
-        runRowAction(&TCode::DelAdj, QStringLiteral("删除对接成功！"));
+        runRowAction(&ServiceClient::deleteIntegration, QStringLiteral("删除对接成功！"));
 }
 
-void TFmPubList::editAdj()
+void IntegrationList::onEditTriggered()
 {
-    const QTreeWidgetItem *item = RzListView1->currentItem();
+    const QTreeWidgetItem *item = m_integrationTree->currentItem();
     if (m_kind != Kind::MyCreated || !item)
         return;
-    const QString id = focusedAdjId();
+    const QString id = focusedIntegrationId();
     if (id.isEmpty()) {
-        AppMessageBox(UnreadableAdjId);
+        showInformationBox(UnreadableIdText);
         return;
     }
-    TfmEditAdj *dialog = TfmEditAdj::instance();
+    EditIntegrationDialog *dialog = EditIntegrationDialog::instance();
     dialog->fill(item->text(4), item->text(5), item->text(6), item->text(7));
     // Centred on the window the page is in; the dialog itself belongs to no page.
     dialog->adjustSize();
     dialog->move(window()->frameGeometry().center() - dialog->rect().center());
     // A logout while a modal dialog or box is open closes the page under it.
-    const QPointer<TFmPubList> alive(this);
-    if (dialog->exec() != TfmEditAdj::Submitted || !alive)
+    const QPointer<IntegrationList> alive(this);
+    if (dialog->exec() != EditIntegrationDialog::Submitted || !alive)
         return;
-    if (CodeClient->EditMyAdj(dialog->param(id))) {
-        AppMessageBox(QStringLiteral("更新数据成功！"));
+    if (serviceClient->editIntegration(dialog->param(id))) {
+        showInformationBox(QStringLiteral("更新数据成功！"));
         if (alive)
             loadPage(1);
     } else {
-        AppMessageBox(CodeClient->CodeErrMsg);
+        showInformationBox(serviceClient->errorMessage);
     }
 }
 
-void TFmPubList::joinAdj()
+void IntegrationList::onJoinTriggered()
 {
     if (m_kind == Kind::Public)
-        runRowAction(&TCode::AddAdj, QStringLiteral("加入对接成功！"));
+        runRowAction(&ServiceClient::joinIntegration, QStringLiteral("加入对接成功！"));
 }
 
-void TFmPubList::exitAdj()
+void IntegrationList::onLeaveTriggered()
 {
     if (m_kind != Kind::MyCreated)
-        runRowAction(&TCode::ExitMyAdj, QStringLiteral("退出对接成功！"));
+        runRowAction(&ServiceClient::leaveIntegration, QStringLiteral("退出对接成功！"));
 }
 
-void TFmPubList::runRowAction(bool (TCode::*op)(const QString &), const QString &done)
+void IntegrationList::runRowAction(bool (ServiceClient::*op)(const QString &), const QString &done)
 {
-    if (!RzListView1->currentItem())
+    if (!m_integrationTree->currentItem())
         return;
-    const QString id = focusedAdjId();
+    const QString id = focusedIntegrationId();
     if (id.isEmpty()) {
-        AppMessageBox(UnreadableAdjId);
+        showInformationBox(UnreadableIdText);
         return;
     }
-    if ((CodeClient->*op)(id)) {
-        const QPointer<TFmPubList> alive(this);
-        AppMessageBox(done);
+    if ((serviceClient->*op)(id)) {
+        const QPointer<IntegrationList> alive(this);
+        showInformationBox(done);
         if (alive)
             loadPage(1);
     } else {
-        AppMessageBox(CodeClient->CodeErrMsg);
+        showInformationBox(serviceClient->errorMessage);
     }
 }
 
 // ---- the page ------------------------------------------------------------------
 
-TfmAdj::TfmAdj(QWidget *parent) : QWidget(parent)
+IntegrationsPage::IntegrationsPage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("fmAdj"));
+    setObjectName(QStringLiteral("integrationsPage"));
     setWindowTitle(QStringLiteral("专属对接"));
 
-    RzPageControl1 = new QTabWidget;
-    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("tabs"));
     auto addTab = [this](const char *name, const QString &caption, QWidget *content) {
         auto *sheet = new QWidget;
         sheet->setObjectName(QLatin1String(name));
         auto *l = new QVBoxLayout(sheet);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(content);
-        RzPageControl1->addTab(sheet, caption);
+        m_tabs->addTab(sheet, caption);
     };
 
-    myCreated = new TFmPubList(TFmPubList::Kind::MyCreated);
-    MyAdj = new TFmPubList(TFmPubList::Kind::MyJoined);
-    allAdj = new TFmPubList(TFmPubList::Kind::Public);
+    m_createdList = new IntegrationList(IntegrationList::Kind::MyCreated);
+    m_joinedList = new IntegrationList(IntegrationList::Kind::MyJoined);
+    m_publicList = new IntegrationList(IntegrationList::Kind::Public);
 
     auto *form = new QWidget;
     auto *fields = new QFormLayout;
@@ -390,96 +399,98 @@ TfmAdj::TfmAdj(QWidget *parent) : QWidget(parent)
     };
     // Both keep what was typed; the share is refused outside its range
     // rather than moved into it.
-    RzNumericEdit1 = new ExactSpinBox(9);
-    RzNumericEdit1->setAccepted(1, RzNumericEdit1->maximum());
-    RzNumericEdit1->setValue(1);
-    RzNumericEdit2 = new ExactDoubleSpinBox(1, 99999.9);
-    RzNumericEdit2->setAccepted(0.1, 99.9);
-    RzNumericEdit2->setSingleStep(0.1);
-    RzNumericEdit2->setValue(0.1);
-    RzComboBox1 = yesNoBox("RzComboBox1");
-    RzComboBox2 = yesNoBox("RzComboBox2");
-    RzMemo1 = new QPlainTextEdit;
-    RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
-    fields->addRow(namedLabel("RzLabel1", QStringLiteral("对接项目ID:")),
-                   required("RzNumericEdit1", RzNumericEdit1, "lbl1"));
-    fields->addRow(namedLabel("RzLabel2", QStringLiteral("卡商获取金额:")),
-                   required("RzNumericEdit2", RzNumericEdit2, "lbl2"));
-    fields->addRow(namedLabel("RzLabel3", QStringLiteral("是否对用户公开:")), RzComboBox1);
-    fields->addRow(namedLabel("RzLabel4", QStringLiteral("是否对卡商公开:")), RzComboBox2);
-    fields->addRow(namedLabel("RzLabel5", QStringLiteral("项目说明:")), RzMemo1);
-    auto *plFoot = new QWidget;
-    plFoot->setObjectName(QStringLiteral("plFoot"));
-    auto *footRow = new QHBoxLayout(plFoot);
-    RzButton1 = new QPushButton(QStringLiteral("创建"));
-    RzButton1->setObjectName(QStringLiteral("RzButton1"));
-    footRow->addStretch(1);
-    footRow->addWidget(RzButton1);
-    footRow->addStretch(1);
+    m_projectIdSpinBox = new ExactSpinBox(9);
+    m_projectIdSpinBox->setAccepted(1, m_projectIdSpinBox->maximum());
+    m_projectIdSpinBox->setValue(1);
+    m_shareSpinBox = new ExactDoubleSpinBox(1, 99999.9);
+    m_shareSpinBox->setAccepted(0.1, 99.9);
+    m_shareSpinBox->setSingleStep(0.1);
+    m_shareSpinBox->setValue(0.1);
+    m_userPublicCombo = yesNoBox("userPublicCombo");
+    m_merchantPublicCombo = yesNoBox("merchantPublicCombo");
+    m_descriptionEdit = new QPlainTextEdit;
+    m_descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
+    fields->addRow(namedLabel("firstFieldLabel", QStringLiteral("对接项目ID:")),
+                   required("projectIdSpinBox", m_projectIdSpinBox, "projectIdRequiredLabel"));
+    fields->addRow(namedLabel("secondFieldLabel", QStringLiteral("卡商获取金额:")),
+                   required("shareSpinBox", m_shareSpinBox, "shareRequiredLabel"));
+    fields->addRow(namedLabel("userPublicLabel", QStringLiteral("是否对用户公开:")),
+                   m_userPublicCombo);
+    fields->addRow(namedLabel("merchantPublicLabel", QStringLiteral("是否对卡商公开:")),
+                   m_merchantPublicCombo);
+    fields->addRow(namedLabel("descriptionLabel", QStringLiteral("项目说明:")), m_descriptionEdit);
+    auto *footerBar = new QWidget;
+    footerBar->setObjectName(QStringLiteral("footerBar"));
+    auto *footerRow = new QHBoxLayout(footerBar);
+    m_createButton = new QPushButton(QStringLiteral("创建"));
+    m_createButton->setObjectName(QStringLiteral("createButton"));
+    footerRow->addStretch(1);
+    footerRow->addWidget(m_createButton);
+    footerRow->addStretch(1);
     auto *formLayout = new QVBoxLayout(form);
     formLayout->addLayout(fields);
-    formLayout->addWidget(plFoot);
+    formLayout->addWidget(footerBar);
     formLayout->addStretch(1);
 
-    addTab("tsMyAdj", QStringLiteral("我创建的对接"), myCreated);
-    addTab("tsAddAdj", QStringLiteral("创建新的对接"), form);
-    addTab("TabSheet1", QStringLiteral("我接入的对接"), MyAdj);
-    addTab("TabSheet2", QStringLiteral("公开的对接"), allAdj);
+    addTab("createdTab", QStringLiteral("我创建的对接"), m_createdList);
+    addTab("createNewTab", QStringLiteral("创建新的对接"), form);
+    addTab("joinedTab", QStringLiteral("我接入的对接"), m_joinedList);
+    addTab("publicTab", QStringLiteral("公开的对接"), m_publicList);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(RzPageControl1);
+    layout->addWidget(m_tabs);
 
-    for (TFmPubList *list : {myCreated, MyAdj, allAdj})
-        connect(list, &TFmPubList::addRequested, this,
-                [this] { RzPageControl1->setCurrentIndex(TabAddAdj); });
-    connect(RzPageControl1, &QTabWidget::currentChanged, this, &TfmAdj::onTabShown);
-    connect(RzButton1, &QPushButton::clicked, this, &TfmAdj::create);
-    RzNumericEdit1->installEventFilter(this);
+    for (IntegrationList *list : {m_createdList, m_joinedList, m_publicList})
+        connect(list, &IntegrationList::addRequested, this,
+                [this] { m_tabs->setCurrentIndex(TabCreateNew); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, &IntegrationsPage::onTabShown);
+    connect(m_createButton, &QPushButton::clicked, this, &IntegrationsPage::create);
+    m_projectIdSpinBox->installEventFilter(this);
 }
 
-void TfmAdj::firstLoad()
+void IntegrationsPage::firstLoad()
 {
-    loaded = true;
-    onTabShown(RzPageControl1->currentIndex());
+    m_loaded = true;
+    onTabShown(m_tabs->currentIndex());
 }
 
-TFmPubList *TfmAdj::listOf(TFmPubList::Kind kind) const
+IntegrationList *IntegrationsPage::listOf(IntegrationList::Kind kind) const
 {
     switch (kind) {
-    case TFmPubList::Kind::MyCreated:
-        return myCreated;
-    case TFmPubList::Kind::MyJoined:
-        return MyAdj;
-    case TFmPubList::Kind::Public:
-        return allAdj;
+    case IntegrationList::Kind::MyCreated:
+        return m_createdList;
+    case IntegrationList::Kind::MyJoined:
+        return m_joinedList;
+    case IntegrationList::Kind::Public:
+        return m_publicList;
     }
     return nullptr;
 }
 
-void TfmAdj::onTabShown(int index)
+void IntegrationsPage::onTabShown(int index)
 {
     // Until the page is in place a tab change is only the tabs being built.
-    if (!loaded)
+    if (!m_loaded)
         return;
     switch (index) {
-    case TabMyAdj:
-        myCreated->loadPage(1);
+    case TabMyCreated:
+        m_createdList->loadPage(1);
         break;
     case TabJoined:
-        MyAdj->loadPage(1);
+        m_joinedList->loadPage(1);
         break;
     case TabPublic:
-        allAdj->loadPage(1);
+        m_publicList->loadPage(1);
         break;
     default:
         break;
     }
 }
 
-bool TfmAdj::eventFilter(QObject *obj, QEvent *e)
+bool IntegrationsPage::eventFilter(QObject *obj, QEvent *e)
 {
-    if (obj == RzNumericEdit1 && e->type() == QEvent::FocusOut) {
+    if (obj == m_projectIdSpinBox && e->type() == QEvent::FocusOut) {
         const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
         if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason && focusStaysIn(this))
             checkProjectId();
@@ -487,47 +498,47 @@ bool TfmAdj::eventFilter(QObject *obj, QEvent *e)
     return QWidget::eventFilter(obj, e);
 }
 
-void TfmAdj::checkProjectId()
+void IntegrationsPage::checkProjectId()
 {
     // An empty field counts as 0.
-    if (RzNumericEdit1->acceptedValue())
+    if (m_projectIdSpinBox->acceptedValue())
         return;
-    AppMessageBox(QStringLiteral("项目id不能为空或0！"));
-    RzNumericEdit1->setValue(1);
+    showInformationBox(QStringLiteral("项目id不能为空或0！"));
+    m_projectIdSpinBox->setValue(1);
     // This runs while the field is losing the focus; its own focus-out
     // handling comes after and drops the selection, so the field is taken
     // back once that is over.
-    QTimer::singleShot(0, RzNumericEdit1, [edit = RzNumericEdit1] {
+    QTimer::singleShot(0, m_projectIdSpinBox, [edit = m_projectIdSpinBox] {
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();
     });
 }
 
-void TfmAdj::create()
+void IntegrationsPage::create()
 {
-    const std::optional<int> pid = RzNumericEdit1->acceptedValue();
+    const std::optional<int> pid = m_projectIdSpinBox->acceptedValue();
     if (!pid) {
         checkProjectId();
         return;
     }
-    const std::optional<double> share = RzNumericEdit2->acceptedValue();
+    const std::optional<double> share = m_shareSpinBox->acceptedValue();
     if (!share) {
-        AppMessageBox(RzNumericEdit2->rangeText(QStringLiteral("卡商获取金额")));
-        RzNumericEdit2->setFocus();
-        RzNumericEdit2->selectAll();
+        showInformationBox(m_shareSpinBox->rangeText(QStringLiteral("卡商获取金额")));
+        m_shareSpinBox->setFocus();
+        m_shareSpinBox->selectAll();
         return;
     }
-    TAddMyProParam p;
+    IntegrationProjectParams p;
     p.pid = QString::number(*pid);
     p.kpr = QString::number(*share, 'f', 1);
-    p.up = QString::number(RzComboBox1->currentIndex());
-    p.kp = QString::number(RzComboBox2->currentIndex());
-    p.ti = RzMemo1->toPlainText();
-    if (!CodeClient->AddMyPj(p)) {
-        AppMessageBox(CodeClient->CodeErrMsg);
+    p.up = QString::number(m_userPublicCombo->currentIndex());
+    p.kp = QString::number(m_merchantPublicCombo->currentIndex());
+    p.ti = m_descriptionEdit->toPlainText();
+    if (!serviceClient->addIntegrationProject(p)) {
+        showInformationBox(serviceClient->errorMessage);
         return;
     }
-    AppMessageBox(QStringLiteral("添加项目成功！"));
-    RzNumericEdit1->setValue(0);
-    RzMemo1->clear();
+    showInformationBox(QStringLiteral("添加项目成功！"));
+    m_projectIdSpinBox->setValue(0);
+    m_descriptionEdit->clear();
 }

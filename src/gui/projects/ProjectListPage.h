@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/common/PageKind.h"
 #include "core/service/ServiceRecords.h"
+#include "gui/common/PageKind.h"
 
 #include <QWidget>
 
@@ -17,18 +17,18 @@ class QTreeWidgetItem;
 // time, filtered by name, type and collected state; ticking a row collects
 // the project (the get-code page offers the collected ones), unticking
 // uncollects it.
-class Tframepro : public QWidget {
+class ProjectListPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PageTag = 2;
 
-    explicit Tframepro(QWidget *parent = nullptr);
+    explicit ProjectListPage(QWidget *parent = nullptr);
 
     // What the main window does when it opens the page: no filters, page 1.
-    void showlist();
+    void showList();
 
-    int currentPage() const { return iCurPage; }
-    int pageTotal() const { return iSumPage; }
+    int currentPage() const { return m_currentPage; }
+    int pageTotal() const { return m_pageTotal; }
 
 public slots:
     // "搜    索", or Enter in the search field.
@@ -44,25 +44,26 @@ signals:
     void collectionChanged();
 
 private:
-    void LoadProjectPage(int page);
+    void loadPage(int page);
     void onTypeChosen(int row);
-    void onFavChosen(int row);
+    void onCollectedFilterChosen(int row);
     void onRowChanged(QTreeWidgetItem *item, int column);
     static void colourRow(QTreeWidgetItem *item);
 
-    QLineEdit *edtkey = nullptr;
-    QPushButton *btnsearch = nullptr;
-    QComboBox *cbtype = nullptr;
-    QComboBox *cbofav = nullptr;
-    QTreeWidget *listpro = nullptr;
-    PagingBar *pagingBar = nullptr; // "Panel2"
-    QLabel *lblsumpage = nullptr;
-    QPushButton *lblfirst = nullptr, *lblpre = nullptr, *lblnext = nullptr, *lbllast = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QComboBox *m_typeCombo = nullptr;
+    QComboBox *m_collectedCombo = nullptr;
+    QTreeWidget *m_projectTree = nullptr;
+    PagingBar *m_pagingBar = nullptr;
+    QLabel *m_pageCountLabel = nullptr;
+    QPushButton *m_firstPageButton = nullptr, *m_previousPageButton = nullptr,
+                *m_nextPageButton = nullptr, *m_lastPageButton = nullptr;
 
-    bool isCanCheck = false;
-    int iCurPage = 1;
-    int iSumPage = 0;
-    int iprotype = -1;
-    QString SearchKey;
-    int favtype = 0;
+    bool m_acceptTicks = false;
+    int m_currentPage = 1;
+    int m_pageTotal = 0;
+    int m_projectType = -1;
+    QString m_searchKey;
+    int m_collectedFilter = 0;
 };

@@ -2,8 +2,8 @@
 
 #include "gui/common/ChannelIdle.h"
 
-#include "gui/common/UiColours.h"
 #include "core/service/ServiceClient.h"
+#include "gui/common/UiColours.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -46,176 +46,178 @@ QDateTimeEdit *picker(const char *name, QTime time)
 
 } // namespace
 
-TFmList::TFmList(RecordKind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
+RecordList::RecordList(RecordKind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
 {
-    setObjectName(QStringLiteral("FmList"));
+    setObjectName(QStringLiteral("recordList"));
     setWindowTitle(records::captionOf(kind));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    topPanel = new QWidget;
-    topPanel->setObjectName(QStringLiteral("RzPanel2"));
-    topPanel->setFixedHeight(97);
-    auto *top = new QVBoxLayout(topPanel);
-    filterRow = new QWidget;
-    filterRow->setObjectName(QStringLiteral("RzPanel3"));
-    auto *fr = new QHBoxLayout(filterRow);
-    fromPicker = picker("RzDateTimePicker1", QTime(0, 0, 0));
-    toPicker = picker("RzDateTimePicker2", QTime(23, 59, 59));
-    keywordEdit = new QLineEdit;
-    keywordEdit->setObjectName(QStringLiteral("RzEdit1"));
-    allDataCheck = new QCheckBox(QStringLiteral("所有数据"));
-    allDataCheck->setObjectName(QStringLiteral("RzCheckBox1"));
-    allDataCheck->setChecked(true);
+    m_topPanel = new QWidget;
+    m_topPanel->setObjectName(QStringLiteral("topPanel"));
+    m_topPanel->setFixedHeight(97);
+    auto *top = new QVBoxLayout(m_topPanel);
+    m_filterRow = new QWidget;
+    m_filterRow->setObjectName(QStringLiteral("filterRow"));
+    auto *fr = new QHBoxLayout(m_filterRow);
+    m_fromPicker = picker("fromPicker", QTime(0, 0, 0));
+    m_toPicker = picker("toPicker", QTime(23, 59, 59));
+    m_keywordEdit = new QLineEdit;
+    m_keywordEdit->setObjectName(QStringLiteral("keywordEdit"));
+    m_allDataCheck = new QCheckBox(QStringLiteral("所有数据"));
+    m_allDataCheck->setObjectName(QStringLiteral("allDataCheck"));
+    m_allDataCheck->setChecked(true);
     fr->addWidget(new QLabel(QStringLiteral("开始时间:")));
-    fr->addWidget(fromPicker);
+    fr->addWidget(m_fromPicker);
     fr->addWidget(new QLabel(QStringLiteral("结束时间:")));
-    fr->addWidget(toPicker);
+    fr->addWidget(m_toPicker);
     fr->addWidget(new QLabel(QStringLiteral("关键字:")));
-    fr->addWidget(keywordEdit);
-    fr->addWidget(allDataCheck);
+    fr->addWidget(m_keywordEdit);
+    fr->addWidget(m_allDataCheck);
     fr->addStretch();
-    top->addWidget(filterRow);
+    top->addWidget(m_filterRow);
     auto *buttonRow = new QWidget;
-    buttonRow->setObjectName(QStringLiteral("RzPanel4"));
+    buttonRow->setObjectName(QStringLiteral("buttonRow"));
     auto *br = new QHBoxLayout(buttonRow);
     br->setContentsMargins(0, 0, 0, 0);
     br->addStretch();
-    queryButton = new QPushButton(QStringLiteral("查询"));
-    queryButton->setObjectName(QStringLiteral("RzButton1"));
-    br->addWidget(queryButton);
+    m_queryButton = new QPushButton(QStringLiteral("查询"));
+    m_queryButton->setObjectName(QStringLiteral("queryButton"));
+    br->addWidget(m_queryButton);
     top->addWidget(buttonRow);
-    outer->addWidget(topPanel);
+    outer->addWidget(m_topPanel);
 
-    list = new QTreeWidget;
-    list->setObjectName(QStringLiteral("RzListView1"));
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }"));
-    outer->addWidget(list, 1);
+    m_recordTree = new QTreeWidget;
+    m_recordTree->setObjectName(QStringLiteral("recordTree"));
+    m_recordTree->setRootIsDecorated(false);
+    m_recordTree->setUniformRowHeights(true);
+    m_recordTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_recordTree->setStyleSheet(
+        QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }"));
+    outer->addWidget(m_recordTree, 1);
 
-    auto *status = new QWidget;
-    status->setObjectName(QStringLiteral("RzStatusBar1"));
-    auto *sr = new QHBoxLayout(status);
+    auto *statusBar = new QWidget;
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    auto *sr = new QHBoxLayout(statusBar);
     sr->setContentsMargins(6, 2, 6, 2);
-    countPane = new QLabel;
-    countPane->setObjectName(QStringLiteral("CountPan"));
-    countPane->setStyleSheet(UiColours::textStyle(UiColours::link()));
-    sr->addWidget(countPane);
+    m_countLabel = new QLabel;
+    m_countLabel->setObjectName(QStringLiteral("countLabel"));
+    m_countLabel->setStyleSheet(UiColours::textStyle(UiColours::link()));
+    sr->addWidget(m_countLabel);
     sr->addStretch();
-    firstPane = linkPane("FirstPan", QStringLiteral("首页"));
-    beforePane = linkPane("BeforePan", QStringLiteral("上一页"));
-    nextPane = linkPane("NextPan", QStringLiteral("下一页"));
-    endPane = linkPane("EndPan", QStringLiteral("尾页"));
-    for (QPushButton *b : {firstPane, beforePane, nextPane, endPane})
+    m_firstPageButton = linkPane("firstPageButton", QStringLiteral("首页"));
+    m_previousPageButton = linkPane("previousPageButton", QStringLiteral("上一页"));
+    m_nextPageButton = linkPane("nextPageButton", QStringLiteral("下一页"));
+    m_lastPageButton = linkPane("lastPageButton", QStringLiteral("尾页"));
+    for (QPushButton *b :
+         {m_firstPageButton, m_previousPageButton, m_nextPageButton, m_lastPageButton})
         sr->addWidget(b);
-    outer->addWidget(status);
+    outer->addWidget(statusBar);
 
-    list->setHeaderLabels(records::headersOf(kind));
-    connect(queryButton, &QPushButton::clicked, this, &TFmList::query);
+    m_recordTree->setHeaderLabels(records::headersOf(kind));
+    connect(m_queryButton, &QPushButton::clicked, this, &RecordList::query);
     // Enter in the keyword field queries, as the button does.
-    connect(keywordEdit, &QLineEdit::returnPressed, queryButton, &QPushButton::click);
-    connect(firstPane, &QPushButton::clicked, this, &TFmList::firstPage);
-    connect(beforePane, &QPushButton::clicked, this, &TFmList::previousPage);
-    connect(nextPane, &QPushButton::clicked, this, &TFmList::nextPage);
-    connect(endPane, &QPushButton::clicked, this, &TFmList::lastPage);
+    connect(m_keywordEdit, &QLineEdit::returnPressed, m_queryButton, &QPushButton::click);
+    connect(m_firstPageButton, &QPushButton::clicked, this, &RecordList::firstPage);
+    connect(m_previousPageButton, &QPushButton::clicked, this, &RecordList::previousPage);
+    connect(m_nextPageButton, &QPushButton::clicked, this, &RecordList::nextPage);
+    connect(m_lastPageButton, &QPushButton::clicked, this, &RecordList::lastPage);
 }
 
-void TFmList::hideFilterRow()
+void RecordList::hideFilterRow()
 {
-    topPanel->setFixedHeight(topPanel->minimumHeight() - 60);
-    filterRow->hide();
+    m_topPanel->setFixedHeight(m_topPanel->minimumHeight() - 60);
+    m_filterRow->hide();
 }
 
-void TFmList::GetRecord(int page)
+void RecordList::loadPage(int page)
 {
     // A page before the first is never asked for, whatever was clicked.
     page = qMax(1, page);
-    const TGetAdjParam param =
-        records::queryOf(m_kind, page, allDataCheck->isChecked(), fromPicker->dateTime(),
-                         toPicker->dateTime(), keywordEdit->text());
-    const tListRecord<TMoneyRecord> result =
-        CodeClient->GetAddMoney(records::commandOf(m_kind), param);
-    list->clear();
-    list->setColumnCount(0);
-    list->setHeaderLabels(records::headersOf(m_kind));
-    if (result.Count >= 1 && result.Data) {
+    const PageQueryParams param =
+        records::queryOf(m_kind, page, m_allDataCheck->isChecked(), m_fromPicker->dateTime(),
+                         m_toPicker->dateTime(), m_keywordEdit->text());
+    const ListResult<MoneyRecord> result =
+        serviceClient->fetchMoneyRecords(records::commandOf(m_kind), param);
+    m_recordTree->clear();
+    m_recordTree->setColumnCount(0);
+    m_recordTree->setHeaderLabels(records::headersOf(m_kind));
+    if (result.count >= 1 && result.rows) {
         // One repaint for the whole page.
-        list->setUpdatesEnabled(false);
+        m_recordTree->setUpdatesEnabled(false);
         QList<QTreeWidgetItem *> rows;
-        for (const TMoneyRecord &r : *result.Data)
+        for (const MoneyRecord &r : *result.rows)
             rows.append(new QTreeWidgetItem(records::cellsOf(m_kind, r)));
-        list->addTopLevelItems(rows);
-        list->setUpdatesEnabled(true);
-        PageData.cupage = page;
-        PageData.Count = result.Count;
-        ShowPages();
+        m_recordTree->addTopLevelItems(rows);
+        m_recordTree->setUpdatesEnabled(true);
+        m_pageState.page = page;
+        m_pageState.count = result.count;
+        showPaging();
     }
-    FitColumns();
+    fitColumns();
 }
 
-void TFmList::ShowPages()
+void RecordList::showPaging()
 {
-    const records::Pager p = records::pagerFor(PageData.cupage, PageData.Count);
-    firstPane->setEnabled(p.firstEnabled);
-    beforePane->setEnabled(p.beforeEnabled);
-    nextPane->setEnabled(p.nextEnabled);
-    endPane->setEnabled(p.endEnabled);
-    countPane->setText(p.countText);
+    const records::Pager p = records::pagerFor(m_pageState.page, m_pageState.count);
+    m_firstPageButton->setEnabled(p.firstEnabled);
+    m_previousPageButton->setEnabled(p.beforeEnabled);
+    m_nextPageButton->setEnabled(p.nextEnabled);
+    m_lastPageButton->setEnabled(p.endEnabled);
+    m_countLabel->setText(p.countText);
 }
 
-void TFmList::FitColumns()
+void RecordList::fitColumns()
 {
-    for (int c = 0; c < list->columnCount(); ++c)
-        list->resizeColumnToContents(c);
+    for (int c = 0; c < m_recordTree->columnCount(); ++c)
+        m_recordTree->resizeColumnToContents(c);
 }
 
-TfmMoneRecord::TfmMoneRecord(QWidget *parent) : QWidget(parent)
+MoneyRecordsPage::MoneyRecordsPage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("fmMoneRecord"));
+    setObjectName(QStringLiteral("moneyRecordsPage"));
     setWindowTitle(QStringLiteral("现金记录"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("RzPageControl1"));
-    outer->addWidget(tabs);
-    AddListPage("rztbshtTabSheet1", QStringLiteral("充值记录"), RecordKind::Deposit);
-    AddListPage("rztbshtTabSheet2", QStringLiteral("消费记录"), RecordKind::Spend);
-    AddListPage("rztbshtTabSheet3", QStringLiteral("消费分成记录"), RecordKind::Commission);
-    AddListPage("rztbshtTabSheet4", QStringLiteral("提现记录"), RecordKind::Withdrawal);
-    AddListPage("rztbshtTabSheet5", QStringLiteral("下线分成记录"), RecordKind::DownlineCut);
-    connect(tabs, &QTabWidget::currentChanged, this, &TfmMoneRecord::showTab);
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    outer->addWidget(m_tabs);
+    addListPage("depositTab", QStringLiteral("充值记录"), RecordKind::Deposit);
+    addListPage("spendTab", QStringLiteral("消费记录"), RecordKind::Spend);
+    addListPage("commissionTab", QStringLiteral("消费分成记录"), RecordKind::Commission);
+    addListPage("withdrawalTab", QStringLiteral("提现记录"), RecordKind::Withdrawal);
+    addListPage("downlineCutTab", QStringLiteral("下线分成记录"), RecordKind::DownlineCut);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MoneyRecordsPage::showTab);
 }
 
-void TfmMoneRecord::AddListPage(const char *sheetName, const QString &caption, RecordKind kind)
+void MoneyRecordsPage::addListPage(const char *sheetName, const QString &caption, RecordKind kind)
 {
     auto *sheet = new QWidget;
     sheet->setObjectName(QLatin1String(sheetName));
     auto *l = new QVBoxLayout(sheet);
     l->setContentsMargins(0, 0, 0, 0);
-    auto *recordList = new TFmList(kind);
+    auto *recordList = new RecordList(kind);
     recordList->hideFilterRow();
     l->addWidget(recordList);
-    lists.append(recordList);
-    tabs->addTab(sheet, caption);
+    m_lists.append(recordList);
+    m_tabs->addTab(sheet, caption);
 }
 
-void TfmMoneRecord::firstLoad()
+void MoneyRecordsPage::firstLoad()
 {
-    if (tabs->currentIndex() != 0)
-        tabs->setCurrentIndex(0); // shows and queries it
+    if (m_tabs->currentIndex() != 0)
+        m_tabs->setCurrentIndex(0); // shows and queries it
     else
         showTab(0);
 }
 
-void TfmMoneRecord::showTab(int index)
+void MoneyRecordsPage::showTab(int index)
 {
-    if (index >= 0 && index < lists.size())
-        lists.at(index)->GetRecord(1);
+    if (index >= 0 && index < m_lists.size())
+        m_lists.at(index)->loadPage(1);
 }
 
-void TfmMoneRecord::showEvent(QShowEvent *e)
+void MoneyRecordsPage::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     if (e->spontaneous())
@@ -225,13 +227,13 @@ void TfmMoneRecord::showEvent(QShowEvent *e)
     if (std::exchange(m_shownBefore, true))
         whenChannelIdle(this, [this] {
             if (isVisible())
-                showTab(tabs->currentIndex());
+                showTab(m_tabs->currentIndex());
         });
 }
 
-TFmList *TfmMoneRecord::listOf(RecordKind kind) const
+RecordList *MoneyRecordsPage::listOf(RecordKind kind) const
 {
-    for (TFmList *l : lists)
+    for (RecordList *l : m_lists)
         if (l->kind() == kind)
             return l;
     return nullptr;

@@ -1,7 +1,7 @@
 #include "CodeAlert.h"
 
+#include "core/settings/ClientSettings.h"
 #include "gui/common/OwnClipboard.h"
-#include "core/tasks/CodeRules.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -55,20 +55,20 @@ QString CodeAlert::message(const QString &project, const QString &number, const 
 
 void CodeAlert::announce(const QString &project, const QString &number, const QString &code)
 {
-    if (!SysInfo)
+    if (!clientSettings)
         return;
-    if (SysInfo->AutoCopyCode)
+    if (clientSettings->autoCopyCode)
         OwnClipboard::put(code);
     if (m_window && !m_window->isActiveWindow())
         QApplication::alert(m_window);
-    if (SysInfo->NotifySound)
+    if (clientSettings->notificationSound)
         QApplication::beep();
-    if (!SysInfo->NotifyCode)
+    if (!clientSettings->desktopNotification)
         return;
 
     const QString head = title();
     QString text = message(project, number, code);
-    if (SysInfo->AutoCopyCode)
+    if (clientSettings->autoCopyCode)
         text += QStringLiteral("\n（已复制到剪贴板）");
     if (notifyFreedesktop(head, text)) {
         emit notified(Channel::Freedesktop, head, text);

@@ -15,7 +15,7 @@ class QWidget;
 // the background: a desktop notification naming project, number and code,
 // optionally a short sound and the code on the clipboard at once, and the
 // taskbar entry asking for attention when the window is not active. What it
-// does is read from SysInfo at each code, so saved settings apply at once.
+// does is read from clientSettings at each code, so saved settings apply at once.
 //
 // The notification goes to the freedesktop notification service when the
 // session bus has one, else to the tray icon's message, else (no daemon, no

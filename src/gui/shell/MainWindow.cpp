@@ -1,25 +1,30 @@
 #include "MainWindow.h"
 
-#include "gui/account/RecoverPasswordDialog.h"
-#include "gui/account/LoginWindow.h"
-#include "gui/update/UpdateFlow.h"
 #include "CodeAlert.h"
+#include "core/funds/AccountRefresh.h"
+#include "core/funds/FundsRules.h"
+#include "core/hosts/HostCheck.h"
+#include "core/hosts/HostFailover.h"
+#include "core/service/BackgroundRequest.h"
+#include "core/service/HttpTransport.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/SessionKeeper.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/ClientSettings.h"
+#include "core/settings/ClientVersion.h"
+#include "core/tasks/CodeRules.h"
+#include "gui/account/LoginWindow.h"
+#include "gui/account/RecoverPasswordDialog.h"
 #include "gui/common/FieldLabels.h"
 #include "gui/common/FieldMark.h"
 #include "gui/common/FirstPaint.h"
 #include "gui/common/FocusOutMute.h"
 #include "gui/common/MessageBox.h"
-#include "gui/common/OwnClipboard.h"
 #include "gui/common/MessagePlugin.h"
+#include "gui/common/OwnClipboard.h"
 #include "gui/common/ReturnKeyClicks.h"
 #include "gui/common/UiColours.h"
 #include "gui/common/WaitDialog.h"
-#include "gui/update/NoticePopup.h"
-#include "core/settings/ClientSettings.h"
-#include "core/settings/ClientVersion.h"
-#include "core/settings/AppPaths.h"
-#include "core/funds/AccountRefresh.h"
-#include "core/funds/FundsRules.h"
 #include "gui/funds/AccountPage.h"
 #include "gui/funds/RechargePage.h"
 #include "gui/funds/TransferDialogs.h"
@@ -27,15 +32,10 @@
 #include "gui/projects/IntegrationsPage.h"
 #include "gui/projects/ProjectListPage.h"
 #include "gui/records/RecordsPages.h"
-#include "core/service/ServiceClient.h"
-#include "core/service/BackgroundRequest.h"
-#include "core/service/HttpTransport.h"
-#include "core/service/SessionKeeper.h"
 #include "gui/tasks/GetCodePage.h"
 #include "gui/tasks/SettingsPage.h"
-#include "core/tasks/CodeRules.h"
-#include "core/hosts/HostCheck.h"
-#include "core/hosts/HostFailover.h"
+#include "gui/update/NoticePopup.h"
+#include "gui/update/UpdateFlow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,7 +58,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfmMain *fmMain = nullptr;
+MainWindow *theMainWindow = nullptr;
 
 namespace {
 
@@ -122,128 +122,132 @@ void focusFirstControl(QWidget *page)
 
 } // namespace
 
-TfmMain::TfmMain(const QString &hosts, QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(const QString &hosts, QWidget *parent) : QMainWindow(parent)
 {
-    fmMain = this;
-    setObjectName(QStringLiteral("fmMain"));
+    theMainWindow = this;
+    setObjectName(QStringLiteral("mainWindow"));
     qApp->installEventFilter(new ReturnKeyClicks(this));
     buildUi();
     registerBuiltInPages();
     startUp(hosts);
 }
 
-void TfmMain::registerBuiltInPages()
+void MainWindow::registerBuiltInPages()
 {
     // Each page reports what the shell must do; the connections are made here,
     // where the page is made.
-    codeAlert = new CodeAlert(trayIcon, this, &TfmMain::trayAvailable, this);
+    m_codeAlert = new CodeAlert(m_trayIcon, this, &MainWindow::trayAvailable, this);
     // The user panel follows every change of money in the background.
-    accountRefresh = new AccountRefresh(
+    m_accountRefresh = new AccountRefresh(
         [] {
-            return TPostInfo{HostUrl, {}, {}, SessionCookie};
+            return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie};
         },
         this);
-    connect(accountRefresh, &AccountRefresh::refreshed, this, &TfmMain::FreshUser);
-    registerPage(
-        PageKind::GetCode,
-        {[this] {
-             auto *page = new tfrmcode;
-             connect(page, &tfrmcode::accountFiguresChanged, this, &TfmMain::FreshUser);
-             connect(page, &tfrmcode::accountFiguresStale, accountRefresh,
-                     &AccountRefresh::request);
-             connect(page, &tfrmcode::pageRequested, this, &TfmMain::OpenPage);
-             connect(page, &tfrmcode::codeArrived, codeAlert, &CodeAlert::announce);
-             return page;
-         },
-         [](QWidget *page) { static_cast<tfrmcode *>(page)->firstLoad(UserInfo.MaxMobNum); }});
-    registerPage(PageKind::Settings, {[] { return new Tfmpara; }, {}});
-    registerPage(PageKind::UserManagement,
+    connect(m_accountRefresh, &AccountRefresh::refreshed, this, &MainWindow::refreshUserPanel);
+    registerPage(PageKind::GetCode,
                  {[this] {
-                      auto *page = new TFmChangePwd;
-                      connect(page, &TFmChangePwd::accountFiguresChanged, this,
-                              &TfmMain::FreshUser);
-                      connect(page, &TFmChangePwd::pageRequested, this, &TfmMain::OpenPage);
-                      connect(page, &TFmChangePwd::logoutRequested, this, &TfmMain::logOut);
+                      auto *page = new GetCodePage;
+                      connect(page, &GetCodePage::accountFiguresChanged, this,
+                              &MainWindow::refreshUserPanel);
+                      connect(page, &GetCodePage::accountFiguresStale, m_accountRefresh,
+                              &AccountRefresh::request);
+                      connect(page, &GetCodePage::pageRequested, this, &MainWindow::openPage);
+                      connect(page, &GetCodePage::codeArrived, m_codeAlert, &CodeAlert::announce);
                       return page;
                   },
-                  [](QWidget *page) { static_cast<TFmChangePwd *>(page)->ShowUserInfo(); }});
+                  [](QWidget *page) {
+                      static_cast<GetCodePage *>(page)->firstLoad(currentUser.maxNumbers);
+                  }});
+    registerPage(PageKind::Settings, {[] { return new SettingsPage; }, {}});
+    registerPage(PageKind::UserManagement,
+                 {[this] {
+                      auto *page = new AccountPage;
+                      connect(page, &AccountPage::accountFiguresChanged, this,
+                              &MainWindow::refreshUserPanel);
+                      connect(page, &AccountPage::pageRequested, this, &MainWindow::openPage);
+                      connect(page, &AccountPage::logoutRequested, this, &MainWindow::logOut);
+                      return page;
+                  },
+                  [](QWidget *page) { static_cast<AccountPage *>(page)->showUserInfo(); }});
     registerPage(PageKind::Recharge,
                  {[this] {
-                      auto *page = new TFmPay;
-                      connect(page, &TFmPay::accountFiguresChanged, this, &TfmMain::FreshUser);
-                      connect(page, &TFmPay::accountFiguresStale, accountRefresh,
+                      auto *page = new RechargePage;
+                      connect(page, &RechargePage::accountFiguresChanged, this,
+                              &MainWindow::refreshUserPanel);
+                      connect(page, &RechargePage::accountFiguresStale, m_accountRefresh,
                               &AccountRefresh::request);
                       return page;
                   },
-                  [](QWidget *page) { static_cast<TFmPay *>(page)->GetPayInfos(); }});
+                  [](QWidget *page) { static_cast<RechargePage *>(page)->fetchPayAccounts(); }});
     registerPage(PageKind::SmsRecords,
-                 {[] { return new TFmList(records::RecordKind::Sms); },
-                  [](QWidget *page) { static_cast<TFmList *>(page)->GetRecord(1); }});
+                 {[] { return new RecordList(records::RecordKind::Sms); },
+                  [](QWidget *page) { static_cast<RecordList *>(page)->loadPage(1); }});
     registerPage(PageKind::MoneyRecords,
-                 {[] { return new TfmMoneRecord; },
-                  [](QWidget *page) { static_cast<TfmMoneRecord *>(page)->firstLoad(); }});
+                 {[] { return new MoneyRecordsPage; },
+                  [](QWidget *page) { static_cast<MoneyRecordsPage *>(page)->firstLoad(); }});
     // Projects and dedicated integrations.
     registerPage(PageKind::ProjectList,
                  {[this] {
-                      auto *page = new Tframepro;
-                      connect(page, &Tframepro::pageRequested, this, &TfmMain::OpenPage);
+                      auto *page = new ProjectListPage;
+                      connect(page, &ProjectListPage::pageRequested, this, &MainWindow::openPage);
                       // The get-code page offers the collected projects.
-                      connect(page, &Tframepro::collectionChanged, this, [this] {
-                          if (auto *code = qobject_cast<tfrmcode *>(pageOf(PageKind::GetCode)))
+                      connect(page, &ProjectListPage::collectionChanged, this, [this] {
+                          if (auto *code = qobject_cast<GetCodePage *>(pageOf(PageKind::GetCode)))
                               code->projectsChanged();
                       });
                       return page;
                   },
-                  [](QWidget *page) { static_cast<Tframepro *>(page)->showlist(); }});
-    registerPage(PageKind::AddProject,
-                 {[this] {
-                      auto *page = new TFmAddPro;
-                      // The project list shows the new one.
-                      connect(page, &TFmAddPro::projectAdded, this, [this](const QString &name) {
-                          if (auto *list = qobject_cast<Tframepro *>(pageOf(PageKind::ProjectList)))
-                              list->showProject(name);
-                      });
-                      connect(page, &TFmAddPro::closed, this,
-                              [this, page] { closePageTab(pageTabs->indexOf(page)); });
-                      return page;
-                  },
-                  {}});
+                  [](QWidget *page) { static_cast<ProjectListPage *>(page)->showList(); }});
+    registerPage(
+        PageKind::AddProject,
+        {[this] {
+             auto *page = new AddProjectPage;
+             // The project list shows the new one.
+             connect(page, &AddProjectPage::projectAdded, this, [this](const QString &name) {
+                 if (auto *list = qobject_cast<ProjectListPage *>(pageOf(PageKind::ProjectList)))
+                     list->showProject(name);
+             });
+             connect(page, &AddProjectPage::closed, this,
+                     [this, page] { closePageTab(m_pageTabs->indexOf(page)); });
+             return page;
+         },
+         {}});
     registerPage(PageKind::Integrations,
-                 {[] { return new TfmAdj; },
-                  [](QWidget *page) { static_cast<TfmAdj *>(page)->firstLoad(); }});
+                 {[] { return new IntegrationsPage; },
+                  [](QWidget *page) { static_cast<IntegrationsPage *>(page)->firstLoad(); }});
 }
 
-TfmMain::~TfmMain()
+MainWindow::~MainWindow()
 {
-    delete fmlogin;
+    delete loginWindow;
     // The plug-in's web page (the get-code page's notice) goes before the
     // web engine's profile, which the application object ends.
-    if (Plugin)
-        Plugin->FDelWebUrl();
-    delete Plugin;
-    Plugin = nullptr;
-    delete SysInfo;
-    SysInfo = nullptr;
-    if (fmMain == this)
-        fmMain = nullptr;
+    if (messagePlugin)
+        messagePlugin->deleteWebPage();
+    delete messagePlugin;
+    messagePlugin = nullptr;
+    delete clientSettings;
+    clientSettings = nullptr;
+    if (theMainWindow == this)
+        theMainWindow = nullptr;
 }
 
 namespace {
 std::optional<bool> forcedTray;
 }
 
-bool TfmMain::trayAvailable()
+bool MainWindow::trayAvailable()
 {
     return forcedTray ? *forcedTray : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TfmMain::forceTrayAvailable(std::optional<bool> available)
+void MainWindow::forceTrayAvailable(std::optional<bool> available)
 {
     forcedTray = available;
 }
 
-QToolButton *TfmMain::addNavItem(QVBoxLayout *group, const char *name, const QString &caption,
-                                 PageKind kind)
+QToolButton *MainWindow::addNavItem(QVBoxLayout *group, const char *name, const QString &caption,
+                                    PageKind kind)
 {
     auto *item = new QToolButton;
     item->setObjectName(QLatin1String(name));
@@ -254,13 +258,13 @@ QToolButton *TfmMain::addNavItem(QVBoxLayout *group, const char *name, const QSt
                                        "QToolButton:disabled { color: #a0a0a0; }"));
     // Usable once its page is built into the program.
     item->setEnabled(false);
-    connect(item, &QToolButton::clicked, this, [this, kind] { OpenPage(kind); });
+    connect(item, &QToolButton::clicked, this, [this, kind] { openPage(kind); });
     group->addWidget(item);
     m_navItems[kind] = item;
     return item;
 }
 
-void TfmMain::buildUi()
+void MainWindow::buildUi()
 {
     resize(1045, 652);
     auto *central = new QWidget(this);
@@ -268,62 +272,68 @@ void TfmMain::buildUi()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    navBar = new QWidget;
-    navBar->setObjectName(QStringLiteral("RzGroupBar1"));
+    m_navBar = new QWidget;
+    m_navBar->setObjectName(QStringLiteral("navBar"));
     // At least its usual width, wider when the account's name needs it.
-    navBar->setMinimumWidth(185);
-    navBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    navBar->setStyleSheet(
-        QStringLiteral("#RzGroupBar1 { background: %1; }").arg(UiColours::navBar().name()));
-    auto *bar = new QVBoxLayout(navBar);
+    m_navBar->setMinimumWidth(185);
+    m_navBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_navBar->setStyleSheet(
+        QStringLiteral("#navBar { background: %1; }").arg(UiColours::navBar().name()));
+    auto *bar = new QVBoxLayout(m_navBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(0);
 
     // "用户信息": the user panel; this group cannot be closed.
     QVBoxLayout *userGroup = addNavGroup(bar, QStringLiteral("用户信息"), false);
-    userPanel = new QWidget;
-    userPanel->setObjectName(QStringLiteral("panJf"));
-    auto *pl = new QVBoxLayout(userPanel);
-    pl->setContentsMargins(0, 0, 0, 0);
+    m_userPanel = new QWidget;
+    m_userPanel->setObjectName(QStringLiteral("userPanel"));
+    auto *panelLayout = new QVBoxLayout(m_userPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
     auto *userRow = new QHBoxLayout;
-    lbUser = panelLabel(userPanel, "lbUser", QStringLiteral("用户名:"));
-    btnLogout = new QPushButton(QStringLiteral("注销"), userPanel);
-    btnLogout->setObjectName(QStringLiteral("btnLogout"));
-    btnLogout->setFixedWidth(44);
-    btnLogout->hide();
-    connect(btnLogout, &QPushButton::clicked, this, &TfmMain::logOut);
-    userRow->addWidget(lbUser);
-    userRow->addWidget(btnLogout);
+    m_userLabel = panelLabel(m_userPanel, "userLabel", QStringLiteral("用户名:"));
+    m_logoutButton = new QPushButton(QStringLiteral("注销"), m_userPanel);
+    m_logoutButton->setObjectName(QStringLiteral("logoutButton"));
+    m_logoutButton->setFixedWidth(44);
+    m_logoutButton->hide();
+    connect(m_logoutButton, &QPushButton::clicked, this, &MainWindow::logOut);
+    userRow->addWidget(m_userLabel);
+    userRow->addWidget(m_logoutButton);
     userRow->addStretch();
-    pl->addLayout(userRow);
-    lbVip = panelLabel(userPanel, "lbVip", QStringLiteral("会员等级:"));
-    lbJf = panelLabel(userPanel, "lbJf", QStringLiteral("积        分:"));
-    lbMoney = panelLabel(userPanel, "lbMoney", QStringLiteral("帐户余额："));
-    lblockmoney = panelLabel(userPanel, "lblockmoney", QStringLiteral("冻结金额："));
-    lbNum = panelLabel(userPanel, "lbNum", QStringLiteral("号码可用数:"));
-    for (QLabel *l : {lbVip, lbJf, lbMoney, lblockmoney, lbNum})
-        pl->addWidget(l);
-    userGroup->addWidget(userPanel);
+    panelLayout->addLayout(userRow);
+    m_vipLevelLabel = panelLabel(m_userPanel, "vipLevelLabel", QStringLiteral("会员等级:"));
+    m_pointsLabel = panelLabel(m_userPanel, "pointsLabel", QStringLiteral("积        分:"));
+    m_balanceLabel = panelLabel(m_userPanel, "balanceLabel", QStringLiteral("帐户余额："));
+    m_lockedMoneyLabel = panelLabel(m_userPanel, "lockedMoneyLabel", QStringLiteral("冻结金额："));
+    m_maxNumbersLabel = panelLabel(m_userPanel, "maxNumbersLabel", QStringLiteral("号码可用数:"));
+    for (QLabel *l :
+         {m_vipLevelLabel, m_pointsLabel, m_balanceLabel, m_lockedMoneyLabel, m_maxNumbersLabel})
+        panelLayout->addWidget(l);
+    userGroup->addWidget(m_userPanel);
 
-    QVBoxLayout *g2 = addNavGroup(bar, QStringLiteral("功能列表"), true);
-    addNavItem(g2, "RzGroup2Items0", QStringLiteral("获取验证码"), PageKind::GetCode);
-    addNavItem(g2, "RzGroup2Items1", QStringLiteral("项目管理"), PageKind::ProjectList);
-    addNavItem(g2, "RzGroup2Items2", QStringLiteral("添加项目"), PageKind::AddProject);
-    addNavItem(g2, "RzGroup2Items3", QStringLiteral("专属对接"), PageKind::Integrations);
-    QVBoxLayout *g4 = addNavGroup(bar, QStringLiteral("记录查询"), true);
-    addNavItem(g4, "RzGroup4Items0", QStringLiteral("资金记录"), PageKind::MoneyRecords);
-    addNavItem(g4, "RzGroup4Items2", QStringLiteral("短信记录"), PageKind::SmsRecords);
-    QVBoxLayout *g3 = addNavGroup(bar, QStringLiteral("系统设置"), true);
-    addNavItem(g3, "RzGroup3Items0", QStringLiteral("参数设置"), PageKind::Settings);
-    addNavItem(g3, "RzGroup3Items1", QStringLiteral("在线充值"), PageKind::Recharge);
-    addNavItem(g3, "RzGroup3Items4", QStringLiteral("用户管理"), PageKind::UserManagement);
+    QVBoxLayout *functionsGroup = addNavGroup(bar, QStringLiteral("功能列表"), true);
+    addNavItem(functionsGroup, "getCodeNavItem", QStringLiteral("获取验证码"), PageKind::GetCode);
+    addNavItem(functionsGroup, "projectListNavItem", QStringLiteral("项目管理"),
+               PageKind::ProjectList);
+    addNavItem(functionsGroup, "addProjectNavItem", QStringLiteral("添加项目"),
+               PageKind::AddProject);
+    addNavItem(functionsGroup, "integrationsNavItem", QStringLiteral("专属对接"),
+               PageKind::Integrations);
+    QVBoxLayout *recordsGroup = addNavGroup(bar, QStringLiteral("记录查询"), true);
+    addNavItem(recordsGroup, "moneyRecordsNavItem", QStringLiteral("资金记录"),
+               PageKind::MoneyRecords);
+    addNavItem(recordsGroup, "smsRecordsNavItem", QStringLiteral("短信记录"), PageKind::SmsRecords);
+    QVBoxLayout *settingsGroup = addNavGroup(bar, QStringLiteral("系统设置"), true);
+    addNavItem(settingsGroup, "settingsNavItem", QStringLiteral("参数设置"), PageKind::Settings);
+    addNavItem(settingsGroup, "rechargeNavItem", QStringLiteral("在线充值"), PageKind::Recharge);
+    addNavItem(settingsGroup, "userManagementNavItem", QStringLiteral("用户管理"),
+               PageKind::UserManagement);
     bar->addStretch();
 
-    pageTabs = new QTabWidget;
-    pageTabs->setObjectName(QStringLiteral("RzPageControl1"));
-    pageTabs->setMinimumWidth(836);
-    pageTabs->setTabsClosable(true);
-    pageTabs->setDocumentMode(true);
+    m_pageTabs = new QTabWidget;
+    m_pageTabs->setObjectName(QStringLiteral("pageTabs"));
+    m_pageTabs->setMinimumWidth(836);
+    m_pageTabs->setTabsClosable(true);
+    m_pageTabs->setDocumentMode(true);
     // The tab menu button: every open page, to jump to.
     auto *tabMenuButton = new QToolButton;
     tabMenuButton->setObjectName(QStringLiteral("tabMenuButton"));
@@ -336,90 +346,93 @@ void TfmMain::buildUi()
     tabMenuButton->setMenu(tabMenu);
     connect(tabMenu, &QMenu::aboutToShow, this, [this, tabMenu] {
         tabMenu->clear();
-        for (int i = 0; i < pageTabs->count(); ++i)
-            tabMenu->addAction(pageTabs->tabText(i), this,
-                               [this, i] { pageTabs->setCurrentIndex(i); });
+        for (int i = 0; i < m_pageTabs->count(); ++i)
+            tabMenu->addAction(m_pageTabs->tabText(i), this,
+                               [this, i] { m_pageTabs->setCurrentIndex(i); });
     });
-    pageTabs->setCornerWidget(tabMenuButton, Qt::TopRightCorner);
-    connect(pageTabs, &QTabWidget::tabCloseRequested, this, &TfmMain::closePageTab);
+    m_pageTabs->setCornerWidget(tabMenuButton, Qt::TopRightCorner);
+    connect(m_pageTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closePageTab);
 
-    row->addWidget(navBar);
-    row->addWidget(pageTabs, 1);
+    row->addWidget(m_navBar);
+    row->addWidget(m_pageTabs, 1);
     setCentralWidget(central);
 
-    trayIcon = new QSystemTrayIcon(this);
-    trayIcon->setObjectName(QStringLiteral("TrayIcon1"));
-    trayIcon->setIcon(QApplication::windowIcon().isNull() ? QIcon(markPixmap(true))
-                                                          : QApplication::windowIcon());
-    trayMenu = new QMenu(this);
-    trayMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    showAction = trayMenu->addAction(QStringLiteral("显示主界面"), this, &TfmMain::ShowMainWin);
-    showAction->setObjectName(QStringLiteral("N8"));
-    trayMenu->addSeparator();
-    exitAction = trayMenu->addAction(QStringLiteral("退出"), this, &TfmMain::onExitClicked);
-    exitAction->setObjectName(QStringLiteral("N10"));
-    trayIcon->setContextMenu(trayMenu);
-    connect(trayIcon, &QSystemTrayIcon::activated, this,
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setObjectName(QStringLiteral("trayIcon"));
+    m_trayIcon->setIcon(QApplication::windowIcon().isNull() ? QIcon(markPixmap(true))
+                                                            : QApplication::windowIcon());
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    m_showAction =
+        m_trayMenu->addAction(QStringLiteral("显示主界面"), this, &MainWindow::showMainWindow);
+    m_showAction->setObjectName(QStringLiteral("showAction"));
+    m_trayMenu->addSeparator();
+    m_exitAction = m_trayMenu->addAction(QStringLiteral("退出"), this, &MainWindow::onExitClicked);
+    m_exitAction->setObjectName(QStringLiteral("exitAction"));
+    m_trayIcon->setContextMenu(m_trayMenu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason r) {
                 if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
-                    ShowMainWin();
+                    showMainWindow();
             });
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
-        bclose = true;
+        closeEndsProgram = true;
         close();
     });
 }
 
-void TfmMain::startUp(const QString &hosts)
+void MainWindow::startUp(const QString &hosts)
 {
-    HostUrl.clear();
+    serviceBaseUrl.clear();
     m_hosts = hosts;
-    if (!CodeClient)
-        CodeClient = new TCode();
-    connect(SessionKeeper::instance(), &SessionKeeper::sessionLost, this, &TfmMain::onSessionLost,
-            Qt::QueuedConnection);
+    if (!serviceClient)
+        serviceClient = new ServiceClient();
+    connect(SessionKeeper::instance(), &SessionKeeper::sessionLost, this,
+            &MainWindow::onSessionLost, Qt::QueuedConnection);
     // The check (and the network library it opens) starts once the login
     // window is on screen, so that window comes up as fast as a bare one.
-    objCheckHost = new TCheckHost(hosts, this, TCheckHost::Start::Later);
-    connect(objCheckHost, &TCheckHost::finished, this, &TfmMain::onHostCheckFinished);
-    bclose = true;
+    hostCheck = new HostCheck(hosts, this, HostCheck::Start::Later);
+    connect(hostCheck, &HostCheck::finished, this, &MainWindow::onHostCheckFinished);
+    closeEndsProgram = true;
     // The plug-in is installed beside the executable; an application directory
     // of its own (--appdir) may carry another one.
-    const QString pluginDir = QFile::exists(GetAppPath() + QStringLiteral("libMsgDlg.so"))
-                                  ? GetAppPath()
-                                  : AddSlash(QCoreApplication::applicationDirPath());
-    Plugin = new TPlugin(winId(), pluginDir);
-    MyExeAppName = LeftOfLast(GetExeFileName(), QLatin1Char('.'));
-    if (MyExeAppName.isEmpty())
-        MyExeAppName = QStringLiteral("Corvena");
+    const QString pluginDir = QFile::exists(appDirectory() + QStringLiteral("libMsgDlg.so"))
+                                  ? appDirectory()
+                                  : withTrailingSlash(QCoreApplication::applicationDirPath());
+    messagePlugin = new MessagePlugin(winId(), pluginDir);
+    programName = textBeforeLast(executableFileName(), QLatin1Char('.'));
+    if (programName.isEmpty())
+        programName = QStringLiteral("Corvena");
     const QString caption =
-        MyExeAppName + QStringLiteral(" V") + QString::fromLatin1(ClientVersion());
+        programName + QStringLiteral(" V") + QString::fromLatin1(clientVersion());
     // Only this window's title: an application display name would be
     // appended by the platform to every window's title, boxes included.
     setWindowTitle(caption);
-    trayIcon->setToolTip(caption);
-    SysInfo = new TSysInfo();
-    const QString appName = MyExeAppName;
-    const LoadResult loaded = LoadPara(ClientCfgPath(), UserInfo, *SysInfo, [appName] {
-        if (CreateDesktopLink(appName) == DesktopLink::Failed)
-            qWarning("Corvena: the desktop entry for %s could not be written", qPrintable(appName));
-    });
+    m_trayIcon->setToolTip(caption);
+    clientSettings = new ClientSettings();
+    const QString appName = programName;
+    const LoadResult loaded =
+        loadSettings(clientCfgPath(), currentUser, *clientSettings, [appName] {
+            if (createDesktopShortcut(appName) == DesktopLink::Failed)
+                qWarning("Corvena: the desktop entry for %s could not be written",
+                         qPrintable(appName));
+        });
     reportLoadProblems(loaded);
-    const NetSettings net = LoadNetSettings(ClientCfgPath());
+    const NetSettings net = loadNetSettings(clientCfgPath());
     HttpTransport::instance()->setMaxPerHost(net.hostConnections);
     HttpTransport::instance()->setTransferTimeoutMs(net.requestTimeoutSec * 1000);
-    applyWinTop();
+    applyStayOnTop();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    ShowLogin();
+    showLoginWindow();
 }
 
-void TfmMain::reportLoadProblems(const LoadResult &r)
+void MainWindow::reportLoadProblems(const LoadResult &r)
 {
     // Neither stops the start: the login window comes up all the same. The
     // stored value itself is never written out.
-    const QString file = QDir::toNativeSeparators(ClientCfgPath());
+    const QString file = QDir::toNativeSeparators(clientCfgPath());
     if (r.pwdDecodeFailed)
         qWarning("Corvena: the remembered password in %s could not be read back; the password "
                  "box starts empty",
@@ -430,68 +443,68 @@ void TfmMain::reportLoadProblems(const LoadResult &r)
                  qPrintable(file));
 }
 
-void TfmMain::applyWinTop()
+void MainWindow::applyStayOnTop()
 {
-    setWindowFlag(Qt::WindowStaysOnTopHint, SysInfo && SysInfo->WinTop);
+    setWindowFlag(Qt::WindowStaysOnTopHint, clientSettings && clientSettings->stayOnTop);
 }
 
-void TfmMain::ShowLogin()
+void MainWindow::showLoginWindow()
 {
-    if (!fmlogin) {
-        fmlogin = new Tfmlogin(this);
-        connect(fmlogin, &Tfmlogin::loggedIn, this, &TfmMain::onLoggedIn);
+    if (!loginWindow) {
+        loginWindow = new LoginWindow(this);
+        connect(loginWindow, &LoginWindow::loggedIn, this, &MainWindow::onLoggedIn);
         // Closing the login window while this one is hidden ends the program.
-        connect(fmlogin, &Tfmlogin::closed, this,
+        connect(loginWindow, &LoginWindow::closed, this,
                 [this] { QTimer::singleShot(0, this, [this] { close(); }); });
     }
-    fmlogin->setWindowTitle(MyExeAppName + QStringLiteral(" 用户登录"));
-    fmlogin->setHostKnown(!objCheckHost);
-    fmlogin->fillFrom(UserInfo);
-    fmlogin->show();
-    fmlogin->ShowMe();
-    if (TCheckHost *check = objCheckHost) {
-        afterFirstPaint(fmlogin, check, [check] { check->start(); });
+    loginWindow->setWindowTitle(programName + QStringLiteral(" 用户登录"));
+    loginWindow->setHostKnown(!hostCheck);
+    loginWindow->fillFrom(currentUser);
+    loginWindow->show();
+    loginWindow->bringToFront();
+    if (HostCheck *check = hostCheck) {
+        afterFirstPaint(loginWindow, check, [check] { check->start(); });
         // A platform that never exposes the window must not hold the check up.
-        QTimer::singleShot(500, check, &TCheckHost::start);
+        QTimer::singleShot(500, check, &HostCheck::start);
     }
-    LockWin(false);
-    if (!objCheckHost) {
-        LockWin(true);
-        if (UserInfo.autoLogin)
-            fmlogin->logIn();
+    setInteractive(false);
+    if (!hostCheck) {
+        setInteractive(true);
+        if (currentUser.autoLogin)
+            loginWindow->logIn();
     }
 }
 
-void TfmMain::onLoggedIn()
+void MainWindow::onLoggedIn()
 {
-    // A file that cannot be written does not undo the login; SavePara logs it.
-    SavePara();
+    // A file that cannot be written does not undo the login; saveSettings logs it.
+    saveSettings();
     if (trayAvailable())
-        trayIcon->show();
-    bclose = false;
+        m_trayIcon->show();
+    closeEndsProgram = false;
     show();
 }
 
-void TfmMain::whenChannelIdle(std::function<void()> fn)
+void MainWindow::whenChannelIdle(std::function<void()> fn)
 {
-    if (CodeClient && CodeClient->isWaiting()) {
+    if (serviceClient && serviceClient->isWaiting()) {
         QTimer::singleShot(50, this, [this, fn] { whenChannelIdle(fn); });
         return;
     }
     fn();
 }
 
-void TfmMain::startHostFailover(const QString &host)
+void MainWindow::startHostFailover(const QString &host)
 {
     delete m_hostFailover;
     m_hostFailover = new HostFailover(m_hosts, host, this);
     HostFailover::setActive(m_hostFailover);
-    if (!hostLabel) {
-        hostLabel = new QLabel;
-        hostLabel->setObjectName(QStringLiteral("lblhost"));
-        statusBar()->addPermanentWidget(hostLabel);
+    if (!m_hostLabel) {
+        m_hostLabel = new QLabel;
+        m_hostLabel->setObjectName(QStringLiteral("hostLabel"));
+        statusBar()->addPermanentWidget(m_hostLabel);
     }
-    hostLabel->setText(QStringLiteral("服务器：%1").arg(host));
+    m_hostLabel->setText(QStringLiteral("服务器：%1").arg(host));
     connect(m_hostFailover, &HostFailover::checkStarted, this, [this] {
         statusBar()->showMessage(QStringLiteral("服务器无响应，正在检测其他服务器..."));
     });
@@ -504,68 +517,68 @@ void TfmMain::startHostFailover(const QString &host)
             &QStatusBar::clearMessage);
     connect(m_hostFailover, &HostFailover::hostChanged, this,
             [this](const QString &from, const QString &to) {
-                // Tasks read HostUrl at each request and follow at once; a
+                // Tasks read serviceBaseUrl at each request and follow at once; a
                 // blocking request that failed is not sent again.
-                HostUrl = QStringLiteral("http://") + to + QStringLiteral("/");
-                if (CodeClient)
-                    CodeClient->setMHost(HostUrl);
-                if (m_appUpdate)
-                    m_appUpdate->setHostUrl(HostUrl);
-                hostLabel->setText(QStringLiteral("服务器：%1").arg(to));
+                serviceBaseUrl = QStringLiteral("http://") + to + QStringLiteral("/");
+                if (serviceClient)
+                    serviceClient->setHost(serviceBaseUrl);
+                if (m_updateFlow)
+                    m_updateFlow->setHostUrl(serviceBaseUrl);
+                m_hostLabel->setText(QStringLiteral("服务器：%1").arg(to));
                 statusBar()->showMessage(
                     QStringLiteral("服务器 %1 无响应，已切换到 %2").arg(from, to), 30000);
             });
 }
 
-void TfmMain::onHostCheckFinished()
+void MainWindow::onHostCheckFinished()
 {
-    const QString host = objCheckHost ? objCheckHost->UseHost : QString();
-    if (objCheckHost)
-        objCheckHost->deleteLater();
-    objCheckHost = nullptr;
-    HostUrl = QStringLiteral("http://") + host + QStringLiteral("/");
-    CodeClient->setMHost(HostUrl);
+    const QString host = hostCheck ? hostCheck->host : QString();
+    if (hostCheck)
+        hostCheck->deleteLater();
+    hostCheck = nullptr;
+    serviceBaseUrl = QStringLiteral("http://") + host + QStringLiteral("/");
+    serviceClient->setHost(serviceBaseUrl);
     // Without a working network library every request would fail as if the
     // service were busy: the user is told the real reason, once.
     if (const QString why = HttpTransport::unavailableReason(); !why.isEmpty())
-        QTimer::singleShot(0, this,
-                           [why] { ShowMsg(why, QStringLiteral("提示"), MsgKind::Error); });
+        QTimer::singleShot(
+            0, this, [why] { showMessageBox(why, QStringLiteral("提示"), MessageKind::Error); });
     startHostFailover(host);
     startUpdateChecks();
-    if (fmlogin) {
-        LockWin(true);
-        fmlogin->setHostKnown(true);
-        const bool waited = fmlogin->takeWaitingLogin();
+    if (loginWindow) {
+        setInteractive(true);
+        loginWindow->setHostKnown(true);
+        const bool waited = loginWindow->takeWaitingLogin();
         // A blocking request may be waiting (the registration's name check):
         // the login starts only after it.
-        if (UserInfo.autoLogin || waited)
+        if (currentUser.autoLogin || waited)
             whenChannelIdle([this] {
-                if (fmlogin && fmlogin->isVisible())
-                    fmlogin->logIn();
+                if (loginWindow && loginWindow->isVisible())
+                    loginWindow->logIn();
             });
     }
-    if (auto *page = qobject_cast<tfrmcode *>(pageOf(PageKind::GetCode)))
-        page->ShowWeb();
+    if (auto *page = qobject_cast<GetCodePage *>(pageOf(PageKind::GetCode)))
+        page->showInfoWeb();
 }
 
-void TfmMain::startUpdateChecks()
+void MainWindow::startUpdateChecks()
 {
-    if (!m_appUpdate) {
-        m_appUpdate = new TAppUpdate(this, this);
-        connect(m_appUpdate, &TAppUpdate::handingOver, this, [this] {
-            trayIcon->hide();
-            bclose = true;
+    if (!m_updateFlow) {
+        m_updateFlow = new UpdateFlow(this, this);
+        connect(m_updateFlow, &UpdateFlow::handingOver, this, [this] {
+            m_trayIcon->hide();
+            closeEndsProgram = true;
             emit programEnding();
         });
     }
-    m_appUpdate->startChecks(HostUrl, QString::fromLatin1(ClientVersion()),
-                             QStringLiteral("client"));
+    m_updateFlow->startChecks(serviceBaseUrl, QString::fromLatin1(clientVersion()),
+                              QStringLiteral("client"));
 }
 
-void TfmMain::LockWin(bool b)
+void MainWindow::setInteractive(bool interactive)
 {
-    Tfmwait *w = ensureWaitForm();
-    if (b) {
+    WaitDialog *w = ensureWaitDialog();
+    if (interactive) {
         w->hideIndicator();
         return;
     }
@@ -574,25 +587,25 @@ void TfmMain::LockWin(bool b)
     w->showIndicator();
 }
 
-bool TfmMain::SavePara()
+bool MainWindow::saveSettings()
 {
-    if (!SysInfo)
+    if (!clientSettings)
         return false;
-    if (::SavePara(ClientCfgPath(), UserInfo, *SysInfo))
+    if (::saveSettings(clientCfgPath(), currentUser, *clientSettings))
         return true;
     qWarning("Corvena: the settings could not be written to %s",
-             qPrintable(QDir::toNativeSeparators(ClientCfgPath())));
+             qPrintable(QDir::toNativeSeparators(clientCfgPath())));
     return false;
 }
 
-void TfmMain::showEvent(QShowEvent *e)
+void MainWindow::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
     if (e->spontaneous())
         return;
-    bclose = false;
-    SessionCookie = CodeClient->aCookie;
-    ShowWinPop(HostUrl + QStringLiteral("info/client.html"));
+    closeEndsProgram = false;
+    sessionCookie = serviceClient->loginCookie;
+    showNoticePopup(serviceBaseUrl + QStringLiteral("info/client.html"));
     // The account request blocks in its own wait; it runs once the window
     // is on screen rather than inside the show itself, and after a page
     // shown with the window has fetched (a blocking request asked for
@@ -600,64 +613,65 @@ void TfmMain::showEvent(QShowEvent *e)
     QTimer::singleShot(0, this, [this] { whenChannelIdle([this] { fillUserPanel(); }); });
 }
 
-void TfmMain::fillUserPanel()
+void MainWindow::fillUserPanel()
 {
-    funds::copyAccountFigures(CodeClient->GetUserInfos(), UserInfo);
-    FreshUser();
+    funds::copyAccountFigures(serviceClient->fetchUserInfo(), currentUser);
+    refreshUserPanel();
     emit userPanelFilled();
 }
 
-void TfmMain::hideEvent(QHideEvent *e)
+void MainWindow::hideEvent(QHideEvent *e)
 {
     QMainWindow::hideEvent(e);
     if (!e->spontaneous())
-        bclose = true;
+        closeEndsProgram = true;
 }
 
-void TfmMain::FreshUser()
+void MainWindow::refreshUserPanel()
 {
-    lbUser->setStyleSheet(UiColours::textStyle(UiColours::link()));
-    lbUser->setText(QStringLiteral("用   户   名:  ") + UserInfo.UserName);
-    btnLogout->setVisible(true);
+    m_userLabel->setStyleSheet(UiColours::textStyle(UiColours::link()));
+    m_userLabel->setText(QStringLiteral("用   户   名:  ") + currentUser.userName);
+    m_logoutButton->setVisible(true);
     // The service writes amounts with decimals ("100.00"): read them as
     // amounts, so only a balance below 2 yuan (or none) is shown as low.
     bool ok = false;
-    const double money = UserInfo.Money.trimmed().toDouble(&ok);
-    lbMoney->setStyleSheet(
+    const double money = currentUser.money.trimmed().toDouble(&ok);
+    m_balanceLabel->setStyleSheet(
         UiColours::textStyle((ok ? money : 0) < 2 ? UiColours::alert() : UiColours::good()));
-    lbMoney->setText(QStringLiteral("帐户余额:  ") + UserInfo.Money + QStringLiteral(" 元"));
-    lblockmoney->setText(QStringLiteral("锁定金额： ") + UserInfo.LockMoney +
-                         QStringLiteral(" 元"));
-    lbJf->setText(QStringLiteral("积          分:  ") + UserInfo.VipJiFeng);
-    lbNum->setText(QStringLiteral("最大号码数:  ") + UserInfo.MaxMobNum);
-    lbVip->setText(QStringLiteral("会员  等级:  ") + UserInfo.VipLevel);
+    m_balanceLabel->setText(QStringLiteral("帐户余额:  ") + currentUser.money +
+                            QStringLiteral(" 元"));
+    m_lockedMoneyLabel->setText(QStringLiteral("锁定金额： ") + currentUser.lockMoney +
+                                QStringLiteral(" 元"));
+    m_pointsLabel->setText(QStringLiteral("积          分:  ") + currentUser.vipPoints);
+    m_maxNumbersLabel->setText(QStringLiteral("最大号码数:  ") + currentUser.maxNumbers);
+    m_vipLevelLabel->setText(QStringLiteral("会员  等级:  ") + currentUser.vipLevel);
     // A long name or figure widens the navigation bar; the window grows
     // with it rather than cut the text off. The bar knows its new width once
     // the labels' layout requests have been handled.
     QTimer::singleShot(0, this, [this] {
-        const int wanted = navBar->sizeHint().width() - navBar->width();
+        const int wanted = m_navBar->sizeHint().width() - m_navBar->width();
         if (wanted > 0 && !isMaximized() && !isFullScreen())
             resize(width() + wanted, height());
     });
 }
 
-void TfmMain::registerPage(PageKind kind, PageFactory factory)
+void MainWindow::registerPage(PageKind kind, PageFactory factory)
 {
     m_factories[kind] = std::move(factory);
     if (auto it = m_navItems.find(kind); it != m_navItems.end())
         it->second->setEnabled(true);
 }
 
-QWidget *TfmMain::pageOf(PageKind kind) const
+QWidget *MainWindow::pageOf(PageKind kind) const
 {
     auto it = m_pages.find(kind);
     return it == m_pages.end() ? nullptr : it->second.data();
 }
 
-QWidget *TfmMain::OpenPage(PageKind kind)
+QWidget *MainWindow::openPage(PageKind kind)
 {
     if (QWidget *open = pageOf(kind)) {
-        pageTabs->setCurrentWidget(open);
+        m_pageTabs->setCurrentWidget(open);
         focusFirstControl(open);
         return open;
     }
@@ -668,48 +682,49 @@ QWidget *TfmMain::OpenPage(PageKind kind)
     if (!page)
         return nullptr;
     page->setAttribute(Qt::WA_DeleteOnClose);
-    pageTabs->addTab(page, page->windowTitle());
-    connect(page, &QWidget::windowTitleChanged, this,
-            [this, page](const QString &t) { pageTabs->setTabText(pageTabs->indexOf(page), t); });
+    m_pageTabs->addTab(page, page->windowTitle());
+    connect(page, &QWidget::windowTitleChanged, this, [this, page](const QString &t) {
+        m_pageTabs->setTabText(m_pageTabs->indexOf(page), t);
+    });
     page->setVisible(true);
-    pageTabs->setCurrentIndex(pageTabs->count() - 1);
+    m_pageTabs->setCurrentIndex(m_pageTabs->count() - 1);
     if (kind != PageKind::AddProject)
         m_pages[kind] = page;
     labelFields(page);
     if (f->second.firstLoad)
         f->second.firstLoad(page);
     // The page that opened shows where the keyboard is.
-    if (pageTabs->currentWidget() == page)
+    if (m_pageTabs->currentWidget() == page)
         focusFirstControl(page);
     return page;
 }
 
-void TfmMain::closePageTab(int index)
+void MainWindow::closePageTab(int index)
 {
-    QWidget *page = pageTabs->widget(index);
+    QWidget *page = m_pageTabs->widget(index);
     if (!page)
         return;
     {
         const FocusOutMute mute(page);
-        pageTabs->removeTab(index);
+        m_pageTabs->removeTab(index);
         page->hide();
     }
-    // Gone for OpenPage at once, not only when the deferred delete runs.
+    // Gone for openPage at once, not only when the deferred delete runs.
     for (auto &[kind, open] : m_pages)
         if (open == page)
             open = nullptr;
     page->deleteLater();
-    if (pageTabs->count() > 0)
-        pageTabs->setCurrentIndex(qMax(0, index - 1));
+    if (m_pageTabs->count() > 0)
+        m_pageTabs->setCurrentIndex(qMax(0, index - 1));
 }
 
-void TfmMain::closeEvent(QCloseEvent *e)
+void MainWindow::closeEvent(QCloseEvent *e)
 {
     // Without a tray a hidden window could never be brought back, so closing
     // it asks the tray menu's exit question instead of hiding it.
-    if (!bclose && !trayAvailable() && confirmExit())
-        bclose = true;
-    if (bclose) {
+    if (!closeEndsProgram && !trayAvailable() && confirmExit())
+        closeEndsProgram = true;
+    if (closeEndsProgram) {
         e->accept();
         emit programEnding();
         return;
@@ -719,7 +734,7 @@ void TfmMain::closeEvent(QCloseEvent *e)
         hide();
 }
 
-void TfmMain::ShowMainWin()
+void MainWindow::showMainWindow()
 {
     show();
     if (isMinimized())
@@ -728,85 +743,87 @@ void TfmMain::ShowMainWin()
     activateWindow();
     // The login window is hidden, not gone, once the user has logged in; it
     // is only brought forward while it is still on screen.
-    if (fmlogin && fmlogin->isVisible())
-        fmlogin->ShowMe();
+    if (loginWindow && loginWindow->isVisible())
+        loginWindow->bringToFront();
 }
 
-void TfmMain::HideMainWin()
+void MainWindow::hideMainWindow()
 {
     hide();
-    trayIcon->hide();
+    m_trayIcon->hide();
 }
 
-bool TfmMain::confirmExit()
+bool MainWindow::confirmExit()
 {
-    return ShowMsg(QStringLiteral("确定要退出") + MyExeAppName + QStringLiteral("吗？"),
-                   QStringLiteral("提示"), MsgKind::Question) != MsgAnswer::Cancel;
+    return showMessageBox(QStringLiteral("确定要退出") + programName + QStringLiteral("吗？"),
+                          QStringLiteral("提示"), MessageKind::Question) != MessageAnswer::Cancel;
 }
 
-void TfmMain::onExitClicked()
+void MainWindow::onExitClicked()
 {
     if (!confirmExit())
         return;
-    bclose = true;
+    closeEndsProgram = true;
     close();
 }
 
-void TfmMain::onSessionLost(bool reported)
+void MainWindow::onSessionLost(bool reported)
 {
     // Only a logged-in window has a session to lose; one closed to the tray
     // is still logged in.
-    if (!isVisible() && !btnLogout->isVisibleTo(this))
+    if (!isVisible() && !m_logoutButton->isVisibleTo(this))
         return;
     // Whether or not a request of the user's met the loss (`reported`), the
     // box comes here too: that request may have shown a passing tip only.
     // The box says it once however many ask (see SessionKeeper::noticeLoss).
     Q_UNUSED(reported)
     whenChannelIdle([this] {
-        ShowMsg(SessionKeeper::lostText(), QStringLiteral("提示"), MsgKind::Information);
+        showMessageBox(SessionKeeper::lostText(), QStringLiteral("提示"), MessageKind::Information);
         logOut();
     });
 }
 
-void TfmMain::logOut()
+void MainWindow::logOut()
 {
     // The transfer dialog lives on: nothing typed for this account stays.
-    if (fmToUser)
-        fmToUser->forgetInput();
+    if (transferDialog)
+        transferDialog->forgetInput();
     SessionKeeper::instance()->clear();
     // Nothing of this session goes out after the logout.
-    if (CodeClient)
-        CodeClient->endSession();
-    SessionCookie.clear();
-    UserInfo.autoLogin = false;
-    HideMainWin();
+    if (serviceClient)
+        serviceClient->endSession();
+    sessionCookie.clear();
+    currentUser.autoLogin = false;
+    hideMainWindow();
     clearAccountViews();
-    ShowLogin();
+    showLoginWindow();
 }
 
-void TfmMain::clearAccountViews()
+void MainWindow::clearAccountViews()
 {
     // The pages hold lists, records, codes and typed passwords of this
     // account; the next login opens them afresh. The get-code page's open
     // tasks stay in the task store, offered again at that account's login.
-    while (pageTabs->count() > 0)
-        closePageTab(pageTabs->count() - 1);
-    closeWinPops();
-    codeAlert->dismiss();
+    while (m_pageTabs->count() > 0)
+        closePageTab(m_pageTabs->count() - 1);
+    closeNoticePopups();
+    m_codeAlert->dismiss();
     OwnClipboard::takeBack();
     // A message about the service belongs to the session that saw it.
     statusBar()->clearMessage();
-    lbUser->setText(QStringLiteral("用户名:"));
-    lbVip->setText(QStringLiteral("会员等级:"));
-    lbJf->setText(QStringLiteral("积        分:"));
-    lbMoney->setText(QStringLiteral("帐户余额："));
-    lblockmoney->setText(QStringLiteral("冻结金额："));
-    lbNum->setText(QStringLiteral("号码可用数:"));
-    btnLogout->hide();
+    m_userLabel->setText(QStringLiteral("用户名:"));
+    m_vipLevelLabel->setText(QStringLiteral("会员等级:"));
+    m_pointsLabel->setText(QStringLiteral("积        分:"));
+    m_balanceLabel->setText(QStringLiteral("帐户余额："));
+    m_lockedMoneyLabel->setText(QStringLiteral("冻结金额："));
+    m_maxNumbersLabel->setText(QStringLiteral("号码可用数:"));
+    m_logoutButton->hide();
 }
 
-bool CheckProSelected()
+bool checkProjectSelected()
 {
-    auto *page = fmMain ? qobject_cast<tfrmcode *>(fmMain->pageOf(PageKind::GetCode)) : nullptr;
+    auto *page = theMainWindow
+                     ? qobject_cast<GetCodePage *>(theMainWindow->pageOf(PageKind::GetCode))
+                     : nullptr;
     return !page || page->projectRowValid(true);
 }

@@ -18,21 +18,21 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
-class TAppUpdate;
-class TCheckHost;
+class UpdateFlow;
+class HostCheck;
 class HostFailover;
-class Tfmlogin;
+class LoginWindow;
 struct LoadResult;
 
 // The main window: navigation bar, tabbed pages, user panel and tray icon.
 // It owns the process-wide objects and drives start-up, login and logout.
 // Pages never reach into it: it connects their signals where it creates them.
-class TfmMain : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `hosts`: the candidate server hosts separated by "|".
-    explicit TfmMain(const QString &hosts, QWidget *parent = nullptr);
-    ~TfmMain() override;
+    explicit MainWindow(const QString &hosts, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // A page form for a kind. The main window docks what it returns as a
     // tab; `firstLoad` runs once right after the tab is shown.
@@ -43,25 +43,25 @@ public:
     // Makes a navigation item usable. Items without a page stay disabled.
     void registerPage(PageKind kind, PageFactory factory);
     // Opens (or selects) the page of a kind; returns its form.
-    QWidget *OpenPage(PageKind kind);
+    QWidget *openPage(PageKind kind);
     // The open page of a kind, or nullptr (the add-project page is never
     // registered: each use opens another).
     QWidget *pageOf(PageKind kind) const;
 
-    void FreshUser();
-    void LockWin(bool b);
+    void refreshUserPanel();
+    void setInteractive(bool interactive);
     // Writes client.cfg; false (and a warning in the log) when it could not.
-    bool SavePara();
-    void ShowLogin();
-    void ShowMainWin();
-    void HideMainWin();
+    bool saveSettings();
+    void showLoginWindow();
+    void showMainWindow();
+    void hideMainWindow();
 
-    QString MyExeAppName;
-    bool bclose = true;
-    TCheckHost *objCheckHost = nullptr;
-    QPointer<Tfmlogin> fmlogin;
+    QString programName;
+    bool closeEndsProgram = true;
+    HostCheck *hostCheck = nullptr;
+    QPointer<LoginWindow> loginWindow;
     // Version check and self-update; made when the host check ends.
-    TAppUpdate *appUpdate() const { return m_appUpdate; }
+    UpdateFlow *updateFlow() const { return m_updateFlow; }
 
     // Whether the desktop has a system tray to hide the window in. Tests
     // force an answer; std::nullopt asks the platform again.
@@ -69,7 +69,7 @@ public:
     static void forceTrayAvailable(std::optional<bool> available);
 
     // Announces the codes that the task frames show.
-    CodeAlert *alert() const { return codeAlert; }
+    CodeAlert *alert() const { return m_codeAlert; }
     // Moves to another host when the one in use stops answering; made when
     // the host check ends.
     HostFailover *hostFailover() const { return m_hostFailover; }
@@ -109,40 +109,40 @@ private:
     // Closes every page and window that shows the account's data and empties
     // the user panel: the next login, maybe of another account, starts clean.
     void clearAccountViews();
-    void applyWinTop();
+    void applyStayOnTop();
     // The exit question of the tray menu; true when the user wants to quit.
     bool confirmExit();
     // Runs `fn` once no blocking request is waiting (at once when none is).
     void whenChannelIdle(std::function<void()> fn);
 
-    QSystemTrayIcon *trayIcon = nullptr; // "TrayIcon1"
-    QMenu *trayMenu = nullptr;           // "PopupMenu1"
-    QAction *showAction = nullptr;       // "N8": 显示主界面
-    QAction *exitAction = nullptr;       // "N10": 退出
-    QTabWidget *pageTabs = nullptr;      // "RzPageControl1"
-    QWidget *navBar = nullptr;           // "RzGroupBar1"
-    QWidget *userPanel = nullptr;        // "panJf"
-    QLabel *lbUser = nullptr, *lbVip = nullptr, *lbJf = nullptr, *lbMoney = nullptr,
-           *lblockmoney = nullptr, *lbNum = nullptr;
-    QPushButton *btnLogout = nullptr;
+    QSystemTrayIcon *m_trayIcon = nullptr; // "trayIcon"
+    QMenu *m_trayMenu = nullptr;           // "trayMenu"
+    QAction *m_showAction = nullptr;       // 显示主界面
+    QAction *m_exitAction = nullptr;       // 退出
+    QTabWidget *m_pageTabs = nullptr;      // "pageTabs"
+    QWidget *m_navBar = nullptr;           // "navBar"
+    QWidget *m_userPanel = nullptr;        // "userPanel"
+    QLabel *m_userLabel = nullptr, *m_vipLevelLabel = nullptr, *m_pointsLabel = nullptr,
+           *m_balanceLabel = nullptr, *m_lockedMoneyLabel = nullptr, *m_maxNumbersLabel = nullptr;
+    QPushButton *m_logoutButton = nullptr;
 
-    TAppUpdate *m_appUpdate = nullptr;
+    UpdateFlow *m_updateFlow = nullptr;
     std::map<PageKind, PageFactory> m_factories;
     std::map<PageKind, QPointer<QWidget>> m_pages;
     std::map<PageKind, QToolButton *> m_navItems;
 
-    CodeAlert *codeAlert = nullptr;
-    AccountRefresh *accountRefresh = nullptr; // the user panel's background refresh
+    CodeAlert *m_codeAlert = nullptr;
+    AccountRefresh *m_accountRefresh = nullptr; // the user panel's background refresh
     // The hosts given at start, for the checks while running.
     QString m_hosts;
     HostFailover *m_hostFailover = nullptr; // owned as a child
-    QLabel *hostLabel = nullptr;            // the host in use, in the status bar
+    QLabel *m_hostLabel = nullptr;          // the host in use, in the status bar
 };
 
 // The main window of the process, for the shell's own helpers below (and the
 // task frame's account refresh until that frame reports by its signal).
-extern TfmMain *fmMain;
+extern MainWindow *theMainWindow;
 
 // True when the get-code page is not open, or when a project is chosen on it;
 // otherwise it has told the user what is wrong.
-bool CheckProSelected();
+bool checkProjectSelected();

@@ -8,60 +8,60 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Tfmsmstest::Tfmsmstest(QWidget *parent) : QDialog(parent)
+ExtractionTestDialog::ExtractionTestDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("fmsmstest"));
+    setObjectName(QStringLiteral("extractionTestDialog"));
     setWindowTitle(QStringLiteral("验证码提取测试"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     resize(322, 180);
     auto *v = new QVBoxLayout(this);
     auto *smsLabel = new QLabel(QStringLiteral("短信内容："));
-    smsLabel->setObjectName(QStringLiteral("Label1"));
+    smsLabel->setObjectName(QStringLiteral("smsLabel"));
     v->addWidget(smsLabel);
-    smsEdit = new QPlainTextEdit;
-    smsEdit->setObjectName(QStringLiteral("Memo1"));
-    smsEdit->setPlainText(QStringLiteral(
+    m_smsEdit = new QPlainTextEdit;
+    m_smsEdit->setObjectName(QStringLiteral("smsEdit"));
+    m_smsEdit->setPlainText(QStringLiteral(
         "【测试短信】336054（注册验证码），请在20分钟内\n完成注册。如非本人操作，请忽略。"));
-    v->addWidget(smsEdit);
+    v->addWidget(m_smsEdit);
     auto *row = new QHBoxLayout;
-    resultLabel = new QLabel(QStringLiteral("提取结果：未知"));
-    resultLabel->setObjectName(QStringLiteral("Label2"));
-    resultLabel->setTextFormat(Qt::PlainText);
-    smartCheck = new QCheckBox(QStringLiteral("智能提取"));
-    smartCheck->setObjectName(QStringLiteral("chksmart"));
-    testButton = new QPushButton(QStringLiteral("测试设置"));
-    testButton->setObjectName(QStringLiteral("btnok"));
-    closeButton = new QPushButton(QStringLiteral("关    闭"));
-    closeButton->setObjectName(QStringLiteral("btnexit"));
-    closeButton->hide();
-    row->addWidget(resultLabel, 1);
-    row->addWidget(smartCheck);
-    row->addWidget(testButton);
-    row->addWidget(closeButton);
+    m_resultLabel = new QLabel(QStringLiteral("提取结果：未知"));
+    m_resultLabel->setObjectName(QStringLiteral("resultLabel"));
+    m_resultLabel->setTextFormat(Qt::PlainText);
+    m_smartCheck = new QCheckBox(QStringLiteral("智能提取"));
+    m_smartCheck->setObjectName(QStringLiteral("smartCheck"));
+    m_testButton = new QPushButton(QStringLiteral("测试设置"));
+    m_testButton->setObjectName(QStringLiteral("testButton"));
+    m_closeButton = new QPushButton(QStringLiteral("关    闭"));
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->hide();
+    row->addWidget(m_resultLabel, 1);
+    row->addWidget(m_smartCheck);
+    row->addWidget(m_testButton);
+    row->addWidget(m_closeButton);
     v->addLayout(row);
-    connect(testButton, &QPushButton::clicked, this, &Tfmsmstest::runTest);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_testButton, &QPushButton::clicked, this, &ExtractionTestDialog::runTest);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void Tfmsmstest::runTest()
+void ExtractionTestDialog::runTest()
 {
-    KeyStr.replace(QStringLiteral("，"), QStringLiteral(","));
+    keywords.replace(QStringLiteral("，"), QStringLiteral(","));
     // The test extracts with settings of its own: the running tasks keep
     // extracting with the saved ones meanwhile.
-    TSysInfo trial;
-    trial.setGetKey(KeyStr);
-    trial.CodeType = qint8(KeyType);
-    trial.SmartCode = smartCheck->isChecked();
-    resultLabel->setText(QStringLiteral("提取结果：") +
-                         trial.ExtractCode(smsEdit->toPlainText().trimmed()));
+    CodeRules trial;
+    trial.setKeywordText(keywords);
+    trial.codeType = qint8(codeType);
+    trial.smartExtraction = m_smartCheck->isChecked();
+    m_resultLabel->setText(QStringLiteral("提取结果：") +
+                           trial.extractCode(m_smsEdit->toPlainText().trimmed()));
 }
 
-bool Tfmsmstest::keySmart() const
+bool ExtractionTestDialog::smartExtraction() const
 {
-    return smartCheck->isChecked();
+    return m_smartCheck->isChecked();
 }
 
-void Tfmsmstest::setKeySmart(bool on)
+void ExtractionTestDialog::setSmartExtraction(bool on)
 {
-    smartCheck->setChecked(on);
+    m_smartCheck->setChecked(on);
 }

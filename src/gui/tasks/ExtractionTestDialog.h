@@ -9,25 +9,25 @@ class QPushButton;
 
 // Runs the code extraction on a sample SMS with the keywords and code type
 // entered on the settings page, so the user sees what would be extracted.
-class Tfmsmstest : public QDialog {
+class ExtractionTestDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfmsmstest(QWidget *parent = nullptr);
+    explicit ExtractionTestDialog(QWidget *parent = nullptr);
 
-    QString KeyStr;     // keywords under test
-    quint8 KeyType = 0; // 0 digits only, 1 digits or letters
+    QString keywords;    // keywords under test
+    quint8 codeType = 0; // 0 digits only, 1 digits or letters
     // Smart extraction under test; the window's own box may change it.
-    bool keySmart() const;
-    void setKeySmart(bool on);
+    bool smartExtraction() const;
+    void setSmartExtraction(bool on);
 
 public slots:
     // "测试设置": extracts from the sample with the values under test.
     void runTest();
 
 private:
-    QPlainTextEdit *smsEdit = nullptr;  // "Memo1": the sample SMS, editable
-    QCheckBox *smartCheck = nullptr;    // "chksmart": 智能提取
-    QPushButton *testButton = nullptr;  // "btnok"
-    QPushButton *closeButton = nullptr; // "btnexit", hidden
-    QLabel *resultLabel = nullptr;      // "Label2"
+    QPlainTextEdit *m_smsEdit = nullptr; // the sample SMS, editable
+    QCheckBox *m_smartCheck = nullptr;   // 智能提取
+    QPushButton *m_testButton = nullptr;
+    QPushButton *m_closeButton = nullptr; // hidden
+    QLabel *m_resultLabel = nullptr;
 };

@@ -1,14 +1,14 @@
 #include "GetCodePage.h"
 
+#include "NumberTaskFrame.h"
+#include "core/funds/FundsRules.h"
+#include "core/service/ServiceClient.h"
 #include "gui/common/ChannelIdle.h"
 #include "gui/common/ExactSpinBox.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/MessagePlugin.h"
 #include "gui/common/UiColours.h"
 #include "gui/common/WebOpen.h"
-#include "core/funds/FundsRules.h"
-#include "core/service/ServiceClient.h"
-#include "TaskFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,67 +28,67 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-// ---- TFrmGetOne -------------------------------------------------------------
+// ---- GivenNumberDialog -------------------------------------------------------------
 
-TFrmGetOne::TFrmGetOne(QWidget *parent) : QDialog(parent)
+GivenNumberDialog::GivenNumberDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("FrmGetOne"));
+    setObjectName(QStringLiteral("givenNumberDialog"));
     setWindowTitle(QStringLiteral("获取指定号码"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     auto *v = new QVBoxLayout(this);
-    auto *prompt = new QLabel(QStringLiteral("请输入指定的手机号码："));
-    prompt->setObjectName(QStringLiteral("Label1"));
-    v->addWidget(prompt);
-    numberEdit = new QLineEdit;
-    numberEdit->setObjectName(QStringLiteral("EdtNum"));
-    numberEdit->setMaxLength(11);
-    numberEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), numberEdit));
-    v->addWidget(numberEdit);
+    auto *promptLabel = new QLabel(QStringLiteral("请输入指定的手机号码："));
+    promptLabel->setObjectName(QStringLiteral("promptLabel"));
+    v->addWidget(promptLabel);
+    m_numberEdit = new QLineEdit;
+    m_numberEdit->setObjectName(QStringLiteral("numberEdit"));
+    m_numberEdit->setMaxLength(11);
+    m_numberEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), m_numberEdit));
+    v->addWidget(m_numberEdit);
     auto *row = new QHBoxLayout;
-    btnOK = new QPushButton(QStringLiteral("确  定"));
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取  消"));
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    m_okButton = new QPushButton(QStringLiteral("确  定"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setDefault(true);
+    m_cancelButton = new QPushButton(QStringLiteral("取  消"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     row->addStretch();
-    row->addWidget(btnOK);
-    row->addWidget(btnCancel);
+    row->addWidget(m_okButton);
+    row->addWidget(m_cancelButton);
     v->addLayout(row);
-    connect(btnOK, &QPushButton::clicked, this, &TFrmGetOne::checkNumber);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_okButton, &QPushButton::clicked, this, &GivenNumberDialog::checkNumber);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TFrmGetOne::number() const
+QString GivenNumberDialog::number() const
 {
-    return numberEdit->text();
+    return m_numberEdit->text();
 }
 
-void TFrmGetOne::showEvent(QShowEvent *e)
+void GivenNumberDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    numberEdit->setFocus();
-    numberEdit->selectAll();
+    m_numberEdit->setFocus();
+    m_numberEdit->selectAll();
 }
 
-void TFrmGetOne::checkNumber()
+void GivenNumberDialog::checkNumber()
 {
-    if (numberEdit->text().trimmed().size() == 11)
+    if (m_numberEdit->text().trimmed().size() == 11)
         accept();
     else
-        ShowTip(QStringLiteral("号码不正确!"), true, 1000);
-    numberEdit->setFocus();
-    numberEdit->selectAll();
+        showTip(QStringLiteral("号码不正确!"), true, 1000);
+    m_numberEdit->setFocus();
+    m_numberEdit->selectAll();
 }
 
 // ---- tfrmcode ---------------------------------------------------------------
 
-const QString tfrmcode::UnknownRentalText = QStringLiteral(
+const QString GetCodePage::UnknownRentalText = QStringLiteral(
     "网络异常，无法确定号码是否已获取，请勿直接重试！可先点击“释放所有”，再重新获取号码。");
 
-tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
+GetCodePage::GetCodePage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmcode"));
+    setObjectName(QStringLiteral("getCodePage"));
     setWindowTitle(QStringLiteral("获取验证码"));
     resize(836, 469);
 
@@ -96,67 +96,68 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    topPanel = new QWidget;
-    topPanel->setObjectName(QStringLiteral("t"));
-    topPanel->setFixedHeight(105);
-    auto *grid = new QGridLayout(topPanel);
+    m_topPanel = new QWidget;
+    m_topPanel->setObjectName(QStringLiteral("topPanel"));
+    m_topPanel->setFixedHeight(105);
+    auto *grid = new QGridLayout(m_topPanel);
     grid->setContentsMargins(8, 6, 8, 6);
 
-    cbopro = new QComboBox;
-    cbopro->setObjectName(QStringLiteral("cbopro"));
-    cbopro->setMinimumWidth(220);
-    edtkey = new QLineEdit;
-    edtkey->setObjectName(QStringLiteral("edtkey"));
-    edtkey->setPlaceholderText(QStringLiteral("搜索项目关键词"));
-    btnsearch = new QPushButton(QStringLiteral("搜   索"));
-    btnsearch->setObjectName(QStringLiteral("btnsearch"));
-    linklbl = new QPushButton(QStringLiteral("打开注册页面"));
-    linklbl->setObjectName(QStringLiteral("linklbl"));
-    linklbl->setFlat(true);
-    linklbl->setCursor(Qt::PointingHandCursor);
-    linklbl->setStyleSheet(UiColours::textStyle(UiColours::link()) +
-                           QStringLiteral(" text-decoration: underline; border: none;"));
-    linklbl->hide();
-    imglink = new QLabel;
-    imglink->setObjectName(QStringLiteral("imglink"));
-    imglink->setFixedSize(16, 16);
-    imglink->setPixmap(style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(16, 16));
-    imglink->hide();
+    m_projectCombo = new QComboBox;
+    m_projectCombo->setObjectName(QStringLiteral("projectCombo"));
+    m_projectCombo->setMinimumWidth(220);
+    m_searchEdit = new QLineEdit;
+    m_searchEdit->setObjectName(QStringLiteral("searchEdit"));
+    m_searchEdit->setPlaceholderText(QStringLiteral("搜索项目关键词"));
+    m_searchButton = new QPushButton(QStringLiteral("搜   索"));
+    m_searchButton->setObjectName(QStringLiteral("searchButton"));
+    m_registerLink = new QPushButton(QStringLiteral("打开注册页面"));
+    m_registerLink->setObjectName(QStringLiteral("registerLink"));
+    m_registerLink->setFlat(true);
+    m_registerLink->setCursor(Qt::PointingHandCursor);
+    m_registerLink->setStyleSheet(UiColours::textStyle(UiColours::link()) +
+                                  QStringLiteral(" text-decoration: underline; border: none;"));
+    m_registerLink->hide();
+    m_linkIcon = new QLabel;
+    m_linkIcon->setObjectName(QStringLiteral("linkIcon"));
+    m_linkIcon->setFixedSize(16, 16);
+    m_linkIcon->setPixmap(style()->standardIcon(QStyle::SP_DirLinkIcon).pixmap(16, 16));
+    m_linkIcon->hide();
 
-    provinceBox = new QComboBox;
-    provinceBox->setObjectName(QStringLiteral("cbb1"));
-    provinceBox->addItem(QStringLiteral("不限"));
-    cityBox = new QComboBox;
-    cityBox->setObjectName(QStringLiteral("cbb2"));
-    cityBox->addItem(QStringLiteral("不限"));
-    areaModeBox = new QComboBox;
-    areaModeBox->setObjectName(QStringLiteral("cbb3"));
-    areaModeBox->addItems({QStringLiteral("指定选定的地区"), QStringLiteral("排除选定的地区")});
-    chklock = new QCheckBox(QStringLiteral("同一项目同一号码接收多条短信"));
-    chklock->setObjectName(QStringLiteral("chklock"));
+    m_provinceCombo = new QComboBox;
+    m_provinceCombo->setObjectName(QStringLiteral("provinceCombo"));
+    m_provinceCombo->addItem(QStringLiteral("不限"));
+    m_cityCombo = new QComboBox;
+    m_cityCombo->setObjectName(QStringLiteral("cityCombo"));
+    m_cityCombo->addItem(QStringLiteral("不限"));
+    m_areaModeCombo = new QComboBox;
+    m_areaModeCombo->setObjectName(QStringLiteral("areaModeCombo"));
+    m_areaModeCombo->addItems({QStringLiteral("指定选定的地区"), QStringLiteral("排除选定的地区")});
+    m_multiSmsCheck = new QCheckBox(QStringLiteral("同一项目同一号码接收多条短信"));
+    m_multiSmsCheck->setObjectName(QStringLiteral("multiSmsCheck"));
 
     // Two digits; a count outside what the account allows is refused when
     // renting, never changed into another.
-    upnum = new ExactSpinBox(2, this);
-    upnum->setObjectName(QStringLiteral("upnum"));
-    upnum->setAccepted(1, MaxCount);
-    upnum->setValue(1);
-    edtnum = upnum->findChild<QLineEdit *>();
-    edtnum->setObjectName(QStringLiteral("edtnum"));
-    edtnum->setPlaceholderText(QStringLiteral("数量"));
-    operatorBox = new QComboBox;
-    operatorBox->setObjectName(QStringLiteral("cbocr"));
-    operatorBox->addItems({QStringLiteral("不限"), QStringLiteral("电信"), QStringLiteral("移动"),
-                           QStringLiteral("联通"), QStringLiteral("170虚拟运营商")});
-    btnget = new QPushButton(QStringLiteral("获取号码"));
-    btnget->setObjectName(QStringLiteral("btnget"));
-    btnfree = new QPushButton(QStringLiteral("释放所有"));
-    btnfree->setObjectName(QStringLiteral("btnfree"));
-    btngetone = new QPushButton(QStringLiteral("指定号码"));
-    btnrestore = new QPushButton;
-    btnrestore->setObjectName(QStringLiteral("btnrestore"));
-    btnrestore->hide();
-    btngetone->setObjectName(QStringLiteral("btngetone"));
+    m_countSpin = new ExactSpinBox(2, this);
+    m_countSpin->setObjectName(QStringLiteral("countSpin"));
+    m_countSpin->setAccepted(1, MaxCount);
+    m_countSpin->setValue(1);
+    m_countEdit = m_countSpin->findChild<QLineEdit *>();
+    m_countEdit->setObjectName(QStringLiteral("countEdit"));
+    m_countEdit->setPlaceholderText(QStringLiteral("数量"));
+    m_operatorCombo = new QComboBox;
+    m_operatorCombo->setObjectName(QStringLiteral("operatorCombo"));
+    m_operatorCombo->addItems({QStringLiteral("不限"), QStringLiteral("电信"),
+                               QStringLiteral("移动"), QStringLiteral("联通"),
+                               QStringLiteral("170虚拟运营商")});
+    m_rentButton = new QPushButton(QStringLiteral("获取号码"));
+    m_rentButton->setObjectName(QStringLiteral("rentButton"));
+    m_releaseAllButton = new QPushButton(QStringLiteral("释放所有"));
+    m_releaseAllButton->setObjectName(QStringLiteral("releaseAllButton"));
+    m_givenNumberButton = new QPushButton(QStringLiteral("指定号码"));
+    m_restoreButton = new QPushButton;
+    m_restoreButton->setObjectName(QStringLiteral("restoreButton"));
+    m_restoreButton->hide();
+    m_givenNumberButton->setObjectName(QStringLiteral("givenNumberButton"));
 
     auto label = [](const char *name, const QString &text) {
         auto *l = new QLabel(text);
@@ -164,42 +165,42 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
         return l;
     };
     auto *row0 = new QHBoxLayout;
-    row0->addWidget(label("Label1", QStringLiteral("项目：")));
-    row0->addWidget(cbopro, 2);
-    row0->addWidget(edtkey, 1);
-    row0->addWidget(btnsearch);
-    row0->addWidget(imglink);
-    row0->addWidget(linklbl);
+    row0->addWidget(label("projectLabel", QStringLiteral("项目：")));
+    row0->addWidget(m_projectCombo, 2);
+    row0->addWidget(m_searchEdit, 1);
+    row0->addWidget(m_searchButton);
+    row0->addWidget(m_linkIcon);
+    row0->addWidget(m_registerLink);
     row0->addStretch();
     auto *row1 = new QHBoxLayout;
-    row1->addWidget(label("lbl1", QStringLiteral("选定地区：")));
-    row1->addWidget(provinceBox);
-    row1->addWidget(cityBox);
-    row1->addWidget(areaModeBox);
-    row1->addWidget(chklock);
+    row1->addWidget(label("areaLabel", QStringLiteral("选定地区：")));
+    row1->addWidget(m_provinceCombo);
+    row1->addWidget(m_cityCombo);
+    row1->addWidget(m_areaModeCombo);
+    row1->addWidget(m_multiSmsCheck);
     row1->addStretch();
     auto *row2 = new QHBoxLayout;
-    row2->addWidget(label("Label2", QStringLiteral("获取数量：")));
-    row2->addWidget(upnum);
-    row2->addWidget(label("Label3", QStringLiteral("运营商：")));
-    row2->addWidget(operatorBox);
+    row2->addWidget(label("countLabel", QStringLiteral("获取数量：")));
+    row2->addWidget(m_countSpin);
+    row2->addWidget(label("operatorLabel", QStringLiteral("运营商：")));
+    row2->addWidget(m_operatorCombo);
     row2->addSpacing(12);
-    row2->addWidget(btnget);
-    row2->addWidget(btnfree);
-    row2->addWidget(btngetone);
-    row2->addWidget(btnrestore);
+    row2->addWidget(m_rentButton);
+    row2->addWidget(m_releaseAllButton);
+    row2->addWidget(m_givenNumberButton);
+    row2->addWidget(m_restoreButton);
     row2->addStretch();
     grid->addLayout(row0, 0, 0);
     grid->addLayout(row1, 1, 0);
     grid->addLayout(row2, 2, 0);
-    outer->addWidget(topPanel);
+    outer->addWidget(m_topPanel);
 
     auto *taskPanel = new QWidget;
-    taskPanel->setObjectName(QStringLiteral("pnltask"));
+    taskPanel->setObjectName(QStringLiteral("taskPanel"));
     auto *taskRow = new QHBoxLayout(taskPanel);
     taskRow->setContentsMargins(0, 0, 0, 0);
     taskArea = new QScrollArea;
-    taskArea->setObjectName(QStringLiteral("sbbox"));
+    taskArea->setObjectName(QStringLiteral("taskArea"));
     taskArea->setFrameShape(QFrame::NoFrame);
     taskArea->setWidgetResizable(true);
     m_taskHost = new QWidget;
@@ -216,49 +217,50 @@ tfrmcode::tfrmcode(QWidget *parent) : QWidget(parent)
     taskRow->addWidget(taskArea, 1);
 
     auto *infoPanel = new QWidget;
-    infoPanel->setObjectName(QStringLiteral("Panel1"));
+    infoPanel->setObjectName(QStringLiteral("infoPanel"));
     infoPanel->setFixedWidth(185);
     auto *pv = new QVBoxLayout(infoPanel);
-    projectInfoBox = new QGroupBox(QStringLiteral("项目提示"));
-    projectInfoBox->setObjectName(QStringLiteral("GroupBox1"));
-    auto *gv = new QVBoxLayout(projectInfoBox);
-    lblinfo = new QLabel;
-    lblinfo->setObjectName(QStringLiteral("lblinfo"));
-    lblinfo->setTextFormat(Qt::PlainText);
-    lblinfo->setWordWrap(true);
-    lblinfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    gv->addWidget(lblinfo);
+    m_projectInfoBox = new QGroupBox(QStringLiteral("项目提示"));
+    m_projectInfoBox->setObjectName(QStringLiteral("projectInfoBox"));
+    auto *gv = new QVBoxLayout(m_projectInfoBox);
+    m_projectInfoLabel = new QLabel;
+    m_projectInfoLabel->setObjectName(QStringLiteral("projectInfoLabel"));
+    m_projectInfoLabel->setTextFormat(Qt::PlainText);
+    m_projectInfoLabel->setWordWrap(true);
+    m_projectInfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    gv->addWidget(m_projectInfoLabel);
     gv->addStretch();
-    pv->addWidget(projectInfoBox);
+    pv->addWidget(m_projectInfoBox);
     taskRow->addWidget(infoPanel);
     outer->addWidget(taskPanel, 1);
 
-    connect(btnget, &QPushButton::clicked, this, &tfrmcode::rentNumbers);
-    connect(btnfree, &QPushButton::clicked, this, &tfrmcode::releaseAll);
-    connect(btngetone, &QPushButton::clicked, this, &tfrmcode::rentGivenNumber);
-    connect(btnrestore, &QPushButton::clicked, this, &tfrmcode::restoreTasks);
-    connect(btnsearch, &QPushButton::clicked, this, &tfrmcode::searchProjects);
-    connect(edtkey, &QLineEdit::returnPressed, this, &tfrmcode::searchProjects);
-    connect(cbopro, &QComboBox::currentIndexChanged, this, &tfrmcode::showProjectDetails);
-    connect(provinceBox, &QComboBox::activated, this, &tfrmcode::loadCitiesOfProvince);
-    connect(linklbl, &QPushButton::clicked, this, &tfrmcode::openProjectAddress);
+    connect(m_rentButton, &QPushButton::clicked, this, &GetCodePage::rentNumbers);
+    connect(m_releaseAllButton, &QPushButton::clicked, this, &GetCodePage::releaseAll);
+    connect(m_givenNumberButton, &QPushButton::clicked, this, &GetCodePage::rentGivenNumber);
+    connect(m_restoreButton, &QPushButton::clicked, this, &GetCodePage::restoreTasks);
+    connect(m_searchButton, &QPushButton::clicked, this, &GetCodePage::searchProjects);
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, &GetCodePage::searchProjects);
+    connect(m_projectCombo, &QComboBox::currentIndexChanged, this,
+            &GetCodePage::showProjectDetails);
+    connect(m_provinceCombo, &QComboBox::activated, this, &GetCodePage::loadCitiesOfProvince);
+    connect(m_registerLink, &QPushButton::clicked, this, &GetCodePage::openProjectAddress);
 
     // The wheel anywhere on the page scrolls the task area.
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
 }
 
-tfrmcode::~tfrmcode()
+GetCodePage::~GetCodePage()
 {
     // The page's web view goes with it.
-    if (Plugin)
-        Plugin->FHideWebUrl(false);
+    if (messagePlugin)
+        messagePlugin->setWebPageVisible(false);
 }
 
-void tfrmcode::firstLoad(const QString &maxMobNum)
+void GetCodePage::firstLoad(const QString &maxNumbers)
 {
     bool ok = false;
-    const int max = maxMobNum.trimmed().toInt(&ok);
+    const int max = maxNumbers.trimmed().toInt(&ok);
     // A limit that is no number, or none at all, allows no rental rather
     // than the page's own maximum.
     if (!ok)
@@ -267,31 +269,31 @@ void tfrmcode::firstLoad(const QString &maxMobNum)
         m_limitRefusal = QStringLiteral("帐户的最大号码数为%1，无法获取号码！").arg(max);
     else
         m_limitRefusal.clear();
-    upnum->setAccepted(1, ok && max >= 1 && max <= MaxCount ? max : MaxCount);
+    m_countSpin->setAccepted(1, ok && max >= 1 && max <= MaxCount ? max : MaxCount);
     if (!m_limitRefusal.isEmpty())
-        ShowMsg(m_limitRefusal, QStringLiteral("提示"), MsgKind::Information);
-    GetFavProlist(0, QString());
-    GetArea(1, 0);
-    ShowWeb();
+        showMessageBox(m_limitRefusal, QStringLiteral("提示"), MessageKind::Information);
+    loadFavouriteProjects(0, QString());
+    loadAreas(1, 0);
+    showInfoWeb();
     // Numbers the last run left rented are offered back, so none is
     // forgotten while it still costs money.
-    m_unrestored = LoadTasks(TaskStorePath(), UserInfo.UserName);
-    btnrestore->setText(QStringLiteral("恢复上次的任务(%1)").arg(m_unrestored.size()));
-    btnrestore->setVisible(!m_unrestored.isEmpty());
+    m_unrestored = loadTasks(taskStorePath(), currentUser.userName);
+    m_restoreButton->setText(QStringLiteral("恢复上次的任务(%1)").arg(m_unrestored.size()));
+    m_restoreButton->setVisible(!m_unrestored.isEmpty());
 }
 
-void tfrmcode::restoreTasks()
+void GetCodePage::restoreTasks()
 {
     const QList<StoredTask> tasks = std::exchange(m_unrestored, {});
-    btnrestore->hide();
+    m_restoreButton->hide();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const StoredTask &t : tasks) {
-        tProRecord project;
-        project.PID = t.pid;
-        project.PName = t.project;
-        project.Protype = t.protype;
-        project.RecvMob = t.recvMob;
-        Tframemob *frame = AddTaskFrame(t.number, t.multi, project, t.startedAt);
+        ProjectRecord project;
+        project.projectId = t.pid;
+        project.projectName = t.project;
+        project.projectType = t.protype;
+        project.receivingNumbers = t.recipientNumbers;
+        NumberTaskFrame *frame = addTaskFrame(t.number, t.multi, project, t.startedAt);
         m_stored[frame->objectName()] = t;
         frame->showRestored(t.sms, t.codes, t.state == StoredTask::SmsComplete && !t.multi);
         // An SMS handed out while the client was away, or to a poll whose
@@ -307,87 +309,87 @@ void tfrmcode::restoreTasks()
     saveTaskStore();
 }
 
-void tfrmcode::saveTaskStore()
+void GetCodePage::saveTaskStore()
 {
     QList<StoredTask> open;
-    for (Tframemob *f : frames())
+    for (NumberTaskFrame *f : frames())
         if (const auto it = m_stored.constFind(f->objectName()); it != m_stored.constEnd())
             open << *it;
-    SaveTasks(TaskStorePath(), UserInfo.UserName, open + m_unrestored);
+    saveTasks(taskStorePath(), currentUser.userName, open + m_unrestored);
 }
 
-int tfrmcode::countLimit() const
+int GetCodePage::countLimit() const
 {
-    return m_limitRefusal.isEmpty() ? upnum->acceptedMaximum() : 0;
+    return m_limitRefusal.isEmpty() ? m_countSpin->acceptedMaximum() : 0;
 }
 
-bool tfrmcode::rentalAllowed()
+bool GetCodePage::rentalAllowed()
 {
     if (m_limitRefusal.isEmpty())
         return true;
-    ShowTip(m_limitRefusal, true, 1000);
+    showTip(m_limitRefusal, true, 1000);
     return false;
 }
 
-QList<Tframemob *> tfrmcode::frames() const
+QList<NumberTaskFrame *> GetCodePage::frames() const
 {
-    return m_taskHost->findChildren<Tframemob *>(QString(), Qt::FindDirectChildrenOnly);
+    return m_taskHost->findChildren<NumberTaskFrame *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void tfrmcode::ShowWeb()
+void GetCodePage::showInfoWeb()
 {
-    if (Plugin && !HostUrl.isEmpty())
-        Plugin->FShowWebUrl(taskArea->viewport()->winId(),
-                            HostUrl + QStringLiteral("info/info.html"));
+    if (messagePlugin && !serviceBaseUrl.isEmpty())
+        messagePlugin->showWebPage(taskArea->viewport()->winId(),
+                                   serviceBaseUrl + QStringLiteral("info/info.html"));
 }
 
-void tfrmcode::GetFavProlist(int, const QString &keystr)
+void GetCodePage::loadFavouriteProjects(int, const QString &keyword)
 {
-    loadProjects(keystr, true);
+    loadProjects(keyword, true);
 }
 
-void tfrmcode::loadProjects(const QString &keystr, bool offerToAdd)
+void GetCodePage::loadProjects(const QString &keyword, bool offerToAdd)
 {
     m_projectsStale = false;
-    m_projectFilter = keystr;
+    m_projectFilter = keyword;
     // The project chosen stays chosen when the new list still holds it.
-    const int chosen = cbopro->currentIndex() - 1;
+    const int chosen = m_projectCombo->currentIndex() - 1;
     const QString chosenPid =
-        chosen >= 0 && chosen < m_projects.size() ? m_projects.at(chosen).PID : QString();
-    tFavParam p;
-    p.Pno = QStringLiteral("1");
+        chosen >= 0 && chosen < m_projects.size() ? m_projects.at(chosen).projectId : QString();
+    ProjectListParams p;
+    p.pageNo = QStringLiteral("1");
     p.size = QStringLiteral("200");
-    p.pname = keystr;
-    pubData = CodeClient->GetFavList(p);
+    p.pname = keyword;
+    projectList = serviceClient->fetchProjects(p);
     // A list that could not be fetched is not the account's list: the next
     // showing of the page asks again.
-    m_projectsStale = pubData.Count < 0;
-    m_projects = pubData.Data ? *pubData.Data : QList<tProRecord>();
-    if (pubData.Count < 1)
+    m_projectsStale = projectList.count < 0;
+    m_projects = projectList.rows ? *projectList.rows : QList<ProjectRecord>();
+    if (projectList.count < 1)
         m_projects.clear();
-    const QSignalBlocker quiet(cbopro);
-    cbopro->clear();
-    if (pubData.Count > 0) {
+    const QSignalBlocker quiet(m_projectCombo);
+    m_projectCombo->clear();
+    if (projectList.count > 0) {
         int row = 0;
-        for (const tProRecord &r : m_projects) {
-            cbopro->addItem(r.PName);
-            if (!chosenPid.isEmpty() && r.PID == chosenPid)
-                row = cbopro->count();
+        for (const ProjectRecord &r : m_projects) {
+            m_projectCombo->addItem(r.projectName);
+            if (!chosenPid.isEmpty() && r.projectId == chosenPid)
+                row = m_projectCombo->count();
         }
-        cbopro->insertItem(0, QStringLiteral("共有%1个项目").arg(pubData.Count));
-        cbopro->setCurrentIndex(row);
+        m_projectCombo->insertItem(0, QStringLiteral("共有%1个项目").arg(projectList.count));
+        m_projectCombo->setCurrentIndex(row);
     } else {
-        cbopro->addItem(QStringLiteral("暂无记录"));
-        cbopro->setCurrentIndex(0);
-        if (offerToAdd && !edtkey->text().trimmed().isEmpty() &&
-            ShowMsg(QStringLiteral("没有相关的项目，是否立即添加一个项目？"),
-                    QStringLiteral("提示"), MsgKind::Question) == MsgAnswer::Ok)
+        m_projectCombo->addItem(QStringLiteral("暂无记录"));
+        m_projectCombo->setCurrentIndex(0);
+        if (offerToAdd && !m_searchEdit->text().trimmed().isEmpty() &&
+            showMessageBox(QStringLiteral("没有相关的项目，是否立即添加一个项目？"),
+                           QStringLiteral("提示"), MessageKind::Question) == MessageAnswer::Ok)
             emit pageRequested(PageKind::AddProject);
     }
     showProjectDetails();
 }
 
-void tfrmcode::projectsChanged()
+void GetCodePage::projectsChanged()
 {
     // Loaded again when the page is next shown (at once when it is shown
     // now), with the filter in use; nothing is asked of the user.
@@ -396,7 +398,7 @@ void tfrmcode::projectsChanged()
         reloadStaleProjects();
 }
 
-void tfrmcode::reloadStaleProjects()
+void GetCodePage::reloadStaleProjects()
 {
     whenChannelIdle(this, [this] {
         if (m_projectsStale)
@@ -404,184 +406,186 @@ void tfrmcode::reloadStaleProjects()
     });
 }
 
-void tfrmcode::showEvent(QShowEvent *e)
+void GetCodePage::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     if (m_projectsStale)
         reloadStaleProjects();
 }
 
-void tfrmcode::searchProjects()
+void GetCodePage::searchProjects()
 {
-    GetFavProlist(0, edtkey->text().trimmed());
+    loadFavouriteProjects(0, m_searchEdit->text().trimmed());
 }
 
-void tfrmcode::showProjectDetails()
+void GetCodePage::showProjectDetails()
 {
-    const int i = cbopro->currentIndex() - 1;
+    const int i = m_projectCombo->currentIndex() - 1;
     if (i < 0 || i >= m_projects.size()) {
-        lblinfo->clear();
-        linklbl->hide();
-        imglink->hide();
+        m_projectInfoLabel->clear();
+        m_registerLink->hide();
+        m_linkIcon->hide();
         return;
     }
-    ClearRecord(cuProinfo);
-    cuProinfo = m_projects.at(i);
+    resetRecord(currentProject);
+    currentProject = m_projects.at(i);
     // One detail a line (a stray carriage return would show as a blank).
     const QString sep = QStringLiteral("\n");
-    lblinfo->setText(QStringLiteral("项目ID：") + cuProinfo.PID + sep +
-                     QStringLiteral("项目名称 :") + cuProinfo.PName + sep +
-                     QStringLiteral("项目单价 :") + cuProinfo.Cost + sep +
-                     QStringLiteral("项目说明 :") + cuProinfo.Info + sep);
-    linklbl->setVisible(true);
-    imglink->setVisible(true);
+    m_projectInfoLabel->setText(QStringLiteral("项目ID：") + currentProject.projectId + sep +
+                                QStringLiteral("项目名称 :") + currentProject.projectName + sep +
+                                QStringLiteral("项目单价 :") + currentProject.cost + sep +
+                                QStringLiteral("项目说明 :") + currentProject.info + sep);
+    m_registerLink->setVisible(true);
+    m_linkIcon->setVisible(true);
     // A tool tip that looks like markup is rendered as such: the address is
     // handed over as rich text that shows it literally.
-    linklbl->setToolTip(cuProinfo.PUrl.isEmpty() ? QString()
-                                                 : Qt::convertFromPlainText(cuProinfo.PUrl));
+    m_registerLink->setToolTip(currentProject.projectUrl.isEmpty()
+                                   ? QString()
+                                   : Qt::convertFromPlainText(currentProject.projectUrl));
 }
 
-void tfrmcode::openProjectAddress()
+void GetCodePage::openProjectAddress()
 {
-    OpenWebAddress(cuProinfo.PUrl);
+    openWebAddress(currentProject.projectUrl);
 }
 
-void tfrmcode::GetArea(int apno, int atype)
+void GetCodePage::loadAreas(int parentId, int level)
 {
-    const tListRecord<TAreaRecord> r = CodeClient->GetArea(QString::number(apno), atype);
-    QComboBox *box = atype == 0 ? provinceBox : cityBox;
-    QList<TAreaRecord> &rows = atype == 0 ? m_provinces : m_cities;
-    rows = r.Data && r.Count >= 0 ? *r.Data : QList<TAreaRecord>();
-    if (atype == 0)
-        AreaData = r;
+    const ListResult<AreaRecord> r = serviceClient->fetchAreas(QString::number(parentId), level);
+    QComboBox *box = level == 0 ? m_provinceCombo : m_cityCombo;
+    QList<AreaRecord> &rows = level == 0 ? m_provinces : m_cities;
+    rows = r.rows && r.count >= 0 ? *r.rows : QList<AreaRecord>();
+    if (level == 0)
+        provinceList = r;
     const QSignalBlocker quiet(box);
     box->clear();
-    for (const TAreaRecord &a : rows)
-        box->addItem(a.InfoName);
+    for (const AreaRecord &a : rows)
+        box->addItem(a.name);
     box->insertItem(0, QStringLiteral("不限"));
     box->setCurrentIndex(0);
 }
 
-void tfrmcode::loadCitiesOfProvince()
+void GetCodePage::loadCitiesOfProvince()
 {
-    const int k = provinceBox->currentIndex();
+    const int k = m_provinceCombo->currentIndex();
     if (k >= 1 && k - 1 < m_provinces.size())
-        GetArea(m_provinces.at(k - 1).ID.toInt(), 1);
+        loadAreas(m_provinces.at(k - 1).id.toInt(), 1);
 }
 
-bool tfrmcode::projectRowValid(bool tell)
+bool GetCodePage::projectRowValid(bool tell)
 {
-    const int row = cbopro->currentIndex();
+    const int row = m_projectCombo->currentIndex();
     if (row < 1) {
         if (tell)
-            ShowTip(QStringLiteral("还没有选择项目，请选择项目后再继续操作！"), true, 1000);
+            showTip(QStringLiteral("还没有选择项目，请选择项目后再继续操作！"), true, 1000);
         return false;
     }
-    if (row - 1 >= pubData.Count || row - 1 >= m_projects.size()) {
+    if (row - 1 >= projectList.count || row - 1 >= m_projects.size()) {
         if (tell)
-            ShowTip(QStringLiteral("项目不存在，请重新选择！"), true, 1000);
+            showTip(QStringLiteral("项目不存在，请重新选择！"), true, 1000);
         return false;
     }
     return true;
 }
 
-void tfrmcode::rentNumbers()
+void GetCodePage::rentNumbers()
 {
     if (rentalAllowed())
-        GetNumbers(QString());
+        requestNumbers(QString());
 }
 
-void tfrmcode::GetNumbers(const QString &given)
+void GetCodePage::requestNumbers(const QString &given)
 {
-    const QString block = chklock->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const QString block = m_multiSmsCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (!projectRowValid(true))
         return;
-    const tProRecord project = m_projects.at(cbopro->currentIndex() - 1);
-    const int p = provinceBox->currentIndex();
+    const ProjectRecord project = m_projects.at(m_projectCombo->currentIndex() - 1);
+    const int p = m_provinceCombo->currentIndex();
     const QString province =
-        p >= 1 && p - 1 < m_provinces.size() ? m_provinces.at(p - 1).ID : QStringLiteral("0");
-    const int c = cityBox->currentIndex();
+        p >= 1 && p - 1 < m_provinces.size() ? m_provinces.at(p - 1).id : QStringLiteral("0");
+    const int c = m_cityCombo->currentIndex();
     const QString city =
-        c >= 1 && c - 1 < m_cities.size() ? m_cities.at(c - 1).ID : QStringLiteral("0");
+        c >= 1 && c - 1 < m_cities.size() ? m_cities.at(c - 1).id : QStringLiteral("0");
     // A given number is one number, whatever the count field holds.
     int count = 1;
     if (given.trimmed().isEmpty()) {
-        const std::optional<int> typed = upnum->acceptedValue();
+        const std::optional<int> typed = m_countSpin->acceptedValue();
         if (!typed) {
-            ShowTip(upnum->rangeText(QStringLiteral("获取数量")), true, 1000);
-            upnum->setFocus();
-            upnum->selectAll();
+            showTip(m_countSpin->rangeText(QStringLiteral("获取数量")), true, 1000);
+            m_countSpin->setFocus();
+            m_countSpin->selectAll();
             return;
         }
         count = *typed;
     }
 
-    tGetMobParam param;
+    RentParams param;
     param.o = QStringLiteral("0");
-    param.pid = project.PID;
+    param.pid = project.projectId;
     param.block = block;
-    param.mobienum = given;
-    param.cr = QString::number(operatorBox->currentIndex());
+    param.number = given;
+    param.cr = QString::number(m_operatorCombo->currentIndex());
     param.pr = province;
     param.cy = city;
-    param.way = QString::number(areaModeBox->currentIndex());
+    param.way = QString::number(m_areaModeCombo->currentIndex());
     param.size = QString::number(count);
-    const tRentResult r = CodeClient->GetMobNum(param);
+    const RentResult r = serviceClient->rentNumbers(param);
     if (r.status == RentStatus::NoReply) {
         // The service may have rented numbers that no frame shows: renting
         // again could rent more. The figures say what is held now.
         emit accountFiguresStale();
-        ShowMsg(UnknownRentalText, QStringLiteral("提示"), MsgKind::Information);
+        showMessageBox(UnknownRentalText, QStringLiteral("提示"), MessageKind::Information);
         return;
     }
     if (!r.rented()) {
-        ShowMsg(r.error, QStringLiteral("提示"), MsgKind::Information);
+        showMessageBox(r.error, QStringLiteral("提示"), MessageKind::Information);
         // Only once the message has been read.
         if (r.status == RentStatus::LowBalance)
             emit pageRequested(PageKind::Recharge);
         return;
     }
-    cuProinfo = project;
+    currentProject = project;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const QString &n : r.numbers)
-        AddTaskFrame(n, chklock->isChecked(), project, now);
+        addTaskFrame(n, m_multiSmsCheck->isChecked(), project, now);
     saveTaskStore();
     funds::takeMoneyFigures(r.money, r.lockMoney);
     emit accountFiguresChanged();
 }
 
-Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi, const tProRecord &project,
-                                  qint64 startedAt)
+NumberTaskFrame *GetCodePage::addTaskFrame(const QString &number, bool multi,
+                                           const ProjectRecord &project, qint64 startedAt)
 {
-    if (Plugin)
-        Plugin->FHideWebUrl(false);
-    ++iMaxID;
-    auto *frame = new Tframemob(m_taskHost);
+    if (messagePlugin)
+        messagePlugin->setWebPageVisible(false);
+    ++lastTaskId;
+    auto *frame = new NumberTaskFrame(m_taskHost);
     // A type that is not a number offers both receiving and sending.
     bool ok = false;
-    const int type = project.Protype.trimmed().toInt(&ok);
+    const int type = project.projectType.trimmed().toInt(&ok);
     const int protype = ok ? type : 2;
-    frame->HideSend(protype);
+    frame->setProtype(protype);
     if (protype > 0)
-        frame->SetRecvMob(project.RecvMob);
+        frame->setRecipientNumbers(project.receivingNumbers);
     frame->setNumber(number);
-    frame->task()->sPid = project.PID;
-    frame->setProjectName(project.PName);
+    frame->task()->projectId = project.projectId;
+    frame->setProjectName(project.projectName);
     frame->task()->block = multi;
-    frame->task()->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    frame->task()->setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     frame->task()->setRentedAt(startedAt);
-    frame->setObjectName(QStringLiteral("task") + QString::number(iMaxID));
-    frame->setDelFrame([this](const QString &name) { DelFrame(name); });
-    connect(frame, &Tframemob::accountFiguresChanged, this, &tfrmcode::accountFiguresChanged);
-    connect(frame, &Tframemob::accountFiguresStale, this, &tfrmcode::accountFiguresStale);
-    connect(frame, &Tframemob::codeArrived, this, &tfrmcode::codeArrived);
+    frame->setObjectName(QStringLiteral("task") + QString::number(lastTaskId));
+    frame->setRemoveFrame([this](const QString &name) { removeFrame(name); });
+    connect(frame, &NumberTaskFrame::accountFiguresChanged, this,
+            &GetCodePage::accountFiguresChanged);
+    connect(frame, &NumberTaskFrame::accountFiguresStale, this, &GetCodePage::accountFiguresStale);
+    connect(frame, &NumberTaskFrame::codeArrived, this, &GetCodePage::codeArrived);
 
     StoredTask stored;
     stored.number = number;
-    stored.pid = project.PID;
-    stored.project = project.PName;
-    stored.protype = project.Protype;
-    stored.recvMob = project.RecvMob;
+    stored.pid = project.projectId;
+    stored.project = project.projectName;
+    stored.protype = project.projectType;
+    stored.recipientNumbers = project.receivingNumbers;
     stored.multi = multi;
     stored.startedAt = startedAt;
     m_stored[frame->objectName()] = stored;
@@ -611,12 +615,12 @@ Tframemob *tfrmcode::AddTaskFrame(const QString &number, bool multi, const tProR
     return frame;
 }
 
-void tfrmcode::DelFrame(const QString &fname)
+void GetCodePage::removeFrame(const QString &frameName)
 {
-    const QList<Tframemob *> all = frames();
+    const QList<NumberTaskFrame *> all = frames();
     for (qsizetype i = all.size() - 1; i >= 0; --i) {
-        Tframemob *f = all[i];
-        if (f->objectName() != fname)
+        NumberTaskFrame *f = all[i];
+        if (f->objectName() != frameName)
             continue;
         f->task()->setClosing();
         // The frame may be in the middle of its own click handler.
@@ -624,22 +628,22 @@ void tfrmcode::DelFrame(const QString &fname)
         f->setParent(nullptr);
         f->deleteLater();
         // Released or blacklisted: nothing is left to remember.
-        m_stored.remove(fname);
+        m_stored.remove(frameName);
         break;
     }
     saveTaskStore();
     afterFrameRemoved();
 }
 
-void tfrmcode::afterFrameRemoved()
+void GetCodePage::afterFrameRemoved()
 {
-    if (frames().isEmpty() && Plugin)
-        Plugin->FHideWebUrl(true);
+    if (frames().isEmpty() && messagePlugin)
+        messagePlugin->setWebPageVisible(true);
 }
 
-void tfrmcode::StopAllTasks()
+void GetCodePage::stopAllTasks()
 {
-    const QList<Tframemob *> all = frames();
+    const QList<NumberTaskFrame *> all = frames();
     for (qsizetype i = all.size() - 1; i >= 0; --i) {
         all[i]->task()->setClosing();
         delete all[i];
@@ -647,38 +651,40 @@ void tfrmcode::StopAllTasks()
     afterFrameRemoved();
 }
 
-void tfrmcode::releaseAll()
+void GetCodePage::releaseAll()
 {
-    if (ShowMsg(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"),
-                QStringLiteral("提示"), MsgKind::Question) == MsgAnswer::Cancel)
+    if (showMessageBox(QStringLiteral("释放号码会同时停止任务，是否释放所有号码？"),
+                       QStringLiteral("提示"), MessageKind::Question) == MessageAnswer::Cancel)
         return;
-    StopAllTasks();
-    const tUserInfo r = CodeClient->RelaseMob(QString());
-    if (!r.IsDispoe) {
-        ShowMsg(CodeClient->CodeErrMsg, QStringLiteral("提示"), MsgKind::Information);
+    stopAllTasks();
+    const UserInfo r = serviceClient->releaseNumber(QString());
+    if (!r.released) {
+        showMessageBox(serviceClient->errorMessage, QStringLiteral("提示"),
+                       MessageKind::Information);
         return;
     }
     // Only now is nothing left rented: a failed release keeps the store.
     m_stored.clear();
     m_unrestored.clear();
-    btnrestore->hide();
+    m_restoreButton->hide();
     saveTaskStore();
-    ShowMsg(QStringLiteral("释放号码成功！"), QStringLiteral("提示"), MsgKind::Information);
-    funds::takeMoneyFigures(r.Money, r.LockMoney);
+    showMessageBox(QStringLiteral("释放号码成功！"), QStringLiteral("提示"),
+                   MessageKind::Information);
+    funds::takeMoneyFigures(r.money, r.lockMoney);
     emit accountFiguresChanged();
 }
 
-void tfrmcode::rentGivenNumber()
+void GetCodePage::rentGivenNumber()
 {
     if (!rentalAllowed() || !projectRowValid(true))
         return;
-    if (!givenNumberDialog)
-        givenNumberDialog = new TFrmGetOne(this);
-    if (givenNumberDialog->exec() == QDialog::Accepted)
-        GetNumbers(givenNumberDialog->number());
+    if (!m_givenNumberDialog)
+        m_givenNumberDialog = new GivenNumberDialog(this);
+    if (m_givenNumberDialog->exec() == QDialog::Accepted)
+        requestNumbers(m_givenNumberDialog->number());
 }
 
-bool tfrmcode::eventFilter(QObject *obj, QEvent *e)
+bool GetCodePage::eventFilter(QObject *obj, QEvent *e)
 {
     if (e->type() == QEvent::Wheel) {
         wheelEvent(static_cast<QWheelEvent *>(e));
@@ -687,7 +693,7 @@ bool tfrmcode::eventFilter(QObject *obj, QEvent *e)
     return QWidget::eventFilter(obj, e);
 }
 
-void tfrmcode::wheelEvent(QWheelEvent *e)
+void GetCodePage::wheelEvent(QWheelEvent *e)
 {
     QScrollBar *bar = taskArea->verticalScrollBar();
     bar->triggerAction(e->angleDelta().y() < 0 ? QAbstractSlider::SliderSingleStepAdd

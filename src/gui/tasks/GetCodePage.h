@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/common/PageKind.h"
 #include "core/service/ServiceRecords.h"
 #include "core/tasks/TaskStore.h"
+#include "gui/common/PageKind.h"
 
 #include <QDialog>
 #include <QHash>
@@ -18,13 +18,13 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class ExactSpinBox;
-class Tframemob;
+class NumberTaskFrame;
 
 // The small dialog in which the user types the one number to rent.
-class TFrmGetOne : public QDialog {
+class GivenNumberDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmGetOne(QWidget *parent = nullptr);
+    explicit GivenNumberDialog(QWidget *parent = nullptr);
     // The typed number.
     QString number() const;
 
@@ -37,16 +37,16 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    QLineEdit *numberEdit = nullptr; // "EdtNum"
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
+    QLineEdit *m_numberEdit = nullptr;
+    QPushButton *m_okButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
 };
 
 // The get-code page: choose a project, area, operator and count, rent
 // numbers, and follow each number in a task frame. What the shell has to do
 // in answer (refresh the account figures, open another page) it asks for by
 // its signals.
-class tfrmcode : public QWidget {
+class GetCodePage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PageTag = 1;
@@ -55,31 +55,31 @@ public:
     // Said when a rental got no usable reply: numbers may have been rented.
     static const QString UnknownRentalText;
 
-    explicit tfrmcode(QWidget *parent = nullptr);
-    ~tfrmcode() override;
+    explicit GetCodePage(QWidget *parent = nullptr);
+    ~GetCodePage() override;
 
     // What the main window does when it opens the page.
-    void firstLoad(const QString &maxMobNum);
+    void firstLoad(const QString &maxNumbers);
 
-    void GetFavProlist(int itype, const QString &keystr);
-    void GetArea(int apno, int atype);
-    void DelFrame(const QString &fname);
-    void ShowWeb();
+    void loadFavouriteProjects(int listType, const QString &keyword);
+    void loadAreas(int parentId, int level);
+    void removeFrame(const QString &frameName);
+    void showInfoWeb();
 
     // True when a project row is chosen and lies within the projects the
     // service reported; otherwise, when `tell`, says what is wrong.
     bool projectRowValid(bool tell);
 
     // The task frames, top to bottom.
-    QList<Tframemob *> frames() const;
+    QList<NumberTaskFrame *> frames() const;
     // The largest count the user may ask for; 0 when the account's number
     // limit allows no rental.
     int countLimit() const;
 
-    tProRecord cuProinfo;
-    int iMaxID = 0;
-    tListRecord<tProRecord> pubData;
-    tListRecord<TAreaRecord> AreaData;
+    ProjectRecord currentProject;
+    int lastTaskId = 0;
+    ListResult<ProjectRecord> projectList;
+    ListResult<AreaRecord> provinceList;
 
 public slots:
     // "获取号码".
@@ -100,11 +100,11 @@ public slots:
 
 signals:
     // A task frame has been added (tests and the demo follow the page).
-    void frameAdded(Tframemob *frame);
-    // The balance or the frozen amount in UserInfo has changed: after a
+    void frameAdded(NumberTaskFrame *frame);
+    // The balance or the frozen amount in currentUser has changed: after a
     // rental, a release, or in one of the page's task frames.
     void accountFiguresChanged();
-    // The account's figures on the service may have changed without UserInfo
+    // The account's figures on the service may have changed without currentUser
     // knowing (an SMS charged, a rental whose reply was lost).
     void accountFiguresStale();
     // The user is to be taken to another page (the recharge page when the
@@ -121,43 +121,44 @@ protected:
 private:
     // Fills the project list; `offerToAdd`: ask to add a project when a
     // search found none.
-    void loadProjects(const QString &keystr, bool offerToAdd);
+    void loadProjects(const QString &keyword, bool offerToAdd);
     void reloadStaleProjects();
     // False, after saying why, when the account's number limit allows no
     // rental.
     bool rentalAllowed();
-    void GetNumbers(const QString &given);
+    void requestNumbers(const QString &given);
     // `startedAt`: when the task began (wall clock, ms), for the task store.
-    Tframemob *AddTaskFrame(const QString &number, bool multi, const tProRecord &project,
-                            qint64 startedAt);
+    NumberTaskFrame *addTaskFrame(const QString &number, bool multi, const ProjectRecord &project,
+                                  qint64 startedAt);
     // Writes the open tasks (and those not yet restored) to the task store.
     void saveTaskStore();
-    void StopAllTasks();
+    void stopAllTasks();
     void afterFrameRemoved();
     // The chosen project's details in the info box and its link.
     void showProjectDetails();
     void loadCitiesOfProvince();
     void openProjectAddress();
 
-    QWidget *topPanel = nullptr; // "t"
-    QComboBox *cbopro = nullptr;
-    QLineEdit *edtkey = nullptr;
-    QPushButton *btnsearch = nullptr;
-    QPushButton *linklbl = nullptr;
-    QLabel *imglink = nullptr;
-    QComboBox *provinceBox = nullptr; // "cbb1"
-    QComboBox *cityBox = nullptr;     // "cbb2"
-    QComboBox *areaModeBox = nullptr; // "cbb3": include or exclude the area
-    QComboBox *operatorBox = nullptr; // "cbocr"
-    QCheckBox *chklock = nullptr;     // multi-SMS mode
-    ExactSpinBox *upnum = nullptr;    // the count with its up-down, buddy of edtnum
-    QLineEdit *edtnum = nullptr;
-    QPushButton *btnget = nullptr, *btnfree = nullptr, *btngetone = nullptr;
-    QPushButton *btnrestore = nullptr;   // shown while the last run's tasks wait
-    QScrollArea *taskArea = nullptr;     // "sbbox"
-    QGroupBox *projectInfoBox = nullptr; // "GroupBox1"
-    QLabel *lblinfo = nullptr;
-    QPointer<TFrmGetOne> givenNumberDialog; // "FrmGetOne", made on first use
+    QWidget *m_topPanel = nullptr; // "t"
+    QComboBox *m_projectCombo = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QPushButton *m_registerLink = nullptr;
+    QLabel *m_linkIcon = nullptr;
+    QComboBox *m_provinceCombo = nullptr;
+    QComboBox *m_cityCombo = nullptr;
+    QComboBox *m_areaModeCombo = nullptr; // include or exclude the area
+    QComboBox *m_operatorCombo = nullptr;
+    QCheckBox *m_multiSmsCheck = nullptr; // multi-SMS mode
+    ExactSpinBox *m_countSpin = nullptr;  // the count with its up-down, buddy of edtnum
+    QLineEdit *m_countEdit = nullptr;
+    QPushButton *m_rentButton = nullptr, *m_releaseAllButton = nullptr,
+                *m_givenNumberButton = nullptr;
+    QPushButton *m_restoreButton = nullptr; // shown while the last run's tasks wait
+    QScrollArea *taskArea = nullptr;
+    QGroupBox *m_projectInfoBox = nullptr;
+    QLabel *m_projectInfoLabel = nullptr;
+    QPointer<GivenNumberDialog> m_givenNumberDialog; // made on first use
 
     // Why no number may be rented (the account's limit), or empty.
     QString m_limitRefusal;
@@ -165,9 +166,9 @@ private:
     QVBoxLayout *m_taskLayout = nullptr;
     // Projects and provinces are copied: the client's own lists are refilled
     // by later queries.
-    QList<tProRecord> m_projects;
-    QList<TAreaRecord> m_provinces;
-    QList<TAreaRecord> m_cities;
+    QList<ProjectRecord> m_projects;
+    QList<AreaRecord> m_provinces;
+    QList<AreaRecord> m_cities;
     QString m_projectFilter;      // the name filter of the list shown
     bool m_projectsStale = false; // the collected projects changed elsewhere
     // What the task store keeps of each frame, by the frame's name, and the

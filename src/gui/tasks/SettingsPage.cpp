@@ -1,10 +1,10 @@
 #include "SettingsPage.h"
 
+#include "ExtractionTestDialog.h"
+#include "core/settings/ClientSettings.h"
+#include "core/tasks/CodeRules.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
-#include "core/settings/ClientSettings.h"
-#include "ExtractionTestDialog.h"
-#include "core/tasks/CodeRules.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -38,166 +38,166 @@ protected:
 
 } // namespace
 
-Tfmpara::Tfmpara(QWidget *parent) : QWidget(parent)
+SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("fmpara"));
+    setObjectName(QStringLiteral("settingsPage"));
     setWindowTitle(QStringLiteral("参数设置"));
 
     auto *outer = new QVBoxLayout(this);
     auto *intervalGroup = new QGroupBox(QStringLiteral("参数设置"));
-    intervalGroup->setObjectName(QStringLiteral("GroupBox1"));
-    auto *r1 = new QHBoxLayout(intervalGroup);
+    intervalGroup->setObjectName(QStringLiteral("intervalGroup"));
+    auto *intervalRow = new QHBoxLayout(intervalGroup);
     auto *intervalLabel = new QLabel(QStringLiteral("自动获取验证码间隔时间："));
-    intervalLabel->setObjectName(QStringLiteral("Label1"));
-    r1->addWidget(intervalLabel);
-    intervalBox = new IntervalSpinBox;
-    intervalBox->setObjectName(QStringLiteral("UpDown1"));
-    intervalBox->setRange(TSysInfo::MinCodeTime, TSysInfo::MaxCodeTime);
-    intervalBox->setValue(1);
-    intervalEdit = intervalBox->findChild<QLineEdit *>();
-    intervalEdit->setObjectName(QStringLiteral("edttime"));
-    intervalEdit->setMaxLength(2);
-    r1->addWidget(intervalBox);
+    intervalLabel->setObjectName(QStringLiteral("intervalLabel"));
+    intervalRow->addWidget(intervalLabel);
+    m_intervalSpin = new IntervalSpinBox;
+    m_intervalSpin->setObjectName(QStringLiteral("intervalSpin"));
+    m_intervalSpin->setRange(ClientSettings::MinPollInterval, ClientSettings::MaxPollInterval);
+    m_intervalSpin->setValue(1);
+    m_intervalEdit = m_intervalSpin->findChild<QLineEdit *>();
+    m_intervalEdit->setObjectName(QStringLiteral("intervalEdit"));
+    m_intervalEdit->setMaxLength(2);
+    intervalRow->addWidget(m_intervalSpin);
     auto *secondsLabel = new QLabel(QStringLiteral("(秒)"));
-    secondsLabel->setObjectName(QStringLiteral("Label4"));
-    r1->addWidget(secondsLabel);
-    r1->addStretch();
+    secondsLabel->setObjectName(QStringLiteral("secondsLabel"));
+    intervalRow->addWidget(secondsLabel);
+    intervalRow->addStretch();
     outer->addWidget(intervalGroup);
 
     auto *extractionGroup = new QGroupBox(QStringLiteral("提取验证码设置"));
-    extractionGroup->setObjectName(QStringLiteral("GroupBox2"));
-    auto *g = new QGridLayout(extractionGroup);
-    autoExtractCheck = new QCheckBox(QStringLiteral("自动提取验证码"));
-    autoExtractCheck->setObjectName(QStringLiteral("chkcode"));
-    g->addWidget(autoExtractCheck, 0, 0, 1, 2);
-    smartCheck = new QCheckBox(QStringLiteral("智能提取"));
-    smartCheck->setObjectName(QStringLiteral("chksmart"));
-    smartCheck->setToolTip(
+    extractionGroup->setObjectName(QStringLiteral("extractionGroup"));
+    auto *extractionGrid = new QGridLayout(extractionGroup);
+    m_autoExtractCheck = new QCheckBox(QStringLiteral("自动提取验证码"));
+    m_autoExtractCheck->setObjectName(QStringLiteral("autoExtractCheck"));
+    extractionGrid->addWidget(m_autoExtractCheck, 0, 0, 1, 2);
+    m_smartCheck = new QCheckBox(QStringLiteral("智能提取"));
+    m_smartCheck->setObjectName(QStringLiteral("smartCheck"));
+    m_smartCheck->setToolTip(
         QStringLiteral("不依赖关键词识别短信中的验证码（中英文均可）；识别不到时仍按关键词提取"));
-    g->addWidget(smartCheck, 0, 2);
+    extractionGrid->addWidget(m_smartCheck, 0, 2);
     auto *typeLabel = new QLabel(QStringLiteral("验证码类型："));
-    typeLabel->setObjectName(QStringLiteral("Label2"));
-    g->addWidget(typeLabel, 1, 0);
-    digitsOnlyRadio = new QRadioButton(QStringLiteral("仅数字"));
-    digitsOnlyRadio->setObjectName(QStringLiteral("rbnum"));
-    digitsOnlyRadio->setChecked(true);
-    digitsOrLettersRadio = new QRadioButton(QStringLiteral("数字或字母"));
-    digitsOrLettersRadio->setObjectName(QStringLiteral("rbnz"));
-    g->addWidget(digitsOnlyRadio, 1, 1);
-    g->addWidget(digitsOrLettersRadio, 1, 2);
-    keywordTitle = new QLabel(QStringLiteral("提取以下关键词附近的数字"));
-    keywordTitle->setObjectName(QStringLiteral("lbltitle"));
-    g->addWidget(keywordTitle, 2, 0, 1, 3);
-    auto *hint = new QLabel(QStringLiteral("提示：多个关键字之间用英文逗号“,”隔开"));
-    hint->setObjectName(QStringLiteral("Label3"));
-    hint->setStyleSheet(UiColours::textStyle(UiColours::link()));
-    g->addWidget(hint, 3, 0, 1, 3);
-    keywordEdit = new QLineEdit;
-    keywordEdit->setObjectName(QStringLiteral("edtselkey"));
-    keywordEdit->setPlaceholderText(QStringLiteral("请输入提取关键词"));
-    g->addWidget(keywordEdit, 4, 0, 1, 3);
+    typeLabel->setObjectName(QStringLiteral("typeLabel"));
+    extractionGrid->addWidget(typeLabel, 1, 0);
+    m_digitsOnlyRadio = new QRadioButton(QStringLiteral("仅数字"));
+    m_digitsOnlyRadio->setObjectName(QStringLiteral("digitsOnlyRadio"));
+    m_digitsOnlyRadio->setChecked(true);
+    m_digitsOrLettersRadio = new QRadioButton(QStringLiteral("数字或字母"));
+    m_digitsOrLettersRadio->setObjectName(QStringLiteral("digitsOrLettersRadio"));
+    extractionGrid->addWidget(m_digitsOnlyRadio, 1, 1);
+    extractionGrid->addWidget(m_digitsOrLettersRadio, 1, 2);
+    m_keywordLabel = new QLabel(QStringLiteral("提取以下关键词附近的数字"));
+    m_keywordLabel->setObjectName(QStringLiteral("keywordLabel"));
+    extractionGrid->addWidget(m_keywordLabel, 2, 0, 1, 3);
+    auto *hintLabel = new QLabel(QStringLiteral("提示：多个关键字之间用英文逗号“,”隔开"));
+    hintLabel->setObjectName(QStringLiteral("hintLabel"));
+    hintLabel->setStyleSheet(UiColours::textStyle(UiColours::link()));
+    extractionGrid->addWidget(hintLabel, 3, 0, 1, 3);
+    m_keywordEdit = new QLineEdit;
+    m_keywordEdit->setObjectName(QStringLiteral("keywordEdit"));
+    m_keywordEdit->setPlaceholderText(QStringLiteral("请输入提取关键词"));
+    extractionGrid->addWidget(m_keywordEdit, 4, 0, 1, 3);
     outer->addWidget(extractionGroup);
 
     auto *alertGroup = new QGroupBox(QStringLiteral("验证码到达提醒"));
-    alertGroup->setObjectName(QStringLiteral("GroupBox3"));
+    alertGroup->setObjectName(QStringLiteral("alertGroup"));
     auto *alertRow = new QHBoxLayout(alertGroup);
-    notifyCheck = new QCheckBox(QStringLiteral("桌面通知"));
-    notifyCheck->setObjectName(QStringLiteral("chknotify"));
-    soundCheck = new QCheckBox(QStringLiteral("提示音"));
-    soundCheck->setObjectName(QStringLiteral("chksound"));
-    autoCopyCheck = new QCheckBox(QStringLiteral("自动复制验证码"));
-    autoCopyCheck->setObjectName(QStringLiteral("chkautocopy"));
-    alertRow->addWidget(notifyCheck);
-    alertRow->addWidget(soundCheck);
-    alertRow->addWidget(autoCopyCheck);
+    m_notifyCheck = new QCheckBox(QStringLiteral("桌面通知"));
+    m_notifyCheck->setObjectName(QStringLiteral("notifyCheck"));
+    m_soundCheck = new QCheckBox(QStringLiteral("提示音"));
+    m_soundCheck->setObjectName(QStringLiteral("soundCheck"));
+    m_autoCopyCheck = new QCheckBox(QStringLiteral("自动复制验证码"));
+    m_autoCopyCheck->setObjectName(QStringLiteral("autoCopyCheck"));
+    alertRow->addWidget(m_notifyCheck);
+    alertRow->addWidget(m_soundCheck);
+    alertRow->addWidget(m_autoCopyCheck);
     alertRow->addStretch();
     outer->addWidget(alertGroup);
 
     auto *buttons = new QHBoxLayout;
-    testButton = new QPushButton(QStringLiteral("测试设置"));
-    testButton->setObjectName(QStringLiteral("Button3"));
-    saveButton = new QPushButton(QStringLiteral("保  存"));
-    saveButton->setObjectName(QStringLiteral("Button1"));
-    closeButton = new QPushButton(QStringLiteral("关  闭"));
-    closeButton->setObjectName(QStringLiteral("Button2"));
-    closeButton->setMinimumWidth(65);
-    buttons->addWidget(testButton);
+    m_testButton = new QPushButton(QStringLiteral("测试设置"));
+    m_testButton->setObjectName(QStringLiteral("testButton"));
+    m_saveButton = new QPushButton(QStringLiteral("保  存"));
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    m_closeButton = new QPushButton(QStringLiteral("关  闭"));
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setMinimumWidth(65);
+    buttons->addWidget(m_testButton);
     buttons->addStretch();
-    buttons->addWidget(saveButton);
-    buttons->addWidget(closeButton);
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_closeButton);
     outer->addLayout(buttons);
     outer->addStretch();
 
-    connect(digitsOnlyRadio, &QRadioButton::toggled, this, [this](bool on) {
-        keywordTitle->setText(on ? QStringLiteral("提取以下关键词附近的数字")
-                                 : QStringLiteral("提取以下关键词附近的数字或字母"));
+    connect(m_digitsOnlyRadio, &QRadioButton::toggled, this, [this](bool on) {
+        m_keywordLabel->setText(on ? QStringLiteral("提取以下关键词附近的数字")
+                                   : QStringLiteral("提取以下关键词附近的数字或字母"));
     });
-    connect(saveButton, &QPushButton::clicked, this, &Tfmpara::save);
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-    connect(testButton, &QPushButton::clicked, this, &Tfmpara::openExtractionTest);
-    loadFromSysInfo();
+    connect(m_saveButton, &QPushButton::clicked, this, &SettingsPage::save);
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_testButton, &QPushButton::clicked, this, &SettingsPage::openExtractionTest);
+    showCurrentSettings();
 }
 
-void Tfmpara::loadFromSysInfo()
+void SettingsPage::showCurrentSettings()
 {
-    if (!SysInfo)
+    if (!clientSettings)
         return;
-    intervalBox->setValue(SysInfo->GetCodeTime());
-    autoExtractCheck->setChecked(SysInfo->AutoGetCode);
-    (SysInfo->CodeType == 0 ? digitsOnlyRadio : digitsOrLettersRadio)->setChecked(true);
-    keywordEdit->setText(SysInfo->GetKey());
-    smartCheck->setChecked(SysInfo->SmartCode);
-    notifyCheck->setChecked(SysInfo->NotifyCode);
-    soundCheck->setChecked(SysInfo->NotifySound);
-    autoCopyCheck->setChecked(SysInfo->AutoCopyCode);
+    m_intervalSpin->setValue(clientSettings->pollInterval());
+    m_autoExtractCheck->setChecked(clientSettings->autoExtractCode);
+    (clientSettings->codeType == 0 ? m_digitsOnlyRadio : m_digitsOrLettersRadio)->setChecked(true);
+    m_keywordEdit->setText(clientSettings->keywordText());
+    m_smartCheck->setChecked(clientSettings->smartExtraction);
+    m_notifyCheck->setChecked(clientSettings->desktopNotification);
+    m_soundCheck->setChecked(clientSettings->notificationSound);
+    m_autoCopyCheck->setChecked(clientSettings->autoCopyCode);
 }
 
-bool Tfmpara::keywordsMissing()
+bool SettingsPage::keywordsMissing()
 {
-    if (!keywordEdit->text().trimmed().isEmpty())
+    if (!m_keywordEdit->text().trimmed().isEmpty())
         return false;
-    ShowTip(QStringLiteral("关键词不能为空！"), true, 1000);
-    keywordEdit->setFocus();
+    showTip(QStringLiteral("关键词不能为空！"), true, 1000);
+    m_keywordEdit->setFocus();
     return true;
 }
 
-void Tfmpara::save()
+void SettingsPage::save()
 {
-    if (autoExtractCheck->isChecked() && keywordsMissing())
+    if (m_autoExtractCheck->isChecked() && keywordsMissing())
         return;
-    TSysInfo next = SysInfo ? *SysInfo : TSysInfo();
-    next.setGetCodeTime(intervalBox->value());
-    next.AutoGetCode = autoExtractCheck->isChecked();
-    next.CodeType = digitsOnlyRadio->isChecked() ? 0 : 1;
-    next.SmartCode = smartCheck->isChecked();
-    next.NotifyCode = notifyCheck->isChecked();
-    next.NotifySound = soundCheck->isChecked();
-    next.AutoCopyCode = autoCopyCheck->isChecked();
+    ClientSettings next = clientSettings ? *clientSettings : ClientSettings();
+    next.setPollInterval(m_intervalSpin->value());
+    next.autoExtractCode = m_autoExtractCheck->isChecked();
+    next.codeType = m_digitsOnlyRadio->isChecked() ? 0 : 1;
+    next.smartExtraction = m_smartCheck->isChecked();
+    next.desktopNotification = m_notifyCheck->isChecked();
+    next.notificationSound = m_soundCheck->isChecked();
+    next.autoCopyCode = m_autoCopyCheck->isChecked();
     // An empty keyword text (extraction off) keeps the keywords in force.
-    if (!keywordEdit->text().trimmed().isEmpty())
-        next.setGetKey(keywordEdit->text().trimmed());
+    if (!m_keywordEdit->text().trimmed().isEmpty())
+        next.setKeywordText(m_keywordEdit->text().trimmed());
     // Applied only once they are in the file, so the tasks never run with
     // settings the next start would not have.
-    if (!SavePara(ClientCfgPath(), UserInfo, next)) {
-        ShowMsg(QStringLiteral("参数保存失败，无法写入配置文件：") +
-                    QDir::toNativeSeparators(ClientCfgPath()),
-                QStringLiteral("提示"), MsgKind::Error);
+    if (!saveSettings(clientCfgPath(), currentUser, next)) {
+        showMessageBox(QStringLiteral("参数保存失败，无法写入配置文件：") +
+                           QDir::toNativeSeparators(clientCfgPath()),
+                       QStringLiteral("提示"), MessageKind::Error);
         return;
     }
-    if (SysInfo)
-        *SysInfo = next;
+    if (clientSettings)
+        *clientSettings = next;
     emit settingsSaved();
     close();
 }
 
-void Tfmpara::openExtractionTest()
+void SettingsPage::openExtractionTest()
 {
     if (keywordsMissing())
         return;
-    auto *test = new Tfmsmstest(this);
+    auto *test = new ExtractionTestDialog(this);
     test->setAttribute(Qt::WA_DeleteOnClose);
-    test->KeyStr = keywordEdit->text().trimmed();
-    test->KeyType = digitsOnlyRadio->isChecked() ? 0 : 1;
-    test->setKeySmart(smartCheck->isChecked());
+    test->keywords = m_keywordEdit->text().trimmed();
+    test->codeType = m_digitsOnlyRadio->isChecked() ? 0 : 1;
+    test->setSmartExtraction(m_smartCheck->isChecked());
     test->show();
 }

@@ -13,14 +13,14 @@ class QSpinBox;
 // extraction, code type and keywords. It opens with the settings in force;
 // saving writes them to the settings file and, once that worked, applies
 // them.
-class Tfmpara : public QWidget {
+class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PageTag = 3;
-    explicit Tfmpara(QWidget *parent = nullptr);
+    explicit SettingsPage(QWidget *parent = nullptr);
 
     // Shows the current settings.
-    void loadFromSysInfo();
+    void showCurrentSettings();
 
 public slots:
     // "保  存": checks, writes, applies and closes; a file that cannot be
@@ -36,18 +36,18 @@ signals:
 private:
     bool keywordsMissing();
 
-    QSpinBox *intervalBox = nullptr;              // "UpDown1", with its edit "edttime"
-    QLineEdit *intervalEdit = nullptr;            // "edttime"
-    QCheckBox *autoExtractCheck = nullptr;        // "chkcode"
-    QCheckBox *smartCheck = nullptr;              // "chksmart": 智能提取
-    QCheckBox *notifyCheck = nullptr;             // "chknotify": alert on a new code
-    QCheckBox *soundCheck = nullptr;              // "chksound": with a short sound
-    QCheckBox *autoCopyCheck = nullptr;           // "chkautocopy": code to the clipboard
-    QRadioButton *digitsOnlyRadio = nullptr;      // "rbnum"
-    QRadioButton *digitsOrLettersRadio = nullptr; // "rbnz"
-    QLabel *keywordTitle = nullptr;               // "lbltitle"
-    QLineEdit *keywordEdit = nullptr;             // "edtselkey"
-    QPushButton *saveButton = nullptr;            // "Button1"
-    QPushButton *closeButton = nullptr;           // "Button2"
-    QPushButton *testButton = nullptr;            // "Button3"
+    QSpinBox *m_intervalSpin = nullptr; // with its edit m_intervalEdit
+    QLineEdit *m_intervalEdit = nullptr;
+    QCheckBox *m_autoExtractCheck = nullptr;
+    QCheckBox *m_smartCheck = nullptr;    // 智能提取
+    QCheckBox *m_notifyCheck = nullptr;   // alert on a new code
+    QCheckBox *m_soundCheck = nullptr;    // with a short sound
+    QCheckBox *m_autoCopyCheck = nullptr; // code to the clipboard
+    QRadioButton *m_digitsOnlyRadio = nullptr;
+    QRadioButton *m_digitsOrLettersRadio = nullptr;
+    QLabel *m_keywordLabel = nullptr;
+    QLineEdit *m_keywordEdit = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    QPushButton *m_testButton = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "NoticePopup.h"
 
-#include "gui/common/WebOpen.h"
 #include "NoticePopupWeb.h"
 #include "core/settings/AppPaths.h"
+#include "gui/common/WebOpen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,7 +14,7 @@
 
 namespace {
 
-QPointer<Tfmwinpop> current;
+QPointer<NoticePopup> current;
 QString moduleDirOverride;
 
 using CreateFn = decltype(&winpopweb_create);
@@ -35,8 +35,8 @@ const WebModule &webModule()
     tried = true;
     QStringList dirs;
     if (!moduleDirOverride.isEmpty())
-        dirs << AddSlash(moduleDirOverride);
-    dirs << GetAppPath() << AddSlash(QCoreApplication::applicationDirPath());
+        dirs << withTrailingSlash(moduleDirOverride);
+    dirs << appDirectory() << withTrailingSlash(QCoreApplication::applicationDirPath());
     for (const QString &dir : std::as_const(dirs)) {
         const QString file = dir + QStringLiteral("libWinPopWeb.so");
         if (!QFile::exists(file))
@@ -57,16 +57,16 @@ const WebModule &webModule()
 
 } // namespace
 
-void Tfmwinpop::setWebModuleDir(const QString &dir)
+void NoticePopup::setWebModuleDir(const QString &dir)
 {
     moduleDirOverride = dir;
 }
 
-Tfmwinpop::Tfmwinpop(QWidget *parent)
+NoticePopup::NoticePopup(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("fmwinpop"));
+    setObjectName(QStringLiteral("noticePopup"));
     setWindowTitle(QString());
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -80,40 +80,40 @@ Tfmwinpop::Tfmwinpop(QWidget *parent)
     move(-1000, 0);
 }
 
-Tfmwinpop::~Tfmwinpop()
+NoticePopup::~NoticePopup()
 {
     if (current == this)
         current = nullptr;
 }
 
-void Tfmwinpop::navigate(const QString &url)
+void NoticePopup::navigate(const QString &url)
 {
     const WebModule &module = webModule();
-    if (!wb1 && module.create) {
-        WinPopWebEvents events;
+    if (!m_webView && module.create) {
+        NoticePopupWebEvents events;
         events.context = this;
         events.loaded = [](void *self, bool ok) {
-            static_cast<Tfmwinpop *>(self)->onDocumentComplete(ok);
+            static_cast<NoticePopup *>(self)->onDocumentComplete(ok);
         };
         events.newWindow = [](void *self, const char *address) {
-            static_cast<Tfmwinpop *>(self)->onNewWindow(
+            static_cast<NoticePopup *>(self)->onNewWindow(
                 QUrl(QString::fromUtf8(address), QUrl::StrictMode));
         };
-        wb1 = module.create(this, events);
-        if (wb1)
-            wb1->setGeometry(rect());
+        m_webView = module.create(this, events);
+        if (m_webView)
+            m_webView->setGeometry(rect());
     }
     m_previousActive = QApplication::activeWindow();
     show();
-    if (!wb1) {
+    if (!m_webView) {
         // No web engine here: nothing can be shown, so the pop-up goes.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
-    module.load(wb1, url.toUtf8().constData());
+    module.load(m_webView, url.toUtf8().constData());
 }
 
-void Tfmwinpop::onDocumentComplete(bool ok)
+void NoticePopup::onDocumentComplete(bool ok)
 {
     if (!ok) {
         hide();
@@ -124,10 +124,10 @@ void Tfmwinpop::onDocumentComplete(bool ok)
     if (m_placed)
         return;
     m_placed = true;
-    PlaceAboveTray();
+    placeAboveTray();
 }
 
-void Tfmwinpop::PlaceAboveTray()
+void NoticePopup::placeAboveTray()
 {
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -139,12 +139,12 @@ void Tfmwinpop::PlaceAboveTray()
          frameOffset);
 }
 
-void Tfmwinpop::onNewWindow(const QUrl &url)
+void NoticePopup::onNewWindow(const QUrl &url)
 {
-    OpenWebAddress(url.toString(QUrl::FullyEncoded));
+    openWebAddress(url.toString(QUrl::FullyEncoded));
 }
 
-void Tfmwinpop::changeEvent(QEvent *e)
+void NoticePopup::changeEvent(QEvent *e)
 {
     QWidget::changeEvent(e);
     // A window manager (or platform) that activates it all the same: the
@@ -154,7 +154,7 @@ void Tfmwinpop::changeEvent(QEvent *e)
         m_previousActive->activateWindow();
 }
 
-void Tfmwinpop::closeEvent(QCloseEvent *e)
+void NoticePopup::closeEvent(QCloseEvent *e)
 {
     QWidget::closeEvent(e);
     if (current == this)
@@ -162,22 +162,22 @@ void Tfmwinpop::closeEvent(QCloseEvent *e)
     emit closed();
 }
 
-Tfmwinpop *ShowWinPop(const QString &url)
+NoticePopup *showNoticePopup(const QString &url)
 {
-    auto *pop = new Tfmwinpop;
+    auto *pop = new NoticePopup;
     current = pop;
     pop->navigate(url);
     return pop;
 }
 
-Tfmwinpop *currentWinPop()
+NoticePopup *currentNoticePopup()
 {
     return current;
 }
 
-void closeWinPops()
+void closeNoticePopups()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *pop = qobject_cast<Tfmwinpop *>(w))
+        if (auto *pop = qobject_cast<NoticePopup *>(w))
             pop->close();
 }

@@ -10,11 +10,11 @@
 // whatever is in that corner, so the user must be able to send it away. It stays off screen until
 // its first page has loaded; a page that fails to load closes it without a word; links that want a
 // new window go to the browser (http and https only).
-class Tfmwinpop : public QWidget {
+class NoticePopup : public QWidget {
     Q_OBJECT
 public:
-    explicit Tfmwinpop(QWidget *parent = nullptr);
-    ~Tfmwinpop() override;
+    explicit NoticePopup(QWidget *parent = nullptr);
+    ~NoticePopup() override;
 
     // Shows the window (off screen, without activating it) and loads url.
     void navigate(const QString &url);
@@ -22,7 +22,7 @@ public:
     // Placed in the corner once its first page has loaded.
     bool isPlaced() const { return m_placed; }
     // The web view, or null when the web module is not available.
-    QWidget *webView() const { return wb1; }
+    QWidget *webView() const { return m_webView; }
 
     // Where libWinPopWeb.so is looked for before the application and
     // executable directories (tests).
@@ -42,18 +42,18 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
-    void PlaceAboveTray();
+    void placeAboveTray();
 
-    QWidget *wb1 = nullptr;
+    QWidget *m_webView = nullptr;
     bool m_placed = false;
     // The window that had the keyboard when the pop-up appeared.
     QPointer<QWidget> m_previousActive;
 };
 
 // Opens a new pop-up with url; the latest is the current one.
-Tfmwinpop *ShowWinPop(const QString &url);
+NoticePopup *showNoticePopup(const QString &url);
 // The current pop-up, or null.
-Tfmwinpop *currentWinPop();
+NoticePopup *currentNoticePopup();
 // Closes every pop-up, the current one and older ones (at logout: the
 // notice belongs to the session that opened it).
-void closeWinPops();
+void closeNoticePopups();

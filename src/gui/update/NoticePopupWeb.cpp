@@ -44,13 +44,13 @@ private:
 
 } // namespace
 
-QWidget *winpopweb_create(QWidget *parent, WinPopWebEvents events)
+QWidget *winpopweb_create(QWidget *parent, NoticePopupWebEvents events)
 {
     if (!parent)
         return nullptr;
     prepareWebEngine();
     auto *view = new QWebEngineView(parent);
-    view->setObjectName(QStringLiteral("wb1"));
+    view->setObjectName(QStringLiteral("webView"));
     view->setFocusPolicy(Qt::NoFocus);
     view->setContextMenuPolicy(Qt::NoContextMenu);
     auto *page = new NoticePage(view);

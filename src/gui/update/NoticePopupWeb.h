@@ -8,7 +8,7 @@ class QWidget;
 
 extern "C" {
 // What the view reports back to its pop-up.
-struct WinPopWebEvents {
+struct NoticePopupWebEvents {
     void *context;
     // The main document has loaded (ok) or failed to load.
     void (*loaded)(void *context, bool ok);
@@ -18,7 +18,7 @@ struct WinPopWebEvents {
 
 // A web view filling parent, without scroll bars; null when parent is null.
 __attribute__((visibility("default"))) QWidget *winpopweb_create(QWidget *parent,
-                                                                 WinPopWebEvents events);
+                                                                 NoticePopupWebEvents events);
 // Loads a UTF-8 address into a view made by winpopweb_create.
 __attribute__((visibility("default"))) void winpopweb_load(QWidget *view, const char *url);
 }

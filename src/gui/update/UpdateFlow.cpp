@@ -1,13 +1,13 @@
 #include "UpdateFlow.h"
 
-#include "gui/common/MessageBox.h"
-#include "gui/common/WebOpen.h"
 #include "UpgradeWindow.h"
-#include "core/settings/ClientVersion.h"
 #include "core/settings/AppPaths.h"
+#include "core/settings/ClientVersion.h"
 #include "core/update/InstallJournal.h"
 #include "core/update/InstallLock.h"
 #include "core/update/UpdatePackage.h"
+#include "gui/common/MessageBox.h"
+#include "gui/common/WebOpen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,48 +19,48 @@
 
 #include <unistd.h>
 
-TAppUpdate::TAppUpdate(QWidget *owner, QObject *parent)
-    : QObject(parent), m_owner(owner), m_key(BuiltInUpdateKey())
+UpdateFlow::UpdateFlow(QWidget *owner, QObject *parent)
+    : QObject(parent), m_owner(owner), m_key(builtInUpdateKey())
 {
     m_start = [](const QString &program, const QStringList &args) {
         return QProcess::startDetached(program, args, QFileInfo(program).absolutePath());
     };
-    m_kill = [](const QString &exe) { return KillProcess(exe); };
+    m_kill = [](const QString &exe) { return terminateProcesses(exe); };
     m_programDirWritable = [] {
-        return ::access(QFile::encodeName(UpdateInstallDir()).constData(), W_OK) == 0;
+        return ::access(QFile::encodeName(updateInstallDir()).constData(), W_OK) == 0;
     };
 }
 
-TAppUpdate::~TAppUpdate()
+UpdateFlow::~UpdateFlow()
 {
-    if (objupdate)
-        objupdate->terminate();
+    if (m_versionCheck)
+        m_versionCheck->terminate();
     if (m_window)
         m_window->dismiss();
 }
 
-void TAppUpdate::startChecks(const QString &hostUrl, const QString &version, const QString &kind)
+void UpdateFlow::startChecks(const QString &hostUrl, const QString &version, const QString &kind)
 {
     m_hostUrl = hostUrl;
     // After the start has finished, not inside the host check's report.
     QMetaObject::invokeMethod(
         this, [this] { reportUpdaterResult(); }, Qt::QueuedConnection);
-    if (objupdate)
-        objupdate->deleteLater();
-    objupdate = new TUpdateThread(hostUrl, version, kind, this);
-    connect(objupdate, &TUpdateThread::upInfo, this, &TAppUpdate::WMUpInfo);
+    if (m_versionCheck)
+        m_versionCheck->deleteLater();
+    m_versionCheck = new VersionCheck(hostUrl, version, kind, this);
+    connect(m_versionCheck, &VersionCheck::replyReceived, this, &UpdateFlow::onVersionReply);
 }
 
-void TAppUpdate::setHostUrl(const QString &hostUrl)
+void UpdateFlow::setHostUrl(const QString &hostUrl)
 {
     m_hostUrl = hostUrl;
-    if (objupdate)
-        objupdate->setHostUrl(hostUrl);
+    if (m_versionCheck)
+        m_versionCheck->setHostUrl(hostUrl);
 }
 
-bool TAppUpdate::reportUpdaterResult()
+bool UpdateFlow::reportUpdaterResult()
 {
-    QFile note(GetAppPath() + QLatin1String(UpdateResultName));
+    QFile note(appDirectory() + QLatin1String(UpdateResultName));
     if (!note.open(QIODevice::ReadOnly))
         return false;
     const QString text = QString::fromUtf8(note.readAll()).trimmed();
@@ -69,72 +69,72 @@ bool TAppUpdate::reportUpdaterResult()
     if (text.isEmpty())
         return false;
     qWarning("Corvena: update not installed: %s", qPrintable(text));
-    ShowMsg(text, QStringLiteral("提示"), MsgKind::Warning);
+    showMessageBox(text, QStringLiteral("提示"), MessageKind::Warning);
     return true;
 }
 
-void TAppUpdate::WMUpInfo(const TGetUpInfo &info)
+void UpdateFlow::onVersionReply(const VersionReply &info)
 {
     // One update at a time: the server offers the package again every cycle
     // while one is being fetched.
     if (m_update)
         return;
-    TUpDateInfo up;
-    if (!info.DownUrl.isEmpty()) {
-        up.isplayer = true;
-        up.PlayerUrl = info.DownUrl;
+    UpdateSources up;
+    if (!info.clientPackageUrl.isEmpty()) {
+        up.hasClientPackage = true;
+        up.clientPackageUrl = info.clientPackageUrl;
     }
-    if (!info.UpUrl.isEmpty()) {
-        up.isupdate = true;
-        up.UpdateUrl = info.UpUrl;
+    if (!info.updaterFilesUrl.isEmpty()) {
+        up.hasUpdaterFiles = true;
+        up.updaterFilesUrl = info.updaterFilesUrl;
     }
-    if (!up.isplayer || m_refused.contains(up.PlayerUrl))
+    if (!up.hasClientPackage || m_refused.contains(up.clientPackageUrl))
         return;
     // A copy installed by the system's packages cannot be replaced file by
     // file from here: the user updates it through the package instead.
     if (!m_programDirWritable()) {
-        m_refused.insert(up.PlayerUrl);
-        ShowMsg(
+        m_refused.insert(up.clientPackageUrl);
+        showMessageBox(
             QStringLiteral("发现新版本！本程序由系统的软件包安装，请通过系统的软件包管理器升级。"),
-            QStringLiteral("提示"), MsgKind::Information);
+            QStringLiteral("提示"), MessageKind::Information);
         return;
     }
-    WMUpState(UpState::Started, 0);
-    m_update = new TAutoUpdate(up, GetAppPath(), this);
+    onUpdateState(UpdateState::Started, 0);
+    m_update = new UpdateDownload(up, appDirectory(), this);
     m_update->setArchiveKey(m_key);
-    m_update->setClientVersion(QString::fromLatin1(ClientVersion()));
-    connect(m_update, &TAutoUpdate::stateChanged, this, &TAppUpdate::WMUpState);
-    m_update->StartWork();
+    m_update->setClientVersion(QString::fromLatin1(clientVersion()));
+    connect(m_update, &UpdateDownload::stateChanged, this, &UpdateFlow::onUpdateState);
+    m_update->start();
 }
 
-void TAppUpdate::WMUpState(UpState code, int value)
+void UpdateFlow::onUpdateState(UpdateState code, int value)
 {
     switch (code) {
-    case UpState::Started:
+    case UpdateState::Started:
         if (m_window)
             m_window->dismiss();
-        m_window = new Tfmupwin(m_owner);
+        m_window = new UpgradeWindow(m_owner);
         m_window->show();
         m_window->raise();
         break;
-    case UpState::Progress:
+    case UpdateState::Progress:
         if (m_window)
             m_window->setProgress(value);
         break;
-    case UpState::NotCompleted:
-    case UpState::Failed:
+    case UpdateState::NotCompleted:
+    case UpdateState::Failed:
         // A download that did not complete is a failure like a short
         // package: the user learns it and gets the download page, instead
         // of an upgrading window that can never be closed.
         fail();
         break;
-    case UpState::HandOver:
+    case UpdateState::HandOver:
         handOver();
         break;
-    case UpState::Refused:
+    case UpdateState::Refused:
         if (m_update && m_update->refusedBefore()) {
             // Refused in an earlier run already: nothing more to say.
-            m_refused.insert(m_update->_upInfo.PlayerUrl);
+            m_refused.insert(m_update->sources.clientPackageUrl);
             finish();
             break;
         }
@@ -145,7 +145,7 @@ void TAppUpdate::WMUpState(UpState code, int value)
     }
 }
 
-QString TAppUpdate::sourceOf(const QString &address)
+QString UpdateFlow::sourceOf(const QString &address)
 {
     // Scheme and host only, on one line: nothing of the address the server
     // chose can make up lines of its own in the question.
@@ -164,14 +164,14 @@ namespace {
 InstallLock firstStartLock;
 } // namespace
 
-TAppUpdate::StartCheck TAppUpdate::recoverUnfinishedInstall()
+UpdateFlow::StartCheck UpdateFlow::recoverUnfinishedInstall()
 {
     // Set in a start that a recovery made: it never makes another.
     const bool restarted = qEnvironmentVariableIsSet(RestartedAfterUndoVariable);
     qunsetenv(RestartedAfterUndoVariable);
-    const QString version = QString::fromLatin1(ClientVersion());
+    const QString version = QString::fromLatin1(clientVersion());
     const InstallRecovery r =
-        RecoverInstallUnlessBusy(UpdateInstallDir(), {}, &firstStartLock, version);
+        recoverInstallUnlessBusy(updateInstallDir(), {}, &firstStartLock, version);
     if (r.outcome == InstallRecovery::Outcome::Busy)
         return StartCheck::Busy;
     if (r.outcome == InstallRecovery::Outcome::Nothing ||
@@ -182,8 +182,8 @@ TAppUpdate::StartCheck TAppUpdate::recoverUnfinishedInstall()
     // back: never installed again.
     if (r.outcome == InstallRecovery::Outcome::StartFailed || !r.refusedSha256.isEmpty() ||
         !r.refusedVersion.isEmpty())
-        RememberFailedInstall(GetAppPath(), r.refusedSha256, r.refusedVersion);
-    const QString journal = UpdateInstallDir() + QLatin1String(JournalFileName);
+        rememberFailedInstall(appDirectory(), r.refusedSha256, r.refusedVersion);
+    const QString journal = updateInstallDir() + QLatin1String(JournalFileName);
     const bool journalLeft = QFileInfo::exists(journal);
     // An update that a crash interrupted: the user learns of it at the
     // next occasion, as of one the updater refused.
@@ -197,14 +197,14 @@ TAppUpdate::StartCheck TAppUpdate::recoverUnfinishedInstall()
                              "最新版本。")
             : QStringLiteral("上次升级没有完成，恢复原版本时出错！原来的文件保存在：%1 。请前往"
                              "官网下载最新版本。")
-                  .arg(UpdateInstallDir() + QLatin1String(BackupFolderName));
+                  .arg(updateInstallDir() + QLatin1String(BackupFolderName));
     const bool putBack = r.outcome == InstallRecovery::Outcome::Undone ||
                          r.outcome == InstallRecovery::Outcome::StartFailed;
     if (putBack && journalLeft)
         text += QStringLiteral("升级记录文件 %1 无法删除，请检查程序目录的写入权限。").arg(journal);
     qWarning("Corvena: %s",
              qPrintable(r.detail.isEmpty() ? text : r.detail + QLatin1Char(' ') + text));
-    QSaveFile f(GetAppPath() + QLatin1String(UpdateResultName));
+    QSaveFile f(appDirectory() + QLatin1String(UpdateResultName));
     if (f.open(QIODevice::WriteOnly) && f.write(text.toUtf8() + "\n") > 0)
         f.commit();
     // This process may be the program the undo took away: the one now on
@@ -215,34 +215,34 @@ TAppUpdate::StartCheck TAppUpdate::recoverUnfinishedInstall()
     // everything: the old program runs (and retries the undo at its start).
     const bool programBack = r.outcome == InstallRecovery::Outcome::UndoFailed &&
                              (!r.refusedSha256.isEmpty() || !r.refusedVersion.isEmpty()) &&
-                             !r.notRestored.contains(GetExeFileName());
+                             !r.notRestored.contains(executableFileName());
     if (restarted || !(putBack || programBack) ||
         (journalLeft && r.outcome == InstallRecovery::Outcome::Undone))
         return StartCheck::Go;
     return StartCheck::Restart;
 }
 
-void TAppUpdate::restartRecovered()
+void UpdateFlow::restartRecovered()
 {
     qputenv(RestartedAfterUndoVariable, "1");
-    QProcess::startDetached(UpdateInstallDir() + GetExeFileName(),
-                            QCoreApplication::arguments().mid(1), UpdateInstallDir());
+    QProcess::startDetached(updateInstallDir() + executableFileName(),
+                            QCoreApplication::arguments().mid(1), updateInstallDir());
 }
 
-bool TAppUpdate::firstStartPending()
+bool UpdateFlow::firstStartPending()
 {
     return firstStartLock.isHeld();
 }
 
-void TAppUpdate::confirmStarted()
+void UpdateFlow::confirmStarted()
 {
     if (firstStartLock.isHeld()) {
-        ConfirmInstall(UpdateInstallDir(), QString::fromLatin1(ClientVersion()));
+        confirmInstall(updateInstallDir(), QString::fromLatin1(clientVersion()));
         firstStartLock.unlock();
     }
 }
 
-void TAppUpdate::finish()
+void UpdateFlow::finish()
 {
     if (m_window)
         m_window->dismiss();
@@ -252,28 +252,28 @@ void TAppUpdate::finish()
     }
 }
 
-void TAppUpdate::fail()
+void UpdateFlow::fail()
 {
     if (m_update)
-        m_refused.insert(m_update->_upInfo.PlayerUrl);
+        m_refused.insert(m_update->sources.clientPackageUrl);
     if (m_window)
         m_window->hide();
-    ShowMsg(QStringLiteral("发现新版本，自动升级失败！请前往官网下载最新版本"),
-            QStringLiteral("提示"), MsgKind::Information);
-    OpenWebAddress(m_hostUrl + QStringLiteral("htm.aspx?id=34"));
+    showMessageBox(QStringLiteral("发现新版本，自动升级失败！请前往官网下载最新版本"),
+                   QStringLiteral("提示"), MessageKind::Information);
+    openWebAddress(m_hostUrl + QStringLiteral("htm.aspx?id=34"));
     finish();
 }
 
-bool TAppUpdate::userAllowsUnsigned(const QString &package)
+bool UpdateFlow::userAllowsUnsigned(const QString &package)
 {
     // Hashed with the check, off the GUI thread; the user agrees to the
     // package that was checked.
     const QByteArray sha = m_update ? m_update->packageSha256() : QByteArray();
     if (sha.isEmpty())
         return false;
-    const QString from = m_update ? m_update->_upInfo.PlayerUrl : QString();
+    const QString from = m_update ? m_update->sources.clientPackageUrl : QString();
     const bool yes =
-        AskYesNo(QStringLiteral("发现新版本，但本程序没有配置升级签名密钥，无法验证升级包。\n"
+        askYesNo(QStringLiteral("发现新版本，但本程序没有配置升级签名密钥，无法验证升级包。\n"
                                 "来源：%1\nSHA-256：%2\n\n确定要安装这个未经验证的升级包吗？")
                      .arg(sourceOf(from), QString::fromLatin1(sha)),
                  QStringLiteral("提示"), true);
@@ -283,23 +283,23 @@ bool TAppUpdate::userAllowsUnsigned(const QString &package)
     return f.open(QIODevice::WriteOnly) && f.write(sha + "\n") > 0 && f.commit();
 }
 
-void TAppUpdate::keepRunning(const QString &why)
+void UpdateFlow::keepRunning(const QString &why)
 {
     if (m_update)
-        m_refused.insert(m_update->_upInfo.PlayerUrl);
+        m_refused.insert(m_update->sources.clientPackageUrl);
     if (m_window)
         m_window->hide();
-    ShowMsg(why, QStringLiteral("提示"), MsgKind::Warning);
-    QFile::remove(GetAppPath() + QLatin1String(PackageFileName));
+    showMessageBox(why, QStringLiteral("提示"), MessageKind::Warning);
+    QFile::remove(appDirectory() + QLatin1String(PackageFileName));
     finish();
 }
 
-void TAppUpdate::handOver()
+void UpdateFlow::handOver()
 {
-    const QString appDir = GetAppPath();
+    const QString appDir = appDirectory();
     const QString package = appDir + QLatin1String(PackageFileName);
     QFile::remove(appDir + QLatin1String(UnsignedConsentName));
-    if (UnfinishedInstallRemains(UpdateInstallDir())) {
+    if (unfinishedInstallRemains(updateInstallDir())) {
         // The updater would not install over it either, and the client
         // would be gone for nothing.
         keepRunning(QStringLiteral("上次升级没有完成，本次不升级，程序继续运行。请前往官网下载最新"
@@ -308,13 +308,13 @@ void TAppUpdate::handOver()
     }
     if (m_key.isEmpty() && !userAllowsUnsigned(package)) {
         if (m_update)
-            m_refused.insert(m_update->_upInfo.PlayerUrl);
+            m_refused.insert(m_update->sources.clientPackageUrl);
         QFile::remove(package);
         finish();
         return;
     }
     QString why;
-    if (!WriteUpLog(appDir, GetExeFileName(), &why)) {
+    if (!writeUpLog(appDir, executableFileName(), &why)) {
         // Without it the updater cannot restart us: the client stays.
         keepRunning(QStringLiteral("无法写入升级文件 uplog.txt（%1），本次不升级，程序继续运行。")
                         .arg(why));
@@ -325,7 +325,7 @@ void TAppUpdate::handOver()
     confirmStarted();
     // The updater is beside the program and replaces the files there; the
     // package and the hand-over file are in the data directory (--appdir).
-    const QString exeDir = UpdateInstallDir();
+    const QString exeDir = updateInstallDir();
     const QString updater = exeDir + QLatin1String(UpdaterFileName);
     QStringList args{QStringLiteral("--appdir"), appDir, QStringLiteral("--installdir"), exeDir};
     // The client comes back as it was started (service hosts, directory).

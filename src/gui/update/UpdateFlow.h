@@ -15,15 +15,15 @@ class QWidget;
 // one update at a time with its upgrading window, the failure message and
 // the hand-over to the updater. The main window makes one and connects
 // handingOver.
-class TAppUpdate : public QObject {
+class UpdateFlow : public QObject {
     Q_OBJECT
 public:
-    explicit TAppUpdate(QWidget *owner, QObject *parent = nullptr);
-    ~TAppUpdate() override;
+    explicit UpdateFlow(QWidget *owner, QObject *parent = nullptr);
+    ~UpdateFlow() override;
 
     // Starts the version check against hostUrl ("http://host/").
     void startChecks(const QString &hostUrl, const QString &version, const QString &kind);
-    TUpdateThread *checker() const { return objupdate; }
+    VersionCheck *versionCheck() const { return m_versionCheck; }
     // The client moved to another host: the version checks and the download
     // page follow it.
     void setHostUrl(const QString &hostUrl);
@@ -32,12 +32,12 @@ public:
     // did not install; true when there was something.
     bool reportUpdaterResult();
     // A version reply; ignored while an update runs.
-    void WMUpInfo(const TGetUpInfo &info);
+    void onVersionReply(const VersionReply &info);
     // A state report of the running update.
-    void WMUpState(UpState code, int value);
+    void onUpdateState(UpdateState code, int value);
 
     bool isUpdating() const { return m_update != nullptr; }
-    Tfmupwin *upgradingWindow() const { return m_window; }
+    UpgradeWindow *upgradingWindow() const { return m_window; }
     // The key packages are checked against (the build's, or a test's).
     void setUpdateKey(const QByteArray &key) { m_key = key; }
 
@@ -88,9 +88,9 @@ private:
     bool userAllowsUnsigned(const QString &package);
 
     QWidget *m_owner;
-    QPointer<TUpdateThread> objupdate;
-    TAutoUpdate *m_update = nullptr;
-    QPointer<Tfmupwin> m_window;
+    QPointer<VersionCheck> m_versionCheck;
+    UpdateDownload *m_update = nullptr;
+    QPointer<UpgradeWindow> m_window;
     QString m_hostUrl;
     QByteArray m_key;
     // Package addresses that failed or were declined: not tried again in

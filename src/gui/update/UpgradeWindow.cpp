@@ -8,55 +8,55 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-Tfmupwin::Tfmupwin(QWidget *owner)
+UpgradeWindow::UpgradeWindow(QWidget *owner)
     : QDialog(owner,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("fmupwin"));
+    setObjectName(QStringLiteral("upgradeWindow"));
     setWindowTitle(QStringLiteral("程序正在升级..."));
     setAttribute(Qt::WA_QuitOnClose, false);
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("正在升级中，请稍后..."), this);
-    label->setObjectName(QStringLiteral("Label1"));
-    pro1 = new QProgressBar(this);
-    pro1->setObjectName(QStringLiteral("pro1"));
-    pro1->setRange(0, 100);
-    pro1->setValue(0);
-    layout->addWidget(label);
-    layout->addWidget(pro1);
+    auto *messageLabel = new QLabel(QStringLiteral("正在升级中，请稍后..."), this);
+    messageLabel->setObjectName(QStringLiteral("messageLabel"));
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
+    layout->addWidget(messageLabel);
+    layout->addWidget(m_progressBar);
     setFixedSize(424, 83);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
 
-void Tfmupwin::setProgress(int percent)
+void UpgradeWindow::setProgress(int percent)
 {
     if (percent < 0) {
-        pro1->setRange(0, 0);
+        m_progressBar->setRange(0, 0);
         return;
     }
-    pro1->setRange(0, 100);
-    pro1->setValue(qBound(0, percent, 100));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(qBound(0, percent, 100));
 }
 
-int Tfmupwin::progress() const
+int UpgradeWindow::progress() const
 {
-    return pro1->value();
+    return m_progressBar->value();
 }
 
-bool Tfmupwin::isBusy() const
+bool UpgradeWindow::isBusy() const
 {
-    return pro1->maximum() == 0;
+    return m_progressBar->maximum() == 0;
 }
 
-void Tfmupwin::dismiss()
+void UpgradeWindow::dismiss()
 {
     m_dismissed = true;
     hide();
     deleteLater();
 }
 
-void Tfmupwin::closeEvent(QCloseEvent *e)
+void UpgradeWindow::closeEvent(QCloseEvent *e)
 {
     if (m_dismissed)
         e->accept();
@@ -64,7 +64,7 @@ void Tfmupwin::closeEvent(QCloseEvent *e)
         e->ignore();
 }
 
-void Tfmupwin::keyPressEvent(QKeyEvent *e)
+void UpgradeWindow::keyPressEvent(QKeyEvent *e)
 {
     // Escape would reject the dialog: the window stays until the update ends.
     if (e->key() == Qt::Key_Escape) {

@@ -7,10 +7,10 @@ class QProgressBar;
 // The upgrading window: "程序正在升级..." with a progress bar, always on top,
 // centred, without title-bar buttons. The user cannot close it; the update
 // closes it when it fails or ends the program.
-class Tfmupwin : public QDialog {
+class UpgradeWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfmupwin(QWidget *owner = nullptr);
+    explicit UpgradeWindow(QWidget *owner = nullptr);
 
     // percent 0..100; -1 shows a busy bar (the server gave no size).
     void setProgress(int percent);
@@ -25,6 +25,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    QProgressBar *pro1 = nullptr;
+    QProgressBar *m_progressBar = nullptr;
     bool m_dismissed = false;
 };

@@ -204,7 +204,7 @@ void TestFundsRules::orderNumber()
     QFETCH(bool, sent);
     QCOMPARE(funds::orderNumberLongEnough(order), sent);
     // What is sent is the text as typed, with the chosen option and the site.
-    const tPayParam p = funds::rechargeParam(order, 2);
+    const RechargeParams p = funds::rechargeParam(order, 2);
     QCOMPARE(p.order, order);
     QCOMPARE(p.paytype, QStringLiteral("2"));
     QCOMPARE(p.t, QStringLiteral("1"));
@@ -241,44 +241,44 @@ void TestFundsRules::orderKeys()
 
 void TestFundsRules::figuresCopied()
 {
-    tUserInfo from;
-    from.Money = "1.00";
-    from.LockMoney = "0.50";
-    from.fMoney = "300.00";
-    from.VipLevel = "3";
-    from.VipJiFeng = "120";
-    from.MaxMobNum = "20";
-    from.QQNum = "10001";
-    from.Email = "a@b.c";
-    from.MobNum = "13800000000";
-    from.UserType = "用户";
-    from.UserStatu = "正常使用";
-    from.UserName = "someone else";
-    from.PassWord = "not this one";
-    tUserInfo to;
-    to.UserName = "demo";
-    to.PassWord = "demo123";
+    UserInfo from;
+    from.money = "1.00";
+    from.lockMoney = "0.50";
+    from.commission = "300.00";
+    from.vipLevel = "3";
+    from.vipPoints = "120";
+    from.maxNumbers = "20";
+    from.qq = "10001";
+    from.email = "a@b.c";
+    from.mobileNumber = "13800000000";
+    from.userType = "用户";
+    from.userState = "正常使用";
+    from.userName = "someone else";
+    from.password = "not this one";
+    UserInfo to;
+    to.userName = "demo";
+    to.password = "demo123";
     to.autoLogin = true;
     funds::copyAccountFigures(from, to);
-    QCOMPARE(to.Money, from.Money);
-    QCOMPARE(to.LockMoney, from.LockMoney);
-    QCOMPARE(to.fMoney, from.fMoney);
-    QCOMPARE(to.VipLevel, from.VipLevel);
-    QCOMPARE(to.VipJiFeng, from.VipJiFeng);
-    QCOMPARE(to.MaxMobNum, from.MaxMobNum);
-    QCOMPARE(to.QQNum, from.QQNum);
-    QCOMPARE(to.Email, from.Email);
-    QCOMPARE(to.MobNum, from.MobNum);
-    QCOMPARE(to.UserType, from.UserType);
-    QCOMPARE(to.UserStatu, from.UserStatu);
+    QCOMPARE(to.money, from.money);
+    QCOMPARE(to.lockMoney, from.lockMoney);
+    QCOMPARE(to.commission, from.commission);
+    QCOMPARE(to.vipLevel, from.vipLevel);
+    QCOMPARE(to.vipPoints, from.vipPoints);
+    QCOMPARE(to.maxNumbers, from.maxNumbers);
+    QCOMPARE(to.qq, from.qq);
+    QCOMPARE(to.email, from.email);
+    QCOMPARE(to.mobileNumber, from.mobileNumber);
+    QCOMPARE(to.userType, from.userType);
+    QCOMPARE(to.userState, from.userState);
     // Who is logged in and how stays.
-    QCOMPARE(to.UserName, QStringLiteral("demo"));
-    QCOMPARE(to.PassWord, QStringLiteral("demo123"));
+    QCOMPARE(to.userName, QStringLiteral("demo"));
+    QCOMPARE(to.password, QStringLiteral("demo123"));
     QVERIFY(to.autoLogin);
     // A failed read empties the figures.
-    funds::copyAccountFigures(tUserInfo{}, to);
-    QVERIFY(to.Money.isEmpty() && to.fMoney.isEmpty() && to.UserStatu.isEmpty());
-    QCOMPARE(to.UserName, QStringLiteral("demo"));
+    funds::copyAccountFigures(UserInfo{}, to);
+    QVERIFY(to.money.isEmpty() && to.commission.isEmpty() && to.userState.isEmpty());
+    QCOMPARE(to.userName, QStringLiteral("demo"));
 }
 
 QTEST_GUILESS_MAIN(TestFundsRules)

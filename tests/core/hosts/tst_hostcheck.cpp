@@ -8,7 +8,7 @@
 using sim::Fault;
 
 // Choosing the server host at start-up.
-class TestCheckHost : public QObject {
+class TestHostCheck : public QObject {
     Q_OBJECT
 private slots:
     void firstLineDecides_data();
@@ -19,18 +19,18 @@ private slots:
     void silentHostIsBounded();
 
 private:
-    static QString run(TCheckHost &check, int timeoutMs = 20000);
+    static QString run(HostCheck &check, int timeoutMs = 20000);
 };
 
-QString TestCheckHost::run(TCheckHost &check, int timeoutMs)
+QString TestHostCheck::run(HostCheck &check, int timeoutMs)
 {
-    QSignalSpy spy(&check, &TCheckHost::finished);
+    QSignalSpy spy(&check, &HostCheck::finished);
     if (!spy.wait(timeoutMs))
         return QStringLiteral("<never finished>");
-    return check.UseHost;
+    return check.host;
 }
 
-void TestCheckHost::firstLineDecides_data()
+void TestHostCheck::firstLineDecides_data()
 {
     QTest::addColumn<QByteArray>("firstReply");
     QTest::addColumn<bool>("firstChosen");
@@ -44,53 +44,53 @@ void TestCheckHost::firstLineDecides_data()
     QTest::newRow("empty") << QByteArray() << false;
 }
 
-void TestCheckHost::firstLineDecides()
+void TestHostCheck::firstLineDecides()
 {
     QFETCH(QByteArray, firstReply);
     QFETCH(bool, firstChosen);
     sim::SimServer a, b;
     QVERIFY(a.start() && b.start());
     a.setCheckText(firstReply);
-    TCheckHost check(a.host() + "|" + b.host());
+    HostCheck check(a.host() + "|" + b.host());
     QCOMPARE(run(check), firstChosen ? a.host() : b.host());
     QCOMPARE(a.requests().size(), 1);
     QCOMPARE(a.requests()[0].path, QStringLiteral("/check.txt"));
 }
 
-void TestCheckHost::firstGoodHostStopsTheSearch()
+void TestHostCheck::firstGoodHostStopsTheSearch()
 {
     sim::SimServer broken, good, never;
     QVERIFY(broken.start() && good.start() && never.start());
     Fault err;
     err.status = 500;
     broken.setFault("check.txt", err);
-    TCheckHost check(broken.host() + "|" + good.host() + "|" + never.host());
+    HostCheck check(broken.host() + "|" + good.host() + "|" + never.host());
     QCOMPARE(run(check), good.host());
-    QCOMPARE(check.SLHost.size(), 3);
-    QCOMPARE(check.SLData.value(0), QStringLiteral("OK"));
+    QCOMPARE(check.candidates.size(), 3);
+    QCOMPARE(check.replyLines.value(0), QStringLiteral("OK"));
     QCOMPARE(broken.requests().size(), 1);
     QCOMPARE(never.requests().size(), 0);
 }
 
-void TestCheckHost::noneAnswers()
+void TestHostCheck::noneAnswers()
 {
     const QString h1 = QStringLiteral("127.0.0.1:%1").arg(refusedPort());
     const QString h2 = QStringLiteral("127.0.0.1:%1").arg(refusedPort());
     sim::SimServer wrong;
     QVERIFY(wrong.start());
     wrong.setCheckText("NO");
-    TCheckHost check(h1 + "|" + h2 + "|" + wrong.host());
+    HostCheck check(h1 + "|" + h2 + "|" + wrong.host());
     QCOMPARE(run(check), wrong.host()); // the last one is used all the same
 }
 
-void TestCheckHost::emptyList()
+void TestHostCheck::emptyList()
 {
-    TCheckHost check(QString{});
+    HostCheck check(QString{});
     QCOMPARE(run(check), QString());
-    QVERIFY(check.SLHost.isEmpty());
+    QVERIFY(check.candidates.isEmpty());
 }
 
-void TestCheckHost::silentHostIsBounded()
+void TestHostCheck::silentHostIsBounded()
 {
     // One host never completes the handshake, one accepts and never answers.
     BlackholeListener hole;
@@ -101,8 +101,8 @@ void TestCheckHost::silentHostIsBounded()
     hang.body = Fault::Body::Hang;
     silent.setFault("check.txt", hang);
 
-    TCheckHost check(QStringLiteral("127.0.0.1:%1").arg(hole.port()) + "|" + silent.host() + "|" +
-                     good.host());
+    HostCheck check(QStringLiteral("127.0.0.1:%1").arg(hole.port()) + "|" + silent.host() + "|" +
+                    good.host());
     check.setAttemptLimit(1500);
     QElapsedTimer t;
     t.start();
@@ -112,5 +112,5 @@ void TestCheckHost::silentHostIsBounded()
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
 }
 
-QTEST_GUILESS_MAIN(TestCheckHost)
+QTEST_GUILESS_MAIN(TestHostCheck)
 #include "tst_hostcheck.moc"

@@ -1,9 +1,9 @@
 #include "SimDb.h"
 #include "SimServer.h"
 #include "TestSupport.h"
+#include "core/hosts/HostFailover.h"
 #include "core/service/ServiceClient.h"
 #include "core/tasks/NumberTask.h"
-#include "core/hosts/HostFailover.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -79,10 +79,10 @@ void TestHostFailover::cleanup()
 {
     failover.reset();
     NumberTask::setIntervalScale(1.0);
-    delete CodeClient;
-    CodeClient = nullptr;
-    HostUrl.clear();
-    SessionCookie.clear();
+    delete serviceClient;
+    serviceClient = nullptr;
+    serviceBaseUrl.clear();
+    sessionCookie.clear();
 }
 
 void TestHostFailover::checksOnlyAfterFailuresInARow()
@@ -164,21 +164,21 @@ void TestHostFailover::hostStopsWhileTasksPoll()
     QSignalSpy changed(failover.get(), &HostFailover::hostChanged);
     connect(failover.get(), &HostFailover::hostChanged, this,
             [](const QString &, const QString &to) {
-                HostUrl = urlOf(to);
-                CodeClient->setMHost(HostUrl);
+                serviceBaseUrl = urlOf(to);
+                serviceClient->setHost(serviceBaseUrl);
             });
 
-    CodeClient = new TCode;
-    HostUrl = urlOf(first);
-    CodeClient->setMHost(HostUrl);
-    QVERIFY(CodeClient->Login(QString::fromLatin1(sim::SimDb::DemoUser),
-                              QString::fromLatin1(sim::SimDb::DemoPassword)));
-    SessionCookie = CodeClient->aCookie;
-    tGetMobParam p;
+    serviceClient = new ServiceClient;
+    serviceBaseUrl = urlOf(first);
+    serviceClient->setHost(serviceBaseUrl);
+    QVERIFY(serviceClient->login(QString::fromLatin1(sim::SimDb::DemoUser),
+                                 QString::fromLatin1(sim::SimDb::DemoPassword)));
+    sessionCookie = serviceClient->loginCookie;
+    RentParams p;
     p.o = QStringLiteral("0");
     p.pid = QStringLiteral("1001");
     p.size = QStringLiteral("3");
-    const tRentResult rented = CodeClient->GetMobNum(p);
+    const RentResult rented = serviceClient->rentNumbers(p);
     QVERIFY(rented.rented());
     QCOMPARE(rented.numbers.size(), 3);
 
@@ -187,9 +187,9 @@ void TestHostFailover::hostStopsWhileTasksPoll()
     QList<std::shared_ptr<QSignalSpy>> sms;
     for (const QString &n : rented.numbers) {
         auto t = std::make_unique<NumberTask>();
-        t->sPid = p.pid;
+        t->projectId = p.pid;
         t->setNumber(n);
-        t->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+        t->setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
         sms << std::make_shared<QSignalSpy>(t.get(), &NumberTask::smsReceived);
         tasks.push_back(std::move(t));
     }
@@ -199,10 +199,10 @@ void TestHostFailover::hostStopsWhileTasksPoll()
     relay.stop();
     // A blocking request fails there and is not sent again after the switch.
     server.clearRequests();
-    QVERIFY(CodeClient->GetUserInfos().Money.isEmpty());
+    QVERIFY(serviceClient->fetchUserInfo().money.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 10000);
     QCOMPARE(changed[0], (QList<QVariant>{first, second}));
-    QCOMPARE(HostUrl, urlOf(second));
+    QCOMPARE(serviceBaseUrl, urlOf(second));
 
     // The tasks go on at the new host and get their SMS.
     for (const auto &spy : sms)
@@ -211,7 +211,7 @@ void TestHostFailover::hostStopsWhileTasksPoll()
         QVERIFY(sms[i]->at(0).at(0).toString().startsWith(QStringLiteral("【淘宝网】")));
     QCOMPARE(server.requestsFor(QStringLiteral("GetUserInfo")).size(), 0);
     // The session stays the same one: the new host serves the same account.
-    QVERIFY(!CodeClient->GetUserInfos().Money.isEmpty());
+    QVERIFY(!serviceClient->fetchUserInfo().money.isEmpty());
     QCOMPARE(changed.size(), 1);
     HostFailover::setActive(nullptr);
 }

@@ -153,28 +153,34 @@ void TestProjectLists::addProFieldChecks_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("message");
-    const auto f = [](AddProField x) { return int(x); };
-    QTest::newRow("name blank") << f(AddProField::Name) << "  " << 0.0 << false
+    const auto f = [](AddProjectField x) { return int(x); };
+    QTest::newRow("name blank") << f(AddProjectField::Name) << "  " << 0.0 << false
                                 << "项目名称不能为空！";
-    QTest::newRow("name") << f(AddProField::Name) << "闲鱼" << 0.0 << true << "";
-    QTest::newRow("name of 50") << f(AddProField::Name) << QString(50, u'闲') << 0.0 << true << "";
-    QTest::newRow("name of 51") << f(AddProField::Name) << QString(51, u'闲') << 0.0 << false
+    QTest::newRow("name") << f(AddProjectField::Name) << "闲鱼" << 0.0 << true << "";
+    QTest::newRow("name of 50") << f(AddProjectField::Name) << QString(50, u'闲') << 0.0 << true
+                                << "";
+    QTest::newRow("name of 51") << f(AddProjectField::Name) << QString(51, u'闲') << 0.0 << false
                                 << "项目名称不能超过50个字符！";
-    QTest::newRow("address of 256") << f(AddProField::Web) << QString(256, u'a') << 0.0 << false
-                                    << "项目网址不能超过255个字符！";
+    QTest::newRow("address of 256") << f(AddProjectField::Address) << QString(256, u'a') << 0.0
+                                    << false << "项目网址不能超过255个字符！";
     QTest::newRow("address empty")
-        << f(AddProField::Web) << "" << 0.0 << false << "项目网址不能为空！";
-    QTest::newRow("address") << f(AddProField::Web) << "https://2.taobao.com" << 0.0 << true << "";
-    QTest::newRow("count 0") << f(AddProField::Num) << "" << 0.0 << false << "使用次数必须大于0";
-    QTest::newRow("count -1") << f(AddProField::Num) << "" << -1.0 << false << "使用次数必须大于0";
-    QTest::newRow("count 1") << f(AddProField::Num) << "" << 1.0 << true << "";
-    QTest::newRow("price under 0.1: no word") << f(AddProField::Pric) << "" << 0.05 << false << "";
-    QTest::newRow("price 0.1") << f(AddProField::Pric) << "" << 0.1 << true << "";
-    QTest::newRow("content blank lines") << f(AddProField::Cont) << "\n \n"
+        << f(AddProjectField::Address) << "" << 0.0 << false << "项目网址不能为空！";
+    QTest::newRow("address") << f(AddProjectField::Address) << "https://2.taobao.com" << 0.0 << true
+                             << "";
+    QTest::newRow("count 0") << f(AddProjectField::UseCount) << "" << 0.0 << false
+                             << "使用次数必须大于0";
+    QTest::newRow("count -1") << f(AddProjectField::UseCount) << "" << -1.0 << false
+                              << "使用次数必须大于0";
+    QTest::newRow("count 1") << f(AddProjectField::UseCount) << "" << 1.0 << true << "";
+    QTest::newRow("price under 0.1: no word")
+        << f(AddProjectField::Price) << "" << 0.05 << false << "";
+    QTest::newRow("price 0.1") << f(AddProjectField::Price) << "" << 0.1 << true << "";
+    QTest::newRow("content blank lines") << f(AddProjectField::Content) << "\n \n"
                                          << 0.0 << false << "短信内容不能为空！";
     QTest::newRow("receiving numbers empty")
-        << f(AddProField::Mob) << "" << 0.0 << false << "接收号码不能为空！";
-    QTest::newRow("receiving numbers") << f(AddProField::Mob) << "95188" << 0.0 << true << "";
+        << f(AddProjectField::ReceivingNumbers) << "" << 0.0 << false << "接收号码不能为空！";
+    QTest::newRow("receiving numbers")
+        << f(AddProjectField::ReceivingNumbers) << "95188" << 0.0 << true << "";
 }
 
 void TestProjectLists::addProFieldChecks()
@@ -184,7 +190,7 @@ void TestProjectLists::addProFieldChecks()
     QFETCH(double, value);
     QFETCH(bool, valid);
     QFETCH(QString, message);
-    const FieldCheck check = checkAddProField(AddProField(field), text, value);
+    const FieldCheck check = checkAddProjectField(AddProjectField(field), text, value);
     QCOMPARE(check.valid, valid);
     QCOMPARE(check.message, message);
 }

@@ -124,19 +124,19 @@ void TestRecordKinds::query()
     QFETCH(bool, filtered);
     const QDateTime from(QDate(2024, 5, 1), QTime(0, 0, 0));
     const QDateTime to(QDate(2024, 5, 28), QTime(23, 59, 59));
-    const TGetAdjParam p =
+    const PageQueryParams p =
         records::queryOf(RecordKind(kind), 3, allData, from, to, QStringLiteral(" 淘宝 "));
-    QCOMPARE(p.Pno, QStringLiteral("3"));
+    QCOMPARE(p.pageNo, QStringLiteral("3"));
     QCOMPARE(p.size, QStringLiteral("30"));
     QVERIFY(p.itype.isEmpty());
     if (!filtered) {
-        QVERIFY(p.Time.isEmpty());
-        QVERIFY(p.endtime.isEmpty());
+        QVERIFY(p.startTime.isEmpty());
+        QVERIFY(p.endTime.isEmpty());
     } else {
         // The start at midnight is the date alone; the end keeps its time.
-        QCOMPARE(p.Time, interfaceLocale().toString(from.date(), QLocale::ShortFormat));
-        QCOMPARE(p.endtime, shown(to.date(), to.time()));
-        QVERIFY2(p.endtime.contains(QStringLiteral("23:59:59")), qPrintable(p.endtime));
+        QCOMPARE(p.startTime, interfaceLocale().toString(from.date(), QLocale::ShortFormat));
+        QCOMPARE(p.endTime, shown(to.date(), to.time()));
+        QVERIFY2(p.endTime.contains(QStringLiteral("23:59:59")), qPrintable(p.endTime));
     }
     // Keywords go as typed, for SMS records only.
     QCOMPARE(p.keywords,
@@ -160,13 +160,13 @@ void TestRecordKinds::withdrawalCells()
     QFETCH(QString, state);
     QFETCH(QString, examDate);
     QFETCH(QString, doneText);
-    TMoneyRecord r;
-    r.Money = "100.00";
-    r.CreateDate = QString::number(Sample);
-    r.AlipayName = "k@alipay.example";
-    r.aType = state;
-    r.ExamDate = examDate;
-    r.Info = "备注";
+    MoneyRecord r;
+    r.money = "100.00";
+    r.createDate = QString::number(Sample);
+    r.alipayName = "k@alipay.example";
+    r.reviewState = state;
+    r.reviewDate = examDate;
+    r.info = "备注";
     const QStringList cells = records::cellsOf(RecordKind::Withdrawal, r);
     QCOMPARE(cells, QStringList({"100.00", shown(QDate(2024, 5, 28), QTime(10, 15, 30)),
                                  "k@alipay.example", state, doneText, "备注"}));
@@ -174,7 +174,7 @@ void TestRecordKinds::withdrawalCells()
 
 void TestRecordKinds::everyKindHasMatchingColumns()
 {
-    TMoneyRecord r;
+    MoneyRecord r;
     for (int k = 0; k <= 5; ++k)
         QCOMPARE(records::cellsOf(RecordKind(k), r).size(),
                  records::headersOf(RecordKind(k)).size());

@@ -9,25 +9,25 @@
 // The process's client logged in as the demo account, with the host and
 // the session cookie set as the main window sets them.
 struct LoggedInClient {
-    std::unique_ptr<TCode> client;
+    std::unique_ptr<ServiceClient> client;
 
     bool logIn(const sim::SimServer &server)
     {
-        client = std::make_unique<TCode>();
-        CodeClient = client.get();
-        HostUrl = server.baseUrl();
-        client->setMHost(HostUrl);
-        if (!client->Login(sim::SimDb::DemoUser, sim::SimDb::DemoPassword))
+        client = std::make_unique<ServiceClient>();
+        serviceClient = client.get();
+        serviceBaseUrl = server.baseUrl();
+        client->setHost(serviceBaseUrl);
+        if (!client->login(sim::SimDb::DemoUser, sim::SimDb::DemoPassword))
             return false;
-        SessionCookie = client->aCookie;
+        sessionCookie = client->loginCookie;
         return true;
     }
 
     void reset()
     {
-        CodeClient = nullptr;
+        serviceClient = nullptr;
         client.reset();
-        HostUrl.clear();
-        SessionCookie.clear();
+        serviceBaseUrl.clear();
+        sessionCookie.clear();
     }
 };

@@ -15,15 +15,15 @@
 
 struct OpsFixture {
     std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<TCode> client;
+    std::unique_ptr<ServiceClient> client;
 
     bool startService()
     {
         server = std::make_unique<sim::SimServer>();
         if (server->start() == 0)
             return false;
-        client = std::make_unique<TCode>();
-        client->setMHost(server->baseUrl());
+        client = std::make_unique<ServiceClient>();
+        client->setHost(server->baseUrl());
         return true;
     }
 
@@ -40,7 +40,7 @@ struct OpsFixture {
         if (who.isEmpty())
             return true;
         if (who == QLatin1String("offline")) {
-            client->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
+            client->setHost(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
             return true;
         }
         static const QHash<QString, QString> passwords = {
@@ -49,10 +49,10 @@ struct OpsFixture {
             {sim::SimDb::NewUser, sim::SimDb::NewUserPassword},
         };
         if (freshClient) {
-            client = std::make_unique<TCode>();
-            client->setMHost(server->baseUrl());
+            client = std::make_unique<ServiceClient>();
+            client->setHost(server->baseUrl());
         }
-        return client->Login(who, passwords.value(who));
+        return client->login(who, passwords.value(who));
     }
 
     // The JSON body of the last request of a method.

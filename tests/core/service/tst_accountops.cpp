@@ -2,8 +2,8 @@
 #include "SimDb.h"
 #include "SimServer.h"
 #include "TestSupport.h"
-#include "core/settings/InterfaceLanguage.h"
 #include "core/service/ServiceClient.h"
+#include "core/settings/InterfaceLanguage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,7 +15,7 @@ using sim::Fault;
 
 // The account and funds operations of the service client against the
 // in-process stand-in: each status the service gives, what the operation
-// returns and what it leaves in CodeErrMsg.
+// returns and what it leaves in errorMessage.
 class TestAccountOps : public QObject, private OpsFixture {
     Q_OBJECT
 private slots:
@@ -89,8 +89,8 @@ double TestAccountOps::column(const QString &user, const char *name) const
 
 void TestAccountOps::rentFor(const QString &pid, int count, const QString &province)
 {
-    tGetMobParam p{"0", pid, "0", "", "0", province, "0", "0", QString::number(count)};
-    const tRentResult got = client->GetMobNum(p);
+    RentParams p{"0", pid, "0", "", "0", province, "0", "0", QString::number(count)};
+    const RentResult got = client->rentNumbers(p);
     QVERIFY2(got.rented(), qPrintable(got.error));
 }
 
@@ -128,19 +128,19 @@ void TestAccountOps::login()
     QFETCH(QString, msg);
     if (offline)
         loginAs(QStringLiteral("offline"));
-    client->aCookie = QStringLiteral("earlier");
+    client->loginCookie = QStringLiteral("earlier");
 
-    QCOMPARE(client->Login(name, pwd), ok);
+    QCOMPARE(client->login(name, pwd), ok);
     if (!ok) {
-        QCOMPARE(client->CodeErrMsg, msg);
-        QCOMPARE(client->aCookie, QStringLiteral("earlier"));
+        QCOMPARE(client->errorMessage, msg);
+        QCOMPARE(client->loginCookie, QStringLiteral("earlier"));
         if (offline)
             return;
     } else {
         // The whole first Set-Cookie header, attributes included.
-        QVERIFY2(client->aCookie.startsWith(QLatin1String("ASP.NET_SessionId=")),
-                 qPrintable(client->aCookie));
-        QVERIFY(client->aCookie.contains(QLatin1String("path=/")));
+        QVERIFY2(client->loginCookie.startsWith(QLatin1String("ASP.NET_SessionId=")),
+                 qPrintable(client->loginCookie));
+        QVERIFY(client->loginCookie.contains(QLatin1String("path=/")));
     }
     const QJsonObject body = lastBody(QStringLiteral("CheckLogin"));
     QCOMPARE(body.value("name").toString(), name + "@1");
@@ -151,13 +151,13 @@ void TestAccountOps::login()
 
 void TestAccountOps::failedLoginKeepsEarlierCookie()
 {
-    QVERIFY(client->Login("demo", "demo123"));
-    const QString first = client->aCookie;
+    QVERIFY(client->login("demo", "demo123"));
+    const QString first = client->loginCookie;
     QVERIFY(!first.isEmpty());
-    QVERIFY(!client->Login("demo", "wrong"));
-    QCOMPARE(client->aCookie, first);
-    QVERIFY(client->Login("kashang", "kashang123"));
-    QVERIFY(client->aCookie != first);
+    QVERIFY(!client->login("demo", "wrong"));
+    QCOMPARE(client->loginCookie, first);
+    QVERIFY(client->login("kashang", "kashang123"));
+    QVERIFY(client->loginCookie != first);
 }
 
 void TestAccountOps::checkNames_data()
@@ -186,9 +186,9 @@ void TestAccountOps::checkNames()
         f.status = httpStatus;
         server->setFault(QStringLiteral("CheckName"), f);
     }
-    QCOMPARE(client->CheckNames(name), ok);
+    QCOMPARE(client->isUserNameFree(name), ok);
     // Every outcome but a free name reads as "taken", a failure included.
-    QCOMPARE(client->CodeErrMsg, QStringLiteral("用户已存在！"));
+    QCOMPARE(client->errorMessage, QStringLiteral("用户已存在！"));
     if (!offline)
         QCOMPARE(lastBody(QStringLiteral("CheckName")).value("username").toString(), name + "@1");
 }
@@ -216,24 +216,24 @@ void TestAccountOps::regUser()
     QFETCH(QString, msg);
 
     // The captcha belongs to the session of the image fetch.
-    QVERIFY(client->GetVaildCode());
+    QVERIFY(client->fetchCaptcha());
     QString sid;
     for (const QNetworkCookie &c : client->cookieJar->cookiesForUrl(QUrl(server->baseUrl())))
         if (c.name() == sim::SimServer::SessionCookieName)
             sid = QString::fromLatin1(c.value());
     QVERIFY(!sid.isEmpty());
 
-    tRegInfo reg;
+    RegistrationParams reg;
     reg.username = username;
     reg.pwd = "secret1";
     reg.safepwd = "safe12";
     reg.email = "newbie@example.com";
     reg.regcode = captcha == QLatin1String("right") ? server->sessionCaptcha(sid) : captcha;
-    QCOMPARE(client->RegUser(reg), ok);
+    QCOMPARE(client->registerUser(reg), ok);
     if (ok)
-        QVERIFY(client->Login(username.chopped(2), "secret1"));
+        QVERIFY(client->login(username.chopped(2), "secret1"));
     else
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
 }
 
 // ---- passwords and personal data --------------------------------------------
@@ -306,9 +306,9 @@ void TestAccountOps::changePwds()
     QFETCH(QString, sentOld);
     loginAs(user);
 
-    QCOMPARE(client->ChangePwds(newPwd, oldPwd, pwdtype), ok);
+    QCOMPARE(client->changePassword(newPwd, oldPwd, pwdtype), ok);
     if (!ok)
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     if (method.isEmpty())
         return;
     const QJsonObject body = lastBody(method);
@@ -364,15 +364,15 @@ void TestAccountOps::changeUserInfo()
     QFETCH(QString, msg);
     loginAs(user);
 
-    const tChangeInfo info{"123456", email, "13912345678", safepwd, imgcode};
-    QCOMPARE(client->ChangeUserInfo(info), ok);
+    const ChangeUserInfoParams info{"123456", email, "13912345678", safepwd, imgcode};
+    QCOMPARE(client->changeUserInfo(info), ok);
     if (ok) {
-        const tUserInfo now = client->GetUserInfos();
-        QCOMPARE(now.Email, email);
-        QCOMPARE(now.QQNum, QStringLiteral("123456"));
-        QCOMPARE(now.MobNum, QStringLiteral("13912345678"));
+        const UserInfo now = client->fetchUserInfo();
+        QCOMPARE(now.email, email);
+        QCOMPARE(now.qq, QStringLiteral("123456"));
+        QCOMPARE(now.mobileNumber, QStringLiteral("13912345678"));
     } else {
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
         QCOMPARE(server->db().value("SELECT email FROM users WHERE name = 'demo@1'").toString(),
                  QString::fromLatin1(sim::SimDb::DemoEmail));
     }
@@ -420,26 +420,26 @@ void TestAccountOps::getUserInfos()
     if (accountGone)
         server->db().exec("DELETE FROM users WHERE name = 'demo@1'");
 
-    const tUserInfo info = client->GetUserInfos();
-    QCOMPARE(info.Money, money);
-    QCOMPARE(info.UserType, userType);
-    QCOMPARE(info.UserStatu, state);
-    QCOMPARE(client->CodeErrMsg, msg);
+    const UserInfo info = client->fetchUserInfo();
+    QCOMPARE(info.money, money);
+    QCOMPARE(info.userType, userType);
+    QCOMPARE(info.userState, state);
+    QCOMPARE(client->errorMessage, msg);
     QVERIFY(server->requestsFor("GetUserInfo").isEmpty() ||
             server->requestsFor("GetUserInfo").last().body.isEmpty());
     if (user == QLatin1String("demo") && !accountGone) {
-        QCOMPARE(info.LockMoney, QStringLiteral("0.00"));
-        QCOMPARE(info.VipLevel, QStringLiteral("3"));
-        QCOMPARE(info.VipJiFeng, QStringLiteral("120"));
-        QCOMPARE(info.MaxMobNum, QStringLiteral("20"));
-        QCOMPARE(info.QQNum, QStringLiteral("10001"));
-        QCOMPARE(info.Email, QStringLiteral("demo@example.com"));
-        QCOMPARE(info.MobNum, QStringLiteral("13800000000"));
-        QCOMPARE(info.fMoney, QStringLiteral("0.00"));
+        QCOMPARE(info.lockMoney, QStringLiteral("0.00"));
+        QCOMPARE(info.vipLevel, QStringLiteral("3"));
+        QCOMPARE(info.vipPoints, QStringLiteral("120"));
+        QCOMPARE(info.maxNumbers, QStringLiteral("20"));
+        QCOMPARE(info.qq, QStringLiteral("10001"));
+        QCOMPARE(info.email, QStringLiteral("demo@example.com"));
+        QCOMPARE(info.mobileNumber, QStringLiteral("13800000000"));
+        QCOMPARE(info.commission, QStringLiteral("0.00"));
     } else if (money.isEmpty()) {
-        QVERIFY(info.VipLevel.isEmpty() && info.MaxMobNum.isEmpty() && info.Email.isEmpty());
+        QVERIFY(info.vipLevel.isEmpty() && info.maxNumbers.isEmpty() && info.email.isEmpty());
     }
-    QVERIFY(info.UserName.isEmpty() && info.RetMob.isEmpty() && !info.IsDispoe);
+    QVERIFY(info.userName.isEmpty() && info.rentedNumbers.isEmpty() && !info.released);
 }
 
 void TestAccountOps::userText_data()
@@ -462,7 +462,7 @@ void TestAccountOps::userText()
     QFETCH(int, kind);
     QFETCH(int, value);
     QFETCH(QString, text);
-    QCOMPARE(GetUserText(kind, value), text);
+    QCOMPARE(accountCodeText(kind, value), text);
 }
 
 // ---- money -------------------------------------------------------------------
@@ -481,11 +481,11 @@ void TestAccountOps::getPays()
     QFETCH(QString, user);
     QFETCH(bool, isGet);
     loginAs(user);
-    const tPayInfo info = client->GetPays(QStringLiteral("1"));
+    const PayInfo info = client->fetchPayInfo(QStringLiteral("1"));
     QCOMPARE(info.isGet, isGet);
-    QCOMPARE(info.PayAli.isEmpty(), !isGet);
-    QCOMPARE(info.PayQQ.isEmpty(), !isGet);
-    QCOMPARE(client->CodeErrMsg, DefaultErrText);
+    QCOMPARE(info.alipayAccount.isEmpty(), !isGet);
+    QCOMPARE(info.tenpayAccount.isEmpty(), !isGet);
+    QCOMPARE(client->errorMessage, DefaultErrText);
     if (user != QLatin1String("offline"))
         QCOMPARE(lastBody("GetPayInfo"), QJsonObject({{"stype", "1"}}));
 }
@@ -535,21 +535,21 @@ void TestAccountOps::onLinePay()
     loginAs(user);
     const double before = column("demo", "money");
 
-    QCOMPARE(client->OnLinePay(tPayParam{order, paytype, "1"}), ok);
+    QCOMPARE(client->recharge(RechargeParams{order, paytype, "1"}), ok);
     if (QTest::currentDataTag() == QLatin1String("-2 credited before")) {
-        QVERIFY2(client->CodeErrMsg.startsWith(msg), qPrintable(client->CodeErrMsg));
-        QVERIFY2(client->CodeErrMsg.contains(QLatin1String("10:15:30")),
-                 qPrintable(client->CodeErrMsg));
+        QVERIFY2(client->errorMessage.startsWith(msg), qPrintable(client->errorMessage));
+        QVERIFY2(client->errorMessage.contains(QLatin1String("10:15:30")),
+                 qPrintable(client->errorMessage));
         // The time is shown as it was, without a zone.
-        QVERIFY(!client->CodeErrMsg.contains(QLatin1String("UTC")));
+        QVERIFY(!client->errorMessage.contains(QLatin1String("UTC")));
     } else {
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     }
     QCOMPARE(column("demo", "money"), before + credited);
     if (ok) {
         // Credited once only.
-        QVERIFY(!client->OnLinePay(tPayParam{order, paytype, "1"}));
-        QVERIFY(client->CodeErrMsg.startsWith(QStringLiteral("该订单号已被充值过")));
+        QVERIFY(!client->recharge(RechargeParams{order, paytype, "1"}));
+        QVERIFY(client->errorMessage.startsWith(QStringLiteral("该订单号已被充值过")));
     }
 }
 
@@ -615,9 +615,9 @@ void TestAccountOps::payToUser()
     const double senderBefore = column(sender, "money");
     const double receiverBefore = column(to, "money");
 
-    QCOMPARE(client->PayToUser(tPayUserParam{to, amount, safepwd}), ok);
+    QCOMPARE(client->transferToUser(TransferParams{to, amount, safepwd}), ok);
     if (!ok)
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     const double moved = ok ? amount.toDouble() : 0.0;
     QCOMPARE(column(sender, "money"), senderBefore - moved);
     if (to != sender)
@@ -686,12 +686,13 @@ void TestAccountOps::getMyMoney()
     loginAs(user);
     const QString name = (user.isEmpty() ? QStringLiteral("kashang") : user) + UserSuffix;
     if (askedToday)
-        QVERIFY(client->GetMyMoney(tGetMoneyInfo{name, "100", alipay, safepwd, ""}));
+        QVERIFY(client->requestWithdrawal(WithdrawalParams{name, "100", alipay, safepwd, ""}));
     const double before = column("kashang", "kcredit");
 
-    QCOMPARE(client->GetMyMoney(tGetMoneyInfo{name, money, alipay, safepwd, imgcode}), ok);
+    QCOMPARE(client->requestWithdrawal(WithdrawalParams{name, money, alipay, safepwd, imgcode}),
+             ok);
     if (!ok)
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     QCOMPARE(column("kashang", "kcredit"), before - (ok ? money.toDouble() : 0.0));
 }
 
@@ -728,9 +729,9 @@ void TestAccountOps::fMoneytoCost()
     const double credit = column("kashang", "kcredit");
     const double balance = column("kashang", "money");
 
-    QCOMPARE(client->fMoneytoCost(amount), ok);
+    QCOMPARE(client->moveCommissionToBalance(amount), ok);
     if (!ok)
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     QCOMPARE(server->requestsFor("AddToCost").size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(lastBody("AddToCost"), QJsonObject({{"Money", amount}}));
@@ -771,54 +772,54 @@ void TestAccountOps::recordLists()
     server->setSmsDelayMs(30);
 
     loginAs("demo");
-    QVERIFY(client->OnLinePay(tPayParam{"2015052800040011100430018085423", "1", "1"}));
+    QVERIFY(client->recharge(RechargeParams{"2015052800040011100430018085423", "1", "1"}));
     loginAs("xinren");
     rentFor("1001", 1, "3");
     clockAheadMs += 60; // its SMS has arrived
-    QVERIFY(client->RelaseMob(QString()).IsDispoe);
+    QVERIFY(client->releaseNumber(QString()).released);
     loginAs("kashang");
-    QVERIFY(
-        client->GetMyMoney(tGetMoneyInfo{"kashang@1", "100", "k@alipay.example", "666666", ""}));
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
+    QVERIFY(client->requestWithdrawal(
+        WithdrawalParams{"kashang@1", "100", "k@alipay.example", "666666", ""}));
+    client = std::make_unique<ServiceClient>();
+    client->setHost(server->baseUrl());
     loginAs(reader);
 
-    client->MoneyList.append(TMoneyRecord{}); // rows of an earlier query go
-    const TGetAdjParam param{"1", "30", "", "", "", ""};
-    const auto list = client->GetAddMoney(CodeCmdType(cmd), param);
-    QCOMPARE(list.Count, count);
-    QCOMPARE(lastBody(CodeCmdName(CodeCmdType(cmd))), QJsonObject({{"Pno", "1"},
-                                                                   {"size", "30"},
-                                                                   {"itype", ""},
-                                                                   {"Time", ""},
-                                                                   {"endtime", ""},
-                                                                   {"keywords", ""}}));
+    client->moneyRecordList.append(MoneyRecord{}); // rows of an earlier query go
+    const PageQueryParams param{"1", "30", "", "", "", ""};
+    const auto list = client->fetchMoneyRecords(CodeCmdType(cmd), param);
+    QCOMPARE(list.count, count);
+    QCOMPARE(lastBody(serviceMethodName(CodeCmdType(cmd))), QJsonObject({{"Pno", "1"},
+                                                                         {"size", "30"},
+                                                                         {"itype", ""},
+                                                                         {"Time", ""},
+                                                                         {"endtime", ""},
+                                                                         {"keywords", ""}}));
     if (count < 0) {
-        QCOMPARE(client->CodeErrMsg, QStringLiteral("用户没有登陆！"));
-        QVERIFY(client->MoneyList.isEmpty());
+        QCOMPARE(client->errorMessage, QStringLiteral("用户没有登陆！"));
+        QVERIFY(client->moneyRecordList.isEmpty());
         return;
     }
-    QVERIFY(list.Data == &client->MoneyList);
-    QCOMPARE(list.Data->size(), count);
-    const TMoneyRecord &newest = list.Data->first();
+    QVERIFY(list.rows == &client->moneyRecordList);
+    QCOMPARE(list.rows->size(), count);
+    const MoneyRecord &newest = list.rows->first();
     QString got;
-    TMoneyRecord::fields(newest, [&](const char *name, const QString &value) {
+    MoneyRecord::fields(newest, [&](const char *name, const QString &value) {
         if (check.startsWith(QLatin1String(name) + QLatin1Char('=')))
             got = QLatin1String(name) + QLatin1Char('=') + value;
     });
     QCOMPARE(got, check);
     // Every list carries a date of the record, in milliseconds.
-    const QString date = newest.AddTime + newest.AddDate + newest.CreateDate;
+    const QString date = newest.addTime + newest.addDate + newest.createDate;
     bool digits = false;
     QVERIFY2(date.toLongLong(&digits) > 1600000000000LL && digits, qPrintable(date));
     if (cmd == int(CodeCmdType::GetMsgRecord)) {
-        QVERIFY2(newest.SMS.contains(QStringLiteral("验证码")), qPrintable(newest.SMS));
-        QCOMPARE(newest.Mob.mid(3, 2), QStringLiteral("03")); // a number of 广东
+        QVERIFY2(newest.sms.contains(QStringLiteral("验证码")), qPrintable(newest.sms));
+        QCOMPARE(newest.number.mid(3, 2), QStringLiteral("03")); // a number of 广东
     }
     if (cmd == int(CodeCmdType::WithDraw)) {
-        QCOMPARE(newest.ExamDate, QStringLiteral("未完成"));
-        QCOMPARE(list.Data->at(1).aType, QStringLiteral("拒绝"));
-        QCOMPARE(list.Data->at(2).aType, QStringLiteral("已审核"));
+        QCOMPARE(newest.reviewDate, QStringLiteral("未完成"));
+        QCOMPARE(list.rows->at(1).reviewState, QStringLiteral("拒绝"));
+        QCOMPARE(list.rows->at(2).reviewState, QStringLiteral("已审核"));
     }
 }
 
@@ -827,29 +828,29 @@ void TestAccountOps::recordPagingAndFilters()
     server->setSmsDelayMs(20);
     loginAs("demo");
     // Three SMS on one number in multi-SMS mode, one on another.
-    tGetMobParam multi{"0", "1001", "1", "", "0", "0", "0", "0", "1"};
-    QVERIFY(client->GetMobNum(multi).rented());
-    tGetMobParam single{"0", "1002", "0", "", "0", "0", "0", "0", "1"};
-    QVERIFY(client->GetMobNum(single).rented());
+    RentParams multi{"0", "1001", "1", "", "0", "0", "0", "0", "1"};
+    QVERIFY(client->rentNumbers(multi).rented());
+    RentParams single{"0", "1002", "0", "", "0", "0", "0", "0", "1"};
+    QVERIFY(client->rentNumbers(single).rented());
     clockAheadMs += 80; // all four SMS have arrived
 
     auto query = [&](const QString &pno, const QString &size, const QString &from,
                      const QString &to, const QString &keywords) {
-        return client->GetAddMoney(CodeCmdType::GetMsgRecord,
-                                   TGetAdjParam{pno, size, "", from, to, keywords});
+        return client->fetchMoneyRecords(CodeCmdType::GetMsgRecord,
+                                         PageQueryParams{pno, size, "", from, to, keywords});
     };
     // Four SMS today and the three of the account's earlier months.
     auto r = query("1", "30", "", "", "");
-    QCOMPARE(r.Count, 7);
+    QCOMPARE(r.count, 7);
     r = query("3", "3", "", "", "");
-    QCOMPARE(r.Count, 7);
-    QCOMPARE(r.Data->size(), 1);
+    QCOMPARE(r.count, 7);
+    QCOMPARE(r.rows->size(), 1);
     r = query("1", "30", "", "", "京东");
-    QCOMPARE(r.Count, 1);
-    QCOMPARE(r.Data->first().ProName, QStringLiteral("京东商城"));
+    QCOMPARE(r.count, 1);
+    QCOMPARE(r.rows->first().smsProjectName, QStringLiteral("京东商城"));
     r = query("1", "30", "", "", "没有这样的短信");
-    QCOMPARE(r.Count, 0);
-    QVERIFY(client->MoneyList.isEmpty());
+    QCOMPARE(r.count, 0);
+    QVERIFY(client->moneyRecordList.isEmpty());
 
     // A date range in the record page's format: short date, blank, long time.
     const QLocale locale = interfaceLocale();
@@ -859,24 +860,24 @@ void TestAccountOps::recordPagingAndFilters()
     };
     const QDateTime now = QDateTime::currentDateTime();
     r = query("1", "30", text(now.addSecs(-3600)), text(now.addSecs(3600)), "");
-    QCOMPARE(r.Count, 4);
+    QCOMPARE(r.count, 4);
     r = query("1", "30", "2020-01-01 00:00:00", "2020-12-31 23:59:59", "");
-    QCOMPARE(r.Count, 0);
+    QCOMPARE(r.count, 0);
 }
 
 void TestAccountOps::failedRecordQueryEmptiesList()
 {
     loginAs("kashang");
-    const TGetAdjParam param{"1", "30", "", "", "", ""};
-    QCOMPARE(client->GetAddMoney(CodeCmdType::WithDraw, param).Count, 2);
+    const PageQueryParams param{"1", "30", "", "", "", ""};
+    QCOMPARE(client->fetchMoneyRecords(CodeCmdType::WithDraw, param).count, 2);
     Fault broken;
     broken.status = 500;
     server->setFault("WithDraw", broken);
-    const auto r = client->GetAddMoney(CodeCmdType::WithDraw, param);
-    QCOMPARE(r.Count, -1);
-    QVERIFY(r.Data == nullptr);
-    QVERIFY(client->MoneyList.isEmpty());
-    QCOMPARE(client->CodeErrMsg, DefaultErrText);
+    const auto r = client->fetchMoneyRecords(CodeCmdType::WithDraw, param);
+    QCOMPARE(r.count, -1);
+    QVERIFY(r.rows == nullptr);
+    QVERIFY(client->moneyRecordList.isEmpty());
+    QCOMPARE(client->errorMessage, DefaultErrText);
 }
 
 QTEST_GUILESS_MAIN(TestAccountOps)

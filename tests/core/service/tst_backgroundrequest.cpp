@@ -7,11 +7,11 @@
 #include <QtTest>
 
 using sim::Fault;
-using Mode = TGetHttp::Mode;
-using Status = TGetHttp::Status;
+using Mode = BackgroundRequest::Mode;
+using Status = BackgroundRequest::Status;
 
 // The background worker: its modes, cookies, delay and completion.
-class TestGetHttp : public QObject {
+class TestBackgroundRequest : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -32,48 +32,49 @@ private:
     struct Done {
         bool called = false;
         Status status = Status::NetworkError;
-        QString sRtn, Cookies, APICMD;
+        QString replyText, loginCookie, method;
         qint64 ms = 0;
     };
-    Done runWorker(const QString &cmd, const QString &body, const TPostInfo &info, int delay,
+    Done runWorker(const QString &cmd, const QString &body, const SessionInfo &info, int delay,
                    Mode mode, int timeoutMs = 10000);
-    TPostInfo info(const QString &cookies = {}) const;
+    SessionInfo info(const QString &cookies = {}) const;
     QString loginCookie();
 
     std::unique_ptr<sim::SimServer> server;
 };
 
-void TestGetHttp::init()
+void TestBackgroundRequest::init()
 {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start() != 0);
 }
 
-void TestGetHttp::cleanup()
+void TestBackgroundRequest::cleanup()
 {
     server.reset();
 }
 
-TPostInfo TestGetHttp::info(const QString &cookies) const
+SessionInfo TestBackgroundRequest::info(const QString &cookies) const
 {
-    return TPostInfo{server->baseUrl(), QStringLiteral("demo@1"), QStringLiteral("demo123"),
-                     cookies};
+    return SessionInfo{server->baseUrl(), QStringLiteral("demo@1"), QStringLiteral("demo123"),
+                       cookies};
 }
 
-TestGetHttp::Done TestGetHttp::runWorker(const QString &cmd, const QString &body,
-                                         const TPostInfo &pinfo, int delay, Mode mode,
-                                         int timeoutMs)
+TestBackgroundRequest::Done TestBackgroundRequest::runWorker(const QString &cmd,
+                                                             const QString &body,
+                                                             const SessionInfo &pinfo, int delay,
+                                                             Mode mode, int timeoutMs)
 {
     Done done;
     QObject owner;
     QElapsedTimer t;
     t.start();
-    TGetHttp::Create(cmd, body, &pinfo, delay, mode, &owner, [&](TGetHttp *w) {
+    BackgroundRequest::create(cmd, body, &pinfo, delay, mode, &owner, [&](BackgroundRequest *w) {
         done.called = true;
         done.status = w->status;
-        done.sRtn = w->sRtn;
-        done.Cookies = w->Cookies;
-        done.APICMD = w->APICMD;
+        done.replyText = w->replyText;
+        done.loginCookie = w->loginCookie;
+        done.method = w->method;
         done.ms = t.elapsed();
     });
     if (!QTest::qWaitFor([&] { return done.called; }, timeoutMs))
@@ -81,14 +82,14 @@ TestGetHttp::Done TestGetHttp::runWorker(const QString &cmd, const QString &body
     return done;
 }
 
-QString TestGetHttp::loginCookie()
+QString TestBackgroundRequest::loginCookie()
 {
     const Done login =
         runWorker(QStringLiteral("GetUserInfo"), QString(), info(), 0, Mode::PostWithLogin);
-    return login.Cookies;
+    return login.loginCookie;
 }
 
-void TestGetHttp::modes_data()
+void TestBackgroundRequest::modes_data()
 {
     QTest::addColumn<Mode>("mode");
     QTest::addColumn<bool>("giveCookie");
@@ -104,7 +105,7 @@ void TestGetHttp::modes_data()
         << Mode::PostWithLogin << false << true << true << true;
 }
 
-void TestGetHttp::modes()
+void TestBackgroundRequest::modes()
 {
     QFETCH(Mode, mode);
     QFETCH(bool, giveCookie);
@@ -118,7 +119,7 @@ void TestGetHttp::modes()
     server->clearRequests();
 
     const Done d = runWorker(QStringLiteral("GetUserInfo"), QString(), info(cookie), 0, mode);
-    QCOMPARE(d.APICMD, QStringLiteral("GetUserInfo"));
+    QCOMPARE(d.method, QStringLiteral("GetUserInfo"));
     QCOMPARE(d.status, Status::Ok);
 
     const auto logins = server->requestsFor("CheckLogin");
@@ -126,7 +127,7 @@ void TestGetHttp::modes()
     if (expectLogin) {
         QCOMPARE(logins[0].path, QStringLiteral("/WebService.asmx/CheckLogin"));
         QCOMPARE(logins[0].body, QByteArray(R"({"name":"demo@1","pwd":"demo123","Sign":"0"})"));
-        QVERIFY(d.Cookies.startsWith("ASP.NET_SessionId="));
+        QVERIFY(d.loginCookie.startsWith("ASP.NET_SessionId="));
     }
     const auto calls = server->requestsFor("GetUserInfo");
     QCOMPARE(calls.size(), 1);
@@ -135,55 +136,55 @@ void TestGetHttp::modes()
     QCOMPARE(calls[0].hasHeader("Cookie"), expectCookieHeader);
     if (giveCookie)
         QCOMPARE(calls[0].header("Cookie"), cookie.toUtf8()); // sent exactly as given
-    QCOMPARE(d.sRtn == QStringLiteral(R"({"d":"0"})"), !loggedIn);
-    QVERIFY(!d.sRtn.isEmpty());
+    QCOMPARE(d.replyText == QStringLiteral(R"({"d":"0"})"), !loggedIn);
+    QVERIFY(!d.replyText.isEmpty());
 }
 
-void TestGetHttp::reloginRefused_data()
+void TestBackgroundRequest::reloginRefused_data()
 {
     QTest::addColumn<bool>("loginFails"); // else the password is wrong
     QTest::addColumn<Status>("status");
-    QTest::addColumn<QString>("sRtn");
+    QTest::addColumn<QString>("replyText");
     QTest::newRow("wrong password")
         << false << Status::LoginRefused << QStringLiteral(R"({"d":0})"); // the login reply
     QTest::newRow("login request fails") << true << Status::HttpError << QString();
 }
 
-void TestGetHttp::reloginRefused()
+void TestBackgroundRequest::reloginRefused()
 {
     QFETCH(bool, loginFails);
     QFETCH(Status, status);
-    QFETCH(QString, sRtn);
-    TPostInfo bad = info();
+    QFETCH(QString, replyText);
+    SessionInfo bad = info();
     if (loginFails)
         server->setFault("CheckLogin", Fault{0, 500});
     else
-        bad.uPwd = QStringLiteral("wrong");
+        bad.password = QStringLiteral("wrong");
     const Done d =
         runWorker(QStringLiteral("GetMsg"), QStringLiteral("{}"), bad, 0, Mode::PostWithLogin);
     QCOMPARE(d.status, status);
-    QCOMPARE(d.sRtn, sRtn);
-    QVERIFY(d.Cookies.isEmpty());
+    QCOMPARE(d.replyText, replyText);
+    QVERIFY(d.loginCookie.isEmpty());
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(server->requestsFor("GetMsg").size(), 0);
 }
 
-void TestGetHttp::getMode()
+void TestBackgroundRequest::getMode()
 {
-    TPostInfo none;
+    SessionInfo none;
     const Done d =
         runWorker(QStringLiteral("check"), server->baseUrl() + "check.txt", none, 0, Mode::Get);
     QCOMPARE(d.status, Status::Ok);
-    QCOMPARE(d.sRtn, QStringLiteral("OK\r\n"));
+    QCOMPARE(d.replyText, QStringLiteral("OK\r\n"));
     QCOMPARE(server->requests().last().verb, QByteArray("GET"));
 }
 
-void TestGetHttp::delay()
+void TestBackgroundRequest::delay()
 {
     bool called = false;
-    const TPostInfo pinfo = info();
-    TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 2000, Mode::Post, this,
-                     [&](TGetHttp *) { called = true; });
+    const SessionInfo pinfo = info();
+    BackgroundRequest::create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 2000, Mode::Post,
+                              this, [&](BackgroundRequest *) { called = true; });
     QTest::qWait(1800);
     QCOMPARE(server->requests().size(), 0);
     QVERIFY(!called);
@@ -191,20 +192,20 @@ void TestGetHttp::delay()
     QCOMPARE(server->requests().size(), 1);
 }
 
-void TestGetHttp::connectTimeout()
+void TestBackgroundRequest::connectTimeout()
 {
     BlackholeListener hole;
     QVERIFY(hole.ok());
-    TPostInfo pinfo = info();
-    pinfo.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(hole.port());
+    SessionInfo pinfo = info();
+    pinfo.host = QStringLiteral("http://127.0.0.1:%1/").arg(hole.port());
     const Done d =
         runWorker(QStringLiteral("GetMsg"), QStringLiteral("{}"), pinfo, 0, Mode::Post, 9000);
     QCOMPARE(d.status, Status::ConnectTimeout);
-    QVERIFY(d.sRtn.isEmpty());
+    QVERIFY(d.replyText.isEmpty());
     QVERIFY2(d.ms >= 4800 && d.ms < 7000, qPrintable(QString::number(d.ms)));
 }
 
-void TestGetHttp::failureStillCompletes_data()
+void TestBackgroundRequest::failureStillCompletes_data()
 {
     QTest::addColumn<int>("httpStatus");
     QTest::addColumn<int>("body");
@@ -217,7 +218,7 @@ void TestGetHttp::failureStillCompletes_data()
     QTest::newRow("refused") << 0 << int(Fault::Body::Normal) << true << Status::ConnectFailed;
 }
 
-void TestGetHttp::failureStillCompletes()
+void TestBackgroundRequest::failureStillCompletes()
 {
     QFETCH(int, httpStatus);
     QFETCH(int, body);
@@ -227,31 +228,32 @@ void TestGetHttp::failureStillCompletes()
     f.status = httpStatus;
     f.body = Fault::Body(body);
     server->setFault("GetUserInfo", f);
-    TPostInfo pinfo = info();
+    SessionInfo pinfo = info();
     if (refused)
-        pinfo.mHost = QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort());
+        pinfo.host = QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort());
     const Done d = runWorker(QStringLiteral("GetUserInfo"), QString(), pinfo, 0, Mode::Post);
     QCOMPARE(d.status, status);
-    QVERIFY(d.sRtn.isEmpty());
+    QVERIFY(d.replyText.isEmpty());
 }
 
-void TestGetHttp::ownerGoneOrDetached()
+void TestBackgroundRequest::ownerGoneOrDetached()
 {
     Fault slow;
     slow.delayMs = 300;
     server->setFault("GetUserInfo", slow);
-    const TPostInfo pinfo = info();
+    const SessionInfo pinfo = info();
 
     bool called = false;
     auto *owner = new QObject;
-    QPointer<TGetHttp> w1 = TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 0,
-                                             Mode::Post, owner, [&](TGetHttp *) { called = true; });
+    QPointer<BackgroundRequest> w1 =
+        BackgroundRequest::create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 0, Mode::Post,
+                                  owner, [&](BackgroundRequest *) { called = true; });
     delete owner;
 
     QObject keeper;
-    QPointer<TGetHttp> w2 =
-        TGetHttp::Create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 0, Mode::Post, &keeper,
-                         [&](TGetHttp *) { called = true; });
+    QPointer<BackgroundRequest> w2 =
+        BackgroundRequest::create(QStringLiteral("GetUserInfo"), QString(), &pinfo, 0, Mode::Post,
+                                  &keeper, [&](BackgroundRequest *) { called = true; });
     w2->detach();
 
     // Both run out and free themselves without calling anyone.
@@ -260,5 +262,5 @@ void TestGetHttp::ownerGoneOrDetached()
     QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestGetHttp)
+QTEST_GUILESS_MAIN(TestBackgroundRequest)
 #include "tst_backgroundrequest.moc"

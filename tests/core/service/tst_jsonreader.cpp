@@ -4,7 +4,7 @@
 #include <QtTest>
 
 // The forgiving reading of reply members, as a table.
-class TestJsonRead : public QObject {
+class TestJsonReader : public QObject {
     Q_OBJECT
 private slots:
     void readMember_data();
@@ -13,7 +13,7 @@ private slots:
     void parse();
 };
 
-void TestJsonRead::readMember_data()
+void TestJsonReader::readMember_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("text");
@@ -53,18 +53,18 @@ void TestJsonRead::readMember_data()
                              << "余额不足" << qint64(0);
 }
 
-void TestJsonRead::readMember()
+void TestJsonReader::readMember()
 {
     QFETCH(QString, json);
     QFETCH(QString, text);
     QFETCH(qint64, integer);
-    const auto o = JsonRead::parseObject(json);
+    const auto o = JsonReader::parseObject(json);
     QVERIFY2(o.has_value(), qPrintable(json));
-    QCOMPARE(JsonRead::text(*o, QStringLiteral("v")), text);
-    QCOMPARE(JsonRead::integer(*o, QStringLiteral("v")), integer);
+    QCOMPARE(JsonReader::text(*o, QStringLiteral("v")), text);
+    QCOMPARE(JsonReader::integer(*o, QStringLiteral("v")), integer);
 }
 
-void TestJsonRead::parse_data()
+void TestJsonReader::parse_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("isObject");
@@ -84,19 +84,19 @@ void TestJsonRead::parse_data()
     QTest::newRow("bracket trick") << "1][2" << false << false << "";
 }
 
-void TestJsonRead::parse()
+void TestJsonReader::parse()
 {
     QFETCH(QString, input);
     QFETCH(bool, isObject);
     QFETCH(bool, isArray);
     QFETCH(QString, d);
-    QCOMPARE(JsonRead::parseObject(input).has_value(), isObject);
-    QCOMPARE(JsonRead::parseArray(input).has_value(), isArray);
-    const auto replyD = JsonRead::replyD(input);
+    QCOMPARE(JsonReader::parseObject(input).has_value(), isObject);
+    QCOMPARE(JsonReader::parseArray(input).has_value(), isArray);
+    const auto replyD = JsonReader::replyD(input);
     QCOMPARE(replyD.has_value(), isObject);
     if (replyD)
-        QCOMPARE(JsonRead::text(*replyD), d);
+        QCOMPARE(JsonReader::text(*replyD), d);
 }
 
-QTEST_GUILESS_MAIN(TestJsonRead)
+QTEST_GUILESS_MAIN(TestJsonReader)
 #include "tst_jsonreader.moc"

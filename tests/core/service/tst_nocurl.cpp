@@ -14,29 +14,29 @@ void TestNoCurl::initTestCase()
 {
     // Before anything has opened libcurl.
     qputenv("CORVENA_CURL_LIBRARY", "corvena-no-such-curl");
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
 }
 
 void TestNoCurl::toldOnceAtStart()
 {
     QTemporaryDir appDir;
     QVERIFY(fixture::prepareAppDir(appDir, "[config]\r\nfirst=1\r\n"));
-    MsgBoxHook::clearSeen();
-    auto main = std::make_unique<TfmMain>(QStringLiteral("127.0.0.1:1|127.0.0.1:2"));
-    QTRY_VERIFY_WITH_TIMEOUT(!main->objCheckHost, 5000);
+    MessageBoxHook::clearSeen();
+    auto main = std::make_unique<MainWindow>(QStringLiteral("127.0.0.1:1|127.0.0.1:2"));
+    QTRY_VERIFY_WITH_TIMEOUT(!main->hostCheck, 5000);
     QTest::qWait(100);
     const QString why = HttpTransport::unavailableReason();
     QVERIFY(why.contains(QStringLiteral("libcurl")));
-    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|") + why});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{QStringLiteral("提示|") + why});
 
     // Requests end at once as failed; nothing more is said.
-    QVERIFY(CodeClient->GetUserInfos().Money.isEmpty());
-    QCOMPARE(CodeClient->CodeErrMsg,
+    QVERIFY(serviceClient->fetchUserInfo().money.isEmpty());
+    QCOMPARE(serviceClient->errorMessage,
              QStringLiteral("网络延时或服务器忙，获取用户信息失败，请重试！"));
-    QCOMPARE(MsgBoxHook::seen().size(), 1);
+    QCOMPARE(MessageBoxHook::seen().size(), 1);
     main.reset();
-    delete CodeClient;
-    CodeClient = nullptr;
+    delete serviceClient;
+    serviceClient = nullptr;
 }
 
 QTEST_MAIN(TestNoCurl)

@@ -47,9 +47,9 @@ private slots:
 
 private:
     void loginAs(const QString &who);
-    tRentResult rent(const QString &pid, const QString &size, const QString &given = {},
-                     const QString &cr = "0", const QString &pr = "0", const QString &cy = "0",
-                     const QString &way = "0");
+    RentResult rent(const QString &pid, const QString &size, const QString &given = {},
+                    const QString &cr = "0", const QString &pr = "0", const QString &cy = "0",
+                    const QString &way = "0");
     int activeRentals(const QString &user) const;
 };
 
@@ -73,11 +73,11 @@ void TestNumberOps::loginAs(const QString &who)
     QVERIFY2(logInAs(who, true), qPrintable(who));
 }
 
-tRentResult TestNumberOps::rent(const QString &pid, const QString &size, const QString &given,
-                                const QString &cr, const QString &pr, const QString &cy,
-                                const QString &way)
+RentResult TestNumberOps::rent(const QString &pid, const QString &size, const QString &given,
+                               const QString &cr, const QString &pr, const QString &cy,
+                               const QString &way)
 {
-    return client->GetMobNum(tGetMobParam{"0", pid, "0", given, cr, pr, cy, way, size});
+    return client->rentNumbers(RentParams{"0", pid, "0", given, cr, pr, cy, way, size});
 }
 
 int TestNumberOps::activeRentals(const QString &user) const
@@ -180,7 +180,7 @@ void TestNumberOps::getMobNum()
         const QStringList words = setup.split(' ');
         loginAs(words[0]);
         const bool count = words[2].size() < 3;
-        const tRentResult first = count ? rent("1001", words[2]) : rent("1001", "1", words[2]);
+        const RentResult first = count ? rent("1001", words[2]) : rent("1001", "1", words[2]);
         QVERIFY2(first.rented(), qPrintable(first.error));
     }
     if (setup.isEmpty() || !setup.startsWith(user + ' '))
@@ -188,12 +188,12 @@ void TestNumberOps::getMobNum()
     const double moneyBefore =
         server->db().value("SELECT money FROM users WHERE name = ?", {user + "@1"}).toDouble();
 
-    const tRentResult got = rent(pid, size, given, cr, pr, cy, way);
+    const RentResult got = rent(pid, size, given, cr, pr, cy, way);
     QCOMPARE(got.status, status);
     QCOMPARE(got.rented(), numbers > 0);
     // The text stays where callers of the channel read it, too.
     QCOMPARE(got.error, msg);
-    QCOMPARE(client->CodeErrMsg, msg);
+    QCOMPARE(client->errorMessage, msg);
     if (numbers == 0) {
         QVERIFY(got.numbers.isEmpty());
         QVERIFY(got.money.isEmpty() && got.lockMoney.isEmpty());
@@ -233,14 +233,14 @@ void TestNumberOps::rentalOnLostKeptAliveConnection()
     // The account query leaves a kept-alive connection that the service
     // loses right after carrying out the next request on it.
     server->setFault("GetUserInfo", sim::Fault{0, 0, sim::Fault::Body::DropNextOnConnection, 1});
-    QVERIFY(!client->GetUserInfos().Money.isEmpty());
+    QVERIFY(!client->fetchUserInfo().money.isEmpty());
 
-    const tRentResult got = rent("1001", "1");
+    const RentResult got = rent("1001", "1");
     QCOMPARE(server->requestsFor("GetMobileNum").size(), 1);
     QCOMPARE(activeRentals("demo"), got.rented() ? 1 : 0);
     if (!got.rented()) {
         QCOMPARE(got.status, RentStatus::NoReply);
-        QCOMPARE(client->CodeErrMsg, DefaultErrText);
+        QCOMPARE(client->errorMessage, DefaultErrText);
     } else {
         QCOMPARE(got.numbers.size(), 1);
     }
@@ -269,16 +269,16 @@ void TestNumberOps::rentOrReleaseWithoutCode()
     // Nothing in such a reply says the numbers were rented or released.
     server->addMethod(method, [d](sim::Call &) -> QJsonValue { return d; });
     if (method == "GetMobileNum") {
-        const tRentResult got = rent("1001", "1");
+        const RentResult got = rent("1001", "1");
         QCOMPARE(got.status, RentStatus::NoReply);
         QVERIFY(got.numbers.isEmpty());
         QCOMPARE(got.error, DefaultErrText);
-        QCOMPARE(client->CodeErrMsg, DefaultErrText);
+        QCOMPARE(client->errorMessage, DefaultErrText);
     } else {
-        const tUserInfo got = client->RelaseMob("13800001111");
-        QVERIFY(!got.IsDispoe);
-        QVERIFY(got.Money.isEmpty());
-        QCOMPARE(client->CodeErrMsg, QStringLiteral("释放号码失败！"));
+        const UserInfo got = client->releaseNumber("13800001111");
+        QVERIFY(!got.released);
+        QVERIFY(got.money.isEmpty());
+        QCOMPARE(client->errorMessage, QStringLiteral("释放号码失败！"));
     }
 }
 
@@ -307,13 +307,13 @@ void TestNumberOps::rentedNumberList()
                 QJsonObject{{"code", 0}, {"data", data}, {"money", "99.00"}, {"lockmoney", "2.00"}})
                 .toJson(QJsonDocument::Compact));
     });
-    const tRentResult got = rent("1001", "2");
+    const RentResult got = rent("1001", "2");
     QCOMPARE(got.numbers, numbers);
     QCOMPARE(got.status, numbers.isEmpty() ? RentStatus::NoNumbers : RentStatus::Rented);
     QCOMPARE(got.money, numbers.isEmpty() ? QString() : QStringLiteral("99.00"));
     QCOMPARE(got.lockMoney, numbers.isEmpty() ? QString() : QStringLiteral("2.00"));
     QCOMPARE(got.error, DefaultErrText);
-    QCOMPARE(client->CodeErrMsg, DefaultErrText);
+    QCOMPARE(client->errorMessage, DefaultErrText);
 }
 
 void TestNumberOps::relaseMob_data()
@@ -344,25 +344,25 @@ void TestNumberOps::relaseMob()
     QFETCH(QString, msg);
 
     loginAs("demo");
-    const tRentResult rented = rent("1001", "3");
+    const RentResult rented = rent("1001", "3");
     QCOMPARE(rented.lockMoney, QStringLiteral("3.00"));
     if (number == "first")
         number = rented.numbers.value(0);
     if (user.isEmpty()) {
-        client = std::make_unique<TCode>();
-        client->setMHost(server->baseUrl());
+        client = std::make_unique<ServiceClient>();
+        client->setHost(server->baseUrl());
     }
 
-    const tUserInfo got = client->RelaseMob(number);
-    QCOMPARE(got.IsDispoe, released);
+    const UserInfo got = client->releaseNumber(number);
+    QCOMPARE(got.released, released);
     QCOMPARE(activeRentals("demo"), leftRented);
     QCOMPARE(lastBody("DisposeNum"), QJsonObject({{"mobile", number}}));
     if (released) {
-        QCOMPARE(got.Money, QStringLiteral("100.00"));
-        QCOMPARE(got.LockMoney, QString::number(leftRented, 'f', 2));
+        QCOMPARE(got.money, QStringLiteral("100.00"));
+        QCOMPARE(got.lockMoney, QString::number(leftRented, 'f', 2));
     } else {
-        QCOMPARE(client->CodeErrMsg, msg);
-        QVERIFY(got.Money.isEmpty());
+        QCOMPARE(client->errorMessage, msg);
+        QVERIFY(got.money.isEmpty());
     }
 }
 
@@ -406,21 +406,21 @@ void TestNumberOps::addBlack()
     if (number == "rented")
         number = rented;
     if (user.isEmpty()) {
-        client = std::make_unique<TCode>();
-        client->setMHost(server->baseUrl());
+        client = std::make_unique<ServiceClient>();
+        client->setHost(server->baseUrl());
     }
     if (twice)
-        QVERIFY(client->AddBlack(pid, number));
+        QVERIFY(client->blacklistNumber(pid, number));
 
-    QCOMPARE(client->AddBlack(pid, number), ok);
+    QCOMPARE(client->blacklistNumber(pid, number), ok);
     if (!ok)
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     QCOMPARE(lastBody("BlackList"), QJsonObject({{"PID", pid}, {"Num", number}}));
     if (ok) {
         // Listing ends the task and frees its money; the number is not
         // handed to this user for this project again.
         QCOMPARE(activeRentals("demo"), 0);
-        QCOMPARE(client->GetUserInfos().LockMoney, QStringLiteral("0.00"));
+        QCOMPARE(client->fetchUserInfo().lockMoney, QStringLiteral("0.00"));
         QVERIFY(!rent("1001", "1", number).rented());
         QCOMPARE(rent("1002", "1", number).numbers, QStringList{number});
     }
@@ -431,39 +431,39 @@ void TestNumberOps::addBlack()
 void TestNumberOps::provinceListSurvivesCityQueries()
 {
     loginAs("demo");
-    const auto provinces = client->GetArea("1", 0);
-    QCOMPARE(provinces.Count, 8);
-    QVERIFY(provinces.Data == client->AreaList);
+    const auto provinces = client->fetchAreas("1", 0);
+    QCOMPARE(provinces.count, 8);
+    QVERIFY(provinces.rows == client->areaList);
     QCOMPARE(lastBody("GetProvince"), QJsonObject({{"Pno", "1"}}));
-    QList<TAreaRecord> *const provinceList = provinces.Data;
-    QCOMPARE(provinceList->at(2).InfoName, QStringLiteral("广东"));
-    const QString guangdong = provinceList->at(2).ID;
+    QList<AreaRecord> *const provinceList = provinces.rows;
+    QCOMPARE(provinceList->at(2).name, QStringLiteral("广东"));
+    const QString guangdong = provinceList->at(2).id;
 
-    const auto cities = client->GetArea(guangdong, 1);
+    const auto cities = client->fetchAreas(guangdong, 1);
     QCOMPARE(lastBody("GetCity"), QJsonObject({{"Pno", "3"}}));
-    QCOMPARE(cities.Count, 3);
-    QVERIFY(cities.Data == client->AreaList);
-    QVERIFY(cities.Data != provinceList);
-    QCOMPARE(cities.Data->at(1).InfoName, QStringLiteral("深圳"));
-    QCOMPARE(cities.Data->at(1).ID, QStringLiteral("302"));
+    QCOMPARE(cities.count, 3);
+    QVERIFY(cities.rows == client->areaList);
+    QVERIFY(cities.rows != provinceList);
+    QCOMPARE(cities.rows->at(1).name, QStringLiteral("深圳"));
+    QCOMPARE(cities.rows->at(1).id, QStringLiteral("302"));
     // The page still reads its province list.
     QCOMPARE(provinceList->size(), 8);
-    QCOMPARE(provinceList->at(2).InfoName, QStringLiteral("广东"));
+    QCOMPARE(provinceList->at(2).name, QStringLiteral("广东"));
 
-    const auto more = client->GetArea(provinceList->at(3).ID, 1);
-    QCOMPARE(more.Count, 3);
-    QCOMPARE(more.Data->first().InfoName, QStringLiteral("杭州"));
+    const auto more = client->fetchAreas(provinceList->at(3).id, 1);
+    QCOMPARE(more.count, 3);
+    QCOMPARE(more.rows->first().name, QStringLiteral("杭州"));
     QCOMPARE(provinceList->size(), 8);
-    QCOMPARE(provinceList->first().InfoName, QStringLiteral("北京"));
+    QCOMPARE(provinceList->first().name, QStringLiteral("北京"));
 
     // A province with no cities is an empty list, still handed out.
-    const auto none = client->GetArea("99", 1);
-    QCOMPARE(none.Count, 0);
-    QVERIFY(none.Data != nullptr && none.Data->isEmpty());
+    const auto none = client->fetchAreas("99", 1);
+    QCOMPARE(none.count, 0);
+    QVERIFY(none.rows != nullptr && none.rows->isEmpty());
 
-    const auto again = client->GetArea("1", 0);
-    QCOMPARE(again.Count, 8);
-    QVERIFY(again.Data == client->AreaList);
+    const auto again = client->fetchAreas("1", 0);
+    QCOMPARE(again.count, 8);
+    QVERIFY(again.rows == client->areaList);
 }
 
 void TestNumberOps::areaFailures_data()
@@ -482,12 +482,12 @@ void TestNumberOps::areaFailures()
     QFETCH(int, itype);
     QFETCH(QString, msg);
     loginAs(user);
-    client->AreaList->append(TAreaRecord{"1", "stale"});
-    const auto r = client->GetArea("3", itype);
-    QCOMPARE(r.Count, -1);
-    QVERIFY(r.Data == nullptr);
-    QCOMPARE(client->CodeErrMsg, msg);
-    QVERIFY(client->AreaList->isEmpty());
+    client->areaList->append(AreaRecord{"1", "stale"});
+    const auto r = client->fetchAreas("3", itype);
+    QCOMPARE(r.count, -1);
+    QVERIFY(r.rows == nullptr);
+    QCOMPARE(client->errorMessage, msg);
+    QVERIFY(client->areaList->isEmpty());
 }
 
 // ---- projects ---------------------------------------------------------------------
@@ -573,55 +573,55 @@ void TestNumberOps::getFavList()
     QFETCH(int, count);
     QFETCH(QStringList, pids);
     loginAs(user);
-    client->publist.append(tProRecord{"stale", "", "", "", "", "", "", "", ""});
+    client->projectList.append(ProjectRecord{"stale", "", "", "", "", "", "", "", ""});
 
-    tFavParam p;
-    p.Pno = pno;
+    ProjectListParams p;
+    p.pageNo = pno;
     p.size = size;
     p.pname = pname;
     p.atype = type;
     p.protype = protype;
-    const auto r = client->GetFavList(p);
-    QCOMPARE(r.Count, count);
-    QCOMPARE(r.Data != nullptr, count > 0);
+    const auto r = client->fetchProjects(p);
+    QCOMPARE(r.count, count);
+    QCOMPARE(r.rows != nullptr, count > 0);
     QStringList got;
-    for (const tProRecord &row : client->publist)
-        got << row.PID;
+    for (const ProjectRecord &row : client->projectList)
+        got << row.projectId;
     QCOMPARE(got, pids);
     if (count < 0)
-        QCOMPARE(client->CodeErrMsg, QStringLiteral("用户没有登陆！"));
+        QCOMPARE(client->errorMessage, QStringLiteral("用户没有登陆！"));
     QCOMPARE(lastBody("GetPros_User").value("type").toString(), type);
 }
 
 void TestNumberOps::projectRows()
 {
     loginAs("demo");
-    tFavParam p;
-    p.Pno = "1";
+    ProjectListParams p;
+    p.pageNo = "1";
     p.size = "30";
     p.atype = "0";
-    QCOMPARE(client->GetFavList(p).Count, 8);
-    QHash<QString, tProRecord> byId;
-    for (const tProRecord &row : client->publist)
-        byId.insert(row.PID, row);
-    const tProRecord send = byId.value("1005");
-    QCOMPARE(send.PName, QStringLiteral("陌陌交友"));
-    QCOMPARE(send.Protype, QStringLiteral("1"));
-    QCOMPARE(send.Cost, QStringLiteral("1.50"));
-    QCOMPARE(send.RecvMob, QStringLiteral("1069000088,1069000099"));
-    QCOMPARE(send.State, QStringLiteral("正常"));
-    QCOMPARE(send.IsCollect, QStringLiteral("1"));
-    QVERIFY(send.PUrl.startsWith("https://"));
-    QCOMPARE(byId.value("1003").IsCollect, QStringLiteral("0"));
-    QCOMPARE(byId.value("1007").State, QStringLiteral("暂停"));
-    QCOMPARE(byId.value("1008").State, QStringLiteral("审核中"));
-    QCOMPARE(byId.value("1006").Protype, QStringLiteral("2"));
+    QCOMPARE(client->fetchProjects(p).count, 8);
+    QHash<QString, ProjectRecord> byId;
+    for (const ProjectRecord &row : client->projectList)
+        byId.insert(row.projectId, row);
+    const ProjectRecord send = byId.value("1005");
+    QCOMPARE(send.projectName, QStringLiteral("陌陌交友"));
+    QCOMPARE(send.projectType, QStringLiteral("1"));
+    QCOMPARE(send.cost, QStringLiteral("1.50"));
+    QCOMPARE(send.receivingNumbers, QStringLiteral("1069000088,1069000099"));
+    QCOMPARE(send.state, QStringLiteral("正常"));
+    QCOMPARE(send.collected, QStringLiteral("1"));
+    QVERIFY(send.projectUrl.startsWith("https://"));
+    QCOMPARE(byId.value("1003").collected, QStringLiteral("0"));
+    QCOMPARE(byId.value("1007").state, QStringLiteral("暂停"));
+    QCOMPARE(byId.value("1008").state, QStringLiteral("审核中"));
+    QCOMPARE(byId.value("1006").projectType, QStringLiteral("2"));
 }
 
 void TestNumberOps::favAndDel_data()
 {
     QTest::addColumn<QString>("user");
-    QTest::addColumn<bool>("fav"); // FavPro, else DelPro
+    QTest::addColumn<bool>("fav"); // addFavoriteProject, else removeFavoriteProject
     QTest::addColumn<QString>("pid");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("msg");
@@ -658,9 +658,9 @@ void TestNumberOps::favAndDel()
     const QString method = fav ? "CollePro" : "DelMyPro";
     server->clearRequests();
 
-    QCOMPARE(fav ? client->FavPro(pid) : client->DelPro(pid), ok);
+    QCOMPARE(fav ? client->addFavoriteProject(pid) : client->removeFavoriteProject(pid), ok);
     if (!ok)
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     QCOMPARE(server->requestsFor(method).size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(lastBody(method), QJsonObject({{"PID", pid}}));
@@ -702,27 +702,27 @@ void TestNumberOps::addPJ()
     QFETCH(QString, msg);
     loginAs(user);
 
-    TAddProParam p;
-    p.pro_name = name;
-    p.pro_address = address;
-    p.pro_msg = "【拼多多】您的验证码是4821，请勿泄露。";
-    p.pro_count = "1";
+    ProjectApplicationParams p;
+    p.projectName = name;
+    p.projectAddress = address;
+    p.sampleSms = "【拼多多】您的验证码是4821，请勿泄露。";
+    p.useCount = "1";
     p.protype = "0";
-    QCOMPARE(client->AddPJ(p), ok);
+    QCOMPARE(client->applyForProject(p), ok);
     if (!ok) {
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
         return;
     }
     // Under review: listed for its applicant, not yet rentable.
-    tFavParam fav;
-    fav.Pno = "1";
+    ProjectListParams fav;
+    fav.pageNo = "1";
     fav.size = "30";
     fav.atype = "0";
     fav.pname = name;
-    QCOMPARE(client->GetFavList(fav).Count, 1);
-    QCOMPARE(client->publist.first().State, QStringLiteral("审核中"));
-    QVERIFY(!rent(client->publist.first().PID, "1").rented());
-    QCOMPARE(client->CodeErrMsg, QStringLiteral("此项目不存在或未审核!"));
+    QCOMPARE(client->fetchProjects(fav).count, 1);
+    QCOMPARE(client->projectList.first().state, QStringLiteral("审核中"));
+    QVERIFY(!rent(client->projectList.first().projectId, "1").rented());
+    QCOMPARE(client->errorMessage, QStringLiteral("此项目不存在或未审核!"));
 }
 
 // ---- dedicated integrations -------------------------------------------------------
@@ -773,12 +773,12 @@ void TestNumberOps::addMyPj()
     QFETCH(bool, ok);
     QFETCH(QString, msg);
     loginAs(user);
-    const TAddMyProParam p{"", pid, kpr, up, "0", "美团专属"};
+    const IntegrationProjectParams p{"", pid, kpr, up, "0", "美团专属"};
     if (twice)
-        QVERIFY(client->AddMyPj(p));
-    QCOMPARE(client->AddMyPj(p), ok);
+        QVERIFY(client->addIntegrationProject(p));
+    QCOMPARE(client->addIntegrationProject(p), ok);
     if (!ok)
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     QCOMPARE(server->db().value("SELECT COUNT(*) FROM adj WHERE creator = 'demo@1'").toInt(),
              ok || twice ? 1 : 0);
 }
@@ -834,22 +834,23 @@ void TestNumberOps::integrationActions()
     QFETCH(bool, sent);
 
     loginAs("demo");
-    QVERIFY(client->AddMyPj(TAddMyProParam{"", "1003", "0.5", "1", "1", ""})); // ID 3
+    QVERIFY(client->addIntegrationProject(
+        IntegrationProjectParams{"", "1003", "0.5", "1", "1", ""})); // ID 3
     if (op == "leave" && ok)
-        QVERIFY(client->AddAdj(id));
+        QVERIFY(client->joinIntegration(id));
     if (user.isEmpty()) {
-        client = std::make_unique<TCode>();
-        client->setMHost(server->baseUrl());
+        client = std::make_unique<ServiceClient>();
+        client->setHost(server->baseUrl());
     }
     server->clearRequests();
 
     const QString method = op == "join" ? "AddPubAdj" : op == "leave" ? "DelMyAdj" : "DelAdjRecord";
-    const bool got = op == "join"    ? client->AddAdj(id)
-                     : op == "leave" ? client->ExitMyAdj(id)
-                                     : client->DelAdj(id);
+    const bool got = op == "join"    ? client->joinIntegration(id)
+                     : op == "leave" ? client->leaveIntegration(id)
+                                     : client->deleteIntegration(id);
     QCOMPARE(got, ok);
     if (!ok)
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     QCOMPARE(server->requestsFor(method).size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(lastBody(method), QJsonObject({{"selid", id}}));
@@ -890,11 +891,12 @@ void TestNumberOps::editMyAdj()
     QFETCH(bool, ok);
     QFETCH(QString, msg);
     loginAs("demo");
-    QVERIFY(client->AddMyPj(TAddMyProParam{"", "1003", "0.5", "0", "0", ""})); // ID 3
+    QVERIFY(client->addIntegrationProject(
+        IntegrationProjectParams{"", "1003", "0.5", "0", "0", ""})); // ID 3
 
-    QCOMPARE(client->EditMyAdj(tEditParam{"3", ukey, kkey, "1", "1"}), ok);
+    QCOMPARE(client->editIntegration(EditIntegrationParams{"3", ukey, kkey, "1", "1"}), ok);
     if (!ok)
-        QCOMPARE(client->CodeErrMsg, msg);
+        QCOMPARE(client->errorMessage, msg);
     const QVariantMap row = server->db().row("SELECT * FROM adj WHERE id = 3");
     QCOMPARE(row.value("ukey").toString() == ukey, ok);
     QCOMPARE(row.value("upub").toInt(), ok ? 1 : 0);
@@ -903,50 +905,51 @@ void TestNumberOps::editMyAdj()
 void TestNumberOps::editWithoutReplyKeepsNoStaleText()
 {
     loginAs("demo");
-    QVERIFY(client->AddMyPj(TAddMyProParam{"", "1003", "0.5", "0", "0", ""}));
-    QVERIFY(!client->EditMyAdj(tEditParam{"3", "U8K2M4", "X", "1", "1"}));
-    QCOMPARE(client->CodeErrMsg, QStringLiteral("用户对接KEY已被占用"));
+    QVERIFY(
+        client->addIntegrationProject(IntegrationProjectParams{"", "1003", "0.5", "0", "0", ""}));
+    QVERIFY(!client->editIntegration(EditIntegrationParams{"3", "U8K2M4", "X", "1", "1"}));
+    QCOMPARE(client->errorMessage, QStringLiteral("用户对接KEY已被占用"));
     sim::Fault drop;
     drop.body = sim::Fault::Body::Drop;
     server->setFault("EditAdjPro", drop);
-    QVERIFY(!client->EditMyAdj(tEditParam{"3", "U8K2M4", "X", "1", "1"}));
-    QCOMPARE(client->CodeErrMsg, DefaultErrText);
+    QVERIFY(!client->editIntegration(EditIntegrationParams{"3", "U8K2M4", "X", "1", "1"}));
+    QCOMPARE(client->errorMessage, DefaultErrText);
 }
 
 void TestNumberOps::integrationLists()
 {
     loginAs("kashang");
-    const TGetAdjParam mine{"1", "20", "", "", "", ""};
-    auto r = client->GetAdjList(mine);
-    QCOMPARE(r.Count, 2);
-    QCOMPARE(r.Data->first().Ukey, QStringLiteral("U8K2M4"));
-    QCOMPARE(r.Data->first().KPrice, QStringLiteral("0.30"));
-    QCOMPARE(r.Data->first().Cost, QStringLiteral("1.30")); // project price + merchant share
-    QCOMPARE(r.Data->at(1).UPub, QStringLiteral("0"));
+    const PageQueryParams mine{"1", "20", "", "", "", ""};
+    auto r = client->fetchIntegrations(mine);
+    QCOMPARE(r.count, 2);
+    QCOMPARE(r.rows->first().userKey, QStringLiteral("U8K2M4"));
+    QCOMPARE(r.rows->first().merchantPrice, QStringLiteral("0.30"));
+    QCOMPARE(r.rows->first().cost, QStringLiteral("1.30")); // project price + merchant share
+    QCOMPARE(r.rows->at(1).userPublic, QStringLiteral("0"));
 
     loginAs("demo");
-    const TGetAdjParam open{"1", "20", "0", "", "", ""};
-    r = client->GetAdjList(open);
-    QCOMPARE(r.Count, 1);
-    const TAdjRecord pub = r.Data->first();
-    QCOMPARE(pub.UName, QStringLiteral("kashang"));
-    QCOMPARE(pub.PName, QStringLiteral("淘宝网"));
+    const PageQueryParams open{"1", "20", "0", "", "", ""};
+    r = client->fetchIntegrations(open);
+    QCOMPARE(r.count, 1);
+    const IntegrationRecord pub = r.rows->first();
+    QCOMPARE(pub.userName, QStringLiteral("kashang"));
+    QCOMPARE(pub.projectName, QStringLiteral("淘宝网"));
     QCOMPARE(pub.isAdd, QStringLiteral("0"));
-    QVERIFY(pub.Ukey.isEmpty() && pub.KKey.isEmpty()); // keys are the creator's
+    QVERIFY(pub.userKey.isEmpty() && pub.merchantKey.isEmpty()); // keys are the creator's
 
-    // Both lists are the one AdjList: the joined list replaces the public one.
-    QList<TAdjRecord> *const earlier = r.Data;
-    const auto joined = client->GetMyAdjList(open);
-    QCOMPARE(joined.Count, 0);
+    // Both lists are the one integrationList: the joined list replaces the public one.
+    QList<IntegrationRecord> *const earlier = r.rows;
+    const auto joined = client->fetchMyIntegrations(open);
+    QCOMPARE(joined.count, 0);
     QVERIFY(earlier->isEmpty());
 
-    QVERIFY(client->AddAdj(pub.AdjID));
-    r = client->GetAdjList(open);
-    QCOMPARE(r.Data->first().isAdd, QStringLiteral("1"));
-    const auto after = client->GetMyAdjList(open);
-    QCOMPARE(after.Count, 1);
-    QVERIFY(after.Data == earlier);
-    QCOMPARE(after.Data->first().AdjID, pub.AdjID);
+    QVERIFY(client->joinIntegration(pub.integrationId));
+    r = client->fetchIntegrations(open);
+    QCOMPARE(r.rows->first().isAdd, QStringLiteral("1"));
+    const auto after = client->fetchMyIntegrations(open);
+    QCOMPARE(after.count, 1);
+    QVERIFY(after.rows == earlier);
+    QCOMPARE(after.rows->first().integrationId, pub.integrationId);
     QCOMPARE(lastBody("GetMyAdj"), QJsonObject({{"Pno", "1"},
                                                 {"size", "20"},
                                                 {"itype", "0"},
@@ -954,11 +957,11 @@ void TestNumberOps::integrationLists()
                                                 {"endtime", ""},
                                                 {"keywords", ""}}));
 
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
-    r = client->GetMyAdjList(open);
-    QCOMPARE(r.Count, -1);
-    QCOMPARE(client->CodeErrMsg, QStringLiteral("用户没有登陆！"));
+    client = std::make_unique<ServiceClient>();
+    client->setHost(server->baseUrl());
+    r = client->fetchMyIntegrations(open);
+    QCOMPARE(r.count, -1);
+    QCOMPARE(client->errorMessage, QStringLiteral("用户没有登陆！"));
 }
 
 QTEST_GUILESS_MAIN(TestNumberOps)

@@ -1,8 +1,8 @@
 #include "SimServer.h"
 #include "TestSupport.h"
-#include "core/service/ServiceRecords.h"
-#include "core/service/ServiceClient.h"
 #include "core/service/JsonReader.h"
+#include "core/service/ServiceClient.h"
+#include "core/service/ServiceRecords.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -12,7 +12,7 @@
 using sim::Fault;
 
 // The blocking channel against the in-process stand-in service.
-class TestCodeClient : public QObject {
+class TestServiceClient : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -32,74 +32,74 @@ private slots:
 
 private:
     std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<TCode> client;
+    std::unique_ptr<ServiceClient> client;
 };
 
-void TestCodeClient::init()
+void TestServiceClient::init()
 {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start() != 0);
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
+    client = std::make_unique<ServiceClient>();
+    client->setHost(server->baseUrl());
 }
 
-void TestCodeClient::cleanup()
+void TestServiceClient::cleanup()
 {
     client.reset();
     server.reset();
 }
 
-void TestCodeClient::commandNames()
+void TestServiceClient::commandNames()
 {
-    QCOMPARE(CodeCmdName(CodeCmdType::AddPubAdj), QStringLiteral("AddPubAdj"));
-    QCOMPARE(CodeCmdName(CodeCmdType::CheckLogin), QStringLiteral("CheckLogin"));
-    QCOMPARE(CodeCmdName(CodeCmdType::GetUserInfo), QStringLiteral("GetUserInfo"));
-    QCOMPARE(CodeCmdName(CodeCmdType::GetProvince), QStringLiteral("GetProvince"));
-    QCOMPARE(CodeCmdName(CodeCmdType::PayToUsers), QStringLiteral("PayToUsers"));
+    QCOMPARE(serviceMethodName(CodeCmdType::AddPubAdj), QStringLiteral("AddPubAdj"));
+    QCOMPARE(serviceMethodName(CodeCmdType::CheckLogin), QStringLiteral("CheckLogin"));
+    QCOMPARE(serviceMethodName(CodeCmdType::GetUserInfo), QStringLiteral("GetUserInfo"));
+    QCOMPARE(serviceMethodName(CodeCmdType::GetProvince), QStringLiteral("GetProvince"));
+    QCOMPARE(serviceMethodName(CodeCmdType::PayToUsers), QStringLiteral("PayToUsers"));
     QCOMPARE(int(CodeCmdType::PayToUsers), CodeCmdCount - 1);
     QCOMPARE(int(CodeCmdType::UserRegiste), 44);
 }
 
-void TestCodeClient::getUserInfoEmptyBody()
+void TestServiceClient::getUserInfoEmptyBody()
 {
-    QVERIFY(client->Get(CodeCmdType::GetUserInfo, QString()));
-    QCOMPARE(client->PostUrl, server->baseUrl() + "webservice.asmx/GetUserInfo");
+    QVERIFY(client->request(CodeCmdType::GetUserInfo, QString()));
+    QCOMPARE(client->postUrl, server->baseUrl() + "webservice.asmx/GetUserInfo");
     const auto log = server->requestsFor("GetUserInfo");
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].path, QStringLiteral("/webservice.asmx/GetUserInfo"));
     QVERIFY(log[0].body.isEmpty());
-    QCOMPARE(client->recvBuf, QStringLiteral(R"({"d":"0"})")); // nobody logged in yet
+    QCOMPARE(client->replyText, QStringLiteral(R"({"d":"0"})")); // nobody logged in yet
 }
 
-void TestCodeClient::underscoreMethodInUrl()
+void TestServiceClient::underscoreMethodInUrl()
 {
-    client->Get(CodeCmdType::Add_AdjPro, RecordToJson(TAddMyProParam{}));
+    client->request(CodeCmdType::Add_AdjPro, recordToJson(IntegrationProjectParams{}));
     const auto log = server->requests();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].path, QStringLiteral("/webservice.asmx/Add_AdjPro"));
     // Nobody is logged in, which the stand-in answers with 0.
-    QCOMPARE(client->recvBuf, QStringLiteral(R"({"d":0})"));
+    QCOMPARE(client->replyText, QStringLiteral(R"({"d":0})"));
 }
 
-void TestCodeClient::loginCookieGoesBack()
+void TestServiceClient::loginCookieGoesBack()
 {
     const QString body = QStringLiteral(R"({"name":"demo@1","pwd":"demo123","Sign":"0"})");
-    QVERIFY(client->Get(CodeCmdType::CheckLogin, body));
-    QCOMPARE(client->recvBuf, QStringLiteral(R"({"d":1})"));
+    QVERIFY(client->request(CodeCmdType::CheckLogin, body));
+    QCOMPARE(client->replyText, QStringLiteral(R"({"d":1})"));
     QVERIFY(client->lastSetCookie.startsWith("ASP.NET_SessionId="));
     QVERIFY(client->lastSetCookie.contains("HttpOnly"));
 
-    QVERIFY(client->Get(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(client->request(CodeCmdType::GetUserInfo, QString()));
     const auto log = server->requestsFor("GetUserInfo");
     QVERIFY(log.last().header("Cookie").startsWith("ASP.NET_SessionId="));
-    const auto d = JsonRead::replyD(client->recvBuf);
+    const auto d = JsonReader::replyD(client->replyText);
     QVERIFY(d.has_value());
-    const auto info = JsonRead::parseObject(JsonRead::text(*d));
-    QVERIFY2(info.has_value(), qPrintable(client->recvBuf));
-    QCOMPARE(JsonRead::text(*info, "Money"), QStringLiteral("100.00"));
+    const auto info = JsonReader::parseObject(JsonReader::text(*d));
+    QVERIFY2(info.has_value(), qPrintable(client->replyText));
+    QCOMPARE(JsonReader::text(*info, "Money"), QStringLiteral("100.00"));
 }
 
-void TestCodeClient::badReplies_data()
+void TestServiceClient::badReplies_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("body");
@@ -114,7 +114,7 @@ void TestCodeClient::badReplies_data()
     QTest::newRow("non-json") << 0 << int(Fault::Body::NonJson) << false;
 }
 
-void TestCodeClient::badReplies()
+void TestServiceClient::badReplies()
 {
     QFETCH(int, status);
     QFETCH(int, body);
@@ -125,28 +125,28 @@ void TestCodeClient::badReplies()
     server->setFault("CheckName", f);
 
     // The exchange completes (77) even when it failed; only the reply tells.
-    QVERIFY(client->Get(CodeCmdType::CheckName, QStringLiteral(R"({"username":"x@1"})")));
-    QCOMPARE(client->recvBuf.isEmpty(), replyEmpty);
+    QVERIFY(client->request(CodeCmdType::CheckName, QStringLiteral(R"({"username":"x@1"})")));
+    QCOMPARE(client->replyText.isEmpty(), replyEmpty);
     if (!replyEmpty)
-        QVERIFY(!JsonRead::replyD(client->recvBuf).has_value());
+        QVERIFY(!JsonReader::replyD(client->replyText).has_value());
 
     // The channel serves the next request.
     server->clearFaults();
-    QVERIFY(client->Get(CodeCmdType::CheckName, QStringLiteral(R"({"username":"x@1"})")));
-    QCOMPARE(client->recvBuf, QStringLiteral(R"({"d":1})"));
+    QVERIFY(client->request(CodeCmdType::CheckName, QStringLiteral(R"({"username":"x@1"})")));
+    QCOMPARE(client->replyText, QStringLiteral(R"({"d":1})"));
 }
 
-void TestCodeClient::noHostChosen()
+void TestServiceClient::noHostChosen()
 {
-    client->setMHost(QString());
+    client->setHost(QString());
     QElapsedTimer t;
     t.start();
-    QVERIFY(client->Get(CodeCmdType::GetUserInfo, QString()));
-    QVERIFY(client->recvBuf.isEmpty());
+    QVERIFY(client->request(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(client->replyText.isEmpty());
     QVERIFY(t.elapsed() < 2000);
 }
 
-void TestCodeClient::nestedRequestRefused()
+void TestServiceClient::nestedRequestRefused()
 {
     // Something run by the wait's event loop (a timer, a click) asks for a
     // second blocking request while the first one waits.
@@ -158,10 +158,10 @@ void TestCodeClient::nestedRequestRefused()
     QString nestedMsg;
     QTimer::singleShot(50, client.get(), [&] {
         ++nestedCalls;
-        nestedResult = client->FavPro(QStringLiteral("1001"));
-        nestedMsg = client->CodeErrMsg;
+        nestedResult = client->addFavoriteProject(QStringLiteral("1001"));
+        nestedMsg = client->errorMessage;
     });
-    const tUserInfo info = client->GetUserInfos();
+    const UserInfo info = client->fetchUserInfo();
     QCOMPARE(nestedCalls, 1);
     QVERIFY(!nestedResult);
     QCOMPARE(nestedMsg, DefaultErrText);
@@ -169,11 +169,11 @@ void TestCodeClient::nestedRequestRefused()
     // The outer request still ends with its own reply.
     QCOMPARE(server->requestsFor("GetUserInfo").size(), 1);
     QVERIFY(!client->isWaiting());
-    QVERIFY(!client->recvBuf.isEmpty());
+    QVERIFY(!client->replyText.isEmpty());
     Q_UNUSED(info);
 }
 
-void TestCodeClient::cancelThenSecondOperation()
+void TestServiceClient::cancelThenSecondOperation()
 {
     Fault slow;
     slow.delayMs = 600;
@@ -181,13 +181,13 @@ void TestCodeClient::cancelThenSecondOperation()
     server->setFault("CheckLogin", slow);
 
     // Cancel the first wait as soon as it shows.
-    auto cancel = connect(client.get(), &TCode::waitStarted, client.get(), [this] {
+    auto cancel = connect(client.get(), &ServiceClient::waitStarted, client.get(), [this] {
         QTimer::singleShot(50, client.get(), [this] { client->cancelWait(); });
     });
-    QVERIFY(!client->Get(CodeCmdType::CheckLogin,
-                         QStringLiteral(R"({"name":"demo@1","pwd":"demo123","Sign":"0"})")));
+    QVERIFY(!client->request(CodeCmdType::CheckLogin,
+                             QStringLiteral(R"({"name":"demo@1","pwd":"demo123","Sign":"0"})")));
     disconnect(cancel);
-    QVERIFY(client->recvBuf.isEmpty());
+    QVERIFY(client->replyText.isEmpty());
 
     // The second one is slower than the first's late reply would be: that
     // reply must neither end this wait nor be read as its reply.
@@ -197,16 +197,16 @@ void TestCodeClient::cancelThenSecondOperation()
     server->setFault("CheckName", slower);
     QElapsedTimer t;
     t.start();
-    QVERIFY(client->Get(CodeCmdType::CheckName, QStringLiteral(R"({"username":"demo@1"})")));
+    QVERIFY(client->request(CodeCmdType::CheckName, QStringLiteral(R"({"username":"demo@1"})")));
     QVERIFY2(t.elapsed() >= 1100, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(client->recvBuf, QStringLiteral(R"({"d":0})"));
+    QCOMPARE(client->replyText, QStringLiteral(R"({"d":0})"));
 }
 
-void TestCodeClient::captchaTicket()
+void TestServiceClient::captchaTicket()
 {
     QSet<int> tickets;
     for (int i = 0; i < 6; ++i) {
-        QBuffer *img = client->GetVaildCode();
+        QBuffer *img = client->fetchCaptcha();
         QVERIFY(img != nullptr);
         const auto log = server->requestsFor("imgChar.ashx");
         QCOMPARE(log.size(), i + 1);
@@ -223,9 +223,9 @@ void TestCodeClient::captchaTicket()
     QVERIFY2(tickets.size() >= 2, "the ticket is drawn afresh for each fetch");
 }
 
-void TestCodeClient::captchaStaleBuffer()
+void TestServiceClient::captchaStaleBuffer()
 {
-    QBuffer *first = client->GetVaildCode();
+    QBuffer *first = client->fetchCaptcha();
     QVERIFY(first);
     const QByteArray firstImage = first->data();
 
@@ -234,15 +234,15 @@ void TestCodeClient::captchaStaleBuffer()
     fail.status = 500;
     fail.times = 1;
     server->setFault("imgChar.ashx", fail);
-    QBuffer *again = client->GetVaildCode();
+    QBuffer *again = client->fetchCaptcha();
     QVERIFY(again);
     QCOMPARE(again->data(), firstImage);
     QCOMPARE(again->pos(), 0);
 
     // A new image replaces the old one whole: nothing of a longer earlier
     // image is left behind it.
-    client->GetBuf->buffer() = QByteArray(64 * 1024, 'Z');
-    QBuffer *fresh = client->GetVaildCode();
+    client->downloadBuffer->buffer() = QByteArray(64 * 1024, 'Z');
+    QBuffer *fresh = client->fetchCaptcha();
     QVERIFY(fresh);
     QVERIFY(fresh->data().size() < 8 * 1024);
     QVERIFY(!fresh->data().contains("ZZZZ"));
@@ -250,28 +250,28 @@ void TestCodeClient::captchaStaleBuffer()
     QVERIFY(image.loadFromData(fresh->data(), "GIF"));
 
     // No image at all: none is returned.
-    TCode other;
-    other.setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
-    QVERIFY(other.GetVaildCode() == nullptr);
+    ServiceClient other;
+    other.setHost(QStringLiteral("http://127.0.0.1:%1/").arg(refusedPort()));
+    QVERIFY(other.fetchCaptcha() == nullptr);
 }
 
-void TestCodeClient::connectTimeout()
+void TestServiceClient::connectTimeout()
 {
     BlackholeListener hole;
     QVERIFY(hole.ok());
-    client->setMHost(QStringLiteral("http://127.0.0.1:%1/").arg(hole.port()));
+    client->setHost(QStringLiteral("http://127.0.0.1:%1/").arg(hole.port()));
     QElapsedTimer t;
     t.start();
-    QVERIFY(client->Get(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(client->request(CodeCmdType::GetUserInfo, QString()));
     const qint64 ms = t.elapsed();
-    QVERIFY(client->recvBuf.isEmpty());
+    QVERIFY(client->replyText.isEmpty());
     QVERIFY2(ms >= 4800 && ms < 7000, qPrintable(QStringLiteral("gave up after %1 ms").arg(ms)));
 
     // And the channel works again afterwards.
-    client->setMHost(server->baseUrl());
-    QVERIFY(client->Get(CodeCmdType::GetUserInfo, QString()));
-    QCOMPARE(client->recvBuf, QStringLiteral(R"({"d":"0"})"));
+    client->setHost(server->baseUrl());
+    QVERIFY(client->request(CodeCmdType::GetUserInfo, QString()));
+    QCOMPARE(client->replyText, QStringLiteral(R"({"d":"0"})"));
 }
 
-QTEST_GUILESS_MAIN(TestCodeClient)
+QTEST_GUILESS_MAIN(TestServiceClient)
 #include "tst_serviceclient.moc"

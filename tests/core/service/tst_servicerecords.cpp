@@ -1,12 +1,12 @@
 #include "SimServer.h"
-#include "core/service/ServiceRecords.h"
 #include "core/service/ServiceClient.h"
+#include "core/service/ServiceRecords.h"
 
 #include <QJsonDocument>
 #include <QtTest>
 
 // Request bodies as they reach the service, and list replies read into rows.
-class TestRecords : public QObject {
+class TestServiceRecords : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -23,28 +23,28 @@ private slots:
 private:
     QByteArray bodyOnWire(CodeCmdType cmd, const QString &body);
     std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<TCode> client;
+    std::unique_ptr<ServiceClient> client;
 };
 
-void TestRecords::initTestCase()
+void TestServiceRecords::initTestCase()
 {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start() != 0);
-    client = std::make_unique<TCode>();
-    client->setMHost(server->baseUrl());
+    client = std::make_unique<ServiceClient>();
+    client->setHost(server->baseUrl());
 }
 
-QByteArray TestRecords::bodyOnWire(CodeCmdType cmd, const QString &body)
+QByteArray TestServiceRecords::bodyOnWire(CodeCmdType cmd, const QString &body)
 {
     server->clearRequests();
-    client->Get(cmd, body);
-    const auto log = server->requestsFor(CodeCmdName(cmd));
+    client->request(cmd, body);
+    const auto log = server->requestsFor(serviceMethodName(cmd));
     return log.isEmpty() ? QByteArray("<nothing received>") : log.last().body;
 }
 
-void TestRecords::workedExamplesOnTheWire()
+void TestServiceRecords::workedExamplesOnTheWire()
 {
-    tGetMobParam mob;
+    RentParams mob;
     mob.o = "0";
     mob.pid = "1001";
     mob.block = "0";
@@ -54,16 +54,16 @@ void TestRecords::workedExamplesOnTheWire()
     mob.way = "0";
     mob.size = "1";
     QCOMPARE(
-        bodyOnWire(CodeCmdType::GetMobileNum, RecordToJson(mob)),
+        bodyOnWire(CodeCmdType::GetMobileNum, recordToJson(mob)),
         QByteArray(
             R"({"o":"0","pid":"1001","block":"0","mobienum":"","cr":"0","pr":"0","cy":"0","way":"0","size":"1"})"));
 
-    tFavParam fav;
-    fav.Pno = "1";
+    ProjectListParams fav;
+    fav.pageNo = "1";
     fav.size = "30";
     fav.atype = "0";
     QCOMPARE(
-        bodyOnWire(CodeCmdType::GetPros_User, RecordToJson(fav)),
+        bodyOnWire(CodeCmdType::GetPros_User, recordToJson(fav)),
         QByteArray(
             R"({"Pno":"1","size":"30","pname":"","id":"","type":"0","protype":"","promode":""})"));
 
@@ -71,14 +71,14 @@ void TestRecords::workedExamplesOnTheWire()
     QCOMPARE(log.last().header("Content-Type"), QByteArray("application/json;charset=utf-8"));
 }
 
-void TestRecords::escapingAndTypes()
+void TestServiceRecords::escapingAndTypes()
 {
-    tRegInfo reg;
+    RegistrationParams reg;
     reg.usertype = 1;
     reg.username = QStringLiteral("张三@1");
     reg.pwd = QStringLiteral("a\"b\\c");
     reg.email = QStringLiteral("line\nbreak\ttab\x01");
-    const QString json = RecordToJson(reg);
+    const QString json = recordToJson(reg);
     const QString head =
         QStringLiteral("{\"usertype\":\"1\",\"username\":\"张三@1\",\"pwd\":\"a\\\"b\\\\c\",");
     QVERIFY2(json.startsWith(head), qPrintable(json));
@@ -94,23 +94,23 @@ void TestRecords::escapingAndTypes()
     QCOMPARE(o.keys().size(), 9);
 }
 
-void TestRecords::clearRecord()
+void TestServiceRecords::clearRecord()
 {
-    tProRecord p;
-    p.PID = "1";
-    p.PName = "x";
-    p.IsCollect = "1";
-    ClearRecord(p);
-    QVERIFY(p.PID.isEmpty() && p.PName.isEmpty() && p.IsCollect.isEmpty());
-    tRegInfo r;
+    ProjectRecord p;
+    p.projectId = "1";
+    p.projectName = "x";
+    p.collected = "1";
+    resetRecord(p);
+    QVERIFY(p.projectId.isEmpty() && p.projectName.isEmpty() && p.collected.isEmpty());
+    RegistrationParams r;
     r.usertype = 1;
     r.username = "n";
-    ClearRecord(r);
+    resetRecord(r);
     QCOMPARE(r.usertype, 0);
     QVERIFY(r.username.isEmpty());
 }
 
-void TestRecords::listReading_data()
+void TestServiceRecords::listReading_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<int>("count");
@@ -145,7 +145,7 @@ void TestRecords::listReading_data()
         << R"({"d":"{\"total\":1,\"data\":[\"x\"]}"})" << 1 << true << QStringList{""} << def;
 }
 
-void TestRecords::listReading()
+void TestServiceRecords::listReading()
 {
     QFETCH(QString, reply);
     QFETCH(int, count);
@@ -153,60 +153,60 @@ void TestRecords::listReading()
     QFETCH(QStringList, pids);
     QFETCH(QString, err);
 
-    QList<tProRecord> list{tProRecord{"stale", "", "", "", "", "", "", "", ""}};
+    QList<ProjectRecord> list{ProjectRecord{"stale", "", "", "", "", "", "", "", ""}};
     QString msg = DefaultErrText;
-    const auto result = ReadListReply(reply, list, msg);
-    QCOMPARE(result.Count, count);
-    QCOMPARE(result.Data != nullptr, hasData);
+    const auto result = readListReply(reply, list, msg);
+    QCOMPARE(result.count, count);
+    QCOMPARE(result.rows != nullptr, hasData);
     QCOMPARE(msg, err);
     QStringList got;
     for (const auto &r : list)
-        got << r.PID;
+        got << r.projectId;
     QCOMPARE(got, pids);
 }
 
-void TestRecords::moneyRows()
+void TestServiceRecords::moneyRows()
 {
     const QString reply = QStringLiteral(
         R"({"d":"{\"total\":2,\"data\":[)"
         R"({\"SID\":1,\"Type\":0,\"ExamDate\":\"/Date(1700000000000)/\",\"AddTime\":\"/Date(1600000000000)/\",\"Money\":\"5.00\"},)"
         R"({\"Type\":2,\"ExamDate\":\"/Date(1700000000999)/\",\"CreateDate\":\"1234567\"}]}"})");
-    QList<TMoneyRecord> list;
+    QList<MoneyRecord> list;
     QString err;
-    const auto result = ReadListReply(reply, list, err);
-    QCOMPARE(result.Count, 2);
+    const auto result = readListReply(reply, list, err);
+    QCOMPARE(result.count, 2);
     QCOMPARE(list.size(), 2);
-    QCOMPARE(list[0].SID, QStringLiteral("1"));
-    QCOMPARE(list[0].aType, QStringLiteral("待审核"));
-    QCOMPARE(list[0].ExamDate, QStringLiteral("未完成"));
-    QCOMPARE(list[0].AddTime, QStringLiteral("1600000000000"));
-    QCOMPARE(list[0].Money, QStringLiteral("5.00"));
-    QCOMPARE(list[1].aType, QStringLiteral("拒绝"));
-    QCOMPARE(list[1].ExamDate, QStringLiteral("1700000000999"));
-    QCOMPARE(list[1].CreateDate, QStringLiteral("12345"));
-    QVERIFY(list[1].SID.isEmpty()); // nothing carried over from the row before
-    QCOMPARE(GetExamText(1), QStringLiteral("已审核"));
+    QCOMPARE(list[0].recordId, QStringLiteral("1"));
+    QCOMPARE(list[0].reviewState, QStringLiteral("待审核"));
+    QCOMPARE(list[0].reviewDate, QStringLiteral("未完成"));
+    QCOMPARE(list[0].addTime, QStringLiteral("1600000000000"));
+    QCOMPARE(list[0].money, QStringLiteral("5.00"));
+    QCOMPARE(list[1].reviewState, QStringLiteral("拒绝"));
+    QCOMPARE(list[1].reviewDate, QStringLiteral("1700000000999"));
+    QCOMPARE(list[1].createDate, QStringLiteral("12345"));
+    QVERIFY(list[1].recordId.isEmpty()); // nothing carried over from the row before
+    QCOMPARE(reviewStateText(1), QStringLiteral("已审核"));
 }
 
-void TestRecords::areaList()
+void TestServiceRecords::areaList()
 {
-    QList<TAreaRecord> list;
+    QList<AreaRecord> list;
     QString err;
-    auto r = ReadListReply(
+    auto r = readListReply(
         QStringLiteral(
             R"({"d":"[{\"ID\":1,\"InfoName\":\"广东\"},{\"ID\":\"2\",\"InfoName\":\"北京\"}]"})"),
         list, err, ListShape::BareArray);
-    QCOMPARE(r.Count, 2);
-    QVERIFY(r.Data == &list);
-    QCOMPARE(list[0].ID, QStringLiteral("1"));
-    QCOMPARE(list[1].InfoName, QStringLiteral("北京"));
+    QCOMPARE(r.count, 2);
+    QVERIFY(r.rows == &list);
+    QCOMPARE(list[0].id, QStringLiteral("1"));
+    QCOMPARE(list[1].name, QStringLiteral("北京"));
 
-    r = ReadListReply(QStringLiteral(R"({"d":"[]"})"), list, err, ListShape::BareArray);
-    QCOMPARE(r.Count, 0);
-    QVERIFY(r.Data == &list); // an empty area list is still a list
+    r = readListReply(QStringLiteral(R"({"d":"[]"})"), list, err, ListShape::BareArray);
+    QCOMPARE(r.count, 0);
+    QVERIFY(r.rows == &list); // an empty area list is still a list
 }
 
-void TestRecords::dateField_data()
+void TestServiceRecords::dateField_data()
 {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<QString>("out");
@@ -222,12 +222,12 @@ void TestRecords::dateField_data()
                                   << "";
 }
 
-void TestRecords::dateField()
+void TestServiceRecords::dateField()
 {
     QFETCH(QString, raw);
     QFETCH(QString, out);
-    QCOMPARE(DateFieldText(raw), out);
+    QCOMPARE(dateFieldText(raw), out);
 }
 
-QTEST_GUILESS_MAIN(TestRecords)
+QTEST_GUILESS_MAIN(TestServiceRecords)
 #include "tst_servicerecords.moc"

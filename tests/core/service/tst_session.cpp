@@ -3,8 +3,8 @@
 #include "core/funds/AccountRefresh.h"
 #include "core/service/ServiceClient.h"
 #include "core/service/SessionKeeper.h"
-#include "core/tasks/NumberTask.h"
 #include "core/tasks/CodeRules.h"
+#include "core/tasks/NumberTask.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -53,22 +53,22 @@ private:
     // The stand-in stops and starts again on the same port and data: every
     // session it knew is gone.
     void restartService();
-    tRentResult rent(int count);
+    RentResult rent(int count);
     std::unique_ptr<NumberTask> startTask(const QString &number);
 
     QTemporaryDir data;
     std::unique_ptr<sim::SimServer> server;
     quint16 port = 0;
     LoggedInClient session;
-    TCode *client = nullptr;
+    ServiceClient *client = nullptr;
 };
 
 void TestSession::initTestCase()
 {
     NumberTask::setIntervalScale(0.05);
-    SysInfo = new TSysInfo();
-    defaultTaskSettings(*SysInfo);
-    SysInfo->setGetCodeTime(1);
+    clientSettings = new ClientSettings();
+    defaultTaskSettings(*clientSettings);
+    clientSettings->setPollInterval(1);
     // Tests run many logins in a row.
     SessionKeeper::instance()->setMinLoginInterval(100);
 }
@@ -99,13 +99,13 @@ void TestSession::restartService()
     server->setSmsDelayMs(300);
 }
 
-tRentResult TestSession::rent(int count)
+RentResult TestSession::rent(int count)
 {
-    tGetMobParam p;
+    RentParams p;
     p.pid = QStringLiteral("1001");
     p.block = QStringLiteral("0");
     p.size = QString::number(count);
-    return client->GetMobNum(p);
+    return client->rentNumbers(p);
 }
 
 void TestSession::notLoggedInReplies_data()
@@ -150,7 +150,7 @@ void TestSession::notLoggedInReplies()
     QFETCH(QString, method);
     QFETCH(QString, reply);
     QFETCH(bool, notLoggedIn);
-    QCOMPARE(IsNotLoggedInReply(method, reply), notLoggedIn);
+    QCOMPARE(isNotLoggedInReply(method, reply), notLoggedIn);
 }
 
 void TestSession::userInfoReplies_data()
@@ -171,43 +171,43 @@ void TestSession::userInfoReplies()
 {
     QFETCH(QString, reply);
     QFETCH(QString, money);
-    const auto info = ReadUserInfoReply(reply);
+    const auto info = readUserInfoReply(reply);
     QCOMPARE(info.has_value(), !money.isEmpty());
     if (info)
-        QCOMPARE(info->Money, money);
+        QCOMPARE(info->money, money);
 }
 
 void TestSession::readIsAskedAgain()
 {
     restartService();
     QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::sessionRenewed);
-    const QString before = client->aCookie;
-    const tUserInfo info = client->GetUserInfos();
-    QCOMPARE(info.Money, QStringLiteral("100.00"));
+    const QString before = client->loginCookie;
+    const UserInfo info = client->fetchUserInfo();
+    QCOMPARE(info.money, QStringLiteral("100.00"));
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
     QCOMPARE(renewed.size(), 1);
     // Both channels carry the new session from now on.
-    QVERIFY(client->aCookie != before);
-    QCOMPARE(SessionCookie, client->aCookie);
+    QVERIFY(client->loginCookie != before);
+    QCOMPARE(sessionCookie, client->loginCookie);
     const auto again = server->requestsFor("GetUserInfo").last();
-    QVERIFY(client->aCookie.startsWith(QString::fromLatin1(again.header("Cookie"))));
+    QVERIFY(client->loginCookie.startsWith(QString::fromLatin1(again.header("Cookie"))));
 }
 
 void TestSession::rentalIsNotSentAgain()
 {
     restartService();
     const int rentals = server->db().value("SELECT COUNT(*) FROM rentals").toInt();
-    const tRentResult first = rent(1);
+    const RentResult first = rent(1);
     QVERIFY(!first.rented());
-    QCOMPARE(first.error, client->CodeErrMsg);
+    QCOMPARE(first.error, client->errorMessage);
     QCOMPARE(first.error, QStringLiteral("登录已超时，已自动重新登录，请再操作一次！"));
     QCOMPARE(server->requestsFor("GetMobileNum").size(), 1);
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(server->db().value("SELECT COUNT(*) FROM rentals").toInt(), rentals);
 
     // The user asks once more: it works in the new session.
-    const tRentResult second = rent(1);
+    const RentResult second = rent(1);
     QVERIFY2(second.rented(), qPrintable(second.error));
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
 }
@@ -218,23 +218,23 @@ void TestSession::refusedLoginLosesTheSession()
     server->db().exec("UPDATE users SET pwd = 'changed9' WHERE name = 'demo@1'");
     restartService();
     QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
-    const tUserInfo info = client->GetUserInfos();
-    QVERIFY(info.Money.isEmpty());
-    QCOMPARE(client->CodeErrMsg, QStringLiteral("登录已失效"));
+    const UserInfo info = client->fetchUserInfo();
+    QVERIFY(info.money.isEmpty());
+    QCOMPARE(client->errorMessage, QStringLiteral("登录已失效"));
     QCOMPARE(lost.size(), 1);
     QCOMPARE(lost[0][0].toBool(), true);
 
     // Lost for good: nothing tries again until the user logs in.
-    client->GetUserInfos();
+    client->fetchUserInfo();
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(lost.size(), 1);
-    QVERIFY(client->Login(sim::SimDb::DemoUser, QStringLiteral("changed9")));
-    QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+    QVERIFY(client->login(sim::SimDb::DemoUser, QStringLiteral("changed9")));
+    QCOMPARE(client->fetchUserInfo().money, QStringLiteral("100.00"));
 }
 
 void TestSession::tasksPollOnInOneNewSession()
 {
-    const tRentResult r = rent(3);
+    const RentResult r = rent(3);
     QVERIFY(r.rented());
     QCOMPARE(r.numbers.size(), 3);
     restartService();
@@ -243,8 +243,8 @@ void TestSession::tasksPollOnInOneNewSession()
     for (const QString &number : r.numbers) {
         auto task = std::make_unique<NumberTask>();
         task->setNumber(number);
-        task->sPid = QStringLiteral("1001");
-        task->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+        task->projectId = QStringLiteral("1001");
+        task->setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
         connect(task.get(), &NumberTask::smsReceived, this,
                 [&got, number](const QString &) { got << number; });
         task->pollNow();
@@ -254,7 +254,7 @@ void TestSession::tasksPollOnInOneNewSession()
     // polls on to its SMS.
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), 3, 5000);
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
-    QCOMPARE(SessionCookie, client->aCookie);
+    QCOMPARE(sessionCookie, client->loginCookie);
 }
 
 void TestSession::noCredentialsNoLogin()
@@ -263,8 +263,8 @@ void TestSession::noCredentialsNoLogin()
     // service's answer as it is.
     SessionKeeper::instance()->clear();
     restartService();
-    QVERIFY(client->GetUserInfos().Money.isEmpty());
-    QCOMPARE(client->CodeErrMsg, QStringLiteral("用户还没有登陆，请先登陆！"));
+    QVERIFY(client->fetchUserInfo().money.isEmpty());
+    QCOMPARE(client->errorMessage, QStringLiteral("用户还没有登陆，请先登陆！"));
     QCOMPARE(server->requestsFor("CheckLogin").size(), 0);
 }
 
@@ -274,8 +274,8 @@ void TestSession::oneSessionForEveryHostName()
     sim::SimServer other(data.path());
     other.shareSessionsWith(*server);
     QVERIFY(other.start());
-    client->setMHost(QStringLiteral("http://localhost:%1/").arg(other.port()));
-    QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+    client->setHost(QStringLiteral("http://localhost:%1/").arg(other.port()));
+    QCOMPARE(client->fetchUserInfo().money, QStringLiteral("100.00"));
     QVERIFY(rent(1).rented());
     QCOMPARE(other.requestsFor("CheckLogin").size(), 0);
     for (const auto &r : other.requests())
@@ -286,15 +286,15 @@ std::unique_ptr<NumberTask> TestSession::startTask(const QString &number)
 {
     auto task = std::make_unique<NumberTask>();
     task->setNumber(number);
-    task->sPid = QStringLiteral("1001");
+    task->projectId = QStringLiteral("1001");
     task->block = true;
-    task->setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    task->setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     return task;
 }
 
 void TestSession::refusedAgainAfterRenewalIsLost()
 {
-    const tRentResult r = rent(1);
+    const RentResult r = rent(1);
     QVERIFY(r.rented());
     // The login succeeds but the service keeps refusing the session on
     // GetMsg: one renewal, then the session counts as lost.
@@ -324,7 +324,7 @@ void TestSession::renewedSessionDroppedLaterIsRenewed_data()
 void TestSession::renewedSessionDroppedLaterIsRenewed()
 {
     QFETCH(bool, byPoll);
-    const tRentResult r = rent(1);
+    const RentResult r = rent(1);
     QVERIFY(r.rented());
     QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
     QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::sessionRenewed);
@@ -338,7 +338,7 @@ void TestSession::renewedSessionDroppedLaterIsRenewed()
     if (byPoll)
         QTRY_VERIFY(!answered.isEmpty());
     else
-        QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+        QCOMPARE(client->fetchUserInfo().money, QStringLiteral("100.00"));
     // ... until the service restarts once more: that is a new loss, renewed
     // again, not a refusal of the renewal.
     restartService();
@@ -352,7 +352,7 @@ void TestSession::renewedSessionDroppedLaterIsRenewed()
 
 void TestSession::loginWithoutAnswerPollsOn()
 {
-    const tRentResult r = rent(1);
+    const RentResult r = rent(1);
     QVERIFY(r.rented());
     restartService();
     // The first login again gets an error page; the task still gets its SMS.
@@ -369,7 +369,7 @@ void TestSession::loginsAreSpacedOut()
     SessionKeeper *keeper = SessionKeeper::instance();
     const qint64 before = keeper->minLoginInterval();
     keeper->setMinLoginInterval(1500);
-    const tRentResult r = rent(1);
+    const RentResult r = rent(1);
     QVERIFY(r.rented());
     // Every login fails: the task keeps asking, never faster than the
     // minimum interval.
@@ -388,11 +388,11 @@ void TestSession::nextLoginSendsNoOldCookie()
 {
     SessionKeeper::instance()->clear();
     server->clearRequests();
-    QVERIFY(client->Login(sim::SimDb::DemoUser, sim::SimDb::DemoPassword));
+    QVERIFY(client->login(sim::SimDb::DemoUser, sim::SimDb::DemoPassword));
     const auto logins = server->requestsFor("CheckLogin");
     QCOMPARE(logins.size(), 1);
     QVERIFY(logins[0].header("Cookie").isEmpty());
-    QVERIFY(!client->aCookie.isEmpty());
+    QVERIFY(!client->loginCookie.isEmpty());
 }
 
 void TestSession::blockingLoginSendsNoCookie()
@@ -400,7 +400,7 @@ void TestSession::blockingLoginSendsNoCookie()
     // The dead session's cookie does not go with the login again: a service
     // that takes it up again would hand out no new one.
     restartService();
-    QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+    QCOMPARE(client->fetchUserInfo().money, QStringLiteral("100.00"));
     const auto logins = server->requestsFor("CheckLogin");
     QCOMPARE(logins.size(), 1);
     QVERIFY(!logins[0].hasHeader("Cookie"));
@@ -408,7 +408,7 @@ void TestSession::blockingLoginSendsNoCookie()
 
 void TestSession::blockingAndBackgroundShareOneLogin()
 {
-    const tRentResult r = rent(1);
+    const RentResult r = rent(1);
     QVERIFY(r.rented());
     restartService();
     // The background login is on its way when the user's request is refused.
@@ -418,19 +418,19 @@ void TestSession::blockingAndBackgroundShareOneLogin()
     task->pollNow();
     QTRY_COMPARE(server->requestsFor("CheckLogin").size(), 1);
     // (The task's SMS may have been charged meanwhile.)
-    QVERIFY(!client->GetUserInfos().Money.isEmpty());
+    QVERIFY(!client->fetchUserInfo().money.isEmpty());
     QTest::qWait(300);
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
     QCOMPARE(lost.size(), 0);
-    QCOMPARE(SessionCookie, client->aCookie);
+    QCOMPARE(sessionCookie, client->loginCookie);
 }
 
 void TestSession::loginWithoutNewCookieKeepsTheSession()
 {
     // A service that takes the user's session up again on the login sends no
     // new cookie: the login succeeded, the session goes on.
-    const QString sid = client->aCookie.section(u';', 0, 0).section(u'=', 1);
+    const QString sid = client->loginCookie.section(u';', 0, 0).section(u'=', 1);
     QVERIFY(!sid.isEmpty());
     restartService();
     server->addMethod(QStringLiteral("CheckLogin"), [sid](sim::Call &c) -> QJsonValue {
@@ -438,10 +438,10 @@ void TestSession::loginWithoutNewCookieKeepsTheSession()
         return 1;
     });
     QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
-    QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+    QCOMPARE(client->fetchUserInfo().money, QStringLiteral("100.00"));
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(lost.size(), 0);
-    QVERIFY(client->aCookie.contains(sid));
+    QVERIFY(client->loginCookie.contains(sid));
 }
 
 void TestSession::transferIsNotSentAgain()
@@ -451,12 +451,12 @@ void TestSession::transferIsNotSentAgain()
     const double before =
         server->db().value("SELECT money FROM users WHERE name = 'demo@1'").toDouble();
     restartService();
-    tPayUserParam p;
+    TransferParams p;
     p.toUsers = QString::fromLatin1(sim::SimDb::MerchantUser);
-    p.ToMoney = QStringLiteral("1");
-    p.SafePwd = QStringLiteral("x");
-    QVERIFY(!client->PayToUser(p));
-    QCOMPARE(client->CodeErrMsg, QStringLiteral("登录已超时，已自动重新登录，请再操作一次！"));
+    p.amount = QStringLiteral("1");
+    p.safePassword = QStringLiteral("x");
+    QVERIFY(!client->transferToUser(p));
+    QCOMPARE(client->errorMessage, QStringLiteral("登录已超时，已自动重新登录，请再操作一次！"));
     QCOMPARE(server->requestsFor("PayToUsers").size(), 1);
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(server->db().value("SELECT money FROM users WHERE name = 'demo@1'").toDouble(),
@@ -475,7 +475,7 @@ void TestSession::servedRenewalIsRenewedAgain()
     // The renewed session serves requests; hours later the service drops it
     // again: that is renewed as silently as the first time.
     QFETCH(bool, byTask);
-    const tRentResult r = rent(1);
+    const RentResult r = rent(1);
     QVERIFY(r.rented());
     QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
     QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::sessionRenewed);
@@ -487,7 +487,7 @@ void TestSession::servedRenewalIsRenewedAgain()
             QTRY_COMPARE_WITH_TIMEOUT(renewed.size(), restart + 1, 3000);
             QTRY_VERIFY_WITH_TIMEOUT(server->requestsFor("GetMsg").size() >= 3, 3000);
         } else {
-            QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+            QCOMPARE(client->fetchUserInfo().money, QStringLiteral("100.00"));
         }
         QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
         QCOMPARE(renewed.size(), restart + 1);
@@ -500,8 +500,8 @@ void TestSession::endedSessionSendsNoCookie()
     // As at a logout.
     SessionKeeper::instance()->clear();
     client->endSession();
-    QVERIFY(client->aCookie.isEmpty());
-    QVERIFY(client->GetUserInfos().Money.isEmpty());
+    QVERIFY(client->loginCookie.isEmpty());
+    QVERIFY(client->fetchUserInfo().money.isEmpty());
     const auto infos = server->requestsFor("GetUserInfo");
     QCOMPARE(infos.size(), 1);
     QVERIFY(!infos[0].hasHeader("Cookie"));
@@ -533,45 +533,45 @@ void TestSession::eachFormOfNotLoggedIn()
     if (operation == u"account info") {
         restartService();
         server->setNotLoggedInForm(form);
-        QCOMPARE(client->GetUserInfos().Money, QStringLiteral("100.00"));
+        QCOMPARE(client->fetchUserInfo().money, QStringLiteral("100.00"));
         QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
     } else if (operation == u"account figures in the background") {
         // As after an SMS was charged: the panel's figures are fetched
         // again, read after the login again, never taken from the refusal.
         restartService();
         server->setNotLoggedInForm(form);
-        UserInfo.Money = QStringLiteral("1.00");
-        UserInfo.UserStatu = QStringLiteral("x");
-        AccountRefresh refresh([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+        currentUser.money = QStringLiteral("1.00");
+        currentUser.userState = QStringLiteral("x");
+        AccountRefresh refresh([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
         QSignalSpy refreshed(&refresh, &AccountRefresh::refreshed);
         refresh.request();
         QVERIFY(refreshed.wait(5000));
         QCOMPARE(refreshed.size(), 1);
-        QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
-        QCOMPARE(UserInfo.UserStatu, GetUserText(1, 1));
+        QCOMPARE(currentUser.money, QStringLiteral("100.00"));
+        QCOMPARE(currentUser.userState, accountCodeText(1, 1));
         QCOMPARE(server->requestsFor("GetUserInfo").size(), 2);
         QVERIFY(!refresh.isRunning());
     } else if (operation == u"rental") {
         restartService();
         server->setNotLoggedInForm(form);
         const int rentals = count("rentals");
-        const tRentResult r = rent(1);
+        const RentResult r = rent(1);
         QVERIFY(!r.rented());
         QCOMPARE(r.error, QStringLiteral("登录已超时，已自动重新登录，请再操作一次！"));
         QCOMPARE(server->requestsFor("GetMobileNum").size(), 1);
         QCOMPARE(count("rentals"), rentals);
     } else {
         const bool poll = operation == u"poll";
-        tGetMobParam p;
+        RentParams p;
         p.pid = QString::fromLatin1(poll ? "1001" : "1005");
         p.block = QStringLiteral("0");
         p.size = QStringLiteral("1");
-        const tRentResult r = client->GetMobNum(p);
+        const RentResult r = client->rentNumbers(p);
         QVERIFY2(r.rented(), qPrintable(r.error));
         restartService();
         server->setNotLoggedInForm(form);
         const auto task = startTask(r.numbers.first());
-        task->sPid = p.pid;
+        task->projectId = p.pid;
         if (poll) {
             QSignalSpy got(task.get(), &NumberTask::smsReceived);
             task->pollNow();
@@ -593,7 +593,7 @@ void TestSession::eachFormOfNotLoggedIn()
     }
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QTRY_COMPARE(renewed.size(), 1);
-    QCOMPARE(SessionCookie, client->aCookie);
+    QCOMPARE(sessionCookie, client->loginCookie);
     QCOMPARE(server->strictViolations(), QStringList());
 }
 
@@ -620,9 +620,9 @@ void TestSession::backgroundRefreshRenewsOnce()
             if (c.request.method == u"GetUserInfo")
                 c.user.clear();
         });
-    UserInfo.Money = QStringLiteral("1.00");
+    currentUser.money = QStringLiteral("1.00");
     QSignalSpy lost(SessionKeeper::instance(), &SessionKeeper::sessionLost);
-    AccountRefresh refresh([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    AccountRefresh refresh([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     QSignalSpy refreshed(&refresh, &AccountRefresh::refreshed);
     refresh.request();
     QVERIFY(lost.wait(5000));
@@ -631,7 +631,7 @@ void TestSession::backgroundRefreshRenewsOnce()
     QCOMPARE(server->requestsFor("CheckLogin").size(), 1);
     QCOMPARE(server->requestsFor("GetUserInfo").size(), fetches);
     QCOMPARE(refreshed.size(), 0);
-    QCOMPARE(UserInfo.Money, QStringLiteral("1.00"));
+    QCOMPARE(currentUser.money, QStringLiteral("1.00"));
     QCOMPARE(lost.size(), 1);
 }
 

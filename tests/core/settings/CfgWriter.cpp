@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     for (bool second = true;; second = !second) {
         const CfgCrashSettings s = cfgCrashSettings(second);
-        if (!SavePara(path, s.user, s.sys))
+        if (!saveSettings(path, s.user, s.sys))
             return 1;
     }
 }

@@ -99,7 +99,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class TestGlobal : public QObject {
+class TestAppPaths : public QObject {
     Q_OBJECT
 private slots:
     void leftOfLast_data();
@@ -137,7 +137,7 @@ private:
     QTemporaryDir tmp;
 };
 
-void TestGlobal::leftOfLast_data()
+void TestAppPaths::leftOfLast_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -154,14 +154,14 @@ void TestGlobal::leftOfLast_data()
                            << "";
 }
 
-void TestGlobal::leftOfLast()
+void TestAppPaths::leftOfLast()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(LeftOfLast(text, u'.'), expected);
+    QCOMPARE(textBeforeLast(text, u'.'), expected);
 }
 
-void TestGlobal::rightOfLast_data()
+void TestAppPaths::rightOfLast_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -175,14 +175,14 @@ void TestGlobal::rightOfLast_data()
                                          << "<none>";
 }
 
-void TestGlobal::rightOfLast()
+void TestAppPaths::rightOfLast()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(RightOfLast(text, u'.', QStringLiteral("<none>")), expected);
+    QCOMPARE(textAfterLast(text, u'.', QStringLiteral("<none>")), expected);
 }
 
-void TestGlobal::addSlash_data()
+void TestAppPaths::addSlash_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
@@ -202,28 +202,28 @@ void TestGlobal::addSlash_data()
                                                    << "a\\/";
 }
 
-void TestGlobal::addSlash()
+void TestAppPaths::addSlash()
 {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(AddSlash(path), expected);
+    QCOMPARE(withTrailingSlash(path), expected);
 }
 
-void TestGlobal::appPathAndOverride()
+void TestAppPaths::appPathAndOverride()
 {
     const QString own = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + u'/';
-    QCOMPARE(GetAppPath(), own);
-    QCOMPARE(GetExeFileName(), QStringLiteral("tst_apppaths"));
+    QCOMPARE(appDirectory(), own);
+    QCOMPARE(executableFileName(), QStringLiteral("tst_apppaths"));
 
-    SetAppDir(tmp.path());
-    QCOMPARE(GetAppPath(), tmp.path() + u'/');
-    SetAppDir(tmp.path() + u'/');
-    QCOMPARE(GetAppPath(), tmp.path() + u'/');
-    SetAppDir(QString());
-    QCOMPARE(GetAppPath(), own);
+    setAppDirectory(tmp.path());
+    QCOMPARE(appDirectory(), tmp.path() + u'/');
+    setAppDirectory(tmp.path() + u'/');
+    QCOMPARE(appDirectory(), tmp.path() + u'/');
+    setAppDirectory(QString());
+    QCOMPARE(appDirectory(), own);
 }
 
-void TestGlobal::proTypeName_data()
+void TestAppPaths::proTypeName_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
@@ -241,19 +241,19 @@ void TestGlobal::proTypeName_data()
                             << "";
 }
 
-void TestGlobal::proTypeName()
+void TestAppPaths::proTypeName()
 {
     QFETCH(QString, code);
     QFETCH(QString, name);
-    QCOMPARE(ProTypeName(code), name);
+    QCOMPARE(projectTypeName(code), name);
 }
 
-void TestGlobal::fileVerOfClient()
+void TestAppPaths::fileVerOfClient()
 {
-    QCOMPARE(GetFileVer(QStringLiteral(CORVENA_EXE)), QStringLiteral(CORVENA_EXPECTED_FILEVER));
+    QCOMPARE(fileVersion(QStringLiteral(CORVENA_EXE)), QStringLiteral(CORVENA_EXPECTED_FILEVER));
 }
 
-void TestGlobal::fileVer_data()
+void TestAppPaths::fileVer_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
@@ -278,38 +278,38 @@ void TestGlobal::fileVer_data()
         << QByteArray("corvena-fileversion:3.3.3.3\0", 28) << "1.0.0.0";
 }
 
-void TestGlobal::fileVer()
+void TestAppPaths::fileVer()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
     const QString path = tmp.filePath(QStringLiteral("ver.bin"));
     QVERIFY(writeFile(path, content));
-    QCOMPARE(GetFileVer(path), expected);
+    QCOMPARE(fileVersion(path), expected);
 }
 
-void TestGlobal::fileSizeOf()
+void TestAppPaths::fileSizeOf()
 {
     const QString path = tmp.filePath(QStringLiteral("size.bin"));
     QVERIFY(writeFile(path, QByteArray(12345, 'x')));
-    QCOMPARE(FileSizeOf(path), qint64(12345));
+    QCOMPARE(fileSize(path), qint64(12345));
     QVERIFY(writeFile(path, QByteArray()));
-    QCOMPARE(FileSizeOf(path), qint64(0));
-    QCOMPARE(FileSizeOf(tmp.filePath(QStringLiteral("missing"))), qint64(0));
-    QCOMPARE(FileSizeOf(tmp.path()), qint64(0));
-    QCOMPARE(GetFileVer(tmp.filePath(QStringLiteral("missing"))), QStringLiteral("1.0.0.0"));
-    QCOMPARE(GetFileVer(tmp.path()), QStringLiteral("1.0.0.0"));
+    QCOMPARE(fileSize(path), qint64(0));
+    QCOMPARE(fileSize(tmp.filePath(QStringLiteral("missing"))), qint64(0));
+    QCOMPARE(fileSize(tmp.path()), qint64(0));
+    QCOMPARE(fileVersion(tmp.filePath(QStringLiteral("missing"))), QStringLiteral("1.0.0.0"));
+    QCOMPARE(fileVersion(tmp.path()), QStringLiteral("1.0.0.0"));
 }
 
-void TestGlobal::shellFolder()
+void TestAppPaths::shellFolder()
 {
-    QCOMPARE(GetShellFolder(QStringLiteral("Desktop")),
+    QCOMPARE(userFolder(QStringLiteral("Desktop")),
              QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    QVERIFY(!GetShellFolder(QStringLiteral("Desktop")).isEmpty());
-    QCOMPARE(GetShellFolder(QStringLiteral("NoSuchFolder")), QString());
-    QCOMPARE(GetShellFolder(QString()), QString());
+    QVERIFY(!userFolder(QStringLiteral("Desktop")).isEmpty());
+    QCOMPARE(userFolder(QStringLiteral("NoSuchFolder")), QString());
+    QCOMPARE(userFolder(QString()), QString());
 }
 
-void TestGlobal::createLinkRoundTrip_data()
+void TestAppPaths::createLinkRoundTrip_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("args");
@@ -329,14 +329,14 @@ void TestGlobal::createLinkRoundTrip_data()
                                << QStringList{"/opt/c", "--appdir", "/tmp/a b", "-v"};
 }
 
-void TestGlobal::createLinkRoundTrip()
+void TestAppPaths::createLinkRoundTrip()
 {
     QFETCH(QString, target);
     QFETCH(QString, args);
     QFETCH(QStringList, argv);
     const QString link = tmp.filePath(QStringLiteral("Corvena.desktop"));
     QFile::remove(link);
-    QVERIFY(CreateLink(target, args, link, QStringLiteral("Cor vena")));
+    QVERIFY(writeDesktopEntry(target, args, link, QStringLiteral("Cor vena")));
 
     const QMap<QString, QString> keys = readEntry(link);
     QCOMPARE(keys.value("Type"), QStringLiteral("Application"));
@@ -346,7 +346,7 @@ void TestGlobal::createLinkRoundTrip()
     QVERIFY(QFileInfo(link).permissions() & QFile::ExeOwner);
 }
 
-void TestGlobal::createLinkRefusesOtherExtensions_data()
+void TestAppPaths::createLinkRefusesOtherExtensions_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("written");
@@ -358,18 +358,19 @@ void TestGlobal::createLinkRefusesOtherExtensions_data()
     QTest::newRow("dot in directory only") << "d.desktop/entry" << false;
 }
 
-void TestGlobal::createLinkRefusesOtherExtensions()
+void TestAppPaths::createLinkRefusesOtherExtensions()
 {
     QFETCH(QString, name);
     QFETCH(bool, written);
     QDir(tmp.path()).mkpath(QStringLiteral("d.desktop"));
     const QString link = tmp.filePath(name);
     QFile::remove(link);
-    QCOMPARE(CreateLink(QStringLiteral("/opt/c"), QString(), link, QStringLiteral("C")), written);
+    QCOMPARE(writeDesktopEntry(QStringLiteral("/opt/c"), QString(), link, QStringLiteral("C")),
+             written);
     QCOMPARE(QFileInfo(link).isFile(), written);
 }
 
-void TestGlobal::createDesktopLink()
+void TestAppPaths::createDesktopLink()
 {
     // Point the desktop at a folder of our own through the XDG user dirs.
     const QString desk = tmp.filePath(QStringLiteral("Desk top"));
@@ -381,8 +382,8 @@ void TestGlobal::createDesktopLink()
     const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.toUtf8());
-    const QString folder = GetShellFolder(QStringLiteral("Desktop"));
-    const DesktopLink written = CreateDesktopLink(QStringLiteral("a.b"));
+    const QString folder = userFolder(QStringLiteral("Desktop"));
+    const DesktopLink written = createDesktopShortcut(QStringLiteral("a.b"));
     if (hadConfig)
         qputenv("XDG_CONFIG_HOME", oldConfig);
     else
@@ -398,7 +399,7 @@ void TestGlobal::createDesktopLink()
 
 // An installed copy's shortcut is its installed entry; a portable copy's
 // starts the executable; without a desktop folder nothing is made at all.
-void TestGlobal::desktopShortcut_data()
+void TestAppPaths::desktopShortcut_data()
 {
     QTest::addColumn<bool>("desktopExists");
     QTest::addColumn<bool>("installed");
@@ -408,7 +409,7 @@ void TestGlobal::desktopShortcut_data()
     QTest::newRow("no desktop folder") << false << true << DesktopLink::NoDesktop;
 }
 
-void TestGlobal::desktopShortcut()
+void TestAppPaths::desktopShortcut()
 {
     QFETCH(bool, desktopExists);
     QFETCH(bool, installed);
@@ -425,7 +426,7 @@ void TestGlobal::desktopShortcut()
         QVERIFY(writeFile(entry, installedText));
     }
 
-    QCOMPARE(MakeDesktopShortcut(desk, QStringLiteral("corvena"), QStringLiteral("/opt/c/corvena"),
+    QCOMPARE(makeDesktopShortcut(desk, QStringLiteral("corvena"), QStringLiteral("/opt/c/corvena"),
                                  entry),
              result);
     const QString link = desk + QStringLiteral("/corvena.desktop");
@@ -442,7 +443,7 @@ void TestGlobal::desktopShortcut()
         QCOMPARE(splitExec(readEntry(link).value("Exec")), QStringList{"/opt/c/corvena"});
 }
 
-void TestGlobal::chooseAppDir_data()
+void TestAppPaths::chooseAppDir_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("writable program directory") << "writable";
@@ -450,7 +451,7 @@ void TestGlobal::chooseAppDir_data()
     QTest::newRow("missing program directory") << "missing";
 }
 
-void TestGlobal::chooseAppDir()
+void TestAppPaths::chooseAppDir()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
@@ -463,12 +464,12 @@ void TestGlobal::chooseAppDir()
             QSKIP("root may write into any directory");
         QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
     }
-    const QString chosen = ChooseAppDir(program, config);
+    const QString chosen = chooseAppDirectory(program, config);
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(chosen, kind == QLatin1String("writable") ? program + u'/' : config + u'/');
 }
 
-void TestGlobal::killProcess_data()
+void TestAppPaths::killProcess_data()
 {
     QTest::addColumn<bool>("byFullPath");
     QTest::addColumn<bool>("upperCase");
@@ -478,7 +479,7 @@ void TestGlobal::killProcess_data()
     QTest::newRow("full path, other case") << true << true;
 }
 
-void TestGlobal::killProcess()
+void TestAppPaths::killProcess()
 {
     QFETCH(bool, byFullPath);
     QFETCH(bool, upperCase);
@@ -494,23 +495,23 @@ void TestGlobal::killProcess()
     QString given = byFullPath ? exe : name;
     if (upperCase)
         given = given.toUpper();
-    QVERIFY(KillProcess(given));
+    QVERIFY(terminateProcesses(given));
     QVERIFY2(child.waitForFinished(5000), "the matching process was not terminated");
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QCOMPARE(child.exitCode(), SIGTERM);
-    QVERIFY2(!KillProcess(name), "nothing should match once it has ended");
+    QVERIFY2(!terminateProcesses(name), "nothing should match once it has ended");
 }
 
-void TestGlobal::killProcessSparesSelfAndUnknown()
+void TestAppPaths::killProcessSparesSelfAndUnknown()
 {
-    QVERIFY(!KillProcess(QString()));
-    QVERIFY(!KillProcess(QStringLiteral("no-such-program-corvena")));
+    QVERIFY(!terminateProcesses(QString()));
+    QVERIFY(!terminateProcesses(QStringLiteral("no-such-program-corvena")));
     // Our own executable matches, but the caller is never terminated.
-    QVERIFY(!KillProcess(GetExeFileName()));
-    QVERIFY(!KillProcess(QCoreApplication::applicationFilePath()));
+    QVERIFY(!terminateProcesses(executableFileName()));
+    QVERIFY(!terminateProcesses(QCoreApplication::applicationFilePath()));
 }
 
-void TestGlobal::killProcessSparesOtherUsers()
+void TestAppPaths::killProcessSparesOtherUsers()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to start a process as another user");
@@ -534,7 +535,7 @@ void TestGlobal::killProcessSparesOtherUsers()
     // Wait until the child runs the copy, then ask for it by name.
     QTRY_COMPARE_WITH_TIMEOUT(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)), exe,
                               5000);
-    const bool killed = KillProcess(name);
+    const bool killed = terminateProcesses(name);
     int status = 0;
     const bool stillRunning = ::waitpid(pid, &status, WNOHANG) == 0;
     ::kill(pid, SIGKILL);
@@ -543,5 +544,5 @@ void TestGlobal::killProcessSparesOtherUsers()
     QVERIFY(stillRunning);
 }
 
-QTEST_GUILESS_MAIN(TestGlobal)
+QTEST_GUILESS_MAIN(TestAppPaths)
 #include "tst_apppaths.moc"

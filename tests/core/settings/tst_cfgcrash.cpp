@@ -25,20 +25,23 @@ private:
 // 0 or 1 for the settings the file holds, -1 for anything else.
 int TestCfgCrash::whichSettings(const QString &path)
 {
-    tUserInfo user;
-    TSysInfo sys;
-    const LoadResult r = LoadPara(path, user, sys, [] {});
+    UserInfo user;
+    ClientSettings sys;
+    const LoadResult r = loadSettings(path, user, sys, [] {});
     if (r.pwdDecodeFailed)
         return -1;
     for (int which = 0; which < 2; ++which) {
         const CfgCrashSettings want = cfgCrashSettings(which == 1);
-        if (user.UserName == want.user.UserName && user.PassWord == want.user.PassWord &&
-            user.rePwd == want.user.rePwd && user.autoLogin == want.user.autoLogin &&
-            sys.WinTop == want.sys.WinTop && sys.AutoGetCode == want.sys.AutoGetCode &&
-            sys.GetKey() == want.sys.GetKey() && sys.GetCodeTime() == want.sys.GetCodeTime() &&
-            sys.CodeType == want.sys.CodeType && sys.SmartCode == want.sys.SmartCode &&
-            sys.NotifyCode == want.sys.NotifyCode && sys.NotifySound == want.sys.NotifySound &&
-            sys.AutoCopyCode == want.sys.AutoCopyCode)
+        if (user.userName == want.user.userName && user.password == want.user.password &&
+            user.rememberPassword == want.user.rememberPassword &&
+            user.autoLogin == want.user.autoLogin && sys.stayOnTop == want.sys.stayOnTop &&
+            sys.autoExtractCode == want.sys.autoExtractCode &&
+            sys.keywordText() == want.sys.keywordText() &&
+            sys.pollInterval() == want.sys.pollInterval() && sys.codeType == want.sys.codeType &&
+            sys.smartExtraction == want.sys.smartExtraction &&
+            sys.desktopNotification == want.sys.desktopNotification &&
+            sys.notificationSound == want.sys.notificationSound &&
+            sys.autoCopyCode == want.sys.autoCopyCode)
             return which;
     }
     return -1;
@@ -61,7 +64,7 @@ void TestCfgCrash::killedWriterLeavesOldOrNew()
         file.write(other);
     }
     const CfgCrashSettings first = cfgCrashSettings(false);
-    QVERIFY(SavePara(path, first.user, first.sys));
+    QVERIFY(saveSettings(path, first.user, first.sys));
     const QByteArray otherLines =
         IniFile(path)
             .readString(QStringLiteral("other"), QStringLiteral("line3999"), {})

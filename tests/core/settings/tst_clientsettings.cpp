@@ -1,6 +1,6 @@
 #include "core/settings/ClientSettings.h"
-#include "core/settings/PasswordCipher.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/PasswordCipher.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 // Loading and saving client.cfg into the account state and the task settings.
-class TestClientCfg : public QObject {
+class TestClientSettings : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -36,24 +36,24 @@ private:
     QString cfg() const { return m_dir->filePath(ClientCfgFileName); }
     void put(const QByteArray &data) const;
     QByteArray contents() const;
-    LoadResult load(tUserInfo &user, TSysInfo &sys, int *linkCalls = nullptr) const;
+    LoadResult load(UserInfo &user, ClientSettings &sys, int *linkCalls = nullptr) const;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestClientCfg::init()
+void TestClientSettings::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-void TestClientCfg::put(const QByteArray &data) const
+void TestClientSettings::put(const QByteArray &data) const
 {
     QFile f(cfg());
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(data), data.size());
 }
 
-QByteArray TestClientCfg::contents() const
+QByteArray TestClientSettings::contents() const
 {
     QFile f(cfg());
     if (!f.open(QIODevice::ReadOnly))
@@ -61,38 +61,38 @@ QByteArray TestClientCfg::contents() const
     return f.readAll();
 }
 
-LoadResult TestClientCfg::load(tUserInfo &user, TSysInfo &sys, int *linkCalls) const
+LoadResult TestClientSettings::load(UserInfo &user, ClientSettings &sys, int *linkCalls) const
 {
-    return LoadPara(cfg(), user, sys, [linkCalls] {
+    return loadSettings(cfg(), user, sys, [linkCalls] {
         if (linkCalls)
             ++*linkCalls;
     });
 }
 
-static void verifyDefaults(const tUserInfo &user, const TSysInfo &sys)
+static void verifyDefaults(const UserInfo &user, const ClientSettings &sys)
 {
-    QCOMPARE(user.UserName, QString());
-    QCOMPARE(user.PassWord, QString());
-    QCOMPARE(user.rePwd, false);
+    QCOMPARE(user.userName, QString());
+    QCOMPARE(user.password, QString());
+    QCOMPARE(user.rememberPassword, false);
     QCOMPARE(user.autoLogin, false);
-    QCOMPARE(sys.WinTop, false);
-    QCOMPARE(sys.GetCodeTime(), 3);
-    QCOMPARE(sys.CodeType, qint8(0));
-    QCOMPARE(sys.AutoGetCode, true);
-    QCOMPARE(sys.GetKey(), QStringLiteral("验证码,校检码,激活码"));
+    QCOMPARE(sys.stayOnTop, false);
+    QCOMPARE(sys.pollInterval(), 3);
+    QCOMPARE(sys.codeType, qint8(0));
+    QCOMPARE(sys.autoExtractCode, true);
+    QCOMPARE(sys.keywordText(), QStringLiteral("验证码,校检码,激活码"));
     QCOMPARE(sys.keys(), (QStringList{"验证码", "校检码", "激活码"}));
-    QCOMPARE(sys.SmartCode, false);
-    QCOMPARE(sys.NotifyCode, true);
-    QCOMPARE(sys.NotifySound, false);
-    QCOMPARE(sys.AutoCopyCode, false);
+    QCOMPARE(sys.smartExtraction, false);
+    QCOMPARE(sys.desktopNotification, true);
+    QCOMPARE(sys.notificationSound, false);
+    QCOMPARE(sys.autoCopyCode, false);
 }
 
-void TestClientCfg::defaultsForMissingFile()
+void TestClientSettings::defaultsForMissingFile()
 {
-    tUserInfo user;
-    user.UserName = QStringLiteral("stale");
-    user.PassWord = QStringLiteral("stale");
-    TSysInfo sys;
+    UserInfo user;
+    user.userName = QStringLiteral("stale");
+    user.password = QStringLiteral("stale");
+    ClientSettings sys;
     int calls = 0;
     const LoadResult r = load(user, sys, &calls);
     verifyDefaults(user, sys);
@@ -102,61 +102,61 @@ void TestClientCfg::defaultsForMissingFile()
     QCOMPARE(contents(), QByteArray("[config]\nfirst=1\n"));
 }
 
-void TestClientCfg::roundTrip()
+void TestClientSettings::roundTrip()
 {
-    tUserInfo user;
-    user.UserName = QStringLiteral("张三 user");
-    user.PassWord = QStringLiteral("p@ss 密码,1");
-    user.rePwd = true;
+    UserInfo user;
+    user.userName = QStringLiteral("张三 user");
+    user.password = QStringLiteral("p@ss 密码,1");
+    user.rememberPassword = true;
     user.autoLogin = true;
-    TSysInfo sys;
-    sys.WinTop = true;
-    sys.AutoGetCode = false;
-    sys.CodeType = 1;
-    sys.setGetCodeTime(7);
-    sys.setGetKey(QStringLiteral(" 短信，\"a,b\" 验证码"));
+    ClientSettings sys;
+    sys.stayOnTop = true;
+    sys.autoExtractCode = false;
+    sys.codeType = 1;
+    sys.setPollInterval(7);
+    sys.setKeywordText(QStringLiteral(" 短信，\"a,b\" 验证码"));
     // Each of the code alert's settings away from its default.
-    sys.SmartCode = true;
-    sys.NotifyCode = false;
-    sys.NotifySound = true;
-    sys.AutoCopyCode = true;
-    QVERIFY(SavePara(cfg(), user, sys));
+    sys.smartExtraction = true;
+    sys.desktopNotification = false;
+    sys.notificationSound = true;
+    sys.autoCopyCode = true;
+    QVERIFY(saveSettings(cfg(), user, sys));
 
-    tUserInfo user2;
-    TSysInfo sys2;
+    UserInfo user2;
+    ClientSettings sys2;
     const LoadResult r = load(user2, sys2);
     QVERIFY(!r.pwdDecodeFailed);
-    QCOMPARE(user2.UserName, user.UserName);
-    QCOMPARE(user2.PassWord, user.PassWord);
-    QCOMPARE(user2.rePwd, true);
+    QCOMPARE(user2.userName, user.userName);
+    QCOMPARE(user2.password, user.password);
+    QCOMPARE(user2.rememberPassword, true);
     QCOMPARE(user2.autoLogin, true);
-    QCOMPARE(sys2.WinTop, true);
-    QCOMPARE(sys2.AutoGetCode, false);
-    QCOMPARE(sys2.CodeType, qint8(1));
-    QCOMPARE(sys2.GetCodeTime(), 7);
+    QCOMPARE(sys2.stayOnTop, true);
+    QCOMPARE(sys2.autoExtractCode, false);
+    QCOMPARE(sys2.codeType, qint8(1));
+    QCOMPARE(sys2.pollInterval(), 7);
     // Leading blanks are trimmed on reading, as the profile functions do; the
     // keywords are the same.
-    QCOMPARE(sys2.GetKey(), QStringLiteral("短信，\"a,b\" 验证码"));
+    QCOMPARE(sys2.keywordText(), QStringLiteral("短信，\"a,b\" 验证码"));
     QCOMPARE(sys2.keys(), sys.keys());
     QCOMPARE(sys2.keys(), (QStringList{"短信", "a,b", "验证码"}));
-    QCOMPARE(sys2.SmartCode, true);
-    QCOMPARE(sys2.NotifyCode, false);
-    QCOMPARE(sys2.NotifySound, true);
-    QCOMPARE(sys2.AutoCopyCode, true);
+    QCOMPARE(sys2.smartExtraction, true);
+    QCOMPARE(sys2.desktopNotification, false);
+    QCOMPARE(sys2.notificationSound, true);
+    QCOMPARE(sys2.autoCopyCode, true);
 }
 
-void TestClientCfg::savedFileLayout()
+void TestClientSettings::savedFileLayout()
 {
-    tUserInfo user;
-    user.UserName = QStringLiteral("bob");
-    user.PassWord = QStringLiteral("password");
-    user.rePwd = true;
-    TSysInfo sys;
-    sys.AutoGetCode = true;
-    sys.setGetKey(QStringLiteral("验证码,校检码,激活码"));
-    sys.setGetCodeTime(3);
-    QVERIFY(SavePara(cfg(), user, sys));
-    const QByteArray pwd = DesEncryptHex(user.PassWord, PasswordKey()).toLatin1();
+    UserInfo user;
+    user.userName = QStringLiteral("bob");
+    user.password = QStringLiteral("password");
+    user.rememberPassword = true;
+    ClientSettings sys;
+    sys.autoExtractCode = true;
+    sys.setKeywordText(QStringLiteral("验证码,校检码,激活码"));
+    sys.setPollInterval(3);
+    QVERIFY(saveSettings(cfg(), user, sys));
+    const QByteArray pwd = desEncryptHex(user.password, passwordKey()).toLatin1();
     QCOMPARE(pwd.size(), 16);
     QCOMPARE(contents(), "[config]\n"
                          "user=bob\n"
@@ -178,69 +178,69 @@ void TestClientCfg::savedFileLayout()
                              "autocopy=0\n");
 }
 
-void TestClientCfg::notRememberedPasswordIsEmpty()
+void TestClientSettings::notRememberedPasswordIsEmpty()
 {
-    tUserInfo user;
-    user.UserName = QStringLiteral("bob");
-    user.PassWord = QStringLiteral("password");
-    user.rePwd = true;
-    TSysInfo sys;
-    QVERIFY(SavePara(cfg(), user, sys));
+    UserInfo user;
+    user.userName = QStringLiteral("bob");
+    user.password = QStringLiteral("password");
+    user.rememberPassword = true;
+    ClientSettings sys;
+    QVERIFY(saveSettings(cfg(), user, sys));
     QVERIFY(!IniFile(cfg()).readString(ClientCfgSection, "pwd", {}).isEmpty());
 
-    user.rePwd = false;
-    QVERIFY(SavePara(cfg(), user, sys));
+    user.rememberPassword = false;
+    QVERIFY(saveSettings(cfg(), user, sys));
     QVERIFY(contents().contains("\npwd=\n"));
-    tUserInfo user2;
-    TSysInfo sys2;
+    UserInfo user2;
+    ClientSettings sys2;
     load(user2, sys2);
-    QCOMPARE(user2.UserName, QStringLiteral("bob"));
-    QCOMPARE(user2.PassWord, QString());
-    QCOMPARE(user2.rePwd, false);
+    QCOMPARE(user2.userName, QStringLiteral("bob"));
+    QCOMPARE(user2.password, QString());
+    QCOMPARE(user2.rememberPassword, false);
 }
 
-void TestClientCfg::unprotectablePasswordStillSaves()
+void TestClientSettings::unprotectablePasswordStillSaves()
 {
-    tUserInfo user;
-    user.UserName = QStringLiteral("bob");
-    user.PassWord = QStringLiteral("abc") + QChar(0);
-    user.rePwd = true;
-    TSysInfo sys;
-    sys.setGetCodeTime(9);
-    QVERIFY(SavePara(cfg(), user, sys));
+    UserInfo user;
+    user.userName = QStringLiteral("bob");
+    user.password = QStringLiteral("abc") + QChar(0);
+    user.rememberPassword = true;
+    ClientSettings sys;
+    sys.setPollInterval(9);
+    QVERIFY(saveSettings(cfg(), user, sys));
     const IniFile ini(cfg());
     QCOMPARE(ini.readString(ClientCfgSection, "pwd", "<none>"), QString());
     QCOMPARE(ini.readString(ClientCfgSection, "user", {}), QStringLiteral("bob"));
     QCOMPARE(ini.readInteger(ClientCfgSection, "codetime", 0), 9);
 }
 
-void TestClientCfg::saveKeepsOtherLines()
+void TestClientSettings::saveKeepsOtherLines()
 {
     put("[config]\nfirst=1\nCodeTime=5\nmine=kept\n[other]\nuser=x\n");
-    tUserInfo user;
-    user.UserName = QStringLiteral("bob");
-    TSysInfo sys;
-    sys.setGetCodeTime(4);
-    QVERIFY(SavePara(cfg(), user, sys));
+    UserInfo user;
+    user.userName = QStringLiteral("bob");
+    ClientSettings sys;
+    sys.setPollInterval(4);
+    QVERIFY(saveSettings(cfg(), user, sys));
     const QByteArray after = contents();
     QVERIFY2(after.startsWith("[config]\nfirst=1\ncodetime=4\nmine=kept\nuser=bob\n"),
              after.constData());
     QVERIFY2(after.endsWith("autocopy=0\n[other]\nuser=x\n"), after.constData());
 
     int calls = 0;
-    tUserInfo user2;
-    TSysInfo sys2;
+    UserInfo user2;
+    ClientSettings sys2;
     QVERIFY(!load(user2, sys2, &calls).firstRun);
     QCOMPARE(calls, 0);
-    QCOMPARE(user2.UserName, QStringLiteral("bob"));
+    QCOMPARE(user2.userName, QStringLiteral("bob"));
 }
 
-void TestClientCfg::firstRunOnce()
+void TestClientSettings::firstRunOnce()
 {
     int calls = 0;
     {
-        tUserInfo user;
-        TSysInfo sys;
+        UserInfo user;
+        ClientSettings sys;
         const LoadResult r = load(user, sys, &calls);
         QVERIFY(r.firstRun);
         QVERIFY(!r.firstFlagUnsaved);
@@ -248,43 +248,43 @@ void TestClientCfg::firstRunOnce()
     QCOMPARE(calls, 1);
     QVERIFY(IniFile(cfg()).readBool(ClientCfgSection, "first", false));
     {
-        tUserInfo user;
-        TSysInfo sys;
+        UserInfo user;
+        ClientSettings sys;
         QVERIFY(!load(user, sys, &calls).firstRun);
     }
     QCOMPARE(calls, 1);
 
     // A "first" that is not a number counts as not set.
     put("[config]\nfirst=yes\n");
-    tUserInfo user;
-    TSysInfo sys;
+    UserInfo user;
+    ClientSettings sys;
     QVERIFY(load(user, sys, &calls).firstRun);
     QCOMPARE(calls, 2);
 }
 
-void TestClientCfg::failingLinkDoesNotStopLoading()
+void TestClientSettings::failingLinkDoesNotStopLoading()
 {
     put("[config]\nuser=bob\n");
-    tUserInfo user;
-    TSysInfo sys;
+    UserInfo user;
+    ClientSettings sys;
     LoadResult r{false, false};
     try {
-        r = LoadPara(cfg(), user, sys, [] { throw std::runtime_error("no desktop"); });
+        r = loadSettings(cfg(), user, sys, [] { throw std::runtime_error("no desktop"); });
     } catch (...) {
         QFAIL("an exception of the link escaped");
     }
     QVERIFY(r.firstRun);
-    QCOMPARE(user.UserName, QStringLiteral("bob"));
+    QCOMPARE(user.userName, QStringLiteral("bob"));
     QVERIFY(IniFile(cfg()).readBool(ClientCfgSection, "first", false));
 
     // No callback at all is fine too.
     put("[config]\n");
-    r = LoadPara(cfg(), user, sys, {});
+    r = loadSettings(cfg(), user, sys, {});
     QVERIFY(r.firstRun);
     QVERIFY(IniFile(cfg()).readBool(ClientCfgSection, "first", false));
 }
 
-void TestClientCfg::codeTime_data()
+void TestClientSettings::codeTime_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("seconds");
@@ -301,18 +301,18 @@ void TestClientCfg::codeTime_data()
     QTest::newRow("largest int") << QByteArray("2147483647") << 99;
 }
 
-void TestClientCfg::codeTime()
+void TestClientSettings::codeTime()
 {
     QFETCH(QByteArray, value);
     QFETCH(int, seconds);
     put("[config]\nfirst=1\ncodetime=" + value + "\n");
-    tUserInfo user;
-    TSysInfo sys;
+    UserInfo user;
+    ClientSettings sys;
     load(user, sys);
-    QCOMPARE(sys.GetCodeTime(), seconds);
+    QCOMPARE(sys.pollInterval(), seconds);
 }
 
-void TestClientCfg::codeType_data()
+void TestClientSettings::codeType_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("codeType");
@@ -324,18 +324,18 @@ void TestClientCfg::codeType_data()
     QTest::newRow("large negative stays non-zero") << QByteArray("-1000") << -128;
 }
 
-void TestClientCfg::codeType()
+void TestClientSettings::codeType()
 {
     QFETCH(QByteArray, value);
     QFETCH(int, codeType);
     put("[config]\nfirst=1\ncodetype=" + value + "\n");
-    tUserInfo user;
-    TSysInfo sys;
+    UserInfo user;
+    ClientSettings sys;
     load(user, sys);
-    QCOMPARE(int(sys.CodeType), codeType);
+    QCOMPARE(int(sys.codeType), codeType);
 }
 
-void TestClientCfg::pwdForms_data()
+void TestClientSettings::pwdForms_data()
 {
     QTest::addColumn<QByteArray>("pwd");
     QTest::addColumn<QString>("password");
@@ -349,27 +349,27 @@ void TestClientCfg::pwdForms_data()
     QTest::newRow("clear text") << QByteArray("hunter22") << "" << true;
 }
 
-void TestClientCfg::pwdForms()
+void TestClientSettings::pwdForms()
 {
-    if (PasswordKey() != "kmzt8173")
+    if (passwordKey() != "kmzt8173")
         QSKIP("built with another password key");
     QFETCH(QByteArray, pwd);
     QFETCH(QString, password);
     QFETCH(bool, failed);
     put("[config]\nuser=bob\npwd=" + pwd + "\nrepwd=1\ncodetime=8\nfirst=1\n");
-    tUserInfo user;
-    user.PassWord = QStringLiteral("stale");
-    TSysInfo sys;
+    UserInfo user;
+    user.password = QStringLiteral("stale");
+    ClientSettings sys;
     const LoadResult r = load(user, sys);
     QCOMPARE(r.pwdDecodeFailed, failed);
-    QCOMPARE(user.PassWord, password);
+    QCOMPARE(user.password, password);
     // The keys around it are read all the same.
-    QCOMPARE(user.UserName, QStringLiteral("bob"));
-    QCOMPARE(user.rePwd, true);
-    QCOMPARE(sys.GetCodeTime(), 8);
+    QCOMPARE(user.userName, QStringLiteral("bob"));
+    QCOMPARE(user.rememberPassword, true);
+    QCOMPARE(sys.pollInterval(), 8);
 }
 
-void TestClientCfg::hostileFiles_data()
+void TestClientSettings::hostileFiles_data()
 {
     QTest::addColumn<QByteArray>("file");
 
@@ -385,12 +385,12 @@ void TestClientCfg::hostileFiles_data()
     QTest::newRow("one huge line") << QByteArray(2 * IniFile::MaxReadSize, '[');
 }
 
-void TestClientCfg::hostileFiles()
+void TestClientSettings::hostileFiles()
 {
     QFETCH(QByteArray, file);
     put(file);
-    tUserInfo user;
-    TSysInfo sys;
+    UserInfo user;
+    ClientSettings sys;
     int calls = 0;
     const LoadResult r = load(user, sys, &calls);
     verifyDefaults(user, sys);
@@ -400,21 +400,21 @@ void TestClientCfg::hostileFiles()
     QVERIFY(IniFile(cfg()).readBool(ClientCfgSection, "first", false));
 }
 
-void TestClientCfg::unwritableLocation()
+void TestClientSettings::unwritableLocation()
 {
     const QString missing = m_dir->filePath(QStringLiteral("gone/client.cfg"));
-    tUserInfo user;
-    TSysInfo sys;
+    UserInfo user;
+    ClientSettings sys;
     int calls = 0;
-    const LoadResult r = LoadPara(missing, user, sys, [&calls] { ++calls; });
+    const LoadResult r = loadSettings(missing, user, sys, [&calls] { ++calls; });
     QVERIFY(r.firstRun);
     QVERIFY(r.firstFlagUnsaved); // reported, so the caller can say so
     QCOMPARE(calls, 1);
     verifyDefaults(user, sys);
-    QVERIFY(!SavePara(missing, user, sys));
+    QVERIFY(!saveSettings(missing, user, sys));
 }
 
-void TestClientCfg::netSettings_data()
+void TestClientSettings::netSettings_data()
 {
     QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<int>("connections");
@@ -427,16 +427,16 @@ void TestClientCfg::netSettings_data()
                              << 30;
 }
 
-void TestClientCfg::netSettings()
+void TestClientSettings::netSettings()
 {
     QFETCH(QByteArray, lines);
     QFETCH(int, connections);
     QFETCH(int, timeoutSec);
     put("[config]\r\nuser=demo\r\n" + lines);
-    const NetSettings net = LoadNetSettings(cfg());
+    const NetSettings net = loadNetSettings(cfg());
     QCOMPARE(net.hostConnections, connections);
     QCOMPARE(net.requestTimeoutSec, timeoutSec);
 }
 
-QTEST_GUILESS_MAIN(TestClientCfg)
+QTEST_GUILESS_MAIN(TestClientSettings)
 #include "tst_clientsettings.moc"

@@ -378,7 +378,7 @@ void TestIniFile::saveRemovesStaleCopies()
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("t.ini.Link01"))).isSymLink());
     QVERIFY(QFile::exists(outside));
     QCOMPARE(contents(), QByteArray("[config]\nuser=bob\n"));
-    QCOMPARE(RemoveStaleSaveCopies(path()), 0);
+    QCOMPARE(removeStaleSaveCopies(path()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,8 +1,8 @@
 // The interface speaks one language whatever the desktop's is: Qt's own
 // buttons and the dates of records.
 
-#include "core/settings/InterfaceLanguage.h"
 #include "core/records/RecordKinds.h"
+#include "core/settings/InterfaceLanguage.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

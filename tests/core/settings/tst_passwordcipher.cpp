@@ -4,7 +4,7 @@
 
 // Protection of the remembered password: known vectors, the hex reading and
 // the two failures.
-class TestDes : public QObject {
+class TestPasswordCipher : public QObject {
     Q_OBJECT
 private slots:
     void vectors_data();
@@ -25,7 +25,7 @@ private slots:
 
 static const QByteArray Key = QByteArrayLiteral("kmzt8173");
 
-void TestDes::vectors_data()
+void TestPasswordCipher::vectors_data()
 {
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("hex");
@@ -37,19 +37,19 @@ void TestDes::vectors_data()
                            << "";
 }
 
-void TestDes::vectors()
+void TestPasswordCipher::vectors()
 {
     QFETCH(QString, plain);
     QFETCH(QString, hex);
     QString error = QStringLiteral("stale");
-    QCOMPARE(DesEncryptHex(plain, Key, &error), hex);
+    QCOMPARE(desEncryptHex(plain, Key, &error), hex);
     QCOMPARE(error, QString());
     error = QStringLiteral("stale");
-    QCOMPARE(DesDecryptHex(hex, Key, &error), plain);
+    QCOMPARE(desDecryptHex(hex, Key, &error), plain);
     QCOMPARE(error, QString());
 }
 
-void TestDes::roundTrip_data()
+void TestPasswordCipher::roundTrip_data()
 {
     QTest::addColumn<QString>("plain");
     QTest::newRow("one char") << "x";
@@ -61,20 +61,20 @@ void TestDes::roundTrip_data()
     QTest::newRow("long") << QString(200, QChar(u'z'));
 }
 
-void TestDes::roundTrip()
+void TestPasswordCipher::roundTrip()
 {
     QFETCH(QString, plain);
     QString error;
-    const QString hex = DesEncryptHex(plain, Key, &error);
+    const QString hex = desEncryptHex(plain, Key, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const qsizetype bytes = plain.toLocal8Bit().size();
     QCOMPARE(hex.size(), ((bytes + 7) / 8) * 16);
     QCOMPARE(hex, hex.toUpper());
-    QCOMPARE(DesDecryptHex(hex, Key, &error), plain);
+    QCOMPARE(desDecryptHex(hex, Key, &error), plain);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
-void TestDes::decodeForms_data()
+void TestPasswordCipher::decodeForms_data()
 {
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QString>("plain");
@@ -96,16 +96,16 @@ void TestDes::decodeForms_data()
                            << "";
 }
 
-void TestDes::decodeForms()
+void TestPasswordCipher::decodeForms()
 {
     QFETCH(QString, hex);
     QFETCH(QString, plain);
     QString error;
-    QCOMPARE(DesDecryptHex(hex, Key, &error), plain);
+    QCOMPARE(desDecryptHex(hex, Key, &error), plain);
     QCOMPARE(error, QString());
 }
 
-void TestDes::notHex_data()
+void TestPasswordCipher::notHex_data()
 {
     QTest::addColumn<QString>("hex");
     QTest::newRow("letter beyond F") << "62AE973E3F0924CG";
@@ -116,46 +116,46 @@ void TestDes::notHex_data()
     QTest::newRow("plain text") << "password";
 }
 
-void TestDes::notHex()
+void TestPasswordCipher::notHex()
 {
     QFETCH(QString, hex);
     QString error;
-    QCOMPARE(DesDecryptHex(hex, Key, &error), QString());
+    QCOMPARE(desDecryptHex(hex, Key, &error), QString());
     QCOMPARE(error, QStringLiteral("Error: not a Hex String"));
     QCOMPARE(error, DesErrNotHex);
     // Without an error slot the failure is still just an empty result.
-    QCOMPARE(DesDecryptHex(hex, Key), QString());
+    QCOMPARE(desDecryptHex(hex, Key), QString());
 }
 
-void TestDes::trailingNul()
+void TestPasswordCipher::trailingNul()
 {
     QString error;
     const QString plain = QStringLiteral("secret") + QChar(0);
-    QCOMPARE(DesEncryptHex(plain, Key, &error), QString());
+    QCOMPARE(desEncryptHex(plain, Key, &error), QString());
     QCOMPARE(error, QStringLiteral("Error: the last char is NULL char."));
     QCOMPARE(error, DesErrLastCharNull);
-    QCOMPARE(DesEncryptHex(QString(QChar(0)), Key, &error), QString());
+    QCOMPARE(desEncryptHex(QString(QChar(0)), Key, &error), QString());
     QCOMPARE(error, DesErrLastCharNull);
     // A later success clears the error.
-    QCOMPARE(DesEncryptHex(QStringLiteral("password"), Key, &error),
+    QCOMPARE(desEncryptHex(QStringLiteral("password"), Key, &error),
              QStringLiteral("62AE973E3F0924C6"));
     QCOMPARE(error, QString());
 }
 
-void TestDes::keyForms()
+void TestPasswordCipher::keyForms()
 {
     const QString plain = QStringLiteral("password");
     // Short keys are zero-padded, long ones cut to 8 bytes.
-    QCOMPARE(DesEncryptHex(plain, "abc"), DesEncryptHex(plain, QByteArray("abc\0\0\0\0\0", 8)));
-    QCOMPARE(DesEncryptHex(plain, "kmzt8173-extra"), QStringLiteral("62AE973E3F0924C6"));
+    QCOMPARE(desEncryptHex(plain, "abc"), desEncryptHex(plain, QByteArray("abc\0\0\0\0\0", 8)));
+    QCOMPARE(desEncryptHex(plain, "kmzt8173-extra"), QStringLiteral("62AE973E3F0924C6"));
     // The lowest bit of each key byte is a parity bit and does not count.
     QByteArray flipped = Key;
     for (char &c : flipped)
         c = static_cast<char>(c ^ 1);
-    QCOMPARE(DesEncryptHex(plain, flipped), QStringLiteral("62AE973E3F0924C6"));
+    QCOMPARE(desEncryptHex(plain, flipped), QStringLiteral("62AE973E3F0924C6"));
 }
 
-void TestDes::weakKeys_data()
+void TestPasswordCipher::weakKeys_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::newRow("empty") << QByteArray();
@@ -163,35 +163,35 @@ void TestDes::weakKeys_data()
     QTest::newRow("all one") << QByteArray(8, '\x01');
 }
 
-void TestDes::weakKeys()
+void TestPasswordCipher::weakKeys()
 {
     // Weak and empty keys still work.
     QFETCH(QByteArray, key);
     const QString plain = QStringLiteral("password");
     QString error;
-    const QString hex = DesEncryptHex(plain, key, &error);
+    const QString hex = desEncryptHex(plain, key, &error);
     QVERIFY(error.isEmpty());
     QCOMPARE(hex.size(), 16);
     QVERIFY(hex != QStringLiteral("62AE973E3F0924C6"));
-    QCOMPARE(DesDecryptHex(hex, key), plain);
+    QCOMPARE(desDecryptHex(hex, key), plain);
 }
 
-void TestDes::wrongKeyIsUndetected()
+void TestPasswordCipher::wrongKeyIsUndetected()
 {
     QString error;
-    const QString other = DesDecryptHex(QStringLiteral("62AE973E3F0924C6"), "otherkey", &error);
+    const QString other = desDecryptHex(QStringLiteral("62AE973E3F0924C6"), "otherkey", &error);
     QCOMPARE(error, QString());
     QVERIFY(other != QStringLiteral("password"));
 }
 
-void TestDes::buildKey()
+void TestPasswordCipher::buildKey()
 {
     // The key set at build time round-trips.
-    const QByteArray key = PasswordKey();
+    const QByteArray key = passwordKey();
     QVERIFY(!key.isEmpty());
-    const QString hex = DesEncryptHex(QStringLiteral("密码 pass"), key);
-    QCOMPARE(DesDecryptHex(hex, key), QStringLiteral("密码 pass"));
+    const QString hex = desEncryptHex(QStringLiteral("密码 pass"), key);
+    QCOMPARE(desDecryptHex(hex, key), QStringLiteral("密码 pass"));
 }
 
-QTEST_GUILESS_MAIN(TestDes)
+QTEST_GUILESS_MAIN(TestPasswordCipher)
 #include "tst_passwordcipher.moc"

@@ -4,7 +4,7 @@
 // the task and task frame tests.
 
 #include "SimServer.h"
-#include "core/tasks/CodeRules.h"
+#include "core/settings/ClientSettings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,13 +24,13 @@ struct Script {
 
 // The extraction settings every task test starts from: 3 s polls, automatic
 // extraction of digit codes after the default keywords.
-inline void defaultTaskSettings(TSysInfo &sys)
+inline void defaultTaskSettings(ClientSettings &sys)
 {
-    sys.setGetCodeTime(3);
-    sys.AutoGetCode = true;
-    sys.CodeType = 0;
-    sys.setGetKey(QStringLiteral("验证码,校检码,激活码"));
-    sys.SmartCode = false;
+    sys.setPollInterval(3);
+    sys.autoExtractCode = true;
+    sys.codeType = 0;
+    sys.setKeywordText(QStringLiteral("验证码,校检码,激活码"));
+    sys.smartExtraction = false;
 }
 
 // The scripts of GetMsg, SendSms and GetSendSmsStat, emptied and served by `server`.

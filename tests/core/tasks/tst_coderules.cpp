@@ -1,10 +1,10 @@
-#include "core/tasks/CodeRules.h"
+#include "core/settings/ClientSettings.h"
 
 #include <QtTest>
 #include <climits>
 
 // The keyword list and the search for the code beside a keyword.
-class TestStructUtil : public QObject {
+class TestCodeRules : public QObject {
     Q_OBJECT
 private slots:
     void freshObject();
@@ -20,18 +20,18 @@ private slots:
 
 static const QString DefaultKeys = QStringLiteral("验证码,校检码,激活码");
 
-void TestStructUtil::freshObject()
+void TestCodeRules::freshObject()
 {
-    TSysInfo sys;
-    QVERIFY(!sys.WinTop);
-    QVERIFY(!sys.AutoGetCode);
-    QCOMPARE(sys.CodeType, qint8(0));
+    ClientSettings sys;
+    QVERIFY(!sys.stayOnTop);
+    QVERIFY(!sys.autoExtractCode);
+    QCOMPARE(sys.codeType, qint8(0));
     QVERIFY(sys.keys().isEmpty());
-    QCOMPARE(sys.GetKey(), QString());
-    QCOMPARE(sys.GetCodeBySms(QStringLiteral("您的验证码是1234")), QString());
+    QCOMPARE(sys.keywordText(), QString());
+    QCOMPARE(sys.codeByKeywords(QStringLiteral("您的验证码是1234")), QString());
 }
 
-void TestStructUtil::keywordSplit_data()
+void TestCodeRules::keywordSplit_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("keys");
@@ -58,26 +58,26 @@ void TestStructUtil::keywordSplit_data()
     QTest::newRow("comma at the very end") << "a," << QStringList{"a", ""};
 }
 
-void TestStructUtil::keywordSplit()
+void TestCodeRules::keywordSplit()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, keys);
-    TSysInfo sys;
-    sys.setGetKey(QStringLiteral("old,list,here"));
-    sys.setGetKey(text);
+    ClientSettings sys;
+    sys.setKeywordText(QStringLiteral("old,list,here"));
+    sys.setKeywordText(text);
     QCOMPARE(sys.keys(), keys);
 }
 
-void TestStructUtil::getKeyKeepsAssignedText()
+void TestCodeRules::getKeyKeepsAssignedText()
 {
-    TSysInfo sys;
+    ClientSettings sys;
     const QString text = QStringLiteral(" 验证码，校验码 ");
-    sys.setGetKey(text);
-    QCOMPARE(sys.GetKey(), text);
+    sys.setKeywordText(text);
+    QCOMPARE(sys.keywordText(), text);
     QCOMPARE(sys.keys(), (QStringList{"验证码", "校验码"}));
 }
 
-void TestStructUtil::codeTime_data()
+void TestCodeRules::codeTime_data()
 {
     QTest::addColumn<int>("assigned");
     QTest::addColumn<int>("stored");
@@ -89,16 +89,16 @@ void TestStructUtil::codeTime_data()
     QTest::newRow("large") << INT_MAX << INT_MAX;
 }
 
-void TestStructUtil::codeTime()
+void TestCodeRules::codeTime()
 {
     QFETCH(int, assigned);
     QFETCH(int, stored);
-    TSysInfo sys;
-    sys.setGetCodeTime(assigned);
-    QCOMPARE(sys.GetCodeTime(), stored);
+    ClientSettings sys;
+    sys.setPollInterval(assigned);
+    QCOMPARE(sys.pollInterval(), stored);
 }
 
-void TestStructUtil::extraction_data()
+void TestCodeRules::extraction_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("codeType");
@@ -196,30 +196,30 @@ void TestStructUtil::extraction_data()
                                                     << "1234";
 }
 
-void TestStructUtil::extraction()
+void TestCodeRules::extraction()
 {
     QFETCH(QString, keys);
     QFETCH(int, codeType);
     QFETCH(QString, sms);
     QFETCH(QString, code);
-    TSysInfo sys;
-    sys.setGetKey(keys);
-    sys.CodeType = static_cast<qint8>(codeType);
-    QCOMPARE(sys.GetCodeBySms(sms), code);
+    ClientSettings sys;
+    sys.setKeywordText(keys);
+    sys.codeType = static_cast<qint8>(codeType);
+    QCOMPARE(sys.codeByKeywords(sms), code);
 }
 
-void TestStructUtil::extractionChangesNothing()
+void TestCodeRules::extractionChangesNothing()
 {
-    TSysInfo sys;
-    sys.setGetKey(DefaultKeys);
-    sys.CodeType = 1;
+    ClientSettings sys;
+    sys.setKeywordText(DefaultKeys);
+    sys.codeType = 1;
     const QString sms = QStringLiteral("您的验证码是：8642");
-    QCOMPARE(sys.GetCodeBySms(sms), QStringLiteral("8642"));
-    QCOMPARE(sys.GetCodeBySms(sms), QStringLiteral("8642"));
-    QCOMPARE(sys.GetKey(), DefaultKeys);
+    QCOMPARE(sys.codeByKeywords(sms), QStringLiteral("8642"));
+    QCOMPARE(sys.codeByKeywords(sms), QStringLiteral("8642"));
+    QCOMPARE(sys.keywordText(), DefaultKeys);
     QCOMPARE(sys.keys().size(), 3);
-    QCOMPARE(sys.CodeType, qint8(1));
+    QCOMPARE(sys.codeType, qint8(1));
 }
 
-QTEST_GUILESS_MAIN(TestStructUtil)
+QTEST_GUILESS_MAIN(TestCodeRules)
 #include "tst_coderules.moc"

@@ -1,10 +1,10 @@
 #include "SimServer.h"
 #include "TaskScript.h"
 #include "TestSupport.h"
-#include "core/service/ServiceClient.h"
 #include "core/service/HttpTransport.h"
-#include "core/tasks/NumberTask.h"
+#include "core/service/ServiceClient.h"
 #include "core/tasks/CodeRules.h"
+#include "core/tasks/NumberTask.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +19,7 @@ namespace {
 // Everything a task reports, in order, as short texts ("poll 1", "sms ...").
 struct Events {
     QStringList log;
-    QList<TGetHttp::Status> failures;
+    QList<BackgroundRequest::Status> failures;
 
     void follow(NumberTask *t)
     {
@@ -40,7 +40,7 @@ struct Events {
         QObject::connect(t, &NumberTask::tip, t,
                          [this](const QString &s, int) { log << "tip " + s; });
         QObject::connect(t, &NumberTask::requestFailed, t,
-                         [this](const QString &method, TGetHttp::Status status) {
+                         [this](const QString &method, BackgroundRequest::Status status) {
                              log << "failed " + method;
                              failures << status;
                          });
@@ -116,8 +116,11 @@ private slots:
 private:
     NumberTask *newTask(bool multi = false);
     bool waitPolls(int n, int ms = 3000);
-    QTimer *pollTimer() const { return task->findChild<QTimer *>(QStringLiteral("trmget")); }
-    QTimer *sendTimer() const { return task->findChild<QTimer *>(QStringLiteral("tmrsend")); }
+    QTimer *pollTimer() const { return task->findChild<QTimer *>(QStringLiteral("pollTimer")); }
+    QTimer *sendTimer() const
+    {
+        return task->findChild<QTimer *>(QStringLiteral("sendStateTimer"));
+    }
 
     std::unique_ptr<sim::SimServer> server;
     TaskScripts scripts;
@@ -135,8 +138,8 @@ void TestNumberTask::initTestCase()
     NumberTask::setClock([this] { return fakeNow; });
     // 3 s polls become 30 ms, the 10 s retry 100 ms.
     NumberTask::setIntervalScale(0.01);
-    CodeClient = new TCode();
-    SysInfo = new TSysInfo();
+    serviceClient = new ServiceClient();
+    clientSettings = new ClientSettings();
 }
 
 void TestNumberTask::init()
@@ -146,8 +149,8 @@ void TestNumberTask::init()
     scripts.serveOn(*server);
     host = server->baseUrl();
     cookie = "ASP.NET_SessionId=abc; path=/";
-    CodeClient->setMHost(host);
-    defaultTaskSettings(*SysInfo);
+    serviceClient->setHost(host);
+    defaultTaskSettings(*clientSettings);
     fakeNow = 1000000;
 }
 
@@ -162,9 +165,9 @@ NumberTask *TestNumberTask::newTask(bool multi)
     task = new NumberTask;
     task->setProtype(2);
     task->setNumber("13800001111");
-    task->sPid = "1001";
+    task->projectId = "1001";
     task->block = multi;
-    task->setSession([this] { return TPostInfo{host, {}, {}, cookie}; });
+    task->setSession([this] { return SessionInfo{host, {}, {}, cookie}; });
     events.follow(task);
     return task;
 }
@@ -201,7 +204,7 @@ void TestNumberTask::percentDecode()
 {
     QFETCH(QString, text);
     QFETCH(QString, decoded);
-    QCOMPARE(PercentDecode(text), decoded);
+    QCOMPARE(percentDecoded(text), decoded);
 }
 
 void TestNumberTask::replyDecoding_data()
@@ -242,7 +245,7 @@ void TestNumberTask::replyDecoding()
     QFETCH(bool, hasCode);
     QFETCH(int, code);
     QFETCH(QString, data);
-    const TaskReply r = ReadTaskReply(reply);
+    const TaskReply r = readTaskReply(reply);
     QCOMPARE(r.ok, ok);
     QCOMPARE(r.hasCode, hasCode);
     QCOMPARE(int(r.code), code);
@@ -252,7 +255,7 @@ void TestNumberTask::replyDecoding()
 void TestNumberTask::pollTiming()
 {
     newTask();
-    // First poll after GetCodeTime.
+    // First poll after pollInterval.
     QVERIFY(pollTimer()->isActive());
     QCOMPARE(pollTimer()->interval(), 30);
     QCOMPARE(server->requests().size(), 0);
@@ -261,7 +264,7 @@ void TestNumberTask::pollTiming()
     QCOMPARE(sent[0].path, QStringLiteral("/WebService.asmx/GetMsg"));
     QCOMPARE(sent[0].body, QByteArray(R"({"o":"1","pid":"1001","mobienum":"13800001111"})"));
     QCOMPARE(sent[0].header("Cookie"), QByteArray("ASP.NET_SessionId=abc; path=/"));
-    // After a reply without SMS the next poll follows GetCodeTime later.
+    // After a reply without SMS the next poll follows pollInterval later.
     QVERIFY(pollTimer()->isActive());
     QCOMPARE(pollTimer()->interval(), 30);
     QCOMPARE(events.of("poll").value(0), QStringLiteral("poll 1"));
@@ -362,13 +365,13 @@ void TestNumberTask::failedPollStopsUntilAsked_data()
     QTest::addColumn<int>("httpStatus");
     QTest::addColumn<int>("body");
     QTest::addColumn<bool>("refused");
-    QTest::addColumn<TGetHttp::Status>("status");
+    QTest::addColumn<BackgroundRequest::Status>("status");
     QTest::newRow("http 500") << 500 << int(sim::Fault::Body::Normal) << false
-                              << TGetHttp::Status::HttpError;
+                              << BackgroundRequest::Status::HttpError;
     QTest::newRow("dropped") << 0 << int(sim::Fault::Body::Drop) << false
-                             << TGetHttp::Status::NetworkError;
+                             << BackgroundRequest::Status::NetworkError;
     QTest::newRow("refused") << 0 << int(sim::Fault::Body::Normal) << true
-                             << TGetHttp::Status::ConnectFailed;
+                             << BackgroundRequest::Status::ConnectFailed;
 }
 
 void TestNumberTask::failedPollStopsUntilAsked()
@@ -376,7 +379,7 @@ void TestNumberTask::failedPollStopsUntilAsked()
     QFETCH(int, httpStatus);
     QFETCH(int, body);
     QFETCH(bool, refused);
-    QFETCH(TGetHttp::Status, status);
+    QFETCH(BackgroundRequest::Status, status);
     sim::Fault f;
     f.status = httpStatus;
     f.body = sim::Fault::Body(body);
@@ -418,7 +421,8 @@ void TestNumberTask::hungPollEndsAsFailed()
     QVERIFY(task->requestInFlight());
     // As for any failed poll: polling stops until asked again.
     QTRY_VERIFY_WITH_TIMEOUT(!task->requestInFlight(), 3000);
-    QCOMPARE(events.failures, QList<TGetHttp::Status>{TGetHttp::Status::TimedOut});
+    QCOMPARE(events.failures,
+             QList<BackgroundRequest::Status>{BackgroundRequest::Status::TimedOut});
     QVERIFY(!pollTimer()->isActive());
     QCOMPARE(server->requestsFor("GetMsg").size(), 1);
     task->pollNow();
@@ -434,8 +438,8 @@ void TestNumberTask::hungPollsDoNotHoldOthers()
     for (int i = 0; i < 6; ++i) {
         stuck.push_back(std::make_unique<NumberTask>());
         stuck.back()->setNumber(QStringLiteral("1380000000%1").arg(i));
-        stuck.back()->sPid = "1001";
-        stuck.back()->setSession([this] { return TPostInfo{host, {}, {}, cookie}; });
+        stuck.back()->projectId = "1001";
+        stuck.back()->setSession([this] { return SessionInfo{host, {}, {}, cookie}; });
     }
     QTRY_COMPARE(server->requestsFor("GetMsg").size(), 6);
 
@@ -515,7 +519,7 @@ void TestNumberTask::smsModes()
     QFETCH(bool, multi);
     QFETCH(bool, autoCode);
     QFETCH(QStringList, reported);
-    SysInfo->AutoGetCode = autoCode;
+    clientSettings->autoExtractCode = autoCode;
     getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 111111。"),
                       Script::envelope(0, "【某某】校检码：222222")};
     newTask(multi);
@@ -547,7 +551,7 @@ void TestNumberTask::longIntervalsDoNotOverflow()
 {
     QFETCH(int, seconds);
     QFETCH(int, interval);
-    SysInfo->setGetCodeTime(seconds);
+    clientSettings->setPollInterval(seconds);
     newTask();
     QCOMPARE(pollTimer()->interval(), interval);
     // The interval set again after a reply ("no SMS yet").
@@ -733,11 +737,11 @@ void TestNumberTask::replyLostThenRetried()
     int calls = 0;
     server->addMethod(method, [&](sim::Call &) { return calls++ == 0 ? first : retry; });
     server->setFault(method, sim::Fault{0, 0, sim::Fault::Body::Drop, 1});
-    UserInfo.LockMoney = "3.00";
+    currentUser.lockMoney = "3.00";
     newTask();
     pollTimer()->stop();
-    QVERIFY(!(blacklist ? task->addBlack() : task->release()));
-    QVERIFY(blacklist ? task->addBlack() : task->release());
+    QVERIFY(!(blacklist ? task->addToBlacklist() : task->release()));
+    QVERIFY(blacklist ? task->addToBlacklist() : task->release());
     QCOMPARE(calls, 2);
     QCOMPARE(events.log, reported);
 }
@@ -748,7 +752,7 @@ void TestNumberTask::releaseAndBlacklist_data()
     QTest::addColumn<QJsonValue>("d");
     QTest::addColumn<bool>("done");
     QTest::addColumn<QStringList>("reported");
-    QTest::addColumn<QString>("lockMoney"); // in UserInfo afterwards
+    QTest::addColumn<QString>("lockMoney"); // in currentUser afterwards
     QTest::newRow("release") << false
                              << QJsonValue(R"({"code":0,"money":"95.50","lockmoney":"1.50"})")
                              << true << QStringList{"tip 释放号码成功！", "figures"} << "1.50";
@@ -773,14 +777,14 @@ void TestNumberTask::releaseAndBlacklist()
     QFETCH(QString, lockMoney);
     const char *method = blacklist ? "BlackList" : "DisposeNum";
     server->addMethod(method, [d](sim::Call &) { return d; });
-    UserInfo.Money = "100.00";
-    UserInfo.LockMoney = "3.00";
+    currentUser.money = "100.00";
+    currentUser.lockMoney = "3.00";
     newTask();
     pollTimer()->stop();
-    QCOMPARE(blacklist ? task->addBlack() : task->release(), done);
+    QCOMPARE(blacklist ? task->addToBlacklist() : task->release(), done);
     QCOMPARE(events.log, reported);
-    QCOMPARE(UserInfo.LockMoney, lockMoney);
-    QCOMPARE(UserInfo.Money, done && !blacklist ? QStringLiteral("95.50") : "100.00");
+    QCOMPARE(currentUser.lockMoney, lockMoney);
+    QCOMPARE(currentUser.money, done && !blacklist ? QStringLiteral("95.50") : "100.00");
     const auto sent = server->requestsFor(method);
     QCOMPARE(sent.size(), 1);
     const QJsonObject body = blacklist ? QJsonObject{{"PID", "1001"}, {"Num", "13800001111"}}

@@ -1,11 +1,11 @@
 #include "SmsCorpus.h"
+#include "core/settings/ClientSettings.h"
 #include "core/tasks/SmartCode.h"
-#include "core/tasks/CodeRules.h"
 
 #include <QtTest>
 
 // Smart code extraction: single texts that show each rule, the switch in
-// TSysInfo with its fall-back to the keyword rule, and the accuracy on the
+// ClientSettings with its fall-back to the keyword rule, and the accuracy on the
 // SMS corpus in tests/data.
 class TestSmartCode : public QObject {
     Q_OBJECT
@@ -67,15 +67,15 @@ void TestSmartCode::finds()
     QFETCH(QString, sms);
     QFETCH(int, codeType);
     QFETCH(QString, code);
-    QCOMPARE(SmartCodeBySms(sms, qint8(codeType)), code);
+    QCOMPARE(smartCodeOf(sms, qint8(codeType)), code);
 }
 
 void TestSmartCode::userKeywordsCount()
 {
     // "取件码" is none of the built-in words: without it the number has no cue.
     const QString sms = QStringLiteral("凭取件码 6284 到驿站取件");
-    QCOMPARE(SmartCodeBySms(sms, 0), QString());
-    QCOMPARE(SmartCodeBySms(sms, 0, {QStringLiteral("取件码")}), QStringLiteral("6284"));
+    QCOMPARE(smartCodeOf(sms, 0), QString());
+    QCOMPARE(smartCodeOf(sms, 0, {QStringLiteral("取件码")}), QStringLiteral("6284"));
 }
 
 void TestSmartCode::extractCode_data()
@@ -105,12 +105,12 @@ void TestSmartCode::extractCode()
     QFETCH(bool, smart);
     QFETCH(QString, sms);
     QFETCH(QString, code);
-    TSysInfo sys;
-    sys.setGetKey(DefaultKeys);
-    sys.SmartCode = smart;
-    QCOMPARE(sys.ExtractCode(sms), code);
-    sys.SmartCode = false;
-    QCOMPARE(sys.ExtractCode(sms), sys.GetCodeBySms(sms));
+    ClientSettings sys;
+    sys.setKeywordText(DefaultKeys);
+    sys.smartExtraction = smart;
+    QCOMPARE(sys.extractCode(sms), code);
+    sys.smartExtraction = false;
+    QCOMPARE(sys.extractCode(sms), sys.codeByKeywords(sms));
 }
 
 void TestSmartCode::corpus_data()
@@ -137,13 +137,13 @@ void TestSmartCode::corpus()
     int keywordRight = 0, smartRight = 0;
     QStringList misses;
     for (const CorpusSms &s : all) {
-        TSysInfo sys;
-        sys.setGetKey(DefaultKeys);
-        sys.CodeType = s.codeType;
-        if (sys.ExtractCode(s.text) == s.expected)
+        ClientSettings sys;
+        sys.setKeywordText(DefaultKeys);
+        sys.codeType = s.codeType;
+        if (sys.extractCode(s.text) == s.expected)
             ++keywordRight;
-        sys.SmartCode = true;
-        const QString got = sys.ExtractCode(s.text);
+        sys.smartExtraction = true;
+        const QString got = sys.extractCode(s.text);
         if (got == s.expected)
             ++smartRight;
         else

@@ -1,8 +1,8 @@
 #include "../service/LoggedInClient.h"
 #include "TaskScript.h"
 #include "core/service/ServiceClient.h"
-#include "core/tasks/NumberTask.h"
 #include "core/tasks/CodeRules.h"
+#include "core/tasks/NumberTask.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -52,7 +52,7 @@ private:
                    bool ofRental = false);
     std::unique_ptr<sim::SimServer> server;
     LoggedInClient session;
-    TCode *client = nullptr;
+    ServiceClient *client = nullptr;
     qint64 simNow = 0;
 };
 
@@ -60,9 +60,9 @@ void TestSmsRecords::initTestCase()
 {
     // 1 s polls become 50 ms.
     NumberTask::setIntervalScale(0.05);
-    SysInfo = new TSysInfo();
-    defaultTaskSettings(*SysInfo);
-    SysInfo->setGetCodeTime(1);
+    clientSettings = new ClientSettings();
+    defaultTaskSettings(*clientSettings);
+    clientSettings->setPollInterval(1);
 }
 
 void TestSmsRecords::init()
@@ -101,11 +101,11 @@ void TestSmsRecords::lostSmsIsShown()
     QFETCH(bool, multi);
     QFETCH(bool, shownBefore);
 
-    tGetMobParam p;
+    RentParams p;
     p.pid = QStringLiteral("1001");
     p.block = multi ? QStringLiteral("1") : QStringLiteral("0");
     p.size = QStringLiteral("1");
-    const tRentResult rental = client->GetMobNum(p);
+    const RentResult rental = client->rentNumbers(p);
     QVERIFY2(rental.rented(), qPrintable(rental.error));
     const QString number = rental.numbers.first();
     simNow += 1000; // the first SMS arrives
@@ -117,19 +117,19 @@ void TestSmsRecords::lostSmsIsShown()
         // The next request on this kept-alive connection is carried out and
         // its reply lost; the transport sends it again on a new connection.
         server->setFault("GetUserInfo", Fault{0, 0, Fault::Body::DropNextOnConnection, 1});
-        QVERIFY(!client->GetUserInfos().Money.isEmpty());
+        QVERIFY(!client->fetchUserInfo().money.isEmpty());
     } else {
         // Handed out to the last run of the client, which did not keep it.
-        QVERIFY(!client->GetUserInfos().Money.isEmpty());
+        QVERIFY(!client->fetchUserInfo().money.isEmpty());
         QVERIFY(server->db().exec("UPDATE rentals SET delivered = 1 WHERE mob = ?", {number}));
     }
     const QString sms = server->db().value(firstSms, {number}).toString();
 
     NumberTask task;
     task.setNumber(number);
-    task.sPid = QStringLiteral("1001");
+    task.projectId = QStringLiteral("1001");
     task.block = multi;
-    task.setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    task.setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     QStringList got;
     connect(&task, &NumberTask::smsReceived, this, [&got](const QString &t) { got << t; });
     QSignalSpy reconciled(&task, &NumberTask::reconciled);
@@ -159,16 +159,16 @@ void TestSmsRecords::lostSmsIsShown()
     const QJsonObject body = QJsonDocument::fromJson(lookups[0].body).object();
     QCOMPARE(body.value("keywords").toString(), number);
     QVERIFY(!body.value("Time").toString().isEmpty());
-    QCOMPARE(lookups[0].header("Cookie"), SessionCookie.toUtf8());
+    QCOMPARE(lookups[0].header("Cookie"), sessionCookie.toUtf8());
 }
 
 QString TestSmsRecords::rentOne(bool multi)
 {
-    tGetMobParam p;
+    RentParams p;
     p.pid = QStringLiteral("1001");
     p.block = multi ? QStringLiteral("1") : QStringLiteral("0");
     p.size = QStringLiteral("1");
-    const tRentResult rental = client->GetMobNum(p);
+    const RentResult rental = client->rentNumbers(p);
     return rental.rented() ? rental.numbers.first() : QString();
 }
 
@@ -176,10 +176,10 @@ void TestSmsRecords::startTask(NumberTask &task, const QString &number, bool mul
                                QStringList &got)
 {
     task.setNumber(number);
-    task.sPid = QStringLiteral("1001");
+    task.projectId = QStringLiteral("1001");
     task.block = multi;
     task.setRentedAt(simNow);
-    task.setSession([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    task.setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     connect(&task, &NumberTask::smsReceived, this, [&got](const QString &t) { got << t; });
 }
 
@@ -194,7 +194,7 @@ QString TestSmsRecords::smsArrives(const QString &number, bool handedOut)
 {
     simNow += 1000;
     // Any request brings the service's rentals up to date.
-    if (client->GetUserInfos().Money.isEmpty())
+    if (client->fetchUserInfo().money.isEmpty())
         return {};
     if (handedOut && !server->db().exec("UPDATE rentals SET delivered = 1 WHERE mob = ?", {number}))
         return {};
@@ -293,7 +293,7 @@ void TestSmsRecords::sameTextTwice()
         task.pollNow();
     } else {
         // Brought back while the service still holds the SMS.
-        QVERIFY(!client->GetUserInfos().Money.isEmpty());
+        QVERIFY(!client->fetchUserInfo().money.isEmpty());
         startTask(task, number, true, got);
         task.restoreShown({});
     }

@@ -26,7 +26,7 @@ private:
         t.number = number;
         t.pid = QStringLiteral("1001");
         t.project = QStringLiteral("淘宝网");
-        t.recvMob = QStringLiteral("95188,1069");
+        t.recipientNumbers = QStringLiteral("95188,1069");
         t.protype = QStringLiteral("2");
         t.multi = true;
         t.startedAt = 1'700'000'000'123;
@@ -41,24 +41,24 @@ void TestTaskStore::roundTripPerAccount()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tasks.json"));
-    QCOMPARE(LoadTasks(path, QStringLiteral("demo")), QList<StoredTask>());
+    QCOMPARE(loadTasks(path, QStringLiteral("demo")), QList<StoredTask>());
 
     const QList<StoredTask> demo{sample(QStringLiteral("13800000001")),
                                  sample(QStringLiteral("13800000002"))};
     StoredTask other = sample(QStringLiteral("13900000009"));
     other.state = StoredTask::Polling;
     other.multi = false;
-    QVERIFY(SaveTasks(path, QStringLiteral("demo"), demo));
-    QVERIFY(SaveTasks(path, QStringLiteral("xinren"), {other}));
-    QCOMPARE(LoadTasks(path, QStringLiteral("demo")), demo);
-    QCOMPARE(LoadTasks(path, QStringLiteral("xinren")), QList<StoredTask>{other});
+    QVERIFY(saveTasks(path, QStringLiteral("demo"), demo));
+    QVERIFY(saveTasks(path, QStringLiteral("xinren"), {other}));
+    QCOMPARE(loadTasks(path, QStringLiteral("demo")), demo);
+    QCOMPARE(loadTasks(path, QStringLiteral("xinren")), QList<StoredTask>{other});
 
     // Saving one account's tasks leaves the other's; an empty list removes them.
-    QVERIFY(SaveTasks(path, QStringLiteral("demo"), {demo[1]}));
-    QCOMPARE(LoadTasks(path, QStringLiteral("demo")), QList<StoredTask>{demo[1]});
-    QVERIFY(SaveTasks(path, QStringLiteral("demo"), {}));
-    QCOMPARE(LoadTasks(path, QStringLiteral("demo")), QList<StoredTask>());
-    QCOMPARE(LoadTasks(path, QStringLiteral("xinren")), QList<StoredTask>{other});
+    QVERIFY(saveTasks(path, QStringLiteral("demo"), {demo[1]}));
+    QCOMPARE(loadTasks(path, QStringLiteral("demo")), QList<StoredTask>{demo[1]});
+    QVERIFY(saveTasks(path, QStringLiteral("demo"), {}));
+    QCOMPARE(loadTasks(path, QStringLiteral("demo")), QList<StoredTask>());
+    QCOMPARE(loadTasks(path, QStringLiteral("xinren")), QList<StoredTask>{other});
     // No temporary file is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"tasks.json"});
 }
@@ -89,7 +89,7 @@ void TestTaskStore::unreadableEntriesAreSkipped()
     f.write(file);
     f.close();
     QStringList got;
-    for (const StoredTask &t : LoadTasks(path, QStringLiteral("demo")))
+    for (const StoredTask &t : loadTasks(path, QStringLiteral("demo")))
         got << t.number;
     QCOMPARE(got, numbers);
 }

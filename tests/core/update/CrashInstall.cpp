@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     };
     o.isRunning = [](const QString &) { return false; };
     o.startClient = [](const QString &, const QStringList &) { return true; };
-    const InstallResult r = RunInstall(o);
+    const InstallResult r = runInstall(o);
     std::printf("outcome %d after %d steps\n", int(r.outcome), steps);
     return 0;
 }

@@ -19,7 +19,7 @@ inline QByteArray testPrivateKey()
 
 inline QByteArray testPublicKey()
 {
-    return PublicKeyOf(testPrivateKey());
+    return publicKeyOf(testPrivateKey());
 }
 
 // A key nobody trusts.
@@ -58,7 +58,7 @@ inline QByteArray noise(qsizetype size, quint32 seed = 7)
 inline QList<PackageFile> clientPackage(const QString &version = QStringLiteral("1.8"),
                                         PackageRole role = PackageRole::Client)
 {
-    return SignedPackage({executableOf(QStringLiteral("corvena"), noise(150000))}, testPrivateKey(),
+    return signedPackage({executableOf(QStringLiteral("corvena"), noise(150000))}, testPrivateKey(),
                          role, version);
 }
 
@@ -67,7 +67,7 @@ inline QString writePackage(const QString &dir, const QString &name,
                             const QList<PackageFile> &files)
 {
     const QString path = QDir(dir).filePath(name);
-    return WriteZip(path, files) ? path : QString();
+    return writeZip(path, files) ? path : QString();
 }
 
 // The permission bits of a file (07777), -1 when it is not there.
@@ -83,7 +83,7 @@ inline QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Addresses the client would have opened in the browser (SetWebOpenHook).
+// Addresses the client would have opened in the browser (setWebOpenHook).
 inline QList<QUrl> &openedAddresses()
 {
     static QList<QUrl> opened;

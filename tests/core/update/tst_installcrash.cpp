@@ -1,7 +1,7 @@
 #include "Installer.h"
 #include "UpdateFixture.h"
-#include "core/update/UpdateDownload.h"
 #include "core/update/InstallJournal.h"
+#include "core/update/UpdateDownload.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -66,12 +66,12 @@ void TestInstallCrash::killedAtEachStep()
         write(dir.filePath("corvena"), "old client");
         write(dir.filePath("libold.so"), "old lib");
         write(dir.filePath("notes.txt"), "untouched");
-        QVERIFY(WriteZip(
+        QVERIFY(writeZip(
             dir.filePath(PackageFileName),
-            SignedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib"),
+            signedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib"),
                            fileOf("plugins/libnew.so", "plugin")},
                           testPrivateKey())));
-        QVERIFY(WriteUpLog(dir.path(), "corvena"));
+        QVERIFY(writeUpLog(dir.path(), "corvena"));
 
         QProcess updater;
         updater.start(CRASHINSTALL_EXE, {dir.path(), key, QString::number(killAt)});
@@ -88,7 +88,7 @@ void TestInstallCrash::killedAtEachStep()
         const QByteArray exe = readAll(dir.filePath("corvena"));
         QVERIFY2(exe == "old client" || exe == "new client", qPrintable(said));
         if (clientRecovers) {
-            RecoverInstall(dir.path());
+            recoverInstall(dir.path());
         } else {
             QProcess again;
             again.start(CRASHINSTALL_EXE, {dir.path(), key, "0"});

@@ -1,7 +1,7 @@
 #include "Installer.h"
 #include "UpdateFixture.h"
-#include "core/update/UpdateDownload.h"
 #include "core/update/InstallLock.h"
+#include "core/update/UpdateDownload.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -88,7 +88,7 @@ InstallOptions TestInstaller::options(const QByteArray &key)
 void TestInstaller::handOver(const QList<PackageFile> &files)
 {
     QVERIFY(!writePackage(dir->path(), PackageFileName, files).isEmpty());
-    QVERIFY(WriteUpLog(dir->path(), "corvena"));
+    QVERIFY(writeUpLog(dir->path(), "corvena"));
 }
 
 void TestInstaller::againHandOver(const QByteArray &package)
@@ -96,15 +96,15 @@ void TestInstaller::againHandOver(const QByteArray &package)
     QFile f(dir->filePath(PackageFileName));
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(package) == package.size());
     f.close();
-    QVERIFY(WriteUpLog(dir->path(), "corvena"));
+    QVERIFY(writeUpLog(dir->path(), "corvena"));
 }
 
 void TestInstaller::installsAndKeepsBackup()
 {
     PackageFile exe = fileOf("corvena", "new client");
     exe.permissions |= QFile::ExeOwner;
-    handOver(SignedPackage({exe, fileOf("plugins/libnew.so", "new lib")}, testPrivateKey()));
-    const InstallResult r = RunInstall(options(testPublicKey()));
+    handOver(signedPackage({exe, fileOf("plugins/libnew.so", "new lib")}, testPrivateKey()));
+    const InstallResult r = runInstall(options(testPublicKey()));
     QCOMPARE(r.outcome, InstallResult::Outcome::Installed);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
     QVERIFY(QFileInfo(dir->filePath("corvena")).isExecutable());
@@ -140,29 +140,29 @@ void TestInstaller::refused_data()
 void TestInstaller::refused()
 {
     QFETCH(QString, kind);
-    QList<PackageFile> files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey());
+    QList<PackageFile> files = signedPackage({fileOf("corvena", "new client")}, testPrivateKey());
     if (kind == "tampered")
         files[0].data = "evil client";
     else if (kind == "otherkey")
-        files = SignedPackage({fileOf("corvena", "new client")}, otherPrivateKey());
+        files = signedPackage({fileOf("corvena", "new client")}, otherPrivateKey());
     else if (kind == "outside")
-        files = SignedPackage({fileOf("../corvena", "new client")}, testPrivateKey());
+        files = signedPackage({fileOf("../corvena", "new client")}, testPrivateKey());
     else if (kind == "unsigned")
-        files = SignedPackage({fileOf("corvena", "new client")}, {});
+        files = signedPackage({fileOf("corvena", "new client")}, {});
     else if (kind == "same") // the old client has no version mark: 1.0.0.0
-        files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
+        files = signedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
                               PackageRole::Client, "1.0");
     else if (kind == "older")
-        files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
+        files = signedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
                               PackageRole::Client, "0.9");
     else if (kind == "updater")
-        files = SignedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
+        files = signedPackage({fileOf("corvena", "new client")}, testPrivateKey(),
                               PackageRole::Updater, "1.8");
     handOver(files);
-    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const QByteArray sha = fileSha256Hex(dir->filePath(PackageFileName));
     if (kind == "known")
-        QVERIFY(RememberRefusedPackage(dir->path(), sha));
-    const InstallResult r = RunInstall(options(testPublicKey()));
+        QVERIFY(rememberRefusedPackage(dir->path(), sha));
+    const InstallResult r = runInstall(options(testPublicKey()));
     QCOMPARE(r.outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
     QVERIFY(!QFileInfo::exists(dir->filePath("../corvena")) ||
@@ -174,7 +174,7 @@ void TestInstaller::refused()
     QVERIFY2(log().contains("package refused"), qPrintable(log()));
     QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
     // Remembered: the client never hands it over again.
-    QVERIFY(IsRefusedPackage(dir->path(), sha));
+    QVERIFY(isRefusedPackage(dir->path(), sha));
     QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
 }
 
@@ -184,10 +184,10 @@ void TestInstaller::rollsBackWhenAFileCannotBePlaced()
     QFile blocker(dir->filePath("zz"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    handOver(SignedPackage(
+    handOver(signedPackage(
         {fileOf("corvena", "new client"), fileOf("new.txt", "n"), fileOf("zz/b", "b")},
         testPrivateKey()));
-    const InstallResult r = RunInstall(options(testPublicKey()));
+    const InstallResult r = runInstall(options(testPublicKey()));
     QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
     QVERIFY(!QFileInfo::exists(dir->filePath("new.txt")));
@@ -203,7 +203,7 @@ void TestInstaller::aRestoreThatFailsSaysWhere()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     handOver(
-        SignedPackage({fileOf("corvena", "new client"), fileOf("zz/b", "b")}, testPrivateKey()));
+        signedPackage({fileOf("corvena", "new client"), fileOf("zz/b", "b")}, testPrivateKey()));
     InstallOptions o = options(testPublicKey());
     const QString saved = dir->filePath(QString(BackupFolderName) + "/corvena");
     // The kept old client cannot be renamed back: a folder is in its place.
@@ -213,7 +213,7 @@ void TestInstaller::aRestoreThatFailsSaysWhere()
             QDir().mkpath(saved + "/in-the-way");
         }
     };
-    const InstallResult r = RunInstall(o);
+    const InstallResult r = runInstall(o);
     QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
     const QString note = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
     QVERIFY2(!note.contains("已恢复原版本") && note.contains("恢复原版本时出错") &&
@@ -248,9 +248,9 @@ void TestInstaller::unfinishedInstallStillRestartsTheClient()
         QVERIFY(QDir().mkpath(dir->filePath(QString(BackupFolderName) + "/corvena/in-the-way")));
     }
     journal.close();
-    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
-    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
-    const InstallResult r = RunInstall(options(testPublicKey()));
+    handOver(signedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    const QByteArray sha = fileSha256Hex(dir->filePath(PackageFileName));
+    const InstallResult r = runInstall(options(testPublicKey()));
     QCOMPARE(r.outcome, InstallResult::Outcome::NotPossible);
     QCOMPARE(started, QStringList{dir->filePath("corvena") + " --hosts 127.0.0.1:1"});
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
@@ -259,7 +259,7 @@ void TestInstaller::unfinishedInstallStillRestartsTheClient()
     const QString text = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
     QVERIFY2(text.contains(note) && text.contains("本次没有安装新版本"), qPrintable(text));
     // The package was never looked at, so it is not taken for a bad one.
-    QVERIFY(!IsRefusedPackage(dir->path(), sha));
+    QVERIFY(!isRefusedPackage(dir->path(), sha));
     // Left for the user (or a later start) to deal with.
     QVERIFY(QFileInfo::exists(dir->filePath(JournalFileName)));
 }
@@ -271,16 +271,16 @@ void TestInstaller::aLocalWriteErrorIsNotARefusal()
     QFile blocker(dir->filePath(StagingFolderName));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
-    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
-    const InstallResult r = RunInstall(options(testPublicKey()));
+    handOver(signedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    const QByteArray sha = fileSha256Hex(dir->filePath(PackageFileName));
+    const InstallResult r = runInstall(options(testPublicKey()));
     QCOMPARE(r.outcome, InstallResult::Outcome::NotPossible);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
     QCOMPARE(started.size(), 1);
     const QString note = QString::fromUtf8(readAll(dir->filePath(UpdateResultName)));
     QVERIFY2(note.contains("无法写入") && !note.contains("校验失败"), qPrintable(note));
     // The next offer of the same package is tried again.
-    QVERIFY(!IsRefusedPackage(dir->path(), sha));
+    QVERIFY(!isRefusedPackage(dir->path(), sha));
     QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
 }
 
@@ -297,29 +297,29 @@ void TestInstaller::aClientStartedMeanwhileLeavesTheInstallAlone_data()
 void TestInstaller::aClientStartedMeanwhileLeavesTheInstallAlone()
 {
     QFETCH(QString, at);
-    handOver(SignedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib")},
+    handOver(signedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib")},
                            testPrivateKey()));
     InstallOptions o = options(testPublicKey());
     std::optional<InstallRecovery> meanwhile;
     o.step = [&](const QString &step) {
         if (step == at)
-            meanwhile = RecoverInstallUnlessBusy(dir->path());
+            meanwhile = recoverInstallUnlessBusy(dir->path());
     };
-    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(runInstall(o).outcome, InstallResult::Outcome::Installed);
     QVERIFY(meanwhile);
     QCOMPARE(meanwhile->outcome, InstallRecovery::Outcome::Busy);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
     QCOMPARE(readAll(dir->filePath("libold.so")), QByteArray("new lib"));
     // Once the updater is done, the client's start goes on: it is the new
     // client's first.
-    QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::FirstStart);
+    QCOMPARE(recoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::FirstStart);
 }
 
 // The package of the tests below: the client and its library replaced, a
 // new file added; what an undo must take back whole.
 static QList<PackageFile> packageWithNewFile()
 {
-    return SignedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib"),
+    return signedPackage({executableOf("corvena", "new client"), fileOf("libold.so", "new lib"),
                           fileOf("plugins/libnew.so", "new plug-in")},
                          testPrivateKey());
 }
@@ -349,7 +349,7 @@ void TestInstaller::theNewClientsFirstStart()
     QFETCH(QString, client);
     QFETCH(bool, kept);
     handOver(packageWithNewFile());
-    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const QByteArray sha = fileSha256Hex(dir->filePath(PackageFileName));
     const QByteArray package = readAll(dir->filePath(PackageFileName));
     InstallOptions o = options(testPublicKey());
     o.confirmWaitMs = 10000;
@@ -365,17 +365,17 @@ void TestInstaller::theNewClientsFirstStart()
             return false; // junk bytes, another architecture: exec fails
         // The client's own start, in this process: a lock of its own.
         InstallLock lock;
-        if (RecoverInstallUnlessBusy(dir->path(), {}, &lock).outcome !=
+        if (recoverInstallUnlessBusy(dir->path(), {}, &lock).outcome !=
             InstallRecovery::Outcome::FirstStart)
             return false;
         if (client == "confirms") {
-            ConfirmInstall(dir->path());
+            confirmInstall(dir->path());
             running = true;
         }
         return true;
     };
     o.isRunning = [&](const QString &) { return running; };
-    const InstallResult r = RunInstall(o);
+    const InstallResult r = runInstall(o);
     if (kept) {
         QCOMPARE(r.outcome, InstallResult::Outcome::Installed);
         QCOMPARE(started.size(), 1);
@@ -384,7 +384,7 @@ void TestInstaller::theNewClientsFirstStart()
         // Confirmed: no journal, and the backup has gone with it.
         QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
         QVERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
-        QVERIFY(!IsRefusedPackage(dir->path(), sha));
+        QVERIFY(!isRefusedPackage(dir->path(), sha));
         return;
     }
     QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
@@ -392,13 +392,13 @@ void TestInstaller::theNewClientsFirstStart()
     // The old client was started again, as the new one had been.
     QCOMPARE(started.size(), 2);
     QCOMPARE(started.at(1), started.at(0));
-    QVERIFY(IsRefusedPackage(dir->path(), sha));
+    QVERIFY(isRefusedPackage(dir->path(), sha));
     QVERIFY2(log().contains("old version restored"), qPrintable(log()));
     QCOMPARE(QString::fromUtf8(readAll(dir->filePath(UpdateResultName))).trimmed(),
              QStringLiteral("新版本无法启动，已恢复原版本。请前往官网下载最新版本。"));
     // Offered again, it is not installed.
     againHandOver(package);
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
 }
 
@@ -415,37 +415,37 @@ void TestInstaller::anUnconfirmedStartIsUndoneAtTheNext()
 {
     QFETCH(QString, next);
     handOver(packageWithNewFile());
-    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const QByteArray sha = fileSha256Hex(dir->filePath(PackageFileName));
     const QByteArray package = readAll(dir->filePath(PackageFileName));
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
     {
         InstallLock lock;
-        QCOMPARE(RecoverInstallUnlessBusy(dir->path(), {}, &lock).outcome,
+        QCOMPARE(recoverInstallUnlessBusy(dir->path(), {}, &lock).outcome,
                  InstallRecovery::Outcome::FirstStart);
         // While that start runs, a second instance waits for it.
-        QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Busy);
+        QCOMPARE(recoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Busy);
         QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
     } // gone without confirming
     if (next == "client") {
         {
             // One start cut short (a power cut, a logout) gets another try.
             InstallLock lock;
-            QCOMPARE(RecoverInstallUnlessBusy(dir->path(), {}, &lock).outcome,
+            QCOMPARE(recoverInstallUnlessBusy(dir->path(), {}, &lock).outcome,
                      InstallRecovery::Outcome::FirstStart);
             QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
-            QVERIFY(!IsRefusedPackage(dir->path(), sha));
+            QVERIFY(!isRefusedPackage(dir->path(), sha));
         } // the second one fails as well
-        const InstallRecovery r = RecoverInstallUnlessBusy(dir->path());
+        const InstallRecovery r = recoverInstallUnlessBusy(dir->path());
         QCOMPARE(r.outcome, InstallRecovery::Outcome::StartFailed);
         QCOMPARE(r.refusedSha256, sha);
     } else {
         againHandOver(package);
-        QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
-        QVERIFY(IsRefusedPackage(dir->path(), sha));
+        QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
+        QVERIFY(isRefusedPackage(dir->path(), sha));
     }
     checkOldClientBack(dir->path());
     // A start after that is an ordinary one.
-    QCOMPARE(RecoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Nothing);
+    QCOMPARE(recoverInstallUnlessBusy(dir->path()).outcome, InstallRecovery::Outcome::Nothing);
 }
 
 // Stands for a kill: the undo stops at this step, nothing after it runs.
@@ -469,12 +469,12 @@ void TestInstaller::anUndoCutShortIsFinishedByTheNextStart()
     QFETCH(QString, next);
     QFETCH(int, stepsDone);
     handOver(packageWithNewFile());
-    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const QByteArray sha = fileSha256Hex(dir->filePath(PackageFileName));
     const QByteArray package = readAll(dir->filePath(PackageFileName));
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
     int steps = 0;
     try {
-        UndoFailedStart(dir->path(), *InstallJournal::read(dir->path()), [&](const QString &) {
+        undoFailedStart(dir->path(), *InstallJournal::read(dir->path()), [&](const QString &) {
             if (++steps == stepsDone)
                 throw CutShort();
         });
@@ -484,15 +484,15 @@ void TestInstaller::anUndoCutShortIsFinishedByTheNextStart()
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
     if (next == "client") {
         InstallLock lock;
-        const InstallRecovery r = RecoverInstallUnlessBusy(dir->path(), {}, &lock, "1.8");
+        const InstallRecovery r = recoverInstallUnlessBusy(dir->path(), {}, &lock, "1.8");
         QCOMPARE(r.outcome, InstallRecovery::Outcome::StartFailed);
         QCOMPARE(r.refusedSha256, sha);
         QVERIFY(!lock.isHeld());
-        QVERIFY(!ConfirmInstall(dir->path(), "1.8"));
+        QVERIFY(!confirmInstall(dir->path(), "1.8"));
     } else {
         againHandOver(package);
-        QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
-        QVERIFY(IsRefusedPackage(dir->path(), sha));
+        QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
+        QVERIFY(isRefusedPackage(dir->path(), sha));
     }
     checkOldClientBack(dir->path());
     QVERIFY(!QFileInfo::exists(dir->filePath(QString(BackupFolderName) + "/corvena")));
@@ -514,14 +514,14 @@ void TestInstaller::onlyTheInstalledVersionConfirms()
     QFETCH(QString, running);
     QFETCH(bool, kept);
     handOver(packageWithNewFile());
-    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    const QByteArray sha = fileSha256Hex(dir->filePath(PackageFileName));
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
     InstallLock lock;
-    const InstallRecovery r = RecoverInstallUnlessBusy(dir->path(), {}, &lock, running);
+    const InstallRecovery r = recoverInstallUnlessBusy(dir->path(), {}, &lock, running);
     if (kept) {
         QCOMPARE(r.outcome, InstallRecovery::Outcome::FirstStart);
-        QVERIFY(!ConfirmInstall(dir->path(), "1.7"));
-        QVERIFY(ConfirmInstall(dir->path(), running));
+        QVERIFY(!confirmInstall(dir->path(), "1.7"));
+        QVERIFY(confirmInstall(dir->path(), running));
         QVERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
         return;
     }
@@ -536,7 +536,7 @@ void TestInstaller::onlyTheInstalledVersionConfirms()
 void TestInstaller::aFailedUndoKeepsItsBackupAndJournal()
 {
     handOver(packageWithNewFile());
-    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
+    const QByteArray sha = fileSha256Hex(dir->filePath(PackageFileName));
     InstallOptions o = options(testPublicKey());
     o.confirmWaitMs = 10000;
     const auto startClient = o.startClient;
@@ -550,25 +550,25 @@ void TestInstaller::aFailedUndoKeepsItsBackupAndJournal()
         }
         return true;
     };
-    const InstallResult r = RunInstall(o);
+    const InstallResult r = runInstall(o);
     QCOMPARE(r.outcome, InstallResult::Outcome::RolledBack);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
     QCOMPARE(readAll(dir->filePath("libold.so")), QByteArray("old lib"));
     QCOMPARE(started.size(), 2);
-    QVERIFY(IsRefusedPackage(dir->path(), sha));
+    QVERIFY(isRefusedPackage(dir->path(), sha));
     QVERIFY(QString::fromUtf8(readAll(dir->filePath(UpdateResultName)))
                 .contains(dir->filePath(BackupFolderName)));
     for (int start = 0; start < 3; ++start) {
         InstallLock lock;
-        const InstallRecovery next = RecoverInstallUnlessBusy(dir->path(), {}, &lock, "1.8");
+        const InstallRecovery next = recoverInstallUnlessBusy(dir->path(), {}, &lock, "1.8");
         QCOMPARE(next.outcome, InstallRecovery::Outcome::UndoFailed);
-        QVERIFY(!ConfirmInstall(dir->path(), "1.8"));
+        QVERIFY(!confirmInstall(dir->path(), "1.8"));
         QVERIFY(QFileInfo::exists(dir->filePath(BackupFolderName)));
         QVERIFY(QFileInfo::exists(dir->filePath(JournalFileName)));
     }
     // Once the way is clear, the next start finishes the undo.
     QVERIFY(QDir(dir->filePath("plugins/libnew.so")).removeRecursively());
-    QCOMPARE(RecoverInstallUnlessBusy(dir->path(), {}, nullptr, "1.7").outcome,
+    QCOMPARE(recoverInstallUnlessBusy(dir->path(), {}, nullptr, "1.7").outcome,
              InstallRecovery::Outcome::StartFailed);
     checkOldClientBack(dir->path());
 }
@@ -589,13 +589,13 @@ void TestInstaller::theClientsRecoveryHoldsTheLock()
     QFETCH(int, state);
     QFETCH(int, starts);
     handOver(packageWithNewFile());
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
     InstallJournal journal = *InstallJournal::read(dir->path());
     journal.state = InstallJournal::State(state);
     journal.starts = starts;
     QVERIFY(journal.write(dir->path()));
     QStringList takenMeanwhile;
-    const InstallRecovery r = RecoverInstallUnlessBusy(
+    const InstallRecovery r = recoverInstallUnlessBusy(
         dir->path(),
         [&](const QString &line) {
             InstallLock other;
@@ -626,31 +626,31 @@ void TestInstaller::aFailureWithoutHashRefusesTheVersion()
     QFETCH(QString, next);
     handOver(packageWithNewFile());
     const QByteArray package = readAll(dir->filePath(PackageFileName));
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
     InstallJournal journal = *InstallJournal::read(dir->path());
     journal.sha256.clear();
     journal.version.clear();
     journal.starts = 2;
     QVERIFY(journal.write(dir->path()));
     if (next == "client") {
-        const InstallRecovery r = RecoverInstallUnlessBusy(dir->path(), {}, nullptr, "1.8");
+        const InstallRecovery r = recoverInstallUnlessBusy(dir->path(), {}, nullptr, "1.8");
         QCOMPARE(r.outcome, InstallRecovery::Outcome::StartFailed);
         QVERIFY(r.refusedSha256.isEmpty());
         QCOMPARE(r.refusedVersion, QStringLiteral("1.8"));
-        QVERIFY(RememberFailedInstall(dir->path(), r.refusedSha256, r.refusedVersion));
+        QVERIFY(rememberFailedInstall(dir->path(), r.refusedSha256, r.refusedVersion));
     } else {
         // The updater does not know what runs; it knows what it installs.
         journal.version = QStringLiteral("1.8");
         QVERIFY(journal.write(dir->path()));
-        QVERIFY(WriteUpLog(dir->path(), "corvena"));
-        QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::NothingToDo);
+        QVERIFY(writeUpLog(dir->path(), "corvena"));
+        QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::NothingToDo);
     }
     checkOldClientBack(dir->path());
-    QVERIFY(IsRefusedPackage(dir->path(), QByteArray(), "1.8"));
-    QVERIFY(!IsRefusedPackage(dir->path(), QByteArray(), "1.9"));
+    QVERIFY(isRefusedPackage(dir->path(), QByteArray(), "1.8"));
+    QVERIFY(!isRefusedPackage(dir->path(), QByteArray(), "1.9"));
     // The same package (or any other of that version) offered again.
     againHandOver(package);
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
 }
 
@@ -662,27 +662,27 @@ void TestInstaller::anOldBackupThatStaysStopsTheInstall()
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.write("stale");
     stale.close();
-    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
-    const QByteArray sha = FileSha256Hex(dir->filePath(PackageFileName));
-    const InstallResult r = RunInstall(options(testPublicKey()));
+    handOver(signedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    const QByteArray sha = fileSha256Hex(dir->filePath(PackageFileName));
+    const InstallResult r = runInstall(options(testPublicKey()));
     QCOMPARE(r.outcome, InstallResult::Outcome::NotPossible);
     QVERIFY2(r.detail.contains("backup"), qPrintable(r.detail));
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
     QVERIFY(!QFileInfo::exists(dir->filePath(StagingFolderName)));
     QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
-    QVERIFY(!IsRefusedPackage(dir->path(), sha));
+    QVERIFY(!isRefusedPackage(dir->path(), sha));
     QCOMPARE(started.size(), 1);
 }
 
 void TestInstaller::modesAreTheSignedOnes()
 {
     // Attributes changed in the archive after signing do not count.
-    QList<PackageFile> files = SignedPackage(
+    QList<PackageFile> files = signedPackage(
         {executableOf("corvena", "new client"), fileOf("libold.so", "new lib")}, testPrivateKey());
     files[0].permissions = QFile::ReadOwner | QFile::WriteOwner;
     files[1].permissions = QFile::Permissions(0x7777);
     handOver(files);
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::Installed);
     QCOMPARE(fileMode(dir->filePath("corvena")), 0755);
     QCOMPARE(fileMode(dir->filePath("libold.so")), 0644);
 }
@@ -693,12 +693,12 @@ void TestInstaller::programAndDataDirectoriesApart()
     // client's files are replaced in the program directory.
     const QString data = dir->filePath("data");
     QVERIFY(QDir().mkpath(data));
-    QVERIFY(WriteZip(data + "/" + PackageFileName,
-                     SignedPackage({executableOf("corvena", "new client")}, testPrivateKey())));
-    QVERIFY(WriteUpLog(data, "corvena"));
+    QVERIFY(writeZip(data + "/" + PackageFileName,
+                     signedPackage({executableOf("corvena", "new client")}, testPrivateKey())));
+    QVERIFY(writeUpLog(data, "corvena"));
     InstallOptions o = options(testPublicKey());
     o.appDir = data;
-    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(runInstall(o).outcome, InstallResult::Outcome::Installed);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("new client"));
     QVERIFY(!QFileInfo::exists(data + "/corvena"));
     QVERIFY(QFileInfo::exists(data + "/" + UpdaterLogName));
@@ -718,14 +718,14 @@ void TestInstaller::unsignedNeedsTheUsersConsent()
 {
     QFETCH(QString, consent);
     QFETCH(bool, installed);
-    handOver(SignedPackage({fileOf("corvena", "new client")}, {}));
+    handOver(signedPackage({fileOf("corvena", "new client")}, {}));
     if (consent != "none") {
         QFile f(dir->filePath(UnsignedConsentName));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(consent == "match" ? FileSha256Hex(dir->filePath(PackageFileName)) + "\n"
-                                   : Sha256Hex("other") + "\n");
+        f.write(consent == "match" ? fileSha256Hex(dir->filePath(PackageFileName)) + "\n"
+                                   : sha256Hex("other") + "\n");
     }
-    const InstallResult r = RunInstall(options({}));
+    const InstallResult r = runInstall(options({}));
     QCOMPARE(r.outcome == InstallResult::Outcome::Installed, installed);
     QCOMPARE(readAll(dir->filePath("corvena")),
              installed ? QByteArray("new client") : QByteArray("old client"));
@@ -734,7 +734,7 @@ void TestInstaller::unsignedNeedsTheUsersConsent()
 
 void TestInstaller::waitsForTheClientToEnd()
 {
-    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    handOver(signedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
     InstallOptions o = options(testPublicKey());
     QElapsedTimer t;
     t.start();
@@ -745,16 +745,16 @@ void TestInstaller::waitsForTheClientToEnd()
             qFatal("replaced while running");
         return ++looks < 5;
     };
-    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Installed);
+    QCOMPARE(runInstall(o).outcome, InstallResult::Outcome::Installed);
     QCOMPARE(looks, 5);
 
     // One that never ends: nothing is installed, and nothing started twice.
     init();
-    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    handOver(signedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
     o = options(testPublicKey());
     o.waitMs = 200;
     o.isRunning = [](const QString &) { return true; };
-    QCOMPARE(RunInstall(o).outcome, InstallResult::Outcome::Refused);
+    QCOMPARE(runInstall(o).outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
     QVERIFY(started.isEmpty());
 }
@@ -764,28 +764,28 @@ void TestInstaller::waitsForTheClientToEnd()
 // user's agreement) unless this is a test build.
 void TestInstaller::thisBuildRefusesTheTestKey()
 {
-    if (BuiltInUpdateKey() == testPublicKey()) {
+    if (builtInUpdateKey() == testPublicKey()) {
         // Only a build that says it is one may trust the published key.
         if (CORVENA_TEST_KEY_BUILD)
             QSKIP("a test build: configured with the stand-in's test key");
         QFAIL("this build trusts the published test key but is not configured as a test build "
               "(CORVENA_TEST_KEY_BUILD)");
     }
-    handOver(SignedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
-    QCOMPARE(RunInstall(options(BuiltInUpdateKey())).outcome, InstallResult::Outcome::Refused);
+    handOver(signedPackage({fileOf("corvena", "new client")}, testPrivateKey()));
+    QCOMPARE(runInstall(options(builtInUpdateKey())).outcome, InstallResult::Outcome::Refused);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
 }
 
 void TestInstaller::nothingWithoutHandOverFile()
 {
     QVERIFY(!writePackage(dir->path(), PackageFileName,
-                          SignedPackage({fileOf("corvena", "new")}, testPrivateKey()))
+                          signedPackage({fileOf("corvena", "new")}, testPrivateKey()))
                  .isEmpty());
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::NothingToDo);
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::NothingToDo);
     QCOMPARE(readAll(dir->filePath("corvena")), QByteArray("old client"));
     // A name with a folder in it is no hand-over file either.
-    QVERIFY(WriteUpLog(dir->path(), "../corvena"));
-    QCOMPARE(RunInstall(options(testPublicKey())).outcome, InstallResult::Outcome::NothingToDo);
+    QVERIFY(writeUpLog(dir->path(), "../corvena"));
+    QCOMPARE(runInstall(options(testPublicKey())).outcome, InstallResult::Outcome::NothingToDo);
     QVERIFY(started.isEmpty());
 }
 

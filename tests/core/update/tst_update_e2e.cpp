@@ -1,8 +1,8 @@
 #include "Installer.h"
 #include "SimServer.h"
 #include "core/settings/AppPaths.h"
-#include "core/update/UpdateDownload.h"
 #include "core/update/InstallJournal.h"
+#include "core/update/UpdateDownload.h"
 #include "core/update/UpdatePackage.h"
 #include "core/update/VersionCheck.h"
 
@@ -53,7 +53,7 @@ void TestUpdateEndToEnd::init()
     exe = dir->filePath("corvena");
     QVERIFY(QFile::copy(QStringLiteral(CLIENT_EXE), exe));
     QVERIFY(QFile::copy(QStringLiteral(UPDATER_EXE), dir->filePath(UpdaterFileName)));
-    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
+    QCOMPARE(fileVersion(exe), QStringLiteral("1.7.0.0"));
     server.clearRequests();
     sim::clearUpdateOffers(server);
 }
@@ -61,8 +61,8 @@ void TestUpdateEndToEnd::init()
 void TestUpdateEndToEnd::cleanup()
 {
     // The client the updater started is not our child: end it by its path.
-    KillProcess(exe);
-    QTRY_VERIFY_WITH_TIMEOUT(!IsExecutableRunning(exe), 10000);
+    terminateProcesses(exe);
+    QTRY_VERIFY_WITH_TIMEOUT(!isExecutableRunning(exe), 10000);
 }
 
 QStringList TestUpdateEndToEnd::askedVersions() const
@@ -129,8 +129,8 @@ void TestUpdateEndToEnd::installsTheNewVersion()
     runClientUntilHandOver(apart ? data : QString());
     // The updater installs and starts the client, which reports 1.8.
     QTRY_VERIFY_WITH_TIMEOUT(askedVersions().contains("1.8"), 60000);
-    QCOMPARE(GetFileVer(exe), QStringLiteral("1.8.0.0"));
-    QVERIFY(IsExecutableRunning(exe));
+    QCOMPARE(fileVersion(exe), QStringLiteral("1.8.0.0"));
+    QVERIFY(isExecutableRunning(exe));
     QVERIFY2(log().contains("update installed"), qPrintable(log()));
     // The updater files came with it, in their folder beside the program;
     // nothing is left over, and the new client, once up, closed the journal
@@ -156,18 +156,18 @@ void TestUpdateEndToEnd::aNewClientThatCrashesIsUndone()
     // came up, puts 1.7 back whole and starts it: it asks as 1.7 again.
     QTRY_COMPARE_WITH_TIMEOUT(askedVersions().size(), 2, 60000);
     QCOMPARE(askedVersions(), QStringList({"1.7", "1.7"}));
-    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
+    QCOMPARE(fileVersion(exe), QStringLiteral("1.7.0.0"));
     QVERIFY(QFileInfo(exe).isExecutable());
     QVERIFY(!QFileInfo::exists(dir->filePath("corvena-data.bin")));
     QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
     QVERIFY2(log().contains("old version restored"), qPrintable(log()));
-    QVERIFY(IsRefusedPackage(dir->path(), FileSha256Hex(QString(SIM_PACKAGE_DIR "/") + package)));
+    QVERIFY(isRefusedPackage(dir->path(), fileSha256Hex(QString(SIM_PACKAGE_DIR "/") + package)));
     // Still offered, the package is fetched once more, found refused before
     // and dropped: the old client keeps running.
     QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(package).size(), 2, 60000);
     QTest::qWait(2000);
-    QVERIFY(IsExecutableRunning(exe));
-    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
+    QVERIFY(isExecutableRunning(exe));
+    QCOMPARE(fileVersion(exe), QStringLiteral("1.7.0.0"));
     QVERIFY(!QFileInfo::exists(dir->filePath(UpLogName)));
 }
 
@@ -192,10 +192,10 @@ void TestUpdateEndToEnd::anUnconfirmedNewClientIsUndoneAtItsNextStart()
     QVERIFY(client.waitForFinished(30000));
     QCOMPARE(client.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(askedVersions(), QStringList{"1.7"}, 60000);
-    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
-    QVERIFY(IsExecutableRunning(exe));
+    QCOMPARE(fileVersion(exe), QStringLiteral("1.7.0.0"));
+    QVERIFY(isExecutableRunning(exe));
     QVERIFY(!QFileInfo::exists(dir->filePath(JournalFileName)));
-    QVERIFY(IsRefusedPackage(dir->path(), journal.sha256));
+    QVERIFY(isRefusedPackage(dir->path(), journal.sha256));
 }
 
 void TestUpdateEndToEnd::refusedWithoutEnding_data()
@@ -223,7 +223,7 @@ void TestUpdateEndToEnd::refusedWithoutEnding()
         // client package and is not unpacked: the hand-over goes on without it.
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(name).size(), 2, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(askedVersions().contains("1.8"), 60000);
-        QCOMPARE(GetFileVer(dir->filePath(UpdaterFileName)), QStringLiteral("1.1.0.0"));
+        QCOMPARE(fileVersion(dir->filePath(UpdaterFileName)), QStringLiteral("1.1.0.0"));
         // The updater installed 1.8 over the 1.7 client: nothing had been
         // unpacked over it (a 1.8 there would not have been replaced).
         QVERIFY2(log().contains("update installed"), qPrintable(log()));
@@ -236,8 +236,8 @@ void TestUpdateEndToEnd::refusedWithoutEnding()
     QCOMPARE(client.state(), QProcess::Running);
     QVERIFY(!QFileInfo::exists(dir->filePath(UpdaterLogName)));
     QVERIFY(!QFileInfo::exists(dir->filePath(PackageFileName)));
-    QVERIFY(IsRefusedPackage(dir->path(), FileSha256Hex(QString(SIM_PACKAGE_DIR "/") + package)));
-    QCOMPARE(GetFileVer(exe), QStringLiteral("1.7.0.0"));
+    QVERIFY(isRefusedPackage(dir->path(), fileSha256Hex(QString(SIM_PACKAGE_DIR "/") + package)));
+    QCOMPARE(fileVersion(exe), QStringLiteral("1.7.0.0"));
     client.kill();
     client.waitForFinished();
 }

@@ -1,16 +1,16 @@
 #include "SimServer.h"
 #include "UpdateFixture.h"
 #include "core/settings/AppPaths.h"
-#include "core/update/UpdateDownload.h"
 #include "core/update/InstallJournal.h"
+#include "core/update/UpdateDownload.h"
 #include "core/update/VersionCheck.h"
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(UpState)
+Q_DECLARE_METATYPE(UpdateState)
 
 // The update driver and its downloads against the stand-in.
-class TestAutoUpdate : public QObject {
+class TestUpdateDownload : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -30,7 +30,7 @@ private slots:
 
 private:
     // Runs one update to its last state; the codes in order.
-    QList<UpState> run(const TUpDateInfo &info, QList<int> *progress = nullptr);
+    QList<UpdateState> run(const UpdateSources &info, QList<int> *progress = nullptr);
     QString url(const QString &path) const { return server->baseUrl() + path; }
 
     QTemporaryDir packages;
@@ -39,9 +39,9 @@ private:
     std::unique_ptr<sim::SimServer> server;
 };
 
-void TestAutoUpdate::initTestCase()
+void TestUpdateDownload::initTestCase()
 {
-    qRegisterMetaType<UpState>();
+    qRegisterMetaType<UpdateState>();
     QVERIFY(packages.isValid() && appDir.isValid());
     auto raw = [this](const QString &name, qsizetype size) {
         QFile f(packages.filePath(name));
@@ -54,38 +54,38 @@ void TestAutoUpdate::initTestCase()
     const QByteArray key = testPrivateKey();
     const PackageRole up = PackageRole::Updater;
     QVERIFY(!writePackage(packages.path(), "up-folder.zip",
-                          SignedPackage({fileOf("updater/readme.txt", "notes"),
+                          signedPackage({fileOf("updater/readme.txt", "notes"),
                                          fileOf("updater/update.cfg", "cfg")},
                                         key, up, "1.2"))
                  .isEmpty());
     QVERIFY(
         !writePackage(packages.path(), "up-outside.zip",
-                      SignedPackage({fileOf("updater/ok.txt", "ok"), fileOf("../escaped.txt", "x")},
+                      signedPackage({fileOf("updater/ok.txt", "ok"), fileOf("../escaped.txt", "x")},
                                     key, up, "1.2"))
              .isEmpty());
     // Signed for the updater, but naming the client's program beside it.
     QVERIFY(!writePackage(packages.path(), "up-client-files.zip",
-                          SignedPackage({executableOf("corvena", "not the updater"),
+                          signedPackage({executableOf("corvena", "not the updater"),
                                          fileOf("updater/readme.txt", "notes")},
                                         key, up, "1.2"))
                  .isEmpty());
     QList<PackageFile> tampered =
-        SignedPackage({fileOf("updater/readme.txt", "notes"), fileOf("updater/update.cfg", "cfg")},
+        signedPackage({fileOf("updater/readme.txt", "notes"), fileOf("updater/update.cfg", "cfg")},
                       key, up, "1.2");
     tampered[1].data = "CFG";
     QVERIFY(!writePackage(packages.path(), "up-tampered.zip", tampered).isEmpty());
     QVERIFY(!writePackage(
                  packages.path(), "up-otherkey.zip",
-                 SignedPackage({fileOf("updater/update.cfg", "cfg")}, otherPrivateKey(), up, "1.2"))
+                 signedPackage({fileOf("updater/update.cfg", "cfg")}, otherPrivateKey(), up, "1.2"))
                  .isEmpty());
     // A client package offered as the updater's files, and updater files
     // no newer than the updater there (1.0.0.0: it has no version mark).
     QVERIFY(!writePackage(packages.path(), "up-client.zip",
-                          SignedPackage({fileOf("updater/update.cfg", "cfg")}, key,
+                          signedPackage({fileOf("updater/update.cfg", "cfg")}, key,
                                         PackageRole::Client, "1.8"))
                  .isEmpty());
     QVERIFY(!writePackage(packages.path(), "up-old.zip",
-                          SignedPackage({fileOf("updater/update.cfg", "cfg")}, key, up, "1.0"))
+                          signedPackage({fileOf("updater/update.cfg", "cfg")}, key, up, "1.0"))
                  .isEmpty());
     // Client packages: newer, the same version, older, and the updater's.
     QVERIFY(!writePackage(packages.path(), "client-1.8.zip", clientPackage("1.8")).isEmpty());
@@ -95,11 +95,11 @@ void TestAutoUpdate::initTestCase()
                           clientPackage("1.8", PackageRole::Updater))
                  .isEmpty());
     QVERIFY(programDir.isValid());
-    SetUpdateInstallDir(programDir.path());
-    SetAppDir(appDir.path());
+    setUpdateInstallDir(programDir.path());
+    setAppDirectory(appDir.path());
 }
 
-void TestAutoUpdate::init()
+void TestUpdateDownload::init()
 {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start());
@@ -114,7 +114,7 @@ void TestAutoUpdate::init()
     updater.write("#!/bin/sh\n");
 }
 
-void TestAutoUpdate::percent_data()
+void TestUpdateDownload::percent_data()
 {
     QTest::addColumn<qint64>("received");
     QTest::addColumn<qint64>("total");
@@ -129,15 +129,15 @@ void TestAutoUpdate::percent_data()
     QTest::newRow("size unknown") << 500LL << -1LL << -1;
 }
 
-void TestAutoUpdate::percent()
+void TestUpdateDownload::percent()
 {
     QFETCH(qint64, received);
     QFETCH(qint64, total);
     QFETCH(int, percent);
-    QCOMPARE(ProgressPercent(received, total), percent);
+    QCOMPARE(progressPercent(received, total), percent);
 }
 
-void TestAutoUpdate::addresses_data()
+void TestUpdateDownload::addresses_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("fetched");
@@ -151,29 +151,29 @@ void TestAutoUpdate::addresses_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void TestAutoUpdate::addresses()
+void TestUpdateDownload::addresses()
 {
     QFETCH(QString, address);
     QFETCH(bool, fetched);
-    QCOMPARE(IsDownloadAddress(address), fetched);
+    QCOMPARE(isDownloadAddress(address), fetched);
 }
 
-void TestAutoUpdate::upLogIsOneLine()
+void TestUpdateDownload::upLogIsOneLine()
 {
-    QVERIFY(WriteUpLog(appDir.path(), "corvena"));
-    QVERIFY(WriteUpLog(appDir.path(), "corvena2"));
+    QVERIFY(writeUpLog(appDir.path(), "corvena"));
+    QVERIFY(writeUpLog(appDir.path(), "corvena2"));
     QCOMPARE(readAll(appDir.filePath(UpLogName)), QByteArray("corvena2\r\n"));
 }
 
-QList<UpState> TestAutoUpdate::run(const TUpDateInfo &info, QList<int> *progress)
+QList<UpdateState> TestUpdateDownload::run(const UpdateSources &info, QList<int> *progress)
 {
-    TAutoUpdate update(info, GetAppPath());
+    UpdateDownload update(info, appDirectory());
     update.setArchiveKey(testPublicKey());
     update.setClientVersion("1.7");
-    QList<UpState> codes;
+    QList<UpdateState> codes;
     bool done = false;
-    connect(&update, &TAutoUpdate::stateChanged, this, [&](UpState code, int value) {
-        if (code == UpState::Progress) {
+    connect(&update, &UpdateDownload::stateChanged, this, [&](UpdateState code, int value) {
+        if (code == UpdateState::Progress) {
             if (progress)
                 progress->append(value);
             return;
@@ -181,39 +181,43 @@ QList<UpState> TestAutoUpdate::run(const TUpDateInfo &info, QList<int> *progress
         codes.append(code);
         done = true;
     });
-    update.StartWork();
+    update.start();
     if (!QTest::qWaitFor([&] { return done; }, 10000))
-        codes.append(UpState::Started); // marks "never ended"
+        codes.append(UpdateState::Started); // marks "never ended"
     QTest::qWait(50);
     return codes;
 }
 
-void TestAutoUpdate::packageDownload_data()
+void TestUpdateDownload::packageDownload_data()
 {
     QTest::addColumn<QString>("address"); // %1: the stand-in's base address
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("fetched");
-    QTest::newRow("102399 bytes fail") << "%1packages/p102399.zip" << int(UpState::Failed) << true;
+    QTest::newRow("102399 bytes fail")
+        << "%1packages/p102399.zip" << int(UpdateState::Failed) << true;
     // Past the size check to the package check, which bytes do not pass.
     QTest::newRow("102400 bytes go on")
-        << "%1packages/p102400.zip" << int(UpState::Refused) << true;
-    QTest::newRow("signed, newer") << "%1packages/client-1.8.zip" << int(UpState::HandOver) << true;
+        << "%1packages/p102400.zip" << int(UpdateState::Refused) << true;
+    QTest::newRow("signed, newer")
+        << "%1packages/client-1.8.zip" << int(UpdateState::HandOver) << true;
     QTest::newRow("upper-case HTTP")
-        << "%1packages/client-1.8.zip" << int(UpState::HandOver) << true;
+        << "%1packages/client-1.8.zip" << int(UpdateState::HandOver) << true;
     QTest::newRow("no size announced")
-        << "%1packages/nosize/client-1.8.zip" << int(UpState::HandOver) << true;
+        << "%1packages/nosize/client-1.8.zip" << int(UpdateState::HandOver) << true;
     QTest::newRow("the version that runs")
-        << "%1packages/client-1.7.zip" << int(UpState::Refused) << true;
+        << "%1packages/client-1.7.zip" << int(UpdateState::Refused) << true;
     QTest::newRow("an older version")
-        << "%1packages/client-1.6.zip" << int(UpState::Refused) << true;
+        << "%1packages/client-1.6.zip" << int(UpdateState::Refused) << true;
     QTest::newRow("the updater's package")
-        << "%1packages/client-as-updater.zip" << int(UpState::Refused) << true;
-    QTest::newRow("not found") << "%1packages/missing.zip" << int(UpState::NotCompleted) << true;
-    QTest::newRow("ftp address") << "ftp://127.0.0.1/p.zip" << int(UpState::NotCompleted) << false;
-    QTest::newRow("empty address") << "" << int(UpState::NotCompleted) << false;
+        << "%1packages/client-as-updater.zip" << int(UpdateState::Refused) << true;
+    QTest::newRow("not found") << "%1packages/missing.zip" << int(UpdateState::NotCompleted)
+                               << true;
+    QTest::newRow("ftp address") << "ftp://127.0.0.1/p.zip" << int(UpdateState::NotCompleted)
+                                 << false;
+    QTest::newRow("empty address") << "" << int(UpdateState::NotCompleted) << false;
 }
 
-void TestAutoUpdate::packageDownload()
+void TestUpdateDownload::packageDownload()
 {
     QFETCH(QString, address);
     QFETCH(int, code);
@@ -221,15 +225,15 @@ void TestAutoUpdate::packageDownload()
     QString full = address.contains("%1") ? address.arg(server->baseUrl()) : address;
     if (QByteArray(QTest::currentDataTag()) == "upper-case HTTP")
         full.replace("http://", "HTTP://");
-    TUpDateInfo info;
-    info.isplayer = true;
-    info.PlayerUrl = full;
+    UpdateSources info;
+    info.hasClientPackage = true;
+    info.clientPackageUrl = full;
     QList<int> progress;
-    const QList<UpState> codes = run(info, &progress);
-    QCOMPARE(codes, QList<UpState>{UpState(code)});
+    const QList<UpdateState> codes = run(info, &progress);
+    QCOMPARE(codes, QList<UpdateState>{UpdateState(code)});
     QCOMPARE(server->requests().size(), fetched ? 1 : 0);
     // No updater files address: nothing more is fetched after the package.
-    if (UpState(code) == UpState::HandOver) {
+    if (UpdateState(code) == UpdateState::HandOver) {
         QVERIFY(!progress.isEmpty());
         if (address.contains("nosize")) {
             QVERIFY2(!progress.contains(100), "no size: no percentage can be known");
@@ -238,32 +242,33 @@ void TestAutoUpdate::packageDownload()
             QCOMPARE(progress.last(), 100);
             QVERIFY(std::is_sorted(progress.begin(), progress.end()));
         }
-        QVERIFY(FileSizeOf(appDir.filePath(PackageFileName)) >= MinPackageSize);
+        QVERIFY(fileSize(appDir.filePath(PackageFileName)) >= MinPackageSize);
     }
     // A refused package is not left for the updater.
-    if (UpState(code) == UpState::Refused)
+    if (UpdateState(code) == UpdateState::Refused)
         QVERIFY(!QFileInfo::exists(appDir.filePath(PackageFileName)));
 }
 
-void TestAutoUpdate::refusedPackageIsRemembered()
+void TestUpdateDownload::refusedPackageIsRemembered()
 {
-    TUpDateInfo info;
-    info.isplayer = true;
-    info.PlayerUrl = url("packages/client-1.7.zip");
+    UpdateSources info;
+    info.hasClientPackage = true;
+    info.clientPackageUrl = url("packages/client-1.7.zip");
     for (bool before : {false, true}) {
-        TAutoUpdate update(info, GetAppPath());
+        UpdateDownload update(info, appDirectory());
         update.setArchiveKey(testPublicKey());
         update.setClientVersion("1.7");
-        QSignalSpy states(&update, &TAutoUpdate::stateChanged);
-        update.StartWork();
-        QTRY_VERIFY(!states.isEmpty() && states.last().at(0).value<UpState>() != UpState::Progress);
-        QCOMPARE(states.last().at(0).value<UpState>(), UpState::Refused);
+        QSignalSpy states(&update, &UpdateDownload::stateChanged);
+        update.start();
+        QTRY_VERIFY(!states.isEmpty() &&
+                    states.last().at(0).value<UpdateState>() != UpdateState::Progress);
+        QCOMPARE(states.last().at(0).value<UpdateState>(), UpdateState::Refused);
         QCOMPARE(update.refusedBefore(), before);
     }
-    QVERIFY(IsRefusedPackage(appDir.path(), FileSha256Hex(packages.filePath("client-1.7.zip"))));
+    QVERIFY(isRefusedPackage(appDir.path(), fileSha256Hex(packages.filePath("client-1.7.zip"))));
 }
 
-void TestAutoUpdate::updaterFiles_data()
+void TestUpdateDownload::updaterFiles_data()
 {
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QStringList>("written"); // files that must exist afterwards
@@ -287,18 +292,18 @@ void TestAutoUpdate::updaterFiles_data()
     QTest::newRow("missing") << "nothere.zip" << QStringList{} << QStringList{};
 }
 
-void TestAutoUpdate::updaterFiles()
+void TestUpdateDownload::updaterFiles()
 {
     QFETCH(QString, archive);
     QFETCH(QStringList, written);
     QFETCH(QStringList, absent);
-    TUpDateInfo info;
-    info.isplayer = true;
-    info.PlayerUrl = url("packages/client-1.8.zip");
-    info.isupdate = true;
-    info.UpdateUrl = url("packages/" + archive);
+    UpdateSources info;
+    info.hasClientPackage = true;
+    info.clientPackageUrl = url("packages/client-1.8.zip");
+    info.hasUpdaterFiles = true;
+    info.updaterFilesUrl = url("packages/" + archive);
     // Whatever became of the updater files, the hand-over follows.
-    QCOMPARE(run(info), QList<UpState>{UpState::HandOver});
+    QCOMPARE(run(info), QList<UpdateState>{UpdateState::HandOver});
     QCOMPARE(server->requests().size(), 2);
     // Beside the updater in the program directory, never in the data directory.
     for (const QString &f : written) {
@@ -315,7 +320,7 @@ void TestAutoUpdate::updaterFiles()
     QVERIFY(QFileInfo::exists(appDir.filePath(PackageFileName)));
 }
 
-void TestAutoUpdate::updaterFilesAllOrNothing_data()
+void TestUpdateDownload::updaterFilesAllOrNothing_data()
 {
     // What is in the program directory when the updater's files come.
     QTest::addColumn<QString>("before");
@@ -325,13 +330,13 @@ void TestAutoUpdate::updaterFilesAllOrNothing_data()
     QTest::newRow("nothing in the way") << "" << true;
 }
 
-void TestAutoUpdate::updaterFilesAllOrNothing()
+void TestUpdateDownload::updaterFilesAllOrNothing()
 {
     QFETCH(QString, before);
     QFETCH(bool, installed);
     // The updater program first, then a file that may not be placed.
     QVERIFY(!writePackage(packages.path(), "up-two.zip",
-                          SignedPackage({executableOf(UpdaterFileName, "new updater"),
+                          signedPackage({executableOf(UpdaterFileName, "new updater"),
                                          fileOf("updater/update.cfg", "new cfg")},
                                         testPrivateKey(), PackageRole::Updater, "1.2"))
                  .isEmpty());
@@ -342,12 +347,12 @@ void TestAutoUpdate::updaterFilesAllOrNothing()
     open.files.append({"corvena", true});
     if (before == "journal")
         QVERIFY(open.write(programDir.path()));
-    TUpDateInfo info;
-    info.isplayer = true;
-    info.PlayerUrl = url("packages/client-1.8.zip");
-    info.isupdate = true;
-    info.UpdateUrl = url("packages/up-two.zip");
-    QCOMPARE(run(info), QList<UpState>{UpState::HandOver});
+    UpdateSources info;
+    info.hasClientPackage = true;
+    info.clientPackageUrl = url("packages/client-1.8.zip");
+    info.hasUpdaterFiles = true;
+    info.updaterFilesUrl = url("packages/up-two.zip");
+    QCOMPARE(run(info), QList<UpdateState>{UpdateState::HandOver});
     QCOMPARE(readAll(programDir.filePath(UpdaterFileName)),
              installed ? QByteArray("new updater") : QByteArray("#!/bin/sh\n"));
     QCOMPARE(readAll(programDir.filePath("updater/update.cfg")),
@@ -357,5 +362,5 @@ void TestAutoUpdate::updaterFilesAllOrNothing()
     QCOMPARE(QFileInfo::exists(programDir.filePath(JournalFileName)), before == "journal");
 }
 
-QTEST_GUILESS_MAIN(TestAutoUpdate)
+QTEST_GUILESS_MAIN(TestUpdateDownload)
 #include "tst_updatedownload.moc"

@@ -48,7 +48,7 @@ void TestUpdatePackage::entryNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, safe);
-    QCOMPARE(IsSafeEntryName(name), safe);
+    QCOMPARE(isSafeEntryName(name), safe);
 }
 
 void TestUpdatePackage::oneBadEntryRefusesTheArchive()
@@ -58,7 +58,7 @@ void TestUpdatePackage::oneBadEntryRefusesTheArchive()
                                      {fileOf("good.txt", "fine"), fileOf("../bad.txt", "evil")});
     QList<PackageFile> files;
     QString error;
-    QVERIFY(!ReadZip(zip, files, &error));
+    QVERIFY(!readZip(zip, files, &error));
     QVERIFY(files.isEmpty());
     QVERIFY2(error.contains("../bad.txt"), qPrintable(error));
 }
@@ -70,7 +70,7 @@ void TestUpdatePackage::unpackKeepsFoldersAndWritesNothingOnRefusal()
     tool.permissions |= QFile::ExeOwner;
     const QString good = writePackage(dir.path(), "good.zip", {tool, fileOf("top.txt", "t")});
     const QString target = dir.filePath("target");
-    QVERIFY(UnpackZip(good, target));
+    QVERIFY(unpackZip(good, target));
     QCOMPARE(readAll(target + "/bin/tool"), QByteArray("#!/bin/sh\n"));
     QVERIFY(QFileInfo(target + "/bin/tool").isExecutable());
     QCOMPARE(readAll(target + "/top.txt"), QByteArray("t"));
@@ -78,7 +78,7 @@ void TestUpdatePackage::unpackKeepsFoldersAndWritesNothingOnRefusal()
     const QString bad = writePackage(dir.path(), "bad.zip",
                                      {fileOf("first.txt", "1"), fileOf("x/../../out.txt", "o")});
     const QString target2 = dir.filePath("target2");
-    QVERIFY(!UnpackZip(bad, target2));
+    QVERIFY(!unpackZip(bad, target2));
     QVERIFY(!QFileInfo::exists(target2 + "/first.txt"));
     QVERIFY(!QFileInfo::exists(dir.filePath("out.txt")));
 }
@@ -118,10 +118,10 @@ void TestUpdatePackage::check()
     const QList<PackageFile> content{executableOf("corvena", QByteArray(5000, 'c')),
                                      fileOf("lib/libx.so", "library")};
     const QByteArray key = testPrivateKey();
-    QList<PackageFile> files = SignedPackage(content, key);
+    QList<PackageFile> files = signedPackage(content, key);
     auto resign = [&](const QByteArray &manifest) {
         files[2].data = manifest;
-        files[3].data = SignData(manifest, key).toHex();
+        files[3].data = signData(manifest, key).toHex();
     };
     if (kind == "tampered")
         files[1].data[3] = 'X';
@@ -130,9 +130,9 @@ void TestUpdatePackage::check()
     else if (kind == "manifest")
         files[2].data.replace("lib/libx.so", "lib/liby.so");
     else if (kind == "otherkey")
-        files = SignedPackage(content, otherPrivateKey());
+        files = signedPackage(content, otherPrivateKey());
     else if (kind == "unsigned")
-        files = SignedPackage(content, {});
+        files = signedPackage(content, {});
     else if (kind == "extra")
         files.append(fileOf("extra.txt", "e"));
     else if (kind == "missing")
@@ -140,19 +140,19 @@ void TestUpdatePackage::check()
     else if (kind == "nomanifest")
         files = content;
     else if (kind == "outside")
-        files = SignedPackage({fileOf("../corvena", "c")}, key);
+        files = signedPackage({fileOf("../corvena", "c")}, key);
     else if (kind == "updaterrole")
-        files = SignedPackage(
+        files = signedPackage(
             {executableOf("update", QByteArray(5000, 'u')), fileOf("updater/libx.so", "library")},
             key, PackageRole::Updater, "1.8");
     else if (kind == "product")
         resign(QByteArray(files[2].data).replace("product corvena", "product other"));
     else if (kind == "same")
-        files = SignedPackage(content, key, PackageRole::Client, "1.7");
+        files = signedPackage(content, key, PackageRole::Client, "1.7");
     else if (kind == "older")
-        files = SignedPackage(content, key, PackageRole::Client, "1.6.9");
+        files = signedPackage(content, key, PackageRole::Client, "1.6.9");
     else if (kind == "v1") // the format before: "hash  path" lines only
-        resign(Sha256Hex(content[0].data) + "  corvena\n" + Sha256Hex(content[1].data) +
+        resign(sha256Hex(content[0].data) + "  corvena\n" + sha256Hex(content[1].data) +
                "  lib/libx.so\n");
     QTemporaryDir dir;
     QString zip = writePackage(dir.path(), "p.zip", files);
@@ -162,7 +162,7 @@ void TestUpdatePackage::check()
         f.write(QByteArray(200000, 'z'));
     }
     const PackageWanted wanted{PackageRole::Client, "1.7", {}};
-    const PackageCheck c = VerifyPackage(zip, withKey ? testPublicKey() : QByteArray(), wanted);
+    const PackageCheck c = verifyPackage(zip, withKey ? testPublicKey() : QByteArray(), wanted);
     QVERIFY2(int(c.result) == result, qPrintable(c.detail));
     if (c.ok()) {
         QCOMPARE(c.manifest.files.size(), 2);
@@ -180,7 +180,7 @@ void TestUpdatePackage::manifest_data()
 {
     const QByteArray head =
         "corvena-update-manifest 2\nproduct corvena\nrole client\nversion 1.8\n";
-    const QByteArray sha = Sha256Hex("x");
+    const QByteArray sha = sha256Hex("x");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("readable");
     QTest::newRow("good") << head + "file 755 1 " + sha + " a b/c d\n" << true;
@@ -238,7 +238,7 @@ void TestUpdatePackage::manifest()
     QFETCH(QByteArray, text);
     QFETCH(bool, readable);
     QString error;
-    const std::optional<Manifest> m = ParseManifest(text, &error);
+    const std::optional<Manifest> m = parseManifest(text, &error);
     QVERIFY2(m.has_value() == readable, qPrintable(error));
     if (m && QByteArray(QTest::currentDataTag()) == "good") {
         QCOMPARE(m->files.size(), 1);
@@ -274,8 +274,8 @@ void TestUpdatePackage::versions()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(int, order);
-    QCOMPARE(qBound(-1, CompareVersions(a, b), 1), order);
-    QCOMPARE(qBound(-1, CompareVersions(b, a), 1), -order);
+    QCOMPARE(qBound(-1, compareVersions(a, b), 1), order);
+    QCOMPARE(qBound(-1, compareVersions(b, a), 1), -order);
 }
 
 void TestUpdatePackage::modesAreTheSignedOnes()
@@ -283,16 +283,16 @@ void TestUpdatePackage::modesAreTheSignedOnes()
     // The archive's attributes are changed after signing: what is written
     // follows the manifest, 0755 or 0644 and nothing else.
     QTemporaryDir dir;
-    QList<PackageFile> files = SignedPackage(
+    QList<PackageFile> files = signedPackage(
         {executableOf("bin/tool", "#!/bin/sh\n"), fileOf("notes.txt", "n")}, testPrivateKey());
     files[0].permissions = QFile::ReadOwner | QFile::WriteOwner;
     files[1].permissions = QFile::Permissions(0x7777);
     const QString zip = writePackage(dir.path(), "p.zip", files);
-    PackageCheck check = CheckPackage(zip, testPublicKey(), {});
+    PackageCheck check = checkPackage(zip, testPublicKey(), {});
     QVERIFY2(check.ok(), qPrintable(check.detail));
     const QString target = dir.filePath("out");
     QVERIFY(
-        UnpackPackage(zip, check, [&](const ManifestEntry &e) { return target + '/' + e.path; }));
+        unpackPackage(zip, check, [&](const ManifestEntry &e) { return target + '/' + e.path; }));
     QCOMPARE(fileMode(target + "/bin/tool"), 0755);
     QCOMPARE(fileMode(target + "/notes.txt"), 0644);
     QCOMPARE(readAll(target + "/bin/tool"), QByteArray("#!/bin/sh\n"));
@@ -414,7 +414,7 @@ void TestUpdatePackage::bombsAreRefusedBeforeUnpacking()
         QList<PackageFile> files;
         for (int i = 0; i < 10000; ++i)
             files.append(fileOf(QString("f/%1").arg(i, 5, 10, QChar('0')), "x"));
-        QVERIFY(WriteZip(zip, SignedPackage(files, key)));
+        QVERIFY(writeZip(zip, signedPackage(files, key)));
     } else if (kind == "names") {
         QVERIFY(writeLongNamesZip(zip, 2002, 65535));
     } else {
@@ -424,17 +424,17 @@ void TestUpdatePackage::bombsAreRefusedBeforeUnpacking()
         // The manifest's hash is of what the entry claims to be: 1000 zeros.
         const QByteArray manifest =
             QByteArray(ManifestHeader) + "\nproduct corvena\nrole client\nversion 1.8\nfile 755 " +
-            QByteArray::number(declared) + " " + Sha256Hex(QByteArray(1000, '\0')) + " big.bin\n";
+            QByteArray::number(declared) + " " + sha256Hex(QByteArray(1000, '\0')) + " big.bin\n";
         QVERIFY(writeInflatingZip(zip, kind == "declared" ? 1 << 20 : 200LL << 20, manifest,
-                                  SignData(manifest, key).toHex()));
+                                  signData(manifest, key).toHex()));
         if (kind == "lies")
             QVERIFY(claimSize(zip, "big.bin", 1000));
     }
     const long before = peakMemoryKb();
     int written = 0;
-    PackageCheck check = CheckPackage(zip, testPublicKey(), {});
+    PackageCheck check = checkPackage(zip, testPublicKey(), {});
     if (check.ok())
-        UnpackPackage(zip, check, [&](const ManifestEntry &e) {
+        unpackPackage(zip, check, [&](const ManifestEntry &e) {
             ++written;
             return dir.filePath("out/" + e.path);
         });
@@ -453,11 +453,11 @@ void TestUpdatePackage::signatureRoundTrip()
 {
     const QByteArray pub = testPublicKey();
     QCOMPARE(pub.size(), SigningKeySize);
-    const QByteArray sig = SignData("manifest", testPrivateKey());
-    QVERIFY(VerifyData("manifest", sig, pub));
-    QVERIFY(!VerifyData("manifesT", sig, pub));
-    QVERIFY(!VerifyData("manifest", sig.left(63), pub));
-    QVERIFY(!VerifyData("manifest", sig, PublicKeyOf(otherPrivateKey())));
+    const QByteArray sig = signData("manifest", testPrivateKey());
+    QVERIFY(verifyData("manifest", sig, pub));
+    QVERIFY(!verifyData("manifesT", sig, pub));
+    QVERIFY(!verifyData("manifest", sig.left(63), pub));
+    QVERIFY(!verifyData("manifest", sig, publicKeyOf(otherPrivateKey())));
 }
 
 QTEST_GUILESS_MAIN(TestUpdatePackage)

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TGetUpInfo)
+Q_DECLARE_METATYPE(VersionReply)
 
 // The version check: the reply's list format, the query, the cycle.
 class TestVersionCheck : public QObject {
@@ -30,10 +30,10 @@ private:
 
 void TestVersionCheck::initTestCase()
 {
-    qRegisterMetaType<TGetUpInfo>();
+    qRegisterMetaType<VersionReply>();
     QVERIFY(appDir.isValid() && programDir.isValid());
-    SetAppDir(appDir.path());
-    SetUpdateInstallDir(programDir.path());
+    setAppDirectory(appDir.path());
+    setUpdateInstallDir(programDir.path());
 }
 
 void TestVersionCheck::split_data()
@@ -60,7 +60,7 @@ void TestVersionCheck::split()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, entries);
-    QCOMPARE(SplitDelimited(text, QLatin1Char('`')), entries);
+    QCOMPARE(splitDelimited(text, QLatin1Char('`')), entries);
 }
 
 void TestVersionCheck::reply_data()
@@ -105,11 +105,11 @@ void TestVersionCheck::reply()
     QFETCH(bool, reported);
     QFETCH(QString, down);
     QFETCH(QString, up);
-    const std::optional<TGetUpInfo> info = ParseUpReply(body);
+    const std::optional<VersionReply> info = parseVersionReply(body);
     QCOMPARE(info.has_value(), reported);
     if (info) {
-        QCOMPARE(info->DownUrl, down);
-        QCOMPARE(info->UpUrl, up);
+        QCOMPARE(info->clientPackageUrl, down);
+        QCOMPARE(info->updaterFilesUrl, up);
     }
 }
 
@@ -132,7 +132,7 @@ void TestVersionCheck::query()
     QFETCH(QByteArray, updater);
     QFETCH(bool, inDataDir);
     QFETCH(QString, sign);
-    const QString updaterPath = (inDataDir ? GetAppPath() : UpdateInstallDir()) + UpdaterFileName;
+    const QString updaterPath = (inDataDir ? appDirectory() : updateInstallDir()) + UpdaterFileName;
     QFile::remove(updaterPath);
     if (!updater.isEmpty()) {
         QFile f(updaterPath);
@@ -141,7 +141,7 @@ void TestVersionCheck::query()
     }
     sim::SimServer server;
     QVERIFY(server.start());
-    TUpdateThread check(server.baseUrl(), "1.7", "client");
+    VersionCheck check(server.baseUrl(), "1.7", "client");
     QTRY_COMPARE(server.requestsFor("version.aspx").size(), 1);
     const sim::LoggedRequest req = server.requestsFor("version.aspx").first();
     QCOMPARE(req.verb, QByteArray("GET"));
@@ -155,16 +155,16 @@ void TestVersionCheck::offerIsReported()
     QVERIFY(server.start());
     sim::offerUpdate(server, {"1.7", "corvena-next.zip", "updater-files.zip", -1});
     sim::offerUpdate(server, {"1.6", "old.zip", "", -1});
-    TUpdateThread check(server.baseUrl(), "1.7", "client");
-    QSignalSpy spy(&check, &TUpdateThread::upInfo);
+    VersionCheck check(server.baseUrl(), "1.7", "client");
+    QSignalSpy spy(&check, &VersionCheck::replyReceived);
     QVERIFY(spy.wait(5000));
-    const auto info = spy.first().first().value<TGetUpInfo>();
-    QCOMPARE(info.DownUrl, server.baseUrl() + "packages/corvena-next.zip");
-    QCOMPARE(info.UpUrl, server.baseUrl() + "packages/updater-files.zip");
+    const auto info = spy.first().first().value<VersionReply>();
+    QCOMPARE(info.clientPackageUrl, server.baseUrl() + "packages/corvena-next.zip");
+    QCOMPARE(info.updaterFilesUrl, server.baseUrl() + "packages/updater-files.zip");
 
     // A version the server has nothing for: "none" reports nothing.
-    TUpdateThread other(server.baseUrl(), "1.9", "client");
-    QSignalSpy otherSpy(&other, &TUpdateThread::upInfo);
+    VersionCheck other(server.baseUrl(), "1.9", "client");
+    QSignalSpy otherSpy(&other, &VersionCheck::replyReceived);
     QTRY_COMPARE(server.requestsFor("version.aspx").size(), 2);
     QVERIFY(!otherSpy.wait(300));
 }
@@ -178,9 +178,9 @@ void TestVersionCheck::failingServerTriesAgainNextCycle()
     broken.times = 1;
     server.setFault("version.aspx", broken);
     sim::offerUpdate(server, {"", "p.zip", "", -1});
-    TUpdateThread check(server.baseUrl(), "1.7", "client");
+    VersionCheck check(server.baseUrl(), "1.7", "client");
     check.setIntervalMs(200);
-    QSignalSpy spy(&check, &TUpdateThread::upInfo);
+    QSignalSpy spy(&check, &VersionCheck::replyReceived);
     QVERIFY(spy.wait(5000));
     // The failed cycle reported nothing; the next one, an interval later, did.
     QCOMPARE(spy.size(), 1);
@@ -191,7 +191,7 @@ void TestVersionCheck::terminateStopsCycles()
 {
     sim::SimServer server;
     QVERIFY(server.start());
-    TUpdateThread check(server.baseUrl(), "1.7", "client");
+    VersionCheck check(server.baseUrl(), "1.7", "client");
     check.setIntervalMs(50);
     QTRY_COMPARE(server.requestsFor("version.aspx").size(), 1);
     check.terminate();

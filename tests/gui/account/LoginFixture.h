@@ -7,13 +7,13 @@
 // - LoginFixture: the whole shell, the main window with its login window.
 
 #include "SimServer.h"
-#include "gui/account/LoginWindow.h"
-#include "gui/shell/MainWindow.h"
-#include "gui/common/MessageBox.h"
-#include "core/settings/ClientSettings.h"
-#include "core/settings/AppPaths.h"
 #include "core/service/ServiceClient.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/ClientSettings.h"
 #include "core/tasks/CodeRules.h"
+#include "gui/account/LoginWindow.h"
+#include "gui/common/MessageBox.h"
+#include "gui/shell/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,7 @@ inline bool prepareAppDir(const QTemporaryDir &dir, const QByteArray &cfg)
 {
     if (!dir.isValid())
         return false;
-    SetAppDir(dir.path());
+    setAppDirectory(dir.path());
     // A test may have left a folder in the file's place to make writing fail.
     const QString path = dir.filePath("client.cfg");
     if (QFileInfo(path).isDir() && !QDir(path).removeRecursively())
@@ -61,16 +61,16 @@ struct SessionFixture {
         server = std::make_unique<sim::SimServer>();
         if (!server->start() || !fixture::prepareAppDir(appDir, cfg))
             return false;
-        UserInfo = tUserInfo{};
-        MsgBoxHook::clearSeen();
-        delete CodeClient;
-        CodeClient = new TCode();
-        HostUrl = server->baseUrl();
-        CodeClient->setMHost(HostUrl);
-        SessionCookie.clear();
-        delete SysInfo;
-        SysInfo = new TSysInfo();
-        LoadPara(ClientCfgPath(), UserInfo, *SysInfo, {});
+        currentUser = UserInfo{};
+        MessageBoxHook::clearSeen();
+        delete serviceClient;
+        serviceClient = new ServiceClient();
+        serviceBaseUrl = server->baseUrl();
+        serviceClient->setHost(serviceBaseUrl);
+        sessionCookie.clear();
+        delete clientSettings;
+        clientSettings = new ClientSettings();
+        loadSettings(clientCfgPath(), currentUser, *clientSettings, {});
         return true;
     }
 
@@ -78,29 +78,29 @@ struct SessionFixture {
     // login followed by the main window's show does.
     bool logIn()
     {
-        if (!CodeClient->Login(QString::fromLatin1(sim::SimDb::DemoUser),
-                               QString::fromLatin1(sim::SimDb::DemoPassword)))
+        if (!serviceClient->login(QString::fromLatin1(sim::SimDb::DemoUser),
+                                  QString::fromLatin1(sim::SimDb::DemoPassword)))
             return false;
-        SessionCookie = CodeClient->aCookie;
-        UserInfo.UserName = QString::fromLatin1(sim::SimDb::DemoUser);
-        const tUserInfo info = CodeClient->GetUserInfos();
-        UserInfo.Money = info.Money;
-        UserInfo.LockMoney = info.LockMoney;
-        UserInfo.MaxMobNum = info.MaxMobNum;
-        UserInfo.VipLevel = info.VipLevel;
-        UserInfo.VipJiFeng = info.VipJiFeng;
-        MsgBoxHook::clearSeen();
-        return !info.Money.isEmpty();
+        sessionCookie = serviceClient->loginCookie;
+        currentUser.userName = QString::fromLatin1(sim::SimDb::DemoUser);
+        const UserInfo info = serviceClient->fetchUserInfo();
+        currentUser.money = info.money;
+        currentUser.lockMoney = info.lockMoney;
+        currentUser.maxNumbers = info.maxNumbers;
+        currentUser.vipLevel = info.vipLevel;
+        currentUser.vipPoints = info.vipPoints;
+        MessageBoxHook::clearSeen();
+        return !info.money.isEmpty();
     }
 
     void stop()
     {
-        delete SysInfo;
-        SysInfo = nullptr;
-        delete CodeClient;
-        CodeClient = nullptr;
-        HostUrl.clear();
-        SessionCookie.clear();
+        delete clientSettings;
+        clientSettings = nullptr;
+        delete serviceClient;
+        serviceClient = nullptr;
+        serviceBaseUrl.clear();
+        sessionCookie.clear();
         server.reset();
     }
 
@@ -110,7 +110,7 @@ struct SessionFixture {
 struct LoginFixture {
     std::unique_ptr<sim::SimServer> server;
     QTemporaryDir appDir;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<MainWindow> main;
 
     // `cfg`: the client.cfg to start with ("first=1" keeps the desktop alone).
     bool start(const QByteArray &cfg = "[config]\r\nfirst=1\r\n", bool waitForHost = true)
@@ -118,10 +118,10 @@ struct LoginFixture {
         server = std::make_unique<sim::SimServer>();
         if (!server->start() || !fixture::prepareAppDir(appDir, cfg))
             return false;
-        UserInfo = tUserInfo{};
-        MsgBoxHook::clearSeen();
-        main = std::make_unique<TfmMain>(server->host());
-        if (waitForHost && !QTest::qWaitFor([this] { return !main->objCheckHost; }, 5000))
+        currentUser = UserInfo{};
+        MessageBoxHook::clearSeen();
+        main = std::make_unique<MainWindow>(server->host());
+        if (waitForHost && !QTest::qWaitFor([this] { return !main->hostCheck; }, 5000))
             return false;
         return true;
     }
@@ -129,7 +129,8 @@ struct LoginFixture {
     // A control of the login window by its name.
     template <class T> T *loginControl(const char *name) const
     {
-        return main && main->fmlogin ? main->fmlogin->findChild<T *>(QLatin1String(name)) : nullptr;
+        return main && main->loginWindow ? main->loginWindow->findChild<T *>(QLatin1String(name))
+                                         : nullptr;
     }
     // A control of the main window by its name.
     template <class T> T *control(const char *name) const
@@ -141,26 +142,26 @@ struct LoginFixture {
     // the main window has shown the account figures.
     bool logInAsDemo()
     {
-        auto *user = loginControl<QLineEdit>("edtusers");
-        auto *pwd = loginControl<QLineEdit>("edtpwd");
-        auto *button = loginControl<QPushButton>("btnlogin");
+        auto *user = loginControl<QLineEdit>("userEdit");
+        auto *pwd = loginControl<QLineEdit>("passwordEdit");
+        auto *button = loginControl<QPushButton>("loginButton");
         if (!user || !pwd || !button)
             return false;
         user->setText(QStringLiteral("demo"));
         pwd->setText(QStringLiteral("demo123"));
-        QSignalSpy filled(main.get(), &TfmMain::userPanelFilled);
+        QSignalSpy filled(main.get(), &MainWindow::userPanelFilled);
         QTest::mouseClick(button, Qt::LeftButton);
         if (!filled.wait(5000))
             return false;
-        MsgBoxHook::clearSeen();
+        MessageBoxHook::clearSeen();
         return true;
     }
 
     void stop()
     {
         main.reset();
-        delete CodeClient;
-        CodeClient = nullptr;
+        delete serviceClient;
+        serviceClient = nullptr;
         server.reset();
     }
 

@@ -1,9 +1,9 @@
 #include "LoginFixture.h"
-#include "gui/account/RegisterDialog.h"
-#include "gui/account/RecoverPasswordDialog.h"
-#include "gui/account/LoginWindow.h"
-#include "gui/common/WebOpen.h"
 #include "core/settings/PasswordCipher.h"
+#include "gui/account/LoginWindow.h"
+#include "gui/account/RecoverPasswordDialog.h"
+#include "gui/account/RegisterDialog.h"
+#include "gui/common/WebOpen.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -42,21 +42,22 @@ template <class T> T *control(const QWidget *form, const char *name)
 // Fills the registration's name and both passwords (the same text for the
 // login and the safe password), leaving each field as the user does; and the
 // e-mail when one is given.
-void fillRegistration(TfmReg *reg, const QString &name, const QString &pwd, const QString &mail)
+void fillRegistration(RegisterDialog *reg, const QString &name, const QString &pwd,
+                      const QString &mail)
 {
     auto field = [reg](const char *name) { return control<QLineEdit>(reg, name); };
-    field("edtuser")->setText(name);
+    field("userEdit")->setText(name);
     reg->checkUserName();
-    for (QLineEdit *e : {field("edtPwd"), field("edtSePwd")}) {
+    for (QLineEdit *e : {field("passwordEdit"), field("safePasswordEdit")}) {
         e->setText(pwd);
         reg->checkPassword(e);
     }
-    field("edtrePwd")->setText(pwd);
+    field("passwordRepeatEdit")->setText(pwd);
     reg->checkPasswordRepeat();
-    field("edtreSePwd")->setText(pwd);
+    field("safePasswordRepeatEdit")->setText(pwd);
     reg->checkSafePasswordRepeat();
     if (!mail.isEmpty()) {
-        field("edtEmail")->setText(mail);
+        field("emailEdit")->setText(mail);
         reg->checkEmail();
     }
 }
@@ -65,7 +66,7 @@ void fillRegistration(TfmReg *reg, const QString &name, const QString &pwd, cons
 
 // The login window, registration and recovery, driven in the real forms: on
 // their own, and the login window as the main window uses it.
-class TestLogin : public QObject {
+class TestLoginWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -95,28 +96,34 @@ private:
     bool startAlone(const QByteArray &cfg = "[config]\r\nfirst=1\r\n");
     // Types name and password and presses "登陆"; true when it logged in.
     bool loginAs(const QString &user, const QString &pwd);
-    Tfmlogin *login() const { return shell.main ? shell.main->fmlogin.data() : alone.data(); }
-    QLineEdit *edtusers() const { return control<QLineEdit>(login(), "edtusers"); }
-    QLineEdit *edtpwd() const { return control<QLineEdit>(login(), "edtpwd"); }
-    QCheckBox *chkpwd() const { return control<QCheckBox>(login(), "chkpwd"); }
-    QCheckBox *chkauto() const { return control<QCheckBox>(login(), "chkauto"); }
-    QPushButton *btnlogin() const { return control<QPushButton>(login(), "btnlogin"); }
-    QPushButton *btnreg() const { return control<QPushButton>(login(), "btnreg"); }
-    QPushButton *btnFindPwd() const { return control<QPushButton>(login(), "btnFindPwd"); }
+    LoginWindow *login() const
+    {
+        return shell.main ? shell.main->loginWindow.data() : alone.data();
+    }
+    QLineEdit *edtusers() const { return control<QLineEdit>(login(), "userEdit"); }
+    QLineEdit *edtpwd() const { return control<QLineEdit>(login(), "passwordEdit"); }
+    QCheckBox *chkpwd() const { return control<QCheckBox>(login(), "rememberPasswordCheck"); }
+    QCheckBox *chkauto() const { return control<QCheckBox>(login(), "autoLoginCheck"); }
+    QPushButton *btnlogin() const { return control<QPushButton>(login(), "loginButton"); }
+    QPushButton *btnreg() const { return control<QPushButton>(login(), "registerButton"); }
+    QPushButton *btnFindPwd() const
+    {
+        return control<QPushButton>(login(), "recoverPasswordButton");
+    }
 
     SessionFixture fx;
     LoginFixture shell;
-    QPointer<Tfmlogin> alone;
+    QPointer<LoginWindow> alone;
     std::unique_ptr<QSignalSpy> loggedIn;
 };
 
-void TestLogin::initTestCase()
+void TestLoginWindow::initTestCase()
 {
-    MsgBoxHook::setAutoAnswer(1);
-    SetWebOpenHook(recordOpen);
+    MessageBoxHook::setAutoAnswer(1);
+    setWebOpenHook(recordOpen);
 }
 
-void TestLogin::cleanup()
+void TestLoginWindow::cleanup()
 {
     loggedIn.reset();
     delete alone;
@@ -125,18 +132,18 @@ void TestLogin::cleanup()
     openedUrls.clear();
 }
 
-bool TestLogin::startAlone(const QByteArray &cfg)
+bool TestLoginWindow::startAlone(const QByteArray &cfg)
 {
     if (!fx.start(cfg))
         return false;
-    alone = new Tfmlogin;
-    loggedIn = std::make_unique<QSignalSpy>(alone.data(), &Tfmlogin::loggedIn);
-    alone->fillFrom(UserInfo);
+    alone = new LoginWindow;
+    loggedIn = std::make_unique<QSignalSpy>(alone.data(), &LoginWindow::loggedIn);
+    alone->fillFrom(currentUser);
     alone->show();
     return true;
 }
 
-bool TestLogin::loginAs(const QString &user, const QString &pwd)
+bool TestLoginWindow::loginAs(const QString &user, const QString &pwd)
 {
     edtusers()->setText(user);
     edtpwd()->setText(pwd);
@@ -146,7 +153,7 @@ bool TestLogin::loginAs(const QString &user, const QString &pwd)
     return loggedIn->size() == 1;
 }
 
-void TestLogin::emptyFields_data()
+void TestLoginWindow::emptyFields_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("pwd");
@@ -159,58 +166,58 @@ void TestLogin::emptyFields_data()
                                  << "提示|用户密码不能为空！";
 }
 
-void TestLogin::emptyFields()
+void TestLoginWindow::emptyFields()
 {
     QFETCH(QString, user);
     QFETCH(QString, pwd);
     QFETCH(QString, message);
     QVERIFY(startAlone());
-    MsgBoxHook::answerNext(1);
+    MessageBoxHook::answerNext(1);
     QVERIFY(!loginAs(user, pwd));
-    QCOMPARE(MsgBoxHook::seen(), QStringList{message});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{message});
     QCOMPARE(fx.server->requestsFor("CheckLogin").size(), 0);
     QCOMPARE(loggedIn->size(), 0);
     QVERIFY(login()->isVisible());
 }
 
-void TestLogin::failedLoginChangesNothing()
+void TestLoginWindow::failedLoginChangesNothing()
 {
     QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=someone\r\n"));
     const QByteArray cfgBefore = fx.cfgBytes();
-    MsgBoxHook::answerNext(1);
+    MessageBoxHook::answerNext(1);
     QVERIFY(!loginAs("demo", "wrong"));
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|用户名或密码错误！"});
-    QCOMPARE(UserInfo.UserName, QStringLiteral("someone"));
-    QVERIFY(UserInfo.PassWord.isEmpty());
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|用户名或密码错误！"});
+    QCOMPARE(currentUser.userName, QStringLiteral("someone"));
+    QVERIFY(currentUser.password.isEmpty());
     QCOMPARE(fx.cfgBytes(), cfgBefore);
     QVERIFY(login()->isVisible());
-    QVERIFY(CodeClient->aCookie.isEmpty());
+    QVERIFY(serviceClient->loginCookie.isEmpty());
 
     // A network failure reads the same to the user.
     fx.server->setFault("CheckLogin", sim::Fault{0, 500});
-    MsgBoxHook::clearSeen();
-    MsgBoxHook::answerNext(1);
+    MessageBoxHook::clearSeen();
+    MessageBoxHook::answerNext(1);
     QVERIFY(!loginAs("demo", "demo123"));
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|用户名或密码错误！"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|用户名或密码错误！"});
     QCOMPARE(loggedIn->size(), 0);
 }
 
-void TestLogin::loginFillsAccount()
+void TestLoginWindow::loginFillsAccount()
 {
     QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=someone\r\n"));
     chkauto()->setChecked(true);
     QVERIFY(loginAs("demo", "demo123"));
-    QVERIFY(MsgBoxHook::seen().isEmpty());
-    QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
-    QCOMPARE(UserInfo.PassWord, QStringLiteral("demo123"));
-    QVERIFY(UserInfo.autoLogin && UserInfo.rePwd);
+    QVERIFY(MessageBoxHook::seen().isEmpty());
+    QCOMPARE(currentUser.userName, QStringLiteral("demo"));
+    QCOMPARE(currentUser.password, QStringLiteral("demo123"));
+    QVERIFY(currentUser.autoLogin && currentUser.rememberPassword);
     QVERIFY(!login()->isVisible());
-    QVERIFY(CodeClient->aCookie.startsWith("ASP.NET_SessionId="));
+    QVERIFY(serviceClient->loginCookie.startsWith("ASP.NET_SessionId="));
     // What follows is the main window's: the window itself writes nothing.
     QVERIFY(fx.cfgBytes().contains("user=someone"));
 }
 
-void TestLogin::loginWaitsForHost()
+void TestLoginWindow::loginWaitsForHost()
 {
     QVERIFY(startAlone());
     login()->setHostKnown(false);
@@ -225,32 +232,32 @@ void TestLogin::loginWaitsForHost()
     QVERIFY(!login()->takeWaitingLogin());
 }
 
-void TestLogin::loginShowsMainWindow()
+void TestLoginWindow::loginShowsMainWindow()
 {
     QVERIFY(shell.start());
-    QSignalSpy filled(shell.main.get(), &TfmMain::userPanelFilled);
+    QSignalSpy filled(shell.main.get(), &MainWindow::userPanelFilled);
     chkpwd()->setChecked(true);
     QVERIFY(loginAs("demo", "demo123"));
     QVERIFY(!login()->isVisible());
     QVERIFY(filled.wait(3000));
-    QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
-    QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
-    QCOMPARE(shell.control<QLabel>("lbMoney")->text(), QStringLiteral("帐户余额:  100.00 元"));
-    QCOMPARE(shell.control<QLabel>("lbUser")->text(), QStringLiteral("用   户   名:  demo"));
-    QVERIFY(shell.control<QPushButton>("btnLogout")->isVisible());
-    QVERIFY(!shell.main->bclose);
-    QVERIFY(SessionCookie.startsWith("ASP.NET_SessionId="));
+    QCOMPARE(currentUser.userName, QStringLiteral("demo"));
+    QCOMPARE(currentUser.money, QStringLiteral("100.00"));
+    QCOMPARE(shell.control<QLabel>("balanceLabel")->text(), QStringLiteral("帐户余额:  100.00 元"));
+    QCOMPARE(shell.control<QLabel>("userLabel")->text(), QStringLiteral("用   户   名:  demo"));
+    QVERIFY(shell.control<QPushButton>("logoutButton")->isVisible());
+    QVERIFY(!shell.main->closeEndsProgram);
+    QVERIFY(sessionCookie.startsWith("ASP.NET_SessionId="));
     // The settings were written with the protected password.
     const QByteArray cfg = shell.cfgBytes();
     QVERIFY2(cfg.contains("user=demo"), cfg.constData());
     QVERIFY(cfg.contains("repwd=1"));
     QVERIFY(!cfg.contains("demo123"));
-    QVERIFY(cfg.contains("pwd=" + DesEncryptHex("demo123", PasswordKey()).toLatin1()));
+    QVERIFY(cfg.contains("pwd=" + desEncryptHex("demo123", passwordKey()).toLatin1()));
 }
 
-void TestLogin::autoLoginAfterHostCheck()
+void TestLoginWindow::autoLoginAfterHostCheck()
 {
-    const QByteArray pwd = DesEncryptHex("demo123", PasswordKey()).toLatin1();
+    const QByteArray pwd = desEncryptHex("demo123", passwordKey()).toLatin1();
     QVERIFY(shell.start("[config]\r\nfirst=1\r\nuser=demo\r\npwd=" + pwd +
                             "\r\nrepwd=1\r\nautologin=1\r\n",
                         false));
@@ -268,7 +275,7 @@ void TestLogin::autoLoginAfterHostCheck()
     QCOMPARE(log[1].method, QStringLiteral("CheckLogin"));
 }
 
-void TestLogin::loginPressedBeforeHostIsKnown()
+void TestLoginWindow::loginPressedBeforeHostIsKnown()
 {
     // The host answers late: a login pressed meanwhile goes out once it is known.
     sim::Fault slow;
@@ -280,10 +287,10 @@ void TestLogin::loginPressedBeforeHostIsKnown()
     edtpwd()->setText("demo123");
     QTest::mouseClick(btnlogin(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 5000);
-    QCOMPARE(CodeClient->mHost(), shell.server->baseUrl());
+    QCOMPARE(serviceClient->host(), shell.server->baseUrl());
 }
 
-void TestLogin::checkBoxCoupling()
+void TestLoginWindow::checkBoxCoupling()
 {
     QVERIFY(startAlone());
     QCheckBox *pwd = chkpwd();
@@ -301,7 +308,7 @@ void TestLogin::checkBoxCoupling()
     QVERIFY(pwd->isChecked() && !aut->isChecked());
 }
 
-void TestLogin::registrationFieldChecks_data()
+void TestLoginWindow::registrationFieldChecks_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
@@ -309,47 +316,47 @@ void TestLogin::registrationFieldChecks_data()
     QTest::addColumn<QString>("tip");
     const QString mail =
         QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
-    QTest::newRow("name short") << "edtuser"
+    QTest::newRow("name short") << "userEdit"
                                 << " abcd " << false << "用户名长度最少为6位";
-    QTest::newRow("name taken") << "edtuser"
+    QTest::newRow("name taken") << "userEdit"
                                 << "taken1" << false << "用户已存在！";
-    QTest::newRow("name free") << "edtuser"
+    QTest::newRow("name free") << "userEdit"
                                << "newuser" << true << "";
-    QTest::newRow("pwd 5") << "edtPwd"
+    QTest::newRow("pwd 5") << "passwordEdit"
                            << "12345" << false << "密码长度必须为6-12位";
-    QTest::newRow("pwd 12") << "edtPwd"
+    QTest::newRow("pwd 12") << "passwordEdit"
                             << "123456789012" << true << "";
-    QTest::newRow("pwd 13") << "edtPwd"
+    QTest::newRow("pwd 13") << "passwordEdit"
                             << "1234567890123" << false << "密码长度必须为6-12位";
-    QTest::newRow("safe pwd 6") << "edtSePwd"
+    QTest::newRow("safe pwd 6") << "safePasswordEdit"
                                 << "abcdef" << true << "";
-    QTest::newRow("qq empty") << "edtQQnum"
+    QTest::newRow("qq empty") << "qqEdit"
                               << "" << false << "QQ号码不正确";
-    QTest::newRow("qq 11") << "edtQQnum"
+    QTest::newRow("qq 11") << "qqEdit"
                            << "12345678901" << true << "";
-    QTest::newRow("mobile 10") << "edtMob"
+    QTest::newRow("mobile 10") << "mobileEdit"
                                << "1380000000" << false << "手机号码不正确";
-    QTest::newRow("mobile 11") << "edtMob"
+    QTest::newRow("mobile 11") << "mobileEdit"
                                << "13800000000" << true << "";
-    QTest::newRow("mail at start") << "edtEmail"
+    QTest::newRow("mail at start") << "emailEdit"
                                    << "@example.com" << false << mail;
-    QTest::newRow("mail without at") << "edtEmail"
+    QTest::newRow("mail without at") << "emailEdit"
                                      << "example.com" << false << mail;
-    QTest::newRow("mail ok") << "edtEmail"
+    QTest::newRow("mail ok") << "emailEdit"
                              << "a@b" << true << "";
 }
 
-void TestLogin::registrationFieldChecks()
+void TestLoginWindow::registrationFieldChecks()
 {
     QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(QString, tip);
     QVERIFY(fx.start());
-    TfmReg reg;
+    RegisterDialog reg;
     reg.show();
     auto *edit = reg.findChild<QLineEdit *>(field);
-    auto *lbTip = control<QLabel>(&reg, "lbTip");
+    auto *lbTip = control<QLabel>(&reg, "tipLabel");
     QVERIFY(edit && lbTip);
     fx.server->db().exec("INSERT INTO users (name, pwd) VALUES ('taken1@1', 'p')");
     edit->setText(text);
@@ -365,15 +372,15 @@ void TestLogin::registrationFieldChecks()
     QCOMPARE(lbTip->text(), tip);
 }
 
-void TestLogin::registrationSubmitOrder()
+void TestLoginWindow::registrationSubmitOrder()
 {
     QVERIFY(fx.start());
-    TfmReg reg;
+    RegisterDialog reg;
     reg.show();
-    auto *lbTip = control<QLabel>(&reg, "lbTip");
+    auto *lbTip = control<QLabel>(&reg, "tipLabel");
     QVERIFY(lbTip);
     // Nothing filled: the first complaint is about the name.
-    QTest::mouseClick(control<QPushButton>(&reg, "btnOk"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(&reg, "submitButton"), Qt::LeftButton);
     QCOMPARE(lbTip->text(), QStringLiteral("用户名格式错误"));
     QCOMPARE(fx.server->requestsFor("UserRegiste").size(), 0);
     // QQ and mobile are not needed for the submit; the e-mail is.
@@ -383,28 +390,28 @@ void TestLogin::registrationSubmitOrder()
     QCOMPARE(fx.server->requestsFor("UserRegiste").size(), 0);
 }
 
-void TestLogin::registrationLogsIn()
+void TestLoginWindow::registrationLogsIn()
 {
     QVERIFY(startAlone());
-    onNextModal<TfmReg>([](TfmReg *reg) {
+    onNextModal<RegisterDialog>([](RegisterDialog *reg) {
         fillRegistration(reg, "newuser2", "secret2", "n2@example.com");
         reg->submit();
     });
     QElapsedTimer t;
     t.start();
     QTest::mouseClick(btnreg(), Qt::LeftButton);
-    QVERIFY(MsgBoxHook::seen().contains("提示|恭喜您，注册用户成功！"));
+    QVERIFY(MessageBoxHook::seen().contains("提示|恭喜您，注册用户成功！"));
     const auto regs = fx.server->requestsFor("UserRegiste");
     QCOMPARE(regs.size(), 1);
     QVERIFY(regs[0].body.startsWith(R"({"usertype":"0","username":"newuser2@1","pwd":"secret2",)"));
     QCOMPARE(loggedIn->size(), 0); // not yet: after the pause
     QVERIFY(loggedIn->wait(5000));
     QVERIFY2(t.elapsed() >= 1000, "logs in after a one-second pause");
-    QCOMPARE(UserInfo.UserName, QStringLiteral("newuser2"));
+    QCOMPARE(currentUser.userName, QStringLiteral("newuser2"));
     QCOMPARE(edtusers()->text(), QStringLiteral("newuser2"));
 }
 
-void TestLogin::recoveryInputChecks_data()
+void TestLoginWindow::recoveryInputChecks_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("mail");
@@ -420,32 +427,32 @@ void TestLogin::recoveryInputChecks_data()
                            << "提示|邮箱地址不正确或为空！";
 }
 
-void TestLogin::recoveryInputChecks()
+void TestLoginWindow::recoveryInputChecks()
 {
     QFETCH(QString, user);
     QFETCH(QString, mail);
     QFETCH(QString, message);
-    MsgBoxHook::clearSeen();
-    Tfrmforget dlg;
+    MessageBoxHook::clearSeen();
+    RecoverPasswordDialog dlg;
     dlg.show();
-    control<QLineEdit>(&dlg, "rzdt1")->setText(user);
-    control<QLineEdit>(&dlg, "rzdt2")->setText(mail);
+    control<QLineEdit>(&dlg, "userEdit")->setText(user);
+    control<QLineEdit>(&dlg, "mailEdit")->setText(mail);
     QSignalSpy finished(&dlg, &QDialog::finished);
-    MsgBoxHook::answerNext(1);
-    QTest::mouseClick(control<QPushButton>(&dlg, "rzbtn1"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{message});
+    MessageBoxHook::answerNext(1);
+    QTest::mouseClick(control<QPushButton>(&dlg, "okButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen(), QStringList{message});
     QVERIFY(dlg.isVisible());
     QCOMPARE(finished.size(), 0);
 
     // Both right: the dialog closes with its own result.
-    control<QLineEdit>(&dlg, "rzdt1")->setText("demo12");
-    control<QLineEdit>(&dlg, "rzdt2")->setText("a@b.c");
-    QTest::mouseClick(control<QPushButton>(&dlg, "rzbtn1"), Qt::LeftButton);
+    control<QLineEdit>(&dlg, "userEdit")->setText("demo12");
+    control<QLineEdit>(&dlg, "mailEdit")->setText("a@b.c");
+    QTest::mouseClick(control<QPushButton>(&dlg, "okButton"), Qt::LeftButton);
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.first().first().toInt(), int(Tfrmforget::Accepted));
+    QCOMPARE(finished.first().first().toInt(), int(RecoverPasswordDialog::Accepted));
 }
 
-void TestLogin::recoveryAnswers_data()
+void TestLoginWindow::recoveryAnswers_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("mail");
@@ -470,7 +477,7 @@ void TestLogin::recoveryAnswers_data()
         << "";
 }
 
-void TestLogin::recoveryAnswers()
+void TestLoginWindow::recoveryAnswers()
 {
     QFETCH(QString, user);
     QFETCH(QString, mail);
@@ -480,19 +487,19 @@ void TestLogin::recoveryAnswers()
     QVERIFY(startAlone());
     fx.server->db().exec(
         "INSERT INTO users (name, pwd, email) VALUES ('demo12@1', 'p', 'd12@example.com')");
-    QSignalSpy done(login(), &Tfmlogin::recoveryDone);
-    MsgBoxHook::answerNext(answer ? answer : 1);
+    QSignalSpy done(login(), &LoginWindow::recoveryDone);
+    MessageBoxHook::answerNext(answer ? answer : 1);
     QString userShown;
-    onNextModal<Tfrmforget>([mail, &userShown](Tfrmforget *d) {
-        userShown = control<QLineEdit>(d, "rzdt1")->text();
-        control<QLineEdit>(d, "rzdt2")->setText(mail);
+    onNextModal<RecoverPasswordDialog>([mail, &userShown](RecoverPasswordDialog *d) {
+        userShown = control<QLineEdit>(d, "userEdit")->text();
+        control<QLineEdit>(d, "mailEdit")->setText(mail);
         d->checkAndAccept();
     });
     edtusers()->setText(user);
     QTest::mouseClick(btnFindPwd(), Qt::LeftButton);
     QCOMPARE(userShown, user); // the name typed in the login window
     QVERIFY(done.wait(5000));
-    QCOMPARE(MsgBoxHook::seen(), QStringList{message});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{message});
     const auto sent = fx.server->requestsFor("SendEmail");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].path, QStringLiteral("/WebService.asmx/SendEmail"));
@@ -503,7 +510,7 @@ void TestLogin::recoveryAnswers()
     QVERIFY(login()->isVisible());
 }
 
-void TestLogin::recoveryReplyReading_data()
+void TestLoginWindow::recoveryReplyReading_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("ok");
@@ -517,15 +524,15 @@ void TestLogin::recoveryReplyReading_data()
     QTest::newRow("slashes removed") << R"({"d":"a\/b@c.com\\"})" << true << "ab@c.com";
 }
 
-void TestLogin::recoveryReplyReading()
+void TestLoginWindow::recoveryReplyReading()
 {
     QFETCH(QString, reply);
     QFETCH(bool, ok);
     QFETCH(QString, error);
     QString err;
-    QCOMPARE(TGetRecord::Get(TGetRecord::SendEmails, reply, err), ok);
+    QCOMPARE(RecoveryReply::read(RecoveryReply::SendEmails, reply, err), ok);
     QCOMPARE(err, error);
 }
 
-QTEST_MAIN(TestLogin)
+QTEST_MAIN(TestLoginWindow)
 #include "tst_loginwindow.moc"

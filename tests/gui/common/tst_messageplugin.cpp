@@ -67,7 +67,7 @@ QVariant partial(const char *key)
 
 } // namespace
 
-class TestPlugin : public QObject {
+class TestMessagePlugin : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -100,111 +100,112 @@ private:
     QString realDir = QStringLiteral(MSGDLG_DIR);
 };
 
-void TestPlugin::init()
+void TestMessagePlugin::init()
 {
-    MsgBoxHook::clearSeen();
-    Plugin = nullptr;
+    MessageBoxHook::clearSeen();
+    messagePlugin = nullptr;
 }
 
-void TestPlugin::cleanup()
+void TestMessagePlugin::cleanup()
 {
     // A box left unanswered would change the next case's results.
-    QCOMPARE(MsgBoxHook::pendingAnswers(), 0);
-    Plugin = nullptr;
+    QCOMPARE(MessageBoxHook::pendingAnswers(), 0);
+    messagePlugin = nullptr;
 }
 
-void TestPlugin::loadsRealLibraryWithoutWebEngine()
+void TestMessagePlugin::loadsRealLibraryWithoutWebEngine()
 {
-    TPlugin p(0, realDir);
+    MessagePlugin p(0, realDir);
     QVERIFY(p.isLoaded());
-    QVERIFY(p.ShowdlgInfo && p.GuideInfo && p.CloseGuide);
+    QVERIFY(p.showdlgInfo && p.GuideInfo && p.CloseGuide);
     QVERIFY(p.ShowWebUrl && p.HideWebUrl && p.DelWebUrl);
     QVERIFY2(!mapped("libQt6WebEngine"), "the web engine was loaded along with the plug-in");
     QVERIFY(!mapped("libMsgDlgWeb.so"));
 }
 
-void TestPlugin::missingLibraryFallsBackToMessageBox()
+void TestMessagePlugin::missingLibraryFallsBackToMessageBox()
 {
     QTemporaryDir empty;
     QWidget owner;
-    TPlugin p(owner.winId(), empty.path());
+    MessagePlugin p(owner.winId(), empty.path());
     QVERIFY(!p.isLoaded());
-    QCOMPARE(p.FOwnen, owner.winId());
-    QVERIFY(!p.ShowdlgInfo && !p.GuideInfo && !p.CloseGuide && !p.ShowWebUrl && !p.HideWebUrl &&
+    QCOMPARE(p.owner, owner.winId());
+    QVERIFY(!p.showdlgInfo && !p.GuideInfo && !p.CloseGuide && !p.ShowWebUrl && !p.HideWebUrl &&
             !p.DelWebUrl);
 
-    MsgBoxHook::answerNext(MsgAnswer::None);
-    p.FShowdlgInfo(QStringLiteral("号码已复制"), 10, true);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|号码已复制")});
-    QCOMPARE(MsgBoxHook::pendingAnswers(), 0); // the box took the answer: it was a ShowMsg
+    MessageBoxHook::answerNext(MessageAnswer::None);
+    p.showNotice(QStringLiteral("号码已复制"), 10, true);
+    QCOMPARE(MessageBoxHook::seen(), QStringList{QStringLiteral("提示|号码已复制")});
+    QCOMPARE(MessageBoxHook::pendingAnswers(),
+             0); // the box took the answer: it was a showMessageBox
 
     // Everything else does nothing at all.
-    p.FGuideInfo(owner.winId(), QStringLiteral("x"));
-    p.FCloseGuide();
-    p.FShowWebUrl(owner.winId(), QStringLiteral("http://127.0.0.1/"));
-    p.FHideWebUrl(true);
-    p.FDelWebUrl();
-    QCOMPARE(MsgBoxHook::seen().size(), 1);
+    p.showGuide(owner.winId(), QStringLiteral("x"));
+    p.closeGuide();
+    p.showWebPage(owner.winId(), QStringLiteral("http://127.0.0.1/"));
+    p.setWebPageVisible(true);
+    p.deleteWebPage();
+    QCOMPARE(MessageBoxHook::seen().size(), 1);
     QVERIFY(owner.children().isEmpty());
 }
 
-void TestPlugin::libraryLackingExports()
+void TestMessagePlugin::libraryLackingExports()
 {
     QWidget owner;
-    TPlugin p(owner.winId(), QStringLiteral(PARTIAL_MSGDLG_DIR));
+    MessagePlugin p(owner.winId(), QStringLiteral(PARTIAL_MSGDLG_DIR));
     QVERIFY(p.isLoaded());
-    QVERIFY(p.ShowdlgInfo);
+    QVERIFY(p.showdlgInfo);
     QVERIFY(!p.GuideInfo && !p.CloseGuide && !p.ShowWebUrl && !p.HideWebUrl && !p.DelWebUrl);
 
     qApp->setProperty("partial.calls", 0);
-    p.FShowdlgInfo(QStringLiteral("验证码 123456 已复制"), 1500, true);
+    p.showNotice(QStringLiteral("验证码 123456 已复制"), 1500, true);
     QCOMPARE(partial("calls").toInt(), 1);
     QCOMPARE(QString::fromUtf8(partial("sinfo").toByteArray()),
              QStringLiteral("验证码 123456 已复制"));
     QCOMPARE(partial("center").toBool(), true);
     QCOMPARE(partial("owner").value<quint64>(), quint64(owner.winId()));
     QCOMPARE(partial("itime").toInt(), 1500);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|验证码 123456 已复制")});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{QStringLiteral("提示|验证码 123456 已复制")});
 
     // An empty text travels as a null pointer.
-    p.FShowdlgInfo(QString(), 10, false);
+    p.showNotice(QString(), 10, false);
     QCOMPARE(partial("calls").toInt(), 2);
     QCOMPARE(partial("null").toBool(), true);
     QCOMPARE(partial("center").toBool(), false);
 
     // The missing entry points are never called (a call would crash) and
     // nothing falls back to a box.
-    p.FGuideInfo(owner.winId(), QStringLiteral("x"));
-    p.FCloseGuide();
-    p.FShowWebUrl(owner.winId(), QStringLiteral("http://127.0.0.1/"));
-    p.FHideWebUrl(false);
-    p.FDelWebUrl();
+    p.showGuide(owner.winId(), QStringLiteral("x"));
+    p.closeGuide();
+    p.showWebPage(owner.winId(), QStringLiteral("http://127.0.0.1/"));
+    p.setWebPageVisible(false);
+    p.deleteWebPage();
     QCOMPARE(partial("calls").toInt(), 2);
-    QCOMPARE(MsgBoxHook::seen().size(), 2);
+    QCOMPARE(MessageBoxHook::seen().size(), 2);
 }
 
-void TestPlugin::showTipRoutes()
+void TestMessagePlugin::showTipRoutes()
 {
     QWidget owner;
-    TPlugin p(owner.winId(), QStringLiteral(PARTIAL_MSGDLG_DIR));
+    MessagePlugin p(owner.winId(), QStringLiteral(PARTIAL_MSGDLG_DIR));
     qApp->setProperty("partial.calls", 0);
-    Plugin = &p;
-    ShowTip(QStringLiteral("发送成功"), true, 1500);
+    messagePlugin = &p;
+    showTip(QStringLiteral("发送成功"), true, 1500);
     QCOMPARE(partial("calls").toInt(), 1);
     QCOMPARE(QString::fromUtf8(partial("sinfo").toByteArray()), QStringLiteral("发送成功"));
     QCOMPARE(partial("itime").toInt(), 1500);
     QCOMPARE(partial("center").toBool(), true);
 
     // Without the wrapper a tip is an information box.
-    Plugin = nullptr;
-    MsgBoxHook::answerNext(MsgAnswer::None);
-    ShowTip(QStringLiteral("号码不正确!"), true, 1000);
+    messagePlugin = nullptr;
+    MessageBoxHook::answerNext(MessageAnswer::None);
+    showTip(QStringLiteral("号码不正确!"), true, 1000);
     QCOMPARE(partial("calls").toInt(), 1);
-    QCOMPARE(MsgBoxHook::seen(),
+    QCOMPARE(MessageBoxHook::seen(),
              (QStringList{QStringLiteral("提示|发送成功"), QStringLiteral("提示|号码不正确!")}));
 }
 
-void TestPlugin::showMsgKinds_data()
+void TestMessagePlugin::showMsgKinds_data()
 {
     // Kinds and answers keep the numbers the rest of the system knows.
     QTest::addColumn<int>("kind");
@@ -220,28 +221,28 @@ void TestPlugin::showMsgKinds_data()
     QTest::newRow("kind 5 shows nothing") << 5 << 1 << 0 << false;
 }
 
-void TestPlugin::showMsgKinds()
+void TestMessagePlugin::showMsgKinds()
 {
     QFETCH(int, kind);
     QFETCH(int, answer);
     QFETCH(int, result);
     QFETCH(bool, shown);
-    static_assert(int(MsgKind::Information) == 1 && int(MsgKind::Warning) == 2 &&
-                  int(MsgKind::Error) == 3 && int(MsgKind::Question) == 4);
-    static_assert(int(MsgAnswer::None) == 0 && int(MsgAnswer::Ok) == 1 &&
-                  int(MsgAnswer::Cancel) == 2);
-    MsgBoxHook::answerNext(MsgAnswer(answer));
-    QCOMPARE(int(ShowMsg(QStringLiteral("确定要退出Corvena吗？"), QStringLiteral("提示"),
-                         MsgKind(kind))),
+    static_assert(int(MessageKind::Information) == 1 && int(MessageKind::Warning) == 2 &&
+                  int(MessageKind::Error) == 3 && int(MessageKind::Question) == 4);
+    static_assert(int(MessageAnswer::None) == 0 && int(MessageAnswer::Ok) == 1 &&
+                  int(MessageAnswer::Cancel) == 2);
+    MessageBoxHook::answerNext(MessageAnswer(answer));
+    QCOMPARE(int(showMessageBox(QStringLiteral("确定要退出Corvena吗？"), QStringLiteral("提示"),
+                                MessageKind(kind))),
              result);
-    QCOMPARE(MsgBoxHook::seen().size(), shown ? 1 : 0);
-    QCOMPARE(MsgBoxHook::pendingAnswers(), shown ? 0 : 1);
+    QCOMPARE(MessageBoxHook::seen().size(), shown ? 1 : 0);
+    QCOMPARE(MessageBoxHook::pendingAnswers(), shown ? 0 : 1);
     if (shown)
-        QCOMPARE(MsgBoxHook::seen().first(), QStringLiteral("提示|确定要退出Corvena吗？"));
-    MsgBoxHook::clearAnswers();
+        QCOMPARE(MessageBoxHook::seen().first(), QStringLiteral("提示|确定要退出Corvena吗？"));
+    MessageBoxHook::clearAnswers();
 }
 
-void TestPlugin::showMsgRealBox_data()
+void TestMessagePlugin::showMsgRealBox_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("key");
@@ -257,7 +258,7 @@ void TestPlugin::showMsgRealBox_data()
         << -1 << int(Qt::Key_Return) << 1 << int(QMessageBox::Information);
 }
 
-void TestPlugin::showMsgRealBox()
+void TestMessagePlugin::showMsgRealBox()
 {
     QFETCH(int, kind);
     QFETCH(int, key);
@@ -275,17 +276,19 @@ void TestPlugin::showMsgRealBox()
             box()->text() == QStringLiteral("正文") && box()->icon() == QMessageBox::Icon(icon);
         QTest::keyClick(box(), Qt::Key(key));
     });
-    const MsgAnswer got =
-        kind < 0 ? AppMessageBox(QStringLiteral("正文"), QStringLiteral("标题"))
-                 : ShowMsg(QStringLiteral("正文"), QStringLiteral("标题"), MsgKind(kind));
+    const MessageAnswer got =
+        kind < 0
+            ? showInformationBox(QStringLiteral("正文"), QStringLiteral("标题"))
+            : showMessageBox(QStringLiteral("正文"), QStringLiteral("标题"), MessageKind(kind));
     QVERIFY2(looked, "the box has an owner, is not on top or shows the wrong text");
     QCOMPARE(int(got), result);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("标题|正文")});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{QStringLiteral("标题|正文")});
 }
 
-void TestPlugin::boxShowsTextLiterally_data()
+void TestMessagePlugin::boxShowsTextLiterally_data()
 {
-    QTest::addColumn<int>("kind"); // of ShowMsg; -1 the application box, -2 the yes/no question
+    QTest::addColumn<int>(
+        "kind"); // of showMessageBox; -1 the application box, -2 the yes/no question
     QTest::addColumn<QString>("text");
     const QString bold = QStringLiteral("用户<b>x</b>");
     const QString image = QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\">余额不足");
@@ -296,7 +299,7 @@ void TestPlugin::boxShowsTextLiterally_data()
     QTest::newRow("yes/no question, image") << -2 << image;
 }
 
-void TestPlugin::boxShowsTextLiterally()
+void TestMessagePlugin::boxShowsTextLiterally()
 {
     QFETCH(int, kind);
     QFETCH(QString, text);
@@ -311,15 +314,15 @@ void TestPlugin::boxShowsTextLiterally()
         QTest::keyClick(box(), Qt::Key_Escape);
     });
     if (kind == -1)
-        AppMessageBox(text);
+        showInformationBox(text);
     else if (kind == -2)
-        AskYesNo(text, QStringLiteral("邮箱验证成功"));
+        askYesNo(text, QStringLiteral("邮箱验证成功"));
     else
-        ShowMsg(text, QStringLiteral("提示"), MsgKind(kind));
+        showMessageBox(text, QStringLiteral("提示"), MessageKind(kind));
     QCOMPARE(shown, text);
 }
 
-void TestPlugin::noticePlacement_data()
+void TestMessagePlugin::noticePlacement_data()
 {
     QTest::addColumn<bool>("center");
     QTest::addColumn<bool>("ownerShown");
@@ -329,7 +332,7 @@ void TestPlugin::noticePlacement_data()
     QTest::newRow("hidden owner: screen") << true << false << false;
 }
 
-void TestPlugin::noticePlacement()
+void TestMessagePlugin::noticePlacement()
 {
     QFETCH(bool, center);
     QFETCH(bool, ownerShown);
@@ -340,9 +343,9 @@ void TestPlugin::noticePlacement()
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
     }
-    TPlugin p(owner.winId(), realDir);
+    MessagePlugin p(owner.winId(), realDir);
     QVERIFY(p.isLoaded());
-    p.FShowdlgInfo(QStringLiteral("项目已收藏"), 1000, center);
+    p.showNotice(QStringLiteral("项目已收藏"), 1000, center);
     QWidget *n = notice();
     QVERIFY2(n, "no notice on screen right after the call");
     QCOMPARE(noticeText(n), QStringLiteral("项目已收藏"));
@@ -356,13 +359,13 @@ void TestPlugin::noticePlacement()
     n->close();
 }
 
-void TestPlugin::noticeFadesAwayAndIsReplaced()
+void TestMessagePlugin::noticeFadesAwayAndIsReplaced()
 {
-    TPlugin p(0, realDir);
-    p.FShowdlgInfo(QStringLiteral("第一条"), 1000, true);
+    MessagePlugin p(0, realDir);
+    p.showNotice(QStringLiteral("第一条"), 1000, true);
     QPointer<QWidget> first = notice();
     QVERIFY(first);
-    p.FShowdlgInfo(QStringLiteral("号码已复制"), 10, true);
+    p.showNotice(QStringLiteral("号码已复制"), 10, true);
     QWidget *second = notice();
     QVERIFY2(second, "expected exactly one notice on screen");
     QCOMPARE(noticeText(second), QStringLiteral("号码已复制"));
@@ -374,19 +377,19 @@ void TestPlugin::noticeFadesAwayAndIsReplaced()
     QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_INFO_NAME)).isEmpty());
 }
 
-void TestPlugin::noticeIgnoresEmptyText()
+void TestMessagePlugin::noticeIgnoresEmptyText()
 {
-    TPlugin p(0, realDir);
-    p.FShowdlgInfo(QString(), 1000, true);
+    MessagePlugin p(0, realDir);
+    p.showNotice(QString(), 1000, true);
     QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_INFO_NAME)).isEmpty());
-    QVERIFY(MsgBoxHook::seen() == QStringList{QStringLiteral("提示|")});
+    QVERIFY(MessageBoxHook::seen() == QStringList{QStringLiteral("提示|")});
 }
 
-void TestPlugin::noticeShowsTextLiterally()
+void TestMessagePlugin::noticeShowsTextLiterally()
 {
-    TPlugin p(0, realDir);
+    MessagePlugin p(0, realDir);
     const QString text = QStringLiteral("<b>x</b> 号码已复制");
-    p.FShowdlgInfo(text, 10, true);
+    p.showNotice(text, 10, true);
     QWidget *n = notice();
     QVERIFY(n);
     auto *label = n->findChild<QLabel *>(QStringLiteral("text"));
@@ -395,7 +398,7 @@ void TestPlugin::noticeShowsTextLiterally()
     n->close();
 }
 
-void TestPlugin::guidePointsAtControl()
+void TestMessagePlugin::guidePointsAtControl()
 {
     QWidget window;
     window.setGeometry(100, 100, 400, 300);
@@ -403,9 +406,9 @@ void TestPlugin::guidePointsAtControl()
     button->setGeometry(50, 40, 120, 30);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    TPlugin p(window.winId(), realDir);
+    MessagePlugin p(window.winId(), realDir);
 
-    p.FGuideInfo(button->winId(), QStringLiteral("点这里获取号码"));
+    p.showGuide(button->winId(), QStringLiteral("点这里获取号码"));
     QList<QWidget *> tips = visibleTopLevels(QStringLiteral(MSGDLG_GUIDE_NAME));
     QCOMPARE(tips.size(), 1);
     QPointer<QWidget> tip = tips.first();
@@ -419,12 +422,12 @@ void TestPlugin::guidePointsAtControl()
     window.move(200, 150);
     QTRY_COMPARE(tip->frameGeometry().top(), button->mapToGlobal(QPoint(0, button->height())).y());
 
-    p.FCloseGuide();
+    p.closeGuide();
     QTRY_VERIFY(tip.isNull());
 
     // It goes with the control, and a new one replaces the old.
-    p.FGuideInfo(button->winId(), QStringLiteral("一"));
-    p.FGuideInfo(button->winId(), QStringLiteral("二"));
+    p.showGuide(button->winId(), QStringLiteral("一"));
+    p.showGuide(button->winId(), QStringLiteral("二"));
     tips = visibleTopLevels(QStringLiteral(MSGDLG_GUIDE_NAME));
     QCOMPARE(tips.size(), 1);
     QCOMPARE(noticeText(tips.first()), QStringLiteral("二"));
@@ -433,25 +436,25 @@ void TestPlugin::guidePointsAtControl()
     QTRY_VERIFY(tip.isNull());
 
     // Nothing for an unknown handle or an empty text.
-    p.FGuideInfo(WId(0x7fffffff), QStringLiteral("x"));
-    p.FGuideInfo(window.winId(), QString());
+    p.showGuide(WId(0x7fffffff), QStringLiteral("x"));
+    p.showGuide(window.winId(), QString());
     QVERIFY(visibleTopLevels(QStringLiteral(MSGDLG_GUIDE_NAME)).isEmpty());
 }
 
-void TestPlugin::webPageLoadsEngineOnFirstUse()
+void TestMessagePlugin::webPageLoadsEngineOnFirstUse()
 {
     QWidget owner;
     owner.resize(500, 300);
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    TPlugin p(0, realDir);
+    MessagePlugin p(0, realDir);
     QVERIFY(p.isLoaded());
 
     // Only web addresses are opened; anything else does not even load the engine.
-    p.FShowWebUrl(owner.winId(), QStringLiteral("file:///etc/passwd"));
-    p.FShowWebUrl(owner.winId(), QStringLiteral("javascript:alert(1)"));
-    p.FShowWebUrl(owner.winId(), QString());
-    p.FHideWebUrl(true);
+    p.showWebPage(owner.winId(), QStringLiteral("file:///etc/passwd"));
+    p.showWebPage(owner.winId(), QStringLiteral("javascript:alert(1)"));
+    p.showWebPage(owner.winId(), QString());
+    p.setWebPageVisible(true);
     QVERIFY(owner.findChildren<QWidget *>().isEmpty());
     QVERIFY2(!mapped("libMsgDlgWeb.so"), "the web module was loaded for an address it refuses");
 
@@ -461,7 +464,7 @@ void TestPlugin::webPageLoadsEngineOnFirstUse()
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
 
     const QString url = QStringLiteral("http://127.0.0.1:%1/info/info.html").arg(refusedPort());
-    p.FShowWebUrl(owner.winId(), url);
+    p.showWebPage(owner.winId(), url);
     QVERIFY(mapped("libMsgDlgWeb.so"));
     QVERIFY(mapped("libQt6WebEngineWidgets"));
     if (root)
@@ -490,9 +493,9 @@ void TestPlugin::webPageLoadsEngineOnFirstUse()
     QTRY_COMPARE(view->geometry(), over(owner));
 
     // Task panels take the window and give it back.
-    p.FHideWebUrl(false);
+    p.setWebPageVisible(false);
     QVERIFY(!view->isVisible());
-    p.FHideWebUrl(true);
+    p.setWebPageVisible(true);
     QVERIFY(view->isVisible());
 
     // Hidden with its owner, back with it.
@@ -507,7 +510,7 @@ void TestPlugin::webPageLoadsEngineOnFirstUse()
     other.move(400, 300);
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
-    p.FShowWebUrl(other.winId(), url);
+    p.showWebPage(other.winId(), url);
     QCOMPARE(findView(), view);
     QCOMPARE(view->geometry(), over(other));
     owner.resize(200, 100); // the old owner no longer moves it
@@ -515,13 +518,13 @@ void TestPlugin::webPageLoadsEngineOnFirstUse()
     QTRY_COMPARE(view->geometry(), over(other));
 
     QPointer<QWidget> gone = view;
-    p.FDelWebUrl();
+    p.deleteWebPage();
     QTRY_VERIFY(gone.isNull());
-    p.FHideWebUrl(true); // no page: nothing happens
+    p.setWebPageVisible(true); // no page: nothing happens
     QVERIFY(!findView());
 }
 
-void TestPlugin::webPageDrawnWithoutSharedGl()
+void TestMessagePlugin::webPageDrawnWithoutSharedGl()
 {
     // Like the client, this application never made a shared GL context:
     // one would cost every start a GL driver.
@@ -532,9 +535,9 @@ void TestPlugin::webPageDrawnWithoutSharedGl()
     owner.resize(500, 300);
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    TPlugin p(0, realDir);
+    MessagePlugin p(0, realDir);
 
-    p.FShowWebUrl(owner.winId(), server.baseUrl() + QStringLiteral("info/info.html"));
+    p.showWebPage(owner.winId(), server.baseUrl() + QStringLiteral("info/info.html"));
     QWidget *view = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(MSGDLG_WEB_NAME))
@@ -544,7 +547,7 @@ void TestPlugin::webPageDrawnWithoutSharedGl()
     // The page's text is drawn, not a blank or black area.
     QTRY_VERIFY_WITH_TIMEOUT(coloursOf(view) >= 16, 30000);
     QVERIFY2(!QOpenGLContext::globalShareContext(), "the engine was given a GL context");
-    p.FDelWebUrl();
+    p.deleteWebPage();
 }
 
 int main(int argc, char **argv)
@@ -552,7 +555,7 @@ int main(int argc, char **argv)
     // No Qt::AA_ShareOpenGLContexts, as in the client: the plug-in's pages
     // must be drawn without it.
     QApplication app(argc, argv);
-    TestPlugin t;
+    TestMessagePlugin t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -1,6 +1,6 @@
 #include "SimServer.h"
-#include "gui/common/WaitDialog.h"
 #include "core/service/ServiceClient.h"
+#include "gui/common/WaitDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,7 +9,7 @@
 #include <QtTest>
 
 // The wait form as the blocking channel uses it.
-class TestFmWait : public QObject {
+class TestWaitDialog : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -25,135 +25,135 @@ private:
     std::unique_ptr<sim::SimServer> server;
 };
 
-void TestFmWait::initTestCase()
+void TestWaitDialog::initTestCase()
 {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start());
-    installWaitForm();
+    installWaitDialog();
 }
 
-void TestFmWait::looks()
+void TestWaitDialog::looks()
 {
-    Tfmwait *f = ensureWaitForm();
+    WaitDialog *f = ensureWaitDialog();
     QVERIFY(f->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(f->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(f->size(), QSize(321, 130));
     QVERIFY(qAbs(f->windowOpacity() - 180.0 / 255.0) < 0.01);
-    auto *label = f->findChild<QLabel *>("Label1");
+    auto *label = f->findChild<QLabel *>("cancelLink");
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("[取消]"));
-    QVERIFY(f->findChild<QWidget *>("Image1"));
+    QVERIFY(f->findChild<QWidget *>("busyWheel"));
 }
 
-void TestFmWait::completionGives77()
+void TestWaitDialog::completionGives77()
 {
-    TCode client;
-    client.setMHost(server->baseUrl());
+    ServiceClient client;
+    client.setHost(server->baseUrl());
     bool shown = false;
-    connect(&client, &TCode::waitStarted, this, [&] {
-        QTimer::singleShot(0, this, [&] { shown = WaitForm && WaitForm->isVisible(); });
+    connect(&client, &ServiceClient::waitStarted, this, [&] {
+        QTimer::singleShot(0, this, [&] { shown = waitDialog && waitDialog->isVisible(); });
     });
     sim::Fault slow;
     slow.delayMs = 300;
     slow.times = 1;
     server->setFault("GetUserInfo", slow);
-    QVERIFY(client.Get(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(client.request(CodeCmdType::GetUserInfo, QString()));
     QVERIFY(shown);
-    QVERIFY(!WaitForm->isVisible());
-    QCOMPARE(WaitForm->result(), WaitCompleted);
-    QCOMPARE(client.recvBuf, QStringLiteral(R"({"d":"0"})"));
+    QVERIFY(!waitDialog->isVisible());
+    QCOMPARE(waitDialog->result(), WaitCompleted);
+    QCOMPARE(client.replyText, QStringLiteral(R"({"d":"0"})"));
 }
 
-void TestFmWait::cancelLinkGives11()
+void TestWaitDialog::cancelLinkGives11()
 {
-    TCode client;
-    client.setMHost(server->baseUrl());
+    ServiceClient client;
+    client.setHost(server->baseUrl());
     sim::Fault slow;
     slow.delayMs = 2000;
     slow.times = 1;
     server->setFault("GetUserInfo", slow);
-    connect(&client, &TCode::waitStarted, this, [&] {
+    connect(&client, &ServiceClient::waitStarted, this, [&] {
         QTimer::singleShot(100, this, [&] {
-            auto *label = WaitForm->findChild<QLabel *>("Label1");
+            auto *label = waitDialog->findChild<QLabel *>("cancelLink");
             QTest::mouseClick(label, Qt::LeftButton);
         });
     });
     QElapsedTimer t;
     t.start();
-    QVERIFY(!client.Get(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(!client.request(CodeCmdType::GetUserInfo, QString()));
     QVERIFY(t.elapsed() < 1500);
-    QCOMPARE(WaitForm->result(), WaitCancelled);
-    QVERIFY(client.recvBuf.isEmpty());
+    QCOMPARE(waitDialog->result(), WaitCancelled);
+    QVERIFY(client.replyText.isEmpty());
 }
 
-void TestFmWait::escapeAndCloseDoNotCancel_data()
+void TestWaitDialog::escapeAndCloseDoNotCancel_data()
 {
     QTest::addColumn<bool>("escape"); // else the window is closed
     QTest::newRow("Escape") << true;
     QTest::newRow("close") << false;
 }
 
-void TestFmWait::escapeAndCloseDoNotCancel()
+void TestWaitDialog::escapeAndCloseDoNotCancel()
 {
     QFETCH(bool, escape);
-    TCode client;
-    client.setMHost(server->baseUrl());
+    ServiceClient client;
+    client.setHost(server->baseUrl());
     sim::Fault slow;
     slow.delayMs = 600;
     slow.times = 1;
     server->setFault("GetUserInfo", slow);
     bool stillWaiting = false;
-    connect(&client, &TCode::waitStarted, this, [&] {
+    connect(&client, &ServiceClient::waitStarted, this, [&] {
         QTimer::singleShot(100, this, [&] {
             if (escape) {
-                QTest::keyClick(WaitForm, Qt::Key_Escape);
+                QTest::keyClick(waitDialog, Qt::Key_Escape);
             } else {
                 // As the window manager asks: a close event to the window.
                 QCloseEvent close;
-                QApplication::sendEvent(WaitForm, &close);
-                WaitForm->close();
+                QApplication::sendEvent(waitDialog, &close);
+                waitDialog->close();
             }
-            stillWaiting = WaitForm->isVisible() && client.isWaiting();
+            stillWaiting = waitDialog->isVisible() && client.isWaiting();
         });
     });
     // Only the "[取消]" link cancels: the request runs to its reply.
-    QVERIFY(client.Get(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(client.request(CodeCmdType::GetUserInfo, QString()));
     QVERIFY(stillWaiting);
-    QCOMPARE(WaitForm->result(), WaitCompleted);
-    QCOMPARE(client.recvBuf, QStringLiteral(R"({"d":"0"})"));
+    QCOMPARE(waitDialog->result(), WaitCompleted);
+    QCOMPARE(client.replyText, QStringLiteral(R"({"d":"0"})"));
 }
 
-void TestFmWait::indicatorCancelIsIgnored()
+void TestWaitDialog::indicatorCancelIsIgnored()
 {
     // The same window shown as a plain busy indicator (start-up): its cancel
     // link has nothing to cancel and must not end the next request early.
-    Tfmwait *w = ensureWaitForm();
+    WaitDialog *w = ensureWaitDialog();
     w->showIndicator();
     QVERIFY(w->isVisible());
-    QTest::mouseClick(w->findChild<QLabel *>("Label1"), Qt::LeftButton);
-    TCode client;
-    client.setMHost(server->baseUrl());
+    QTest::mouseClick(w->findChild<QLabel *>("cancelLink"), Qt::LeftButton);
+    ServiceClient client;
+    client.setHost(server->baseUrl());
     sim::Fault slow;
     slow.delayMs = 300;
     slow.times = 1;
     server->setFault("GetUserInfo", slow);
-    QVERIFY(client.Get(CodeCmdType::GetUserInfo, QString()));
-    QCOMPARE(client.recvBuf, QStringLiteral(R"({"d":"0"})"));
+    QVERIFY(client.request(CodeCmdType::GetUserInfo, QString()));
+    QCOMPARE(client.replyText, QStringLiteral(R"({"d":"0"})"));
     // The indicator comes back after the modal wait, until it is hidden.
     QVERIFY(w->isVisible());
     w->hideIndicator();
     QVERIFY(!w->isVisible());
 }
 
-void TestFmWait::recreatedAfterDestroy()
+void TestWaitDialog::recreatedAfterDestroy()
 {
-    delete ensureWaitForm();
-    QVERIFY(WaitForm == nullptr);
-    TCode client;
-    client.setMHost(server->baseUrl());
-    QVERIFY(client.Get(CodeCmdType::GetUserInfo, QString()));
-    QVERIFY(WaitForm != nullptr);
+    delete ensureWaitDialog();
+    QVERIFY(waitDialog == nullptr);
+    ServiceClient client;
+    client.setHost(server->baseUrl());
+    QVERIFY(client.request(CodeCmdType::GetUserInfo, QString()));
+    QVERIFY(waitDialog != nullptr);
 }
 
-QTEST_MAIN(TestFmWait)
+QTEST_MAIN(TestWaitDialog)
 #include "tst_waitdialog.moc"

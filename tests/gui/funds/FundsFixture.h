@@ -59,13 +59,13 @@ inline const Account Merchant{"kashang", "kashang123", "666666"};
 // does after a login.
 inline bool logInAs(const Account &who)
 {
-    if (!CodeClient->Login(QLatin1String(who.name), QLatin1String(who.password)))
+    if (!serviceClient->login(QLatin1String(who.name), QLatin1String(who.password)))
         return false;
-    SessionCookie = CodeClient->aCookie;
-    UserInfo.UserName = QLatin1String(who.name);
-    funds::copyAccountFigures(CodeClient->GetUserInfos(), UserInfo);
-    MsgBoxHook::clearSeen();
-    return !UserInfo.Money.isEmpty();
+    sessionCookie = serviceClient->loginCookie;
+    currentUser.userName = QLatin1String(who.name);
+    funds::copyAccountFigures(serviceClient->fetchUserInfo(), currentUser);
+    MessageBoxHook::clearSeen();
+    return !currentUser.money.isEmpty();
 }
 
 // A column of a seeded account ("demo", "kashang"...) in the stand-in.
@@ -91,7 +91,7 @@ inline QJsonObject lastBody(sim::SimServer &server, const QString &method)
 // True when no box or notice so far showed `secret`.
 inline bool neverShown(const QString &secret)
 {
-    for (const QString &s : MsgBoxHook::seen())
+    for (const QString &s : MessageBoxHook::seen())
         if (s.contains(secret))
             return false;
     return true;

@@ -1,11 +1,11 @@
 #include "FieldTyping.h"
 #include "FundsFixture.h"
 #include "core/funds/AccountRefresh.h"
-#include "gui/funds/AmountPrompt.h"
+#include "core/service/BackgroundRequest.h"
 #include "gui/funds/AccountPage.h"
+#include "gui/funds/AmountPrompt.h"
 #include "gui/funds/RechargePage.h"
 #include "gui/funds/TransferDialogs.h"
-#include "core/service/BackgroundRequest.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -76,31 +76,31 @@ private slots:
 
 private:
     void start(const Account &who);
-    TFmChangePwd *openUserPage();
-    TFmPay *openPayPage();
+    AccountPage *openUserPage();
+    RechargePage *openPayPage();
     // Fills the transfer dialog and presses "提交"; closes it when it stays up.
     void driveTransfer(const QString &to, int amount, const QString &safePwd);
 
     SessionFixture fx;
-    QPointer<TFmChangePwd> userPage;
-    QPointer<TFmPay> payPage;
+    QPointer<AccountPage> userPage;
+    QPointer<RechargePage> payPage;
 };
 
 void TestFundsPages::initTestCase()
 {
     // Every box not answered ahead is answered with OK, so no test can hang.
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
 }
 
 void TestFundsPages::cleanup()
 {
     ++generation();
-    MsgBoxHook::clearAnswers();
-    InputBoxHook::clearAnswers();
-    InputBoxHook::clearAsked();
+    MessageBoxHook::clearAnswers();
+    AmountPromptHook::clearAnswers();
+    AmountPromptHook::clearAsked();
     delete userPage;
     delete payPage;
-    delete fmToUser;
+    delete transferDialog;
     fx.stop();
 }
 
@@ -111,34 +111,34 @@ void TestFundsPages::start(const Account &who)
     fx.server->clearRequests();
 }
 
-TFmChangePwd *TestFundsPages::openUserPage()
+AccountPage *TestFundsPages::openUserPage()
 {
-    userPage = new TFmChangePwd;
+    userPage = new AccountPage;
     userPage->setAttribute(Qt::WA_DeleteOnClose);
     userPage->show();
-    userPage->ShowUserInfo();
-    MsgBoxHook::clearSeen();
+    userPage->showUserInfo();
+    MessageBoxHook::clearSeen();
     return userPage;
 }
 
-TFmPay *TestFundsPages::openPayPage()
+RechargePage *TestFundsPages::openPayPage()
 {
-    payPage = new TFmPay;
+    payPage = new RechargePage;
     payPage->show();
-    payPage->GetPayInfos();
-    MsgBoxHook::clearSeen();
+    payPage->fetchPayAccounts();
+    MessageBoxHook::clearSeen();
     return payPage;
 }
 
 void TestFundsPages::driveTransfer(const QString &to, int amount, const QString &safePwd)
 {
-    onModal<TfmToUser>([to, amount, safePwd](TfmToUser *d) {
-        child<QLineEdit>(d, "rzdtUser")->setText(to);
-        auto *box = child<QSpinBox>(d, "rznmrcdtMoney");
+    onModal<UserTransferDialog>([to, amount, safePwd](UserTransferDialog *d) {
+        child<QLineEdit>(d, "recipientEdit")->setText(to);
+        auto *box = child<QSpinBox>(d, "amountSpinBox");
         box->selectAll();
         QTest::keyClicks(box, QString::number(amount));
-        child<QLineEdit>(d, "rzdtPwd")->setText(safePwd);
-        QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+        child<QLineEdit>(d, "safePasswordEdit")->setText(safePwd);
+        QTest::mouseClick(child<QPushButton>(d, "submitButton"), Qt::LeftButton);
         if (d->isVisible())
             d->reject();
     });
@@ -150,36 +150,37 @@ void TestFundsPages::accountShown()
 {
     start(Merchant);
     openUserPage();
-    QSignalSpy figures(userPage.data(), &TFmChangePwd::accountFiguresChanged);
-    userPage->ShowUserInfo();
+    QSignalSpy figures(userPage.data(), &AccountPage::accountFiguresChanged);
+    userPage->showUserInfo();
     QCOMPARE(figures.size(), 1);
-    QCOMPARE(child<QLabel>(userPage, "lbUserType")->text(), QStringLiteral("帐户类型：卡商"));
-    QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(), QStringLiteral("帐户余额：20.00 元"));
-    QCOMPARE(child<QLabel>(userPage, "lblMoney")->text(), QStringLiteral("分成余额：300.00 元"));
-    QCOMPARE(child<QLabel>(userPage, "lbVipLevel")->text(), QStringLiteral("会员等级：5"));
-    QCOMPARE(child<QLabel>(userPage, "lbVipJifeng")->text(), QStringLiteral("会员积分：800"));
-    QCOMPARE(child<QLabel>(userPage, "lbVip")->text(), QStringLiteral("可用号码：20"));
-    QCOMPARE(child<QLineEdit>(userPage, "rzdtUser")->text(), QStringLiteral("kashang"));
-    QCOMPARE(child<QLineEdit>(userPage, "rzdtMob")->text(), QStringLiteral("13900000000"));
-    QCOMPARE(child<QLineEdit>(userPage, "rzdtQQ")->text(), QStringLiteral("20002"));
-    QCOMPARE(child<QLineEdit>(userPage, "rzdtEmail")->text(),
+    QCOMPARE(child<QLabel>(userPage, "userTypeLabel")->text(), QStringLiteral("帐户类型：卡商"));
+    QCOMPARE(child<QLabel>(userPage, "balanceLabel")->text(), QStringLiteral("帐户余额：20.00 元"));
+    QCOMPARE(child<QLabel>(userPage, "commissionLabel")->text(),
+             QStringLiteral("分成余额：300.00 元"));
+    QCOMPARE(child<QLabel>(userPage, "levelLabel")->text(), QStringLiteral("会员等级：5"));
+    QCOMPARE(child<QLabel>(userPage, "pointsLabel")->text(), QStringLiteral("会员积分：800"));
+    QCOMPARE(child<QLabel>(userPage, "numbersLabel")->text(), QStringLiteral("可用号码：20"));
+    QCOMPARE(child<QLineEdit>(userPage, "userEdit")->text(), QStringLiteral("kashang"));
+    QCOMPARE(child<QLineEdit>(userPage, "mobileEdit")->text(), QStringLiteral("13900000000"));
+    QCOMPARE(child<QLineEdit>(userPage, "qqEdit")->text(), QStringLiteral("20002"));
+    QCOMPARE(child<QLineEdit>(userPage, "emailEdit")->text(),
              QStringLiteral("kashang@example.com"));
-    QCOMPARE(child<QLineEdit>(userPage, "rzdtUserState")->text(), QStringLiteral("正常使用"));
-    QCOMPARE(UserInfo.fMoney, QStringLiteral("300.00"));
+    QCOMPARE(child<QLineEdit>(userPage, "stateEdit")->text(), QStringLiteral("正常使用"));
+    QCOMPARE(currentUser.commission, QStringLiteral("300.00"));
 
     // A failed read keeps what is shown: blanks are not the service's
     // figures, and "修改信息" would write them back.
-    const QString money = UserInfo.Money;
-    const QString moneyShown = child<QLabel>(userPage, "lbUserMoney")->text();
+    const QString money = currentUser.money;
+    const QString moneyShown = child<QLabel>(userPage, "balanceLabel")->text();
     Fault broken;
     broken.status = 500;
     fx.server->setFault("GetUserInfo", broken);
-    userPage->ShowUserInfo();
-    QCOMPARE(UserInfo.Money, money);
-    QCOMPARE(UserInfo.fMoney, QStringLiteral("300.00"));
-    QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(), moneyShown);
-    QCOMPARE(child<QLineEdit>(userPage, "rzdtMob")->text(), QStringLiteral("13900000000"));
-    QCOMPARE(child<QLineEdit>(userPage, "rzdtQQ")->text(), QStringLiteral("20002"));
+    userPage->showUserInfo();
+    QCOMPARE(currentUser.money, money);
+    QCOMPARE(currentUser.commission, QStringLiteral("300.00"));
+    QCOMPARE(child<QLabel>(userPage, "balanceLabel")->text(), moneyShown);
+    QCOMPARE(child<QLineEdit>(userPage, "mobileEdit")->text(), QStringLiteral("13900000000"));
+    QCOMPARE(child<QLineEdit>(userPage, "qqEdit")->text(), QStringLiteral("20002"));
 }
 
 // The service froze the account while it was logged in: the next read shows
@@ -188,16 +189,17 @@ void TestFundsPages::frozenDuringSession()
 {
     start(Demo);
     openUserPage();
-    userPage->ShowUserInfo();
-    auto *state = child<QLineEdit>(userPage, "rzdtUserState");
+    userPage->showUserInfo();
+    auto *state = child<QLineEdit>(userPage, "stateEdit");
     QCOMPARE(state->text(), QStringLiteral("正常使用"));
     QVERIFY(fx.server->setAccountFrozen(QStringLiteral("demo"), true));
-    userPage->ShowUserInfo();
+    userPage->showUserInfo();
     QCOMPARE(state->text(), QStringLiteral("冻结"));
-    QCOMPARE(UserInfo.UserStatu, QStringLiteral("冻结"));
-    QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(), QStringLiteral("帐户余额：100.00 元"));
+    QCOMPARE(currentUser.userState, QStringLiteral("冻结"));
+    QCOMPARE(child<QLabel>(userPage, "balanceLabel")->text(),
+             QStringLiteral("帐户余额：100.00 元"));
     QVERIFY(fx.server->setAccountFrozen(QStringLiteral("demo"), false));
-    userPage->ShowUserInfo();
+    userPage->showUserInfo();
     QCOMPARE(state->text(), QStringLiteral("正常使用"));
 }
 
@@ -210,13 +212,13 @@ void TestFundsPages::contactChangeWaitsForARead()
     broken.status = 500;
     fx.server->setFault("GetUserInfo", broken);
     openUserPage();
-    auto *email = child<QLineEdit>(userPage, "rzdtEmail");
-    auto *change = child<QPushButton>(userPage, "rzbtnChange");
+    auto *email = child<QLineEdit>(userPage, "emailEdit");
+    auto *change = child<QPushButton>(userPage, "changeContactButton");
     email->setFocus();
     QTest::keyClicks(email, QStringLiteral("new@example.com"));
     QVERIFY(!change->isEnabled());
     fx.server->clearFaults();
-    userPage->ShowUserInfo();
+    userPage->showUserInfo();
     QTest::keyClicks(email, QStringLiteral("x"));
     QVERIFY(change->isEnabled());
 }
@@ -225,30 +227,31 @@ void TestFundsPages::secretsNeverInClear()
 {
     start(Demo);
     openUserPage();
-    for (const char *name : {"rzdtSafePwd", "edtOldPwd", "edtPwd", "edtRePwd"})
+    for (const char *name :
+         {"safePasswordEdit", "oldPasswordEdit", "newPasswordEdit", "repeatPasswordEdit"})
         QVERIFY2(child<QLineEdit>(userPage, name)->echoMode() == QLineEdit::Password, name);
-    TfmToUser transfer;
-    QCOMPARE(child<QLineEdit>(&transfer, "rzdtPwd")->echoMode(), QLineEdit::Password);
-    TfmGetMoney withdrawal;
-    QCOMPARE(child<QLineEdit>(&withdrawal, "rzdtSafePwd")->echoMode(), QLineEdit::Password);
-    QCOMPARE(child<QLineEdit>(userPage, "edtPwd")->maxLength(), 20);
+    UserTransferDialog transfer;
+    QCOMPARE(child<QLineEdit>(&transfer, "safePasswordEdit")->echoMode(), QLineEdit::Password);
+    WithdrawDialog withdrawal;
+    QCOMPARE(child<QLineEdit>(&withdrawal, "safePasswordEdit")->echoMode(), QLineEdit::Password);
+    QCOMPARE(child<QLineEdit>(userPage, "newPasswordEdit")->maxLength(), 20);
 }
 
 void TestFundsPages::changeButtonFollowsFields()
 {
     start(Demo);
     openUserPage();
-    auto *change = child<QPushButton>(userPage, "rzbtnChange");
-    userPage->ShowUserInfo(); // the same texts again: nothing changes
+    auto *change = child<QPushButton>(userPage, "changeContactButton");
+    userPage->showUserInfo(); // the same texts again: nothing changes
     QVERIFY(!change->isEnabled());
-    child<QLineEdit>(userPage, "rzdtQQ")->setText(QStringLiteral("  "));
+    child<QLineEdit>(userPage, "qqEdit")->setText(QStringLiteral("  "));
     QVERIFY(!change->isEnabled());
-    child<QLineEdit>(userPage, "rzdtQQ")->setText(QStringLiteral("12345"));
+    child<QLineEdit>(userPage, "qqEdit")->setText(QStringLiteral("12345"));
     QVERIFY(change->isEnabled());
     // The safe password field answers for the e-mail field.
-    child<QLineEdit>(userPage, "rzdtEmail")->setText(QString());
+    child<QLineEdit>(userPage, "emailEdit")->setText(QString());
     QVERIFY(!change->isEnabled());
-    child<QLineEdit>(userPage, "rzdtSafePwd")->setText(QStringLiteral("8"));
+    child<QLineEdit>(userPage, "safePasswordEdit")->setText(QStringLiteral("8"));
     QVERIFY(!change->isEnabled());
 }
 
@@ -283,10 +286,10 @@ void TestFundsPages::contactChange()
     QFETCH(QString, stored);
     start(Demo);
     openUserPage();
-    child<QLineEdit>(userPage, "rzdtEmail")->setText(email);
-    child<QLineEdit>(userPage, "rzdtSafePwd")->setText(safePwd);
-    QTest::mouseClick(child<QPushButton>(userPage, "rzbtnChange"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen().last(), QStringLiteral("提示|") + message);
+    child<QLineEdit>(userPage, "emailEdit")->setText(email);
+    child<QLineEdit>(userPage, "safePasswordEdit")->setText(safePwd);
+    QTest::mouseClick(child<QPushButton>(userPage, "changeContactButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen().last(), QStringLiteral("提示|") + message);
     QCOMPARE(fx.server->requestsFor("ChangeInfo").size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(lastBody(*fx.server, "ChangeInfo"), QJsonObject({{"QQ", "10001"},
@@ -297,7 +300,7 @@ void TestFundsPages::contactChange()
     QCOMPARE(fx.server->db().value("SELECT email FROM users WHERE name = 'demo@1'").toString(),
              stored);
     if (stored == email)
-        QCOMPARE(child<QLineEdit>(userPage, "rzdtEmail")->text(), email);
+        QCOMPARE(child<QLineEdit>(userPage, "emailEdit")->text(), email);
     QVERIFY(neverShown(QStringLiteral("888888")));
 }
 
@@ -313,17 +316,17 @@ void TestFundsPages::passwordChecks_data()
                                   << "abcde"
                                   << "abcde"
                                   << "密码长度不能少于6位！"
-                                  << "edtPwd";
+                                  << "newPasswordEdit";
     QTest::newRow("same as old after trimming") << "demo123"
                                                 << " demo123 "
                                                 << "demo123"
                                                 << "新密码不能和原始密码相同！"
-                                                << "edtPwd";
+                                                << "newPasswordEdit";
     QTest::newRow("repeat differs") << "demo123"
                                     << "demo456"
                                     << "demo457"
                                     << "重复密码和新密码不一致！"
-                                    << "edtRePwd";
+                                    << "repeatPasswordEdit";
 }
 
 void TestFundsPages::passwordChecks()
@@ -335,13 +338,13 @@ void TestFundsPages::passwordChecks()
     QFETCH(QString, focused);
     start(Demo);
     openUserPage();
-    child<QTabWidget>(userPage, "RzPageControl1")->setCurrentIndex(1);
-    QSignalSpy logout(userPage.data(), &TFmChangePwd::logoutRequested);
-    child<QLineEdit>(userPage, "edtOldPwd")->setText(oldPwd);
-    child<QLineEdit>(userPage, "edtPwd")->setText(newPwd);
-    child<QLineEdit>(userPage, "edtRePwd")->setText(repeat);
-    QTest::mouseClick(child<QPushButton>(userPage, "btnOk"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + tip}));
+    child<QTabWidget>(userPage, "tabs")->setCurrentIndex(1);
+    QSignalSpy logout(userPage.data(), &AccountPage::logoutRequested);
+    child<QLineEdit>(userPage, "oldPasswordEdit")->setText(oldPwd);
+    child<QLineEdit>(userPage, "newPasswordEdit")->setText(newPwd);
+    child<QLineEdit>(userPage, "repeatPasswordEdit")->setText(repeat);
+    QTest::mouseClick(child<QPushButton>(userPage, "changePasswordButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen(), QStringList({QStringLiteral("提示|") + tip}));
     QCOMPARE(fx.server->requestsFor("ChangePwd").size(), 0);
     QCOMPARE(logout.size(), 0);
     auto *field = child<QLineEdit>(userPage, qPrintable(focused));
@@ -368,12 +371,12 @@ void TestFundsPages::passwordChanged_data()
                                         << "旧密码错误！" << false << false;
     // No "try again": the next login settles which password holds.
     QTest::newRow("reply lost") << false << "demo123"
-                                << "ChangePwd" << TFmChangePwd::UnknownPasswordText << true << true;
+                                << "ChangePwd" << AccountPage::UnknownPasswordText << true << true;
     // The safe password is asked for at the next payment; the session and
     // the login password are untouched, so nobody is logged out.
     QTest::newRow("safe password, reply lost")
         << true << "888888"
-        << "Changesp" << TFmChangePwd::UnknownSafePasswordText << false << true;
+        << "Changesp" << AccountPage::UnknownSafePasswordText << false << true;
 }
 
 void TestFundsPages::passwordChanged()
@@ -388,16 +391,16 @@ void TestFundsPages::passwordChanged()
     openUserPage();
     if (replyLost)
         fx.server->setFault(method, Fault{0, 0, Fault::Body::Drop, 1});
-    QSignalSpy logout(userPage.data(), &TFmChangePwd::logoutRequested);
-    child<QTabWidget>(userPage, "RzPageControl1")->setCurrentIndex(1);
+    QSignalSpy logout(userPage.data(), &AccountPage::logoutRequested);
+    child<QTabWidget>(userPage, "tabs")->setCurrentIndex(1);
     if (safe)
-        QTest::mouseClick(child<QRadioButton>(userPage, "rzrdbtnSafe"), Qt::LeftButton);
-    QCOMPARE(child<QLabel>(userPage, "rzlbllbtip")->isVisibleTo(userPage), safe);
-    child<QLineEdit>(userPage, "edtOldPwd")->setText(oldPwd);
-    child<QLineEdit>(userPage, "edtPwd")->setText(QStringLiteral("fresh99"));
-    child<QLineEdit>(userPage, "edtRePwd")->setText(QStringLiteral("fresh99"));
-    QTest::mouseClick(child<QPushButton>(userPage, "btnOk"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + message}));
+        QTest::mouseClick(child<QRadioButton>(userPage, "safePasswordRadio"), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(userPage, "safeNoteLabel")->isVisibleTo(userPage), safe);
+    child<QLineEdit>(userPage, "oldPasswordEdit")->setText(oldPwd);
+    child<QLineEdit>(userPage, "newPasswordEdit")->setText(QStringLiteral("fresh99"));
+    child<QLineEdit>(userPage, "repeatPasswordEdit")->setText(QStringLiteral("fresh99"));
+    QTest::mouseClick(child<QPushButton>(userPage, "changePasswordButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen(), QStringList({QStringLiteral("提示|") + message}));
     QCOMPARE(fx.server->requestsFor(method).size(), 1);
     QCOMPARE(logout.size(), loggedOut ? 1 : 0);
     if (loggedOut) { // the page closes itself
@@ -453,15 +456,16 @@ void TestFundsPages::transfer()
     QFETCH(bool, sent);
     QFETCH(double, moved);
     start(Demo);
-    fmToUser = new TfmToUser; // made at program start
+    transferDialog = new UserTransferDialog; // made at program start
     openUserPage();
-    QSignalSpy figures(userPage.data(), &TFmChangePwd::accountFiguresChanged);
+    QSignalSpy figures(userPage.data(), &AccountPage::accountFiguresChanged);
     const double sum = sumOfBalances(*fx.server);
     driveTransfer(to, amount, safePwd);
-    QTest::mouseClick(child<QPushButton>(userPage, "RzButton2"), Qt::LeftButton);
-    QCOMPARE(child<QLabel>(fmToUser.data(), "rzlblMoney")->text(), QStringLiteral("100.00元"));
-    QVERIFY2(MsgBoxHook::seen().contains(QStringLiteral("提示|") + message),
-             qPrintable(MsgBoxHook::seen().join('\n')));
+    QTest::mouseClick(child<QPushButton>(userPage, "transferButton"), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(transferDialog.data(), "balanceLabel")->text(),
+             QStringLiteral("100.00元"));
+    QVERIFY2(MessageBoxHook::seen().contains(QStringLiteral("提示|") + message),
+             qPrintable(MessageBoxHook::seen().join('\n')));
     QCOMPARE(fx.server->requestsFor("PayToUsers").size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(
@@ -474,12 +478,12 @@ void TestFundsPages::transfer()
     // A transfer that went through refreshes the page and the shell.
     QCOMPARE(figures.size(), moved > 0 ? 1 : 0);
     if (moved > 0)
-        QCOMPARE(child<QLabel>(userPage, "lbUserMoney")->text(),
+        QCOMPARE(child<QLabel>(userPage, "balanceLabel")->text(),
                  QStringLiteral("帐户余额：70.00 元"));
     // The dialog keeps the receiver, but not the safe password it used.
-    QCOMPARE(fmToUser->recipient(), to);
+    QCOMPARE(transferDialog->recipient(), to);
     if (sent)
-        QCOMPARE(fmToUser->safePassword(), QString());
+        QCOMPARE(transferDialog->safePassword(), QString());
     if (!safePwd.isEmpty())
         QVERIFY(neverShown(safePwd));
 }
@@ -488,19 +492,19 @@ void TestFundsPages::transferDoubleClick()
 {
     start(Demo);
     openUserPage(); // no dialog from the start: the page makes its own
-    QVERIFY(!fmToUser);
-    onModal<TfmToUser>([](TfmToUser *d) {
-        child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
-        child<QSpinBox>(d, "rznmrcdtMoney")->setValue(10);
-        child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
-        auto *submit = child<QPushButton>(d, "rzbtn1");
+    QVERIFY(!transferDialog);
+    onModal<UserTransferDialog>([](UserTransferDialog *d) {
+        child<QLineEdit>(d, "recipientEdit")->setText(QStringLiteral("kashang"));
+        child<QSpinBox>(d, "amountSpinBox")->setValue(10);
+        child<QLineEdit>(d, "safePasswordEdit")->setText(QStringLiteral("888888"));
+        auto *submit = child<QPushButton>(d, "submitButton");
         QTest::mouseDClick(submit, Qt::LeftButton);
         QTest::mouseClick(submit, Qt::LeftButton);
     });
-    QTest::mouseClick(child<QPushButton>(userPage, "RzButton2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(userPage, "transferButton"), Qt::LeftButton);
     QTest::qWait(50);
-    QVERIFY(fmToUser);
-    QCOMPARE(fmToUser->parent(), userPage.data());
+    QVERIFY(transferDialog);
+    QCOMPARE(transferDialog->parent(), userPage.data());
     QCOMPARE(fx.server->requestsFor("PayToUsers").size(), 1);
     QCOMPARE(column(*fx.server, "demo", "money"), 90.0);
     QCOMPARE(column(*fx.server, "kashang", "money"), 30.0);
@@ -562,17 +566,17 @@ void TestFundsPages::replyOfAnotherShape()
     if (method == QLatin1String("PayToUsers")) {
         openUserPage();
         driveTransfer(QStringLiteral("kashang"), 10, QStringLiteral("888888"));
-        QTest::mouseClick(child<QPushButton>(userPage, "RzButton2"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(userPage, "transferButton"), Qt::LeftButton);
     } else {
         openPayPage();
-        child<QLineEdit>(payPage, "RzEdit1")->setText("2015052800040011100430018085423");
-        QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
+        child<QLineEdit>(payPage, "orderEdit")->setText("2015052800040011100430018085423");
+        QTest::mouseClick(child<QPushButton>(payPage, "rechargeButton"), Qt::LeftButton);
     }
-    QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + message}));
+    QCOMPARE(MessageBoxHook::seen(), QStringList({QStringLiteral("提示|") + message}));
     QCOMPARE(fx.server->requestsFor(method).size(), 1);
     QCOMPARE(column(*fx.server, "demo", "money"), 100.0);
     QCOMPARE(sumOfBalances(*fx.server), sum);
-    QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
+    QCOMPARE(currentUser.money, QStringLiteral("100.00"));
 }
 
 void TestFundsPages::commissionThreshold_data()
@@ -597,18 +601,18 @@ void TestFundsPages::commissionThreshold()
     openUserPage();
     bool dialogShown = false;
     if (withdrawal)
-        onModal<TfmGetMoney>([&dialogShown](TfmGetMoney *d) {
+        onModal<WithdrawDialog>([&dialogShown](WithdrawDialog *d) {
             dialogShown = true;
             d->reject();
         });
     else
-        InputBoxHook::answerNext(std::nullopt);
-    QTest::mouseClick(child<QPushButton>(userPage, withdrawal ? "RzButton3" : "RzButton4"),
+        AmountPromptHook::answerNext(std::nullopt);
+    QTest::mouseClick(child<QPushButton>(userPage, withdrawal ? "withdrawButton" : "convertButton"),
                       Qt::LeftButton);
-    const bool opened = withdrawal ? dialogShown : InputBoxHook::asked() == 1;
+    const bool opened = withdrawal ? dialogShown : AmountPromptHook::asked() == 1;
     QCOMPARE(opened, refusal.isEmpty());
     if (!refusal.isEmpty())
-        QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|") + refusal}));
+        QCOMPARE(MessageBoxHook::seen(), QStringList({QStringLiteral("提示|") + refusal}));
     QCOMPARE(fx.server->requestsFor("Add_WithDraw").size(), 0);
 }
 
@@ -636,17 +640,17 @@ void TestFundsPages::conversion()
     QFETCH(double, moved);
     start(Merchant);
     openUserPage();
-    InputBoxHook::answerNext(typed.isValid() ? std::optional<QString>(typed.toString())
-                                             : std::nullopt);
-    QTest::mouseClick(child<QPushButton>(userPage, "RzButton4"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(),
+    AmountPromptHook::answerNext(typed.isValid() ? std::optional<QString>(typed.toString())
+                                                 : std::nullopt);
+    QTest::mouseClick(child<QPushButton>(userPage, "convertButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen(),
              message.isEmpty() ? QStringList() : QStringList({QStringLiteral("提示|") + message}));
     const bool sent = typed.isValid() && (typed.toString() == "150" || typed.toString() == "400");
     QCOMPARE(fx.server->requestsFor("AddToCost").size(), sent ? 1 : 0);
     QCOMPARE(column(*fx.server, "kashang", "kcredit"), 300.0 - moved);
     QCOMPARE(column(*fx.server, "kashang", "money"), 20.0 + moved);
     if (moved > 0)
-        QCOMPARE(child<QLabel>(userPage, "lblMoney")->text(),
+        QCOMPARE(child<QLabel>(userPage, "commissionLabel")->text(),
                  QStringLiteral("分成余额：150.00 元"));
 }
 
@@ -681,16 +685,16 @@ void TestFundsPages::withdrawal()
     QFETCH(double, pending);
     start(Merchant);
     openUserPage();
-    onModal<TfmGetMoney>([alipay, safePwd](TfmGetMoney *d) {
-        child<QLineEdit>(d, "rzdtAlipay")->setText(alipay);
-        child<QLineEdit>(d, "rzdtSafePwd")->setText(safePwd);
-        QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+    onModal<WithdrawDialog>([alipay, safePwd](WithdrawDialog *d) {
+        child<QLineEdit>(d, "alipayEdit")->setText(alipay);
+        child<QLineEdit>(d, "safePasswordEdit")->setText(safePwd);
+        QTest::mouseClick(child<QPushButton>(d, "submitButton"), Qt::LeftButton);
         if (d->isVisible())
             d->reject();
     });
-    QTest::mouseClick(child<QPushButton>(userPage, "RzButton3"), Qt::LeftButton);
-    QVERIFY2(MsgBoxHook::seen().contains(QStringLiteral("提示|") + message),
-             qPrintable(MsgBoxHook::seen().join('\n')));
+    QTest::mouseClick(child<QPushButton>(userPage, "withdrawButton"), Qt::LeftButton);
+    QVERIFY2(MessageBoxHook::seen().contains(QStringLiteral("提示|") + message),
+             qPrintable(MessageBoxHook::seen().join('\n')));
     QCOMPARE(fx.server->requestsFor("Add_WithDraw").size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(lastBody(*fx.server, "Add_WithDraw"), QJsonObject({{"UserName", "kashang@1"},
@@ -713,8 +717,8 @@ void TestFundsPages::rechargeShortcut()
 {
     start(Demo);
     openUserPage();
-    QSignalSpy pages(userPage.data(), &TFmChangePwd::pageRequested);
-    QTest::mouseClick(child<QPushButton>(userPage, "RzButton1"), Qt::LeftButton);
+    QSignalSpy pages(userPage.data(), &AccountPage::pageRequested);
+    QTest::mouseClick(child<QPushButton>(userPage, "rechargeButton"), Qt::LeftButton);
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages.first().first().value<PageKind>(), PageKind::Recharge);
 }
@@ -751,8 +755,8 @@ void TestFundsPages::amountAsTyped()
     openUserPage();
     // A last transfer of 30 that a cleared field must not send again.
     if (!withdrawal) {
-        fmToUser = new TfmToUser;
-        child<QSpinBox>(fmToUser.data(), "rznmrcdtMoney")->setValue(30);
+        transferDialog = new UserTransferDialog;
+        child<QSpinBox>(transferDialog.data(), "amountSpinBox")->setValue(30);
     }
     bool stayedOpen = false;
     auto fill = [&stayedOpen, typed, leaveFirst](QDialog *d, const char *first,
@@ -760,12 +764,12 @@ void TestFundsPages::amountAsTyped()
                                                  const QString &pwd) {
         child<QLineEdit>(d, first)->setText(firstText);
         child<QLineEdit>(d, pwdName)->setText(pwd);
-        auto *box = child<QSpinBox>(d, "rznmrcdtMoney");
+        auto *box = child<QSpinBox>(d, "amountSpinBox");
         typeOver(box, typed);
         if (leaveFirst) {
             QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
             QApplication::sendEvent(box, &leave);
-            QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(d, "submitButton"), Qt::LeftButton);
         } else {
             QTest::keyClick(box, Qt::Key_Return);
         }
@@ -774,20 +778,22 @@ void TestFundsPages::amountAsTyped()
             d->reject();
     };
     if (withdrawal)
-        onModal<TfmGetMoney>([fill](TfmGetMoney *d) {
-            fill(d, "rzdtAlipay", QStringLiteral("k@alipay.example"), "rzdtSafePwd",
+        onModal<WithdrawDialog>([fill](WithdrawDialog *d) {
+            fill(d, "alipayEdit", QStringLiteral("k@alipay.example"), "safePasswordEdit",
                  QStringLiteral("666666"));
         });
     else
-        onModal<TfmToUser>([fill](TfmToUser *d) {
-            fill(d, "rzdtUser", QStringLiteral("kashang"), "rzdtPwd", QStringLiteral("888888"));
+        onModal<UserTransferDialog>([fill](UserTransferDialog *d) {
+            fill(d, "recipientEdit", QStringLiteral("kashang"), "safePasswordEdit",
+                 QStringLiteral("888888"));
         });
-    QTest::mouseClick(child<QPushButton>(userPage, withdrawal ? "RzButton3" : "RzButton2"),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        child<QPushButton>(userPage, withdrawal ? "withdrawButton" : "transferButton"),
+        Qt::LeftButton);
     const QString method = withdrawal ? QStringLiteral("Add_WithDraw") : "PayToUsers";
     QCOMPARE(stayedOpen, !refusal.isEmpty());
     if (!refusal.isEmpty()) {
-        QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|") + refusal});
+        QCOMPARE(MessageBoxHook::seen(), QStringList{QStringLiteral("提示|") + refusal});
         QCOMPARE(fx.server->requestsFor(method).size(), 0);
         return;
     }
@@ -803,15 +809,15 @@ void TestFundsPages::unknownOutcome_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("shown"); // the figure on the page afterwards
 
-    QTest::newRow("transfer done, reply lost") << "PayToUsers" << true << "lbUserMoney"
+    QTest::newRow("transfer done, reply lost") << "PayToUsers" << true << "balanceLabel"
                                                << "帐户余额：70.00 元";
-    QTest::newRow("transfer refused by HTTP 500") << "PayToUsers" << false << "lbUserMoney"
+    QTest::newRow("transfer refused by HTTP 500") << "PayToUsers" << false << "balanceLabel"
                                                   << "帐户余额：100.00 元";
-    QTest::newRow("withdrawal done, reply lost") << "Add_WithDraw" << true << "lblMoney"
+    QTest::newRow("withdrawal done, reply lost") << "Add_WithDraw" << true << "commissionLabel"
                                                  << "分成余额：200.00 元";
-    QTest::newRow("conversion done, reply lost") << "AddToCost" << true << "lblMoney"
+    QTest::newRow("conversion done, reply lost") << "AddToCost" << true << "commissionLabel"
                                                  << "分成余额：150.00 元";
-    QTest::newRow("conversion refused by HTTP 500") << "AddToCost" << false << "lblMoney"
+    QTest::newRow("conversion refused by HTTP 500") << "AddToCost" << false << "commissionLabel"
                                                     << "分成余额：300.00 元";
 }
 
@@ -824,7 +830,7 @@ void TestFundsPages::unknownOutcome()
     const bool transfer = method == QLatin1String("PayToUsers");
     start(transfer ? Demo : Merchant);
     openUserPage();
-    QSignalSpy figures(userPage.data(), &TFmChangePwd::accountFiguresChanged);
+    QSignalSpy figures(userPage.data(), &AccountPage::accountFiguresChanged);
     Fault lost;
     if (carriedOut)
         lost.body = Fault::Body::Drop;
@@ -835,52 +841,53 @@ void TestFundsPages::unknownOutcome()
     fx.server->clearRequests();
     if (transfer) {
         driveTransfer(QStringLiteral("kashang"), 30, QStringLiteral("888888"));
-        QTest::mouseClick(child<QPushButton>(userPage, "RzButton2"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(userPage, "transferButton"), Qt::LeftButton);
     } else if (method == QLatin1String("AddToCost")) {
-        InputBoxHook::answerNext(QStringLiteral("150"));
-        QTest::mouseClick(child<QPushButton>(userPage, "RzButton4"), Qt::LeftButton);
+        AmountPromptHook::answerNext(QStringLiteral("150"));
+        QTest::mouseClick(child<QPushButton>(userPage, "convertButton"), Qt::LeftButton);
     } else {
-        onModal<TfmGetMoney>([](TfmGetMoney *d) {
-            child<QLineEdit>(d, "rzdtAlipay")->setText(QStringLiteral("k@alipay.example"));
-            child<QLineEdit>(d, "rzdtSafePwd")->setText(QStringLiteral("666666"));
-            QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+        onModal<WithdrawDialog>([](WithdrawDialog *d) {
+            child<QLineEdit>(d, "alipayEdit")->setText(QStringLiteral("k@alipay.example"));
+            child<QLineEdit>(d, "safePasswordEdit")->setText(QStringLiteral("666666"));
+            QTest::mouseClick(child<QPushButton>(d, "submitButton"), Qt::LeftButton);
         });
-        QTest::mouseClick(child<QPushButton>(userPage, "RzButton3"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(userPage, "withdrawButton"), Qt::LeftButton);
     }
     // Said once, never "try again"; the request went once, and the figures
     // were fetched at once and show what the service holds.
-    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|") + funds::UnknownOutcomeText});
+    QCOMPARE(MessageBoxHook::seen(),
+             QStringList{QStringLiteral("提示|") + funds::UnknownOutcomeText});
     QCOMPARE(fx.server->requestsFor(method).size(), 1);
     QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 1);
     QCOMPARE(child<QLabel>(userPage, qPrintable(label))->text(), shown);
     QCOMPARE(figures.size(), 1);
     const char *who = transfer ? "demo" : "kashang";
-    QCOMPARE(UserInfo.Money, QString::number(column(*fx.server, who, "money"), 'f', 2));
+    QCOMPARE(currentUser.money, QString::number(column(*fx.server, who, "money"), 'f', 2));
 }
 
 void TestFundsPages::dialogSecretsGo()
 {
     start(Demo);
-    fmToUser = new TfmToUser;
+    transferDialog = new UserTransferDialog;
     openUserPage();
-    auto *transfer = child<QPushButton>(userPage, "RzButton2");
+    auto *transfer = child<QPushButton>(userPage, "transferButton");
     // Cancelled: the safe password goes with the dialog.
-    onModal<TfmToUser>([](TfmToUser *d) {
-        child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
-        child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
+    onModal<UserTransferDialog>([](UserTransferDialog *d) {
+        child<QLineEdit>(d, "recipientEdit")->setText(QStringLiteral("kashang"));
+        child<QLineEdit>(d, "safePasswordEdit")->setText(QStringLiteral("888888"));
         d->reject();
     });
     QTest::mouseClick(transfer, Qt::LeftButton);
-    QCOMPARE(fmToUser->safePassword(), QString());
+    QCOMPARE(transferDialog->safePassword(), QString());
     // Refused ("余额不足"): reopened, the receiver kept is selected, so what
     // the user types replaces it.
     driveTransfer(QStringLiteral("kashang"), 150, QStringLiteral("888888"));
     QTest::mouseClick(transfer, Qt::LeftButton);
-    QVERIFY(MsgBoxHook::seen().contains(QStringLiteral("提示|余额不足")));
+    QVERIFY(MessageBoxHook::seen().contains(QStringLiteral("提示|余额不足")));
     QString typedOver;
     QString pwdOnOpening = QStringLiteral("unread");
-    onModal<TfmToUser>([&typedOver, &pwdOnOpening](TfmToUser *d) {
-        pwdOnOpening = child<QLineEdit>(d, "rzdtPwd")->text();
+    onModal<UserTransferDialog>([&typedOver, &pwdOnOpening](UserTransferDialog *d) {
+        pwdOnOpening = child<QLineEdit>(d, "safePasswordEdit")->text();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kashang"));
         typedOver = d->recipient();
         d->reject();
@@ -889,45 +896,45 @@ void TestFundsPages::dialogSecretsGo()
     QCOMPARE(pwdOnOpening, QString());
     QCOMPARE(typedOver, QStringLiteral("kashang"));
     // Logged out: nothing typed for the account stays in the dialog.
-    child<QLineEdit>(fmToUser.data(), "rzdtPwd")->setText(QStringLiteral("888888"));
-    fmToUser->forgetInput();
-    QCOMPARE(fmToUser->recipient(), QString());
-    QCOMPARE(fmToUser->safePassword(), QString());
-    QCOMPARE(fmToUser->amount(), QStringLiteral("1"));
+    child<QLineEdit>(transferDialog.data(), "safePasswordEdit")->setText(QStringLiteral("888888"));
+    transferDialog->forgetInput();
+    QCOMPARE(transferDialog->recipient(), QString());
+    QCOMPARE(transferDialog->safePassword(), QString());
+    QCOMPARE(transferDialog->amount(), QStringLiteral("1"));
 }
 
 void TestFundsPages::pageSecretsGo()
 {
     start(Demo);
     openUserPage();
-    auto *safePwd = child<QLineEdit>(userPage, "rzdtSafePwd");
+    auto *safePwd = child<QLineEdit>(userPage, "safePasswordEdit");
     // A refused contact change takes the safe password with it.
-    child<QLineEdit>(userPage, "rzdtQQ")->setText(QStringLiteral("12345"));
+    child<QLineEdit>(userPage, "qqEdit")->setText(QStringLiteral("12345"));
     safePwd->setText(QStringLiteral("000000"));
-    QTest::mouseClick(child<QPushButton>(userPage, "rzbtnChange"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen().last(), QStringLiteral("提示|安全密码不正确！"));
+    QTest::mouseClick(child<QPushButton>(userPage, "changeContactButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen().last(), QStringLiteral("提示|安全密码不正确！"));
     QCOMPARE(safePwd->text(), QString());
     // So does a refused password change.
-    child<QTabWidget>(userPage, "RzPageControl1")->setCurrentIndex(1);
-    for (const char *name : {"edtOldPwd", "edtPwd", "edtRePwd"})
+    child<QTabWidget>(userPage, "tabs")->setCurrentIndex(1);
+    for (const char *name : {"oldPasswordEdit", "newPasswordEdit", "repeatPasswordEdit"})
         child<QLineEdit>(userPage, name)
-            ->setText(name == QByteArray("edtOldPwd") ? "wrong12" : "fresh99");
-    QTest::mouseClick(child<QPushButton>(userPage, "btnOk"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen().last(), QStringLiteral("提示|旧密码错误！"));
-    for (const char *name : {"edtOldPwd", "edtPwd", "edtRePwd"})
+            ->setText(name == QByteArray("oldPasswordEdit") ? "wrong12" : "fresh99");
+    QTest::mouseClick(child<QPushButton>(userPage, "changePasswordButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen().last(), QStringLiteral("提示|旧密码错误！"));
+    for (const char *name : {"oldPasswordEdit", "newPasswordEdit", "repeatPasswordEdit"})
         QVERIFY2(child<QLineEdit>(userPage, name)->text().isEmpty(), name);
     // Minimising the window (a hide from the window system) keeps it.
-    child<QLineEdit>(userPage, "edtOldPwd")->setText(QStringLiteral("demo123"));
+    child<QLineEdit>(userPage, "oldPasswordEdit")->setText(QStringLiteral("demo123"));
     safePwd->setText(QStringLiteral("888888"));
     QHideEvent minimised;
     QSpontaneKeyEvent::setSpontaneous(&minimised);
     QCoreApplication::instance()->notify(userPage, &minimised);
     QCOMPARE(safePwd->text(), QStringLiteral("888888"));
-    QCOMPARE(child<QLineEdit>(userPage, "edtOldPwd")->text(), QStringLiteral("demo123"));
+    QCOMPARE(child<QLineEdit>(userPage, "oldPasswordEdit")->text(), QStringLiteral("demo123"));
     // Leaving the page (another tab, a logout) takes what was typed.
     userPage->hide();
     QCOMPARE(safePwd->text(), QString());
-    QCOMPARE(child<QLineEdit>(userPage, "edtOldPwd")->text(), QString());
+    QCOMPARE(child<QLineEdit>(userPage, "oldPasswordEdit")->text(), QString());
 }
 
 void TestFundsPages::longContactsShownWhole()
@@ -937,18 +944,18 @@ void TestFundsPages::longContactsShownWhole()
     const QString qq = QStringLiteral("1234567890123456");
     fx.server->db().exec("UPDATE users SET phone = ?, qq = ? WHERE name = 'demo@1'", {phone, qq});
     openUserPage();
-    QCOMPARE(child<QLineEdit>(userPage, "rzdtMob")->text(), phone);
-    QCOMPARE(child<QLineEdit>(userPage, "rzdtQQ")->text(), qq);
-    child<QLineEdit>(userPage, "rzdtEmail")->setText(QStringLiteral("new@example.com"));
-    child<QLineEdit>(userPage, "rzdtSafePwd")->setText(QStringLiteral("888888"));
-    QTest::mouseClick(child<QPushButton>(userPage, "rzbtnChange"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(userPage, "mobileEdit")->text(), phone);
+    QCOMPARE(child<QLineEdit>(userPage, "qqEdit")->text(), qq);
+    child<QLineEdit>(userPage, "emailEdit")->setText(QStringLiteral("new@example.com"));
+    child<QLineEdit>(userPage, "safePasswordEdit")->setText(QStringLiteral("888888"));
+    QTest::mouseClick(child<QPushButton>(userPage, "changeContactButton"), Qt::LeftButton);
     // What goes back is what the service holds, not a cut copy.
     QCOMPARE(lastBody(*fx.server, "ChangeInfo").value("Phone").toString(), phone);
     QCOMPARE(lastBody(*fx.server, "ChangeInfo").value("QQ").toString(), qq);
     // Typing is still held to the field's length.
-    auto *mobile = child<QLineEdit>(userPage, "rzdtMob");
+    auto *mobile = child<QLineEdit>(userPage, "mobileEdit");
     fx.server->db().exec("UPDATE users SET phone = '13800000000' WHERE name = 'demo@1'");
-    userPage->ShowUserInfo();
+    userPage->showUserInfo();
     mobile->selectAll();
     QTest::keyClicks(mobile, QStringLiteral("1390000000099"));
     QCOMPARE(mobile->text(), QStringLiteral("13900000000"));
@@ -962,11 +969,11 @@ void TestFundsPages::userPageShownAgainFetches()
     userPage->hide();
     fx.server->db().exec("UPDATE users SET money = 55 WHERE name = 'demo@1'");
     userPage->show();
-    QTRY_COMPARE(child<QLabel>(userPage, "lbUserMoney")->text(),
+    QTRY_COMPARE(child<QLabel>(userPage, "balanceLabel")->text(),
                  QStringLiteral("帐户余额：55.00 元"));
     QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 1);
     // On the password tab nothing is fetched.
-    child<QTabWidget>(userPage, "RzPageControl1")->setCurrentIndex(1);
+    child<QTabWidget>(userPage, "tabs")->setCurrentIndex(1);
     fx.server->clearRequests();
     userPage->hide();
     userPage->show();
@@ -977,7 +984,7 @@ void TestFundsPages::userPageShownAgainFetches()
 void TestFundsPages::backgroundRefresh()
 {
     start(Demo);
-    AccountRefresh refresh([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    AccountRefresh refresh([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     QSignalSpy refreshed(&refresh, &AccountRefresh::refreshed);
     fx.server->db().exec("UPDATE users SET money = 42, point = 121 WHERE name = 'demo@1'");
     // Three asks while one fetch runs come to two fetches.
@@ -987,9 +994,9 @@ void TestFundsPages::backgroundRefresh()
     QTRY_COMPARE(refreshed.size(), 2);
     QTRY_VERIFY(!refresh.isRunning());
     QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 2);
-    QCOMPARE(UserInfo.Money, QStringLiteral("42.00"));
-    QCOMPARE(UserInfo.VipJiFeng, QStringLiteral("121"));
-    QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
+    QCOMPARE(currentUser.money, QStringLiteral("42.00"));
+    QCOMPARE(currentUser.vipPoints, QStringLiteral("121"));
+    QCOMPARE(currentUser.userName, QStringLiteral("demo"));
     // A failed fetch leaves the figures as they were.
     Fault broken;
     broken.status = 500;
@@ -997,16 +1004,16 @@ void TestFundsPages::backgroundRefresh()
     refresh.request();
     QTRY_VERIFY(!refresh.isRunning());
     QCOMPARE(refreshed.size(), 2);
-    QCOMPARE(UserInfo.Money, QStringLiteral("42.00"));
+    QCOMPARE(currentUser.money, QStringLiteral("42.00"));
     // An answer for an account that has logged out meanwhile is not taken.
     fx.server->clearFaults();
     fx.server->setLatencyMs(200);
     refresh.request();
-    UserInfo.UserName = QStringLiteral("kashang");
-    UserInfo.Money = QStringLiteral("20.00");
+    currentUser.userName = QStringLiteral("kashang");
+    currentUser.money = QStringLiteral("20.00");
     QTRY_VERIFY(!refresh.isRunning());
     QCOMPARE(refreshed.size(), 2);
-    QCOMPARE(UserInfo.Money, QStringLiteral("20.00"));
+    QCOMPARE(currentUser.money, QStringLiteral("20.00"));
     fx.server->setLatencyMs(0);
 }
 
@@ -1022,7 +1029,7 @@ void TestFundsPages::refreshOlderThanFigures()
 {
     QFETCH(int, writer);
     start(Demo);
-    AccountRefresh refresh([] { return TPostInfo{HostUrl, {}, {}, SessionCookie}; });
+    AccountRefresh refresh([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     QSignalSpy refreshed(&refresh, &AccountRefresh::refreshed);
     // The fetch is answered at once with today's 100.00, but the answer
     // travels slowly.
@@ -1032,31 +1039,31 @@ void TestFundsPages::refreshOlderThanFigures()
     if (writer == 0) {
         fx.server->db().exec("UPDATE users SET money = 42 WHERE name = 'demo@1'");
         openUserPage();
-        QTRY_COMPARE(UserInfo.Money, QStringLiteral("42.00"));
+        QTRY_COMPARE(currentUser.money, QStringLiteral("42.00"));
     } else {
         openPayPage();
-        child<QLineEdit>(payPage, "RzEdit1")
+        child<QLineEdit>(payPage, "orderEdit")
             ->setText(QStringLiteral("2015052800040011100430018085423"));
-        QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
-        QCOMPARE(UserInfo.Money, QStringLiteral("150.00"));
+        QTest::mouseClick(child<QPushButton>(payPage, "rechargeButton"), Qt::LeftButton);
+        QCOMPARE(currentUser.money, QStringLiteral("150.00"));
     }
-    const QString newer = UserInfo.Money;
+    const QString newer = currentUser.money;
     QVERIFY(refresh.isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!refresh.isRunning(), 3000);
-    QCOMPARE(UserInfo.Money, newer);
+    QCOMPARE(currentUser.money, newer);
     QCOMPARE(refreshed.size(), 0);
     // The next fetch, sent after those figures, is taken.
     fx.server->db().exec("UPDATE users SET money = 7 WHERE name = 'demo@1'");
     refresh.request();
     QTRY_COMPARE(refreshed.size(), 1);
-    QCOMPARE(UserInfo.Money, QStringLiteral("7.00"));
+    QCOMPARE(currentUser.money, QStringLiteral("7.00"));
 }
 
 void TestFundsPages::orderFieldKeys()
 {
     start(Demo);
     openPayPage();
-    auto *edit = child<QLineEdit>(payPage, "RzEdit1");
+    auto *edit = child<QLineEdit>(payPage, "orderEdit");
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("20150528000400111004300180854230"));
     // Delete takes the character after the cursor.
@@ -1099,20 +1106,20 @@ void TestFundsPages::payAccounts()
     start(Demo);
     openPayPage();
     QCOMPARE(lastBody(*fx.server, "GetPayInfo"), QJsonObject({{"stype", "1"}}));
-    QVERIFY(child<QRadioButton>(payPage, "RzRadioButton1")->isChecked());
+    QVERIFY(child<QRadioButton>(payPage, "alipayRadio")->isChecked());
     QCOMPARE(payPage->payType(), 1);
-    QCOMPARE(child<QLineEdit>(payPage, "edtPayCont")->text(),
+    QCOMPARE(child<QLineEdit>(payPage, "accountEdit")->text(),
              QStringLiteral("pay@corvena.example"));
-    QCOMPARE(child<QLineEdit>(payPage, "RzEdit1")->placeholderText(),
+    QCOMPARE(child<QLineEdit>(payPage, "orderEdit")->placeholderText(),
              QStringLiteral("请输入交易号，如:2015052800040011100430018085423"));
-    QCOMPARE(child<QLabel>(payPage, "lbTip1")->text(),
+    QCOMPARE(child<QLabel>(payPage, "methodLabel")->text(),
              QStringLiteral("温馨提示：此处为支付宝充值方式"));
-    QTest::mouseClick(child<QRadioButton>(payPage, "RzRadioButton2"), Qt::LeftButton);
+    QTest::mouseClick(child<QRadioButton>(payPage, "tenpayRadio"), Qt::LeftButton);
     QCOMPARE(payPage->payType(), 2);
-    QCOMPARE(child<QLineEdit>(payPage, "edtPayCont")->text(), QStringLiteral("800012345"));
-    QCOMPARE(child<QLineEdit>(payPage, "RzEdit1")->placeholderText(),
+    QCOMPARE(child<QLineEdit>(payPage, "accountEdit")->text(), QStringLiteral("800012345"));
+    QCOMPARE(child<QLineEdit>(payPage, "orderEdit")->placeholderText(),
              QStringLiteral("请输入交易号，如:1214001101201510280143888312"));
-    QVERIFY(child<QLabel>(payPage, "lbTip1")
+    QVERIFY(child<QLabel>(payPage, "methodLabel")
                 ->text()
                 .startsWith(QStringLiteral("温馨提示：此处为财付通充值方式\n")));
     // The accounts were fetched once.
@@ -1124,9 +1131,9 @@ void TestFundsPages::copyAccount()
     start(Demo);
     openPayPage();
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(child<QLineEdit>(payPage, "edtPayCont"), Qt::LeftButton);
+    QTest::mouseClick(child<QLineEdit>(payPage, "accountEdit"), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("pay@corvena.example"));
-    QCOMPARE(MsgBoxHook::seen(), QStringList({QStringLiteral("提示|帐号信息已复制！！")}));
+    QCOMPARE(MessageBoxHook::seen(), QStringList({QStringLiteral("提示|帐号信息已复制！！")}));
 }
 
 void TestFundsPages::recharge_data()
@@ -1163,22 +1170,22 @@ void TestFundsPages::recharge()
     QFETCH(double, credited);
     start(Demo);
     openPayPage();
-    QSignalSpy figures(payPage.data(), &TFmPay::accountFiguresChanged);
+    QSignalSpy figures(payPage.data(), &RechargePage::accountFiguresChanged);
     if (tenpay)
-        QTest::mouseClick(child<QRadioButton>(payPage, "RzRadioButton2"), Qt::LeftButton);
-    child<QLineEdit>(payPage, "RzEdit1")->setText(order);
-    QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen().size(), 1);
-    QVERIFY2(MsgBoxHook::seen().first().startsWith(QStringLiteral("提示|") + message),
-             qPrintable(MsgBoxHook::seen().first()));
+        QTest::mouseClick(child<QRadioButton>(payPage, "tenpayRadio"), Qt::LeftButton);
+    child<QLineEdit>(payPage, "orderEdit")->setText(order);
+    QTest::mouseClick(child<QPushButton>(payPage, "rechargeButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen().size(), 1);
+    QVERIFY2(MessageBoxHook::seen().first().startsWith(QStringLiteral("提示|") + message),
+             qPrintable(MessageBoxHook::seen().first()));
     QCOMPARE(fx.server->requestsFor("Recharge").size(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(lastBody(*fx.server, "Recharge"),
                  QJsonObject({{"order", order}, {"paytype", tenpay ? "2" : "1"}, {"t", "1"}}));
     QCOMPARE(column(*fx.server, "demo", "money"), 100.0 + credited);
     QCOMPARE(figures.size(), credited > 0 ? 1 : 0);
-    QCOMPARE(UserInfo.Money, QString::number(100.0 + credited, 'f', 2));
-    QCOMPARE(UserInfo.UserName, QStringLiteral("demo"));
+    QCOMPARE(currentUser.money, QString::number(100.0 + credited, 'f', 2));
+    QCOMPARE(currentUser.userName, QStringLiteral("demo"));
 }
 
 void TestFundsPages::sameOrderTwice()
@@ -1186,12 +1193,12 @@ void TestFundsPages::sameOrderTwice()
     start(Demo);
     openPayPage();
     const QString order = QStringLiteral("2015052800040011100430018085424");
-    child<QLineEdit>(payPage, "RzEdit1")->setText(order);
-    auto *button = child<QPushButton>(payPage, "RzButton1");
+    child<QLineEdit>(payPage, "orderEdit")->setText(order);
+    auto *button = child<QPushButton>(payPage, "rechargeButton");
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen().size(), 2);
-    QVERIFY(MsgBoxHook::seen().at(1).startsWith(QStringLiteral("提示|该订单号已被充值过")));
+    QCOMPARE(MessageBoxHook::seen().size(), 2);
+    QVERIFY(MessageBoxHook::seen().at(1).startsWith(QStringLiteral("提示|该订单号已被充值过")));
     QCOMPARE(column(*fx.server, "demo", "money"), 200.0);
     QCOMPARE(
         fx.server->db().value("SELECT COUNT(*) FROM deposits WHERE orderno = ?", {order}).toInt(),
@@ -1200,7 +1207,7 @@ void TestFundsPages::sameOrderTwice()
     fx.server->clearRequests();
     QVERIFY(logInAs(Merchant));
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(MsgBoxHook::seen().last().startsWith(QStringLiteral("提示|该订单号已被充值过")));
+    QVERIFY(MessageBoxHook::seen().last().startsWith(QStringLiteral("提示|该订单号已被充值过")));
     QCOMPARE(column(*fx.server, "kashang", "money"), 20.0);
 }
 
@@ -1208,14 +1215,14 @@ void TestFundsPages::rechargeReplyLost()
 {
     start(Demo);
     openPayPage();
-    QSignalSpy stale(payPage.data(), &TFmPay::accountFiguresStale);
+    QSignalSpy stale(payPage.data(), &RechargePage::accountFiguresStale);
     const QString order = QStringLiteral("2015052800040011100430018085423");
-    child<QLineEdit>(payPage, "RzEdit1")->setText(order);
+    child<QLineEdit>(payPage, "orderEdit")->setText(order);
     // The service credits the order, and the reply is lost on the way.
     fx.server->setFault("Recharge", Fault{0, 0, Fault::Body::Drop, 1});
-    auto *button = child<QPushButton>(payPage, "RzButton1");
+    auto *button = child<QPushButton>(payPage, "rechargeButton");
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(),
+    QCOMPARE(MessageBoxHook::seen(),
              QStringList({QStringLiteral("提示|") + funds::UnknownOutcomeText}));
     QCOMPARE(stale.size(), 1);
     QCOMPARE(column(*fx.server, "demo", "money"), 150.0);
@@ -1223,24 +1230,24 @@ void TestFundsPages::rechargeReplyLost()
     // not a failure.
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(fx.server->requestsFor("Recharge").size(), 2);
-    QCOMPARE(MsgBoxHook::seen().size(), 2);
-    const QString second = MsgBoxHook::seen().at(1);
-    QVERIFY2(second.startsWith(QStringLiteral("提示|") + TFmPay::CreditedAlreadyText +
+    QCOMPARE(MessageBoxHook::seen().size(), 2);
+    const QString second = MessageBoxHook::seen().at(1);
+    QVERIFY2(second.startsWith(QStringLiteral("提示|") + RechargePage::CreditedAlreadyText +
                                QStringLiteral("\r\n充值金额：50.00")),
              qPrintable(second));
     QCOMPARE(stale.size(), 2);
     QCOMPARE(column(*fx.server, "demo", "money"), 150.0);
     // Once settled, the same order again is the service's plain refusal.
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY2(MsgBoxHook::seen().at(2).startsWith(QStringLiteral("提示|该订单号已被充值过")),
-             qPrintable(MsgBoxHook::seen().at(2)));
+    QVERIFY2(MessageBoxHook::seen().at(2).startsWith(QStringLiteral("提示|该订单号已被充值过")),
+             qPrintable(MessageBoxHook::seen().at(2)));
 }
 
 void TestFundsPages::orderKeyFilter()
 {
     start(Demo);
     openPayPage();
-    auto *edit = child<QLineEdit>(payPage, "RzEdit1");
+    auto *edit = child<QLineEdit>(payPage, "orderEdit");
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("12ab.3-x4"));
     QCOMPARE(edit->text(), QStringLiteral("12.34"));
@@ -1251,7 +1258,7 @@ void TestFundsPages::orderKeyFilter()
     QGuiApplication::clipboard()->setText(QStringLiteral("AB2015052800040011100430018085425"));
     QTest::keySequence(edit, QKeySequence::Paste);
     QCOMPARE(edit->text(), QStringLiteral("AB2015052800040011100430018085425"));
-    QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(payPage, "rechargeButton"), Qt::LeftButton);
     QCOMPARE(lastBody(*fx.server, "Recharge").value("order").toString(),
              QStringLiteral("AB2015052800040011100430018085425"));
 }
@@ -1263,20 +1270,20 @@ void TestFundsPages::failedAccountFetch()
     broken.body = Fault::Body::NonJson;
     fx.server->setFault("GetPayInfo", broken);
     openPayPage();
-    QVERIFY(!child<QRadioButton>(payPage, "RzRadioButton1")->isChecked());
-    QVERIFY(!child<QRadioButton>(payPage, "RzRadioButton2")->isChecked());
-    QCOMPARE(child<QLineEdit>(payPage, "edtPayCont")->text(), QString());
+    QVERIFY(!child<QRadioButton>(payPage, "alipayRadio")->isChecked());
+    QVERIFY(!child<QRadioButton>(payPage, "tenpayRadio")->isChecked());
+    QCOMPARE(child<QLineEdit>(payPage, "accountEdit")->text(), QString());
     QCOMPARE(payPage->payType(), 0);
     // Submitted without an option: paytype "0", which finds the order anyway.
-    child<QLineEdit>(payPage, "RzEdit1")
+    child<QLineEdit>(payPage, "orderEdit")
         ->setText(QStringLiteral("2015052800040011100430018085425"));
-    QTest::mouseClick(child<QPushButton>(payPage, "RzButton1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(payPage, "rechargeButton"), Qt::LeftButton);
     QCOMPARE(lastBody(*fx.server, "Recharge").value("paytype").toString(), QStringLiteral("0"));
     QCOMPARE(column(*fx.server, "demo", "money"), 110.0);
     // Choosing an option fetches again.
     fx.server->clearFaults();
-    QTest::mouseClick(child<QRadioButton>(payPage, "RzRadioButton2"), Qt::LeftButton);
-    QCOMPARE(child<QLineEdit>(payPage, "edtPayCont")->text(), QStringLiteral("800012345"));
+    QTest::mouseClick(child<QRadioButton>(payPage, "tenpayRadio"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(payPage, "accountEdit")->text(), QStringLiteral("800012345"));
     QCOMPARE(payPage->payType(), 2);
 }
 

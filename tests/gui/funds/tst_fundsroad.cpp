@@ -32,11 +32,11 @@ private:
 
 void TestFundsRoad::initTestCase()
 {
-    MsgBoxHook::setAutoAnswer(1);
-    TfmMain::forceTrayAvailable(true);
+    MessageBoxHook::setAutoAnswer(1);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     // The program makes the transfer dialog at start, owned by the main window.
-    fmToUser = new TfmToUser(fx.main.get());
+    transferDialog = new UserTransferDialog(fx.main.get());
     QVERIFY(fx.logInAsDemo());
 }
 
@@ -44,7 +44,7 @@ void TestFundsRoad::cleanupTestCase()
 {
     ++generation();
     fx.stop();
-    TfmMain::forceTrayAvailable(std::nullopt);
+    MainWindow::forceTrayAvailable(std::nullopt);
 }
 
 QWidget *TestFundsRoad::open(const char *navItem)
@@ -53,71 +53,71 @@ QWidget *TestFundsRoad::open(const char *navItem)
     if (!item || !item->isEnabled())
         return nullptr;
     QTest::mouseClick(item, Qt::LeftButton);
-    return fx.control<QTabWidget>("RzPageControl1")->currentWidget();
+    return fx.control<QTabWidget>("pageTabs")->currentWidget();
 }
 
 void TestFundsRoad::navigationItemsEnabled()
 {
     for (const char *name :
-         {"RzGroup4Items0", "RzGroup4Items2", "RzGroup3Items1", "RzGroup3Items4"})
+         {"moneyRecordsNavItem", "smsRecordsNavItem", "rechargeNavItem", "userManagementNavItem"})
         QVERIFY2(fx.control<QToolButton>(name)->isEnabled(), name);
 }
 
 void TestFundsRoad::rechargeTransferAndRecords()
 {
     sim::SimServer &server = *fx.server;
-    auto *balance = fx.control<QLabel>("lbMoney");
+    auto *balance = fx.control<QLabel>("balanceLabel");
     QCOMPARE(balance->text(), QStringLiteral("帐户余额:  100.00 元"));
 
     // Recharge with a paid order: the user panel shows the new balance.
-    auto *pay = qobject_cast<TFmPay *>(open("RzGroup3Items1"));
+    auto *pay = qobject_cast<RechargePage *>(open("rechargeNavItem"));
     QVERIFY(pay);
     QCOMPARE(pay->payType(), 1);
     const QString order = QStringLiteral("2015052800040011100430018085423");
-    child<QLineEdit>(pay, "RzEdit1")->setText(order);
-    QTest::mouseClick(child<QPushButton>(pay, "RzButton1"), Qt::LeftButton);
+    child<QLineEdit>(pay, "orderEdit")->setText(order);
+    QTest::mouseClick(child<QPushButton>(pay, "rechargeButton"), Qt::LeftButton);
     QCOMPARE(balance->text(), QStringLiteral("帐户余额:  150.00 元"));
-    QCOMPARE(fx.control<QLabel>("lbUser")->text(), QStringLiteral("用   户   名:  demo"));
+    QCOMPARE(fx.control<QLabel>("userLabel")->text(), QStringLiteral("用   户   名:  demo"));
 
     // ...and "资金记录" lists the deposit first.
-    auto *money = qobject_cast<TfmMoneRecord *>(open("RzGroup4Items0"));
+    auto *money = qobject_cast<MoneyRecordsPage *>(open("moneyRecordsNavItem"));
     QVERIFY(money);
-    auto *deposits = child<QTreeWidget>(money->listOf(records::RecordKind::Deposit), "RzListView1");
+    auto *deposits = child<QTreeWidget>(money->listOf(records::RecordKind::Deposit), "recordTree");
     QCOMPARE(deposits->topLevelItem(0)->text(0), order);
     QCOMPARE(deposits->topLevelItem(0)->text(2), QStringLiteral("50.00"));
 
     // The same order again is refused and credits nothing.
-    QCOMPARE(open("RzGroup3Items1"), pay); // the open page, not a second one
-    MsgBoxHook::clearSeen();
-    QTest::mouseClick(child<QPushButton>(pay, "RzButton1"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen().size(), 1);
-    QVERIFY(MsgBoxHook::seen().first().startsWith(QStringLiteral("提示|该订单号已被充值过")));
+    QCOMPARE(open("rechargeNavItem"), pay); // the open page, not a second one
+    MessageBoxHook::clearSeen();
+    QTest::mouseClick(child<QPushButton>(pay, "rechargeButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen().size(), 1);
+    QVERIFY(MessageBoxHook::seen().first().startsWith(QStringLiteral("提示|该订单号已被充值过")));
     QCOMPARE(balance->text(), QStringLiteral("帐户余额:  150.00 元"));
 
     // Transfer 50 to the card merchant from the user-management page.
-    auto *users = qobject_cast<TFmChangePwd *>(open("RzGroup3Items4"));
+    auto *users = qobject_cast<AccountPage *>(open("userManagementNavItem"));
     QVERIFY(users);
-    onModal<TfmToUser>([](TfmToUser *d) {
-        child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
-        child<QSpinBox>(d, "rznmrcdtMoney")->setValue(50);
-        child<QLineEdit>(d, "rzdtPwd")->setText(QLatin1String(Demo.safePassword));
-        QTest::mouseClick(child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+    onModal<UserTransferDialog>([](UserTransferDialog *d) {
+        child<QLineEdit>(d, "recipientEdit")->setText(QStringLiteral("kashang"));
+        child<QSpinBox>(d, "amountSpinBox")->setValue(50);
+        child<QLineEdit>(d, "safePasswordEdit")->setText(QLatin1String(Demo.safePassword));
+        QTest::mouseClick(child<QPushButton>(d, "submitButton"), Qt::LeftButton);
     });
-    QTest::mouseClick(child<QPushButton>(users, "RzButton2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(users, "transferButton"), Qt::LeftButton);
     QCOMPARE(column(server, "demo", "money"), 100.0);
     QCOMPARE(column(server, "kashang", "money"), 70.0);
     QCOMPARE(balance->text(), QStringLiteral("帐户余额:  100.00 元"));
-    QCOMPARE(child<QLabel>(users, "lbUserMoney")->text(), QStringLiteral("帐户余额：100.00 元"));
+    QCOMPARE(child<QLabel>(users, "balanceLabel")->text(), QStringLiteral("帐户余额：100.00 元"));
 
     // Rent a number, let its SMS arrive, and find it in "短信记录".
     server.setSmsDelayMs(30);
-    const tRentResult rented =
-        CodeClient->GetMobNum(tGetMobParam{"0", "1001", "0", "", "0", "0", "0", "0", "1"});
+    const RentResult rented =
+        serviceClient->rentNumbers(RentParams{"0", "1001", "0", "", "0", "0", "0", "0", "1"});
     QVERIFY(rented.rented());
     QTest::qWait(60);
-    auto *sms = qobject_cast<TFmList *>(open("RzGroup4Items2"));
+    auto *sms = qobject_cast<RecordList *>(open("smsRecordsNavItem"));
     QVERIFY(sms);
-    auto *view = child<QTreeWidget>(sms, "RzListView1");
+    auto *view = child<QTreeWidget>(sms, "recordTree");
     QVERIFY(view->topLevelItemCount() >= 1);
     QCOMPARE(view->topLevelItem(0)->text(0), rented.numbers.first());
     const QString text = server.db()

@@ -86,13 +86,13 @@ template <class D> void onModal(std::function<void(D *)> fn, int tries = 500)
 // user's machine would.
 inline bool logInAs(const char *user, const char *password)
 {
-    delete CodeClient;
-    CodeClient = new TCode();
-    CodeClient->setMHost(HostUrl);
-    if (!CodeClient->Login(QString::fromLatin1(user), QString::fromLatin1(password)))
+    delete serviceClient;
+    serviceClient = new ServiceClient();
+    serviceClient->setHost(serviceBaseUrl);
+    if (!serviceClient->login(QString::fromLatin1(user), QString::fromLatin1(password)))
         return false;
-    SessionCookie = CodeClient->aCookie;
-    UserInfo.UserName = QString::fromLatin1(user);
+    sessionCookie = serviceClient->loginCookie;
+    currentUser.userName = QString::fromLatin1(user);
     return true;
 }
 

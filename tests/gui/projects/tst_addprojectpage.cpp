@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(sim::Fault::Body)
 
 // The add-project page against the stand-in: the checks on leaving a field,
 // the layout by project type, and what the submission sends.
-class TestFrmAddPro : public QObject {
+class TestAddProjectPage : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -36,7 +36,7 @@ private slots:
     void overLongNameIsRefused();
 
 private:
-    TFmAddPro *openPage();
+    AddProjectPage *openPage();
     // The user leaves a field (the focus moves on by Tab).
     static void leave(QWidget *w);
     // Types into a field and leaves it.
@@ -51,50 +51,50 @@ private:
             qWarning("the add-project page has no %s", name);
         return w;
     }
-    void submit() { QTest::mouseClick(control<QPushButton>("btnAddPro"), Qt::LeftButton); }
+    void submit() { QTest::mouseClick(control<QPushButton>("addButton"), Qt::LeftButton); }
 
     SessionFixture fx;
-    QPointer<TFmAddPro> page;
+    QPointer<AddProjectPage> page;
     std::unique_ptr<QSignalSpy> closed;
 };
 
 const QString Refused = QStringLiteral("提示|输入信息有误，请检查信息是否输入正确！");
 
-void TestFrmAddPro::initTestCase()
+void TestAddProjectPage::initTestCase()
 {
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
 }
 
-void TestFrmAddPro::init()
+void TestAddProjectPage::init()
 {
     QVERIFY(fx.start());
     QVERIFY(fx.logIn());
 }
 
-void TestFrmAddPro::cleanup()
+void TestAddProjectPage::cleanup()
 {
     closed.reset();
     delete page;
     fx.stop();
 }
 
-TFmAddPro *TestFrmAddPro::openPage()
+AddProjectPage *TestAddProjectPage::openPage()
 {
-    page = new TFmAddPro;
+    page = new AddProjectPage;
     page->setAttribute(Qt::WA_DeleteOnClose);
-    closed = std::make_unique<QSignalSpy>(page.data(), &TFmAddPro::closed);
+    closed = std::make_unique<QSignalSpy>(page.data(), &AddProjectPage::closed);
     page->show();
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     return page;
 }
 
-void TestFrmAddPro::leave(QWidget *w)
+void TestAddProjectPage::leave(QWidget *w)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(w, &out);
 }
 
-void TestFrmAddPro::fill(const char *name, const QString &text)
+void TestAddProjectPage::fill(const char *name, const QString &text)
 {
     QWidget *w = control<QWidget>(name);
     if (auto *edit = qobject_cast<QLineEdit *>(w))
@@ -104,52 +104,53 @@ void TestFrmAddPro::fill(const char *name, const QString &text)
     leave(w);
 }
 
-void TestFrmAddPro::fillNameAndAddress()
+void TestAddProjectPage::fillNameAndAddress()
 {
-    fill("edtName", QStringLiteral("闲鱼拍卖"));
-    fill("edtWeb", QStringLiteral("https://paimai.taobao.com"));
+    fill("nameEdit", QStringLiteral("闲鱼拍卖"));
+    fill("addressEdit", QStringLiteral("https://paimai.taobao.com"));
 }
 
-void TestFrmAddPro::freshPageRefusesSubmission()
+void TestAddProjectPage::freshPageRefusesSubmission()
 {
     QVERIFY(openPage());
     QCOMPARE(page->windowTitle(), QStringLiteral("添加项目"));
-    QCOMPARE(page->tagOf(control<QWidget>("edtName")), 1);
-    QCOMPARE(page->tagOf(control<QWidget>("edtWeb")), 1);
+    QCOMPARE(page->tagOf(control<QWidget>("nameEdit")), 1);
+    QCOMPARE(page->tagOf(control<QWidget>("addressEdit")), 1);
     submit();
-    QCOMPARE(MsgBoxHook::seen(), QStringList{Refused});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{Refused});
     QCOMPARE(addProjectRequests(), 0);
     QCOMPARE(closed->size(), 0);
 }
 
-void TestFrmAddPro::fieldChecks_data()
+void TestAddProjectPage::fieldChecks_data()
 {
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("tag");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("name blank") << QByteArray("edtName") << "   " << 1
+    QTest::newRow("name blank") << QByteArray("nameEdit") << "   " << 1
                                 << QStringList{"提示|项目名称不能为空！"};
-    QTest::newRow("name") << QByteArray("edtName") << "拍卖" << 0 << QStringList{};
+    QTest::newRow("name") << QByteArray("nameEdit") << "拍卖" << 0 << QStringList{};
     // A longer paste is kept whole and refused with a word, never cut.
-    QTest::newRow("name pasted too long") << QByteArray("edtName") << QString(51, u'拍') << 1
+    QTest::newRow("name pasted too long") << QByteArray("nameEdit") << QString(51, u'拍') << 1
                                           << QStringList{"提示|项目名称不能超过50个字符！"};
     QTest::newRow("address pasted too long")
-        << QByteArray("edtWeb") << "https://" + QString(250, u'a') << 1
+        << QByteArray("addressEdit") << "https://" + QString(250, u'a') << 1
         << QStringList{"提示|项目网址不能超过255个字符！"};
     QTest::newRow("address empty")
-        << QByteArray("edtWeb") << "" << 1 << QStringList{"提示|项目网址不能为空！"};
-    QTest::newRow("address") << QByteArray("edtWeb") << "https://a.example" << 0 << QStringList{};
+        << QByteArray("addressEdit") << "" << 1 << QStringList{"提示|项目网址不能为空！"};
+    QTest::newRow("address") << QByteArray("addressEdit") << "https://a.example" << 0
+                             << QStringList{};
     QTest::newRow("content blank")
-        << QByteArray("mmCont") << " \n " << 1 << QStringList{"提示|短信内容不能为空！"};
-    QTest::newRow("content") << QByteArray("mmCont") << "【拍卖】验证码123456" << 0
+        << QByteArray("smsContentEdit") << " \n " << 1 << QStringList{"提示|短信内容不能为空！"};
+    QTest::newRow("content") << QByteArray("smsContentEdit") << "【拍卖】验证码123456" << 0
                              << QStringList{};
     // Hidden with 收短信: never checked.
     QTest::newRow("receiving numbers while hidden")
-        << QByteArray("mmMob") << "" << 0 << QStringList{};
+        << QByteArray("receivingNumbersEdit") << "" << 0 << QStringList{};
 }
 
-void TestFrmAddPro::fieldChecks()
+void TestAddProjectPage::fieldChecks()
 {
     QFETCH(QByteArray, field);
     QFETCH(QString, text);
@@ -158,11 +159,11 @@ void TestFrmAddPro::fieldChecks()
     QVERIFY(openPage());
     fill(field.constData(), text);
     QCOMPARE(page->tagOf(control<QWidget>(field.constData())), tag);
-    QCOMPARE(MsgBoxHook::seen(), shown);
+    QCOMPARE(MessageBoxHook::seen(), shown);
     QVERIFY(page->findChild<QLabel *>(QString::fromLatin1(field + "Mark")));
 }
 
-void TestFrmAddPro::typeLayouts_data()
+void TestAddProjectPage::typeLayouts_data()
 {
     QTest::addColumn<QList<int>>("types");
     QTest::addColumn<QStringList>("filled"); // memos filled and left after the type changes
@@ -175,18 +176,19 @@ void TestFrmAddPro::typeLayouts_data()
     QTest::newRow("发短信 and back: content wanted again")
         << QList<int>{1, 0} << QStringList{} << false << true << false << "";
     QTest::newRow("发短信 and back, content filled")
-        << QList<int>{1, 0} << QStringList{"mmCont"} << false << true << true << "";
+        << QList<int>{1, 0} << QStringList{"smsContentEdit"} << false << true << true << "";
     QTest::newRow("发短信 without numbers")
         << QList<int>{1} << QStringList{} << true << false << false << "";
-    QTest::newRow("发短信 with numbers") << QList<int>{1} << QStringList{"mmMob"} << true << false
-                                         << true << "1069000088,1069000099";
+    QTest::newRow("发短信 with numbers") << QList<int>{1} << QStringList{"receivingNumbersEdit"}
+                                         << true << false << true << "1069000088,1069000099";
     QTest::newRow("收发短信 wants both")
-        << QList<int>{2} << QStringList{"mmMob"} << true << true << false << "";
-    QTest::newRow("收发短信 with both") << QList<int>{2} << QStringList{"mmMob", "mmCont"} << true
-                                        << true << true << "1069000088,1069000099";
+        << QList<int>{2} << QStringList{"receivingNumbersEdit"} << true << true << false << "";
+    QTest::newRow("收发短信 with both")
+        << QList<int>{2} << QStringList{"receivingNumbersEdit", "smsContentEdit"} << true << true
+        << true << "1069000088,1069000099";
 }
 
-void TestFrmAddPro::typeLayouts()
+void TestAddProjectPage::typeLayouts()
 {
     QFETCH(QList<int>, types);
     QFETCH(QStringList, filled);
@@ -197,21 +199,22 @@ void TestFrmAddPro::typeLayouts()
     QVERIFY(openPage());
     fillNameAndAddress();
     for (int t : types)
-        control<QComboBox>("CbbType")->setCurrentIndex(t);
+        control<QComboBox>("typeCombo")->setCurrentIndex(t);
     for (const QString &name : filled)
-        fill(qPrintable(name), name == "mmMob" ? QStringLiteral("1069000088\n1069000099\n")
-                                               : QStringLiteral("【拍卖】验证码123456"));
-    QCOMPARE(control<QWidget>("mmMob")->isVisible(), mobShown);
-    QCOMPARE(control<QWidget>("lbMob")->isVisible(), mobShown);
-    QCOMPARE(control<QWidget>("lbMobTip")->isVisible(), mobShown);
-    QCOMPARE(control<QWidget>("mmCont")->isVisible(), contShown);
-    QCOMPARE(control<QWidget>("lbCont")->isVisible(), contShown);
-    QCOMPARE(control<QWidget>("lbContTip")->isVisible(), contShown);
-    MsgBoxHook::clearSeen();
+        fill(qPrintable(name), name == "receivingNumbersEdit"
+                                   ? QStringLiteral("1069000088\n1069000099\n")
+                                   : QStringLiteral("【拍卖】验证码123456"));
+    QCOMPARE(control<QWidget>("receivingNumbersEdit")->isVisible(), mobShown);
+    QCOMPARE(control<QWidget>("receivingNumbersLabel")->isVisible(), mobShown);
+    QCOMPARE(control<QWidget>("receivingNumbersTipLabel")->isVisible(), mobShown);
+    QCOMPARE(control<QWidget>("smsContentEdit")->isVisible(), contShown);
+    QCOMPARE(control<QWidget>("smsContentLabel")->isVisible(), contShown);
+    QCOMPARE(control<QWidget>("smsContentTipLabel")->isVisible(), contShown);
+    MessageBoxHook::clearSeen();
     submit();
     QCOMPARE(addProjectRequests(), accepted ? 1 : 0);
     if (!accepted) {
-        QCOMPARE(MsgBoxHook::seen(), QStringList{Refused});
+        QCOMPARE(MessageBoxHook::seen(), QStringList{Refused});
         return;
     }
     const QJsonObject sent = bodiesFor(*fx.server, "Add_Project").first();
@@ -219,20 +222,20 @@ void TestFrmAddPro::typeLayouts()
     QCOMPARE(sent.value("recvdata").toString(), recvdata);
 }
 
-void TestFrmAddPro::submitted()
+void TestAddProjectPage::submitted()
 {
     QVERIFY(openPage());
-    fill("edtName", QStringLiteral(" 闲鱼拍卖 "));
-    fill("edtWeb", QStringLiteral("https://paimai.taobao.com"));
-    control<QSpinBox>("edtNum")->setValue(3);
-    leave(control<QWidget>("edtNum"));
-    control<QDoubleSpinBox>("edtPric")->setValue(1.5);
-    leave(control<QWidget>("edtPric"));
-    control<QComboBox>("CbbType")->setCurrentIndex(2);
-    fill("mmMob", QStringLiteral("95188\n"));
-    fill("mmCont", QStringLiteral("【闲鱼】验证码654321，您正在参与拍卖。"));
-    control<QPlainTextEdit>("mmInfo")->setPlainText(QStringLiteral("App 内注册"));
-    QSignalSpy added(page.data(), &TFmAddPro::projectAdded);
+    fill("nameEdit", QStringLiteral(" 闲鱼拍卖 "));
+    fill("addressEdit", QStringLiteral("https://paimai.taobao.com"));
+    control<QSpinBox>("useCountSpinBox")->setValue(3);
+    leave(control<QWidget>("useCountSpinBox"));
+    control<QDoubleSpinBox>("priceSpinBox")->setValue(1.5);
+    leave(control<QWidget>("priceSpinBox"));
+    control<QComboBox>("typeCombo")->setCurrentIndex(2);
+    fill("receivingNumbersEdit", QStringLiteral("95188\n"));
+    fill("smsContentEdit", QStringLiteral("【闲鱼】验证码654321，您正在参与拍卖。"));
+    control<QPlainTextEdit>("descriptionEdit")->setPlainText(QStringLiteral("App 内注册"));
+    QSignalSpy added(page.data(), &AddProjectPage::projectAdded);
     submit();
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.first().first().toString(), QStringLiteral(" 闲鱼拍卖 "));
@@ -248,7 +251,7 @@ void TestFrmAddPro::submitted()
                                    {"protype", "2"},
                                    {"recvdata", "95188"},
                                    {"cost", "1.50"}}));
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|申请新的项目成功，请等待申核！！"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|申请新的项目成功，请等待申核！！"});
     QCOMPARE(closed->size(), 1);
     QTRY_VERIFY(!page);
     const QVariantMap row = fx.server->db().row("SELECT * FROM projects WHERE name = '闲鱼拍卖'");
@@ -258,7 +261,7 @@ void TestFrmAddPro::submitted()
     QCOMPARE(row.value("usecount").toInt(), 3);
 }
 
-void TestFrmAddPro::refusals_data()
+void TestAddProjectPage::refusals_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("loggedIn");
@@ -280,7 +283,7 @@ void TestFrmAddPro::refusals_data()
     QTest::newRow("empty") << "闲鱼拍卖" << true << 0 << sim::Fault::Body::Empty << busy << true;
 }
 
-void TestFrmAddPro::refusals()
+void TestAddProjectPage::refusals()
 {
     QFETCH(QString, name);
     QFETCH(bool, loggedIn);
@@ -289,41 +292,42 @@ void TestFrmAddPro::refusals()
     QFETCH(QString, shown);
     QFETCH(bool, applied);
     if (!loggedIn) {
-        delete CodeClient;
-        CodeClient = new TCode();
-        CodeClient->setMHost(HostUrl);
+        delete serviceClient;
+        serviceClient = new ServiceClient();
+        serviceClient->setHost(serviceBaseUrl);
     }
     QVERIFY(openPage());
-    fill("edtName", name);
-    fill("edtWeb", QStringLiteral("https://x.example"));
-    fill("mmCont", QStringLiteral("【X】验证码123456"));
+    fill("nameEdit", name);
+    fill("addressEdit", QStringLiteral("https://x.example"));
+    fill("smsContentEdit", QStringLiteral("【X】验证码123456"));
     sim::Fault fault;
     fault.status = status;
     fault.body = body;
     if (status || body != sim::Fault::Body::Normal)
         fx.server->setFault("Add_Project", fault);
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     submit();
     QCOMPARE(addProjectRequests(), 1);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + shown});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + shown});
     // Nothing typed is lost, and the page stays.
     QVERIFY(page);
     QCOMPARE(closed->size(), 0);
-    QCOMPARE(control<QLineEdit>("edtName")->text(), name);
-    QCOMPARE(control<QPlainTextEdit>("mmCont")->toPlainText(), QStringLiteral("【X】验证码123456"));
+    QCOMPARE(control<QLineEdit>("nameEdit")->text(), name);
+    QCOMPARE(control<QPlainTextEdit>("smsContentEdit")->toPlainText(),
+             QStringLiteral("【X】验证码123456"));
     QCOMPARE(fx.server->db().value("SELECT COUNT(*) FROM projects").toInt(), applied ? 9 : 8);
 }
 
-void TestFrmAddPro::useCountZeroBlocks()
+void TestAddProjectPage::useCountZeroBlocks()
 {
     QVERIFY(openPage());
     fillNameAndAddress();
-    auto *count = control<QSpinBox>("edtNum");
+    auto *count = control<QSpinBox>("useCountSpinBox");
     QCOMPARE(count->value(), 1);
     count->setValue(0);
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     leave(count);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|使用次数必须大于0"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|使用次数必须大于0"});
     QCOMPARE(page->tagOf(count), 1);
     submit();
     QCOMPARE(addProjectRequests(), 0);
@@ -338,7 +342,7 @@ void TestFrmAddPro::useCountZeroBlocks()
     QCOMPARE(count->maximum(), 999);
 }
 
-void TestFrmAddPro::numbersAsTyped_data()
+void TestAddProjectPage::numbersAsTyped_data()
 {
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QString>("typed");
@@ -347,25 +351,25 @@ void TestFrmAddPro::numbersAsTyped_data()
     QTest::addColumn<QString>("sent"); // the request member; empty: refused
     const QString priceRange = QStringLiteral("提示|项目单价必须在0.1到999之间！");
     // A price of 99999 is refused, never sent as 999.
-    QTest::newRow("price 99999") << QByteArray("edtPric") << "99999"
+    QTest::newRow("price 99999") << QByteArray("priceSpinBox") << "99999"
                                  << "99999.00" << QStringList{priceRange} << "";
-    QTest::newRow("price 1000") << QByteArray("edtPric") << "1000"
+    QTest::newRow("price 1000") << QByteArray("priceSpinBox") << "1000"
                                 << "1000.00" << QStringList{priceRange} << "";
-    QTest::newRow("price cleared") << QByteArray("edtPric") << ""
+    QTest::newRow("price cleared") << QByteArray("priceSpinBox") << ""
                                    << "" << QStringList{} << "";
-    QTest::newRow("price below 0.1") << QByteArray("edtPric") << "0.05"
+    QTest::newRow("price below 0.1") << QByteArray("priceSpinBox") << "0.05"
                                      << "0.05" << QStringList{} << "";
-    QTest::newRow("price 999") << QByteArray("edtPric") << "999"
+    QTest::newRow("price 999") << QByteArray("priceSpinBox") << "999"
                                << "999.00" << QStringList{} << "999.00";
-    QTest::newRow("price 12.5") << QByteArray("edtPric") << "12.5"
+    QTest::newRow("price 12.5") << QByteArray("priceSpinBox") << "12.5"
                                 << "12.50" << QStringList{} << "12.50";
-    QTest::newRow("count cleared") << QByteArray("edtNum") << ""
+    QTest::newRow("count cleared") << QByteArray("useCountSpinBox") << ""
                                    << "" << QStringList{"提示|使用次数必须大于0"} << "";
-    QTest::newRow("count 999") << QByteArray("edtNum") << "999"
+    QTest::newRow("count 999") << QByteArray("useCountSpinBox") << "999"
                                << "999" << QStringList{} << "999";
 }
 
-void TestFrmAddPro::numbersAsTyped()
+void TestAddProjectPage::numbersAsTyped()
 {
     QFETCH(QByteArray, field);
     QFETCH(QString, typed);
@@ -376,31 +380,31 @@ void TestFrmAddPro::numbersAsTyped()
     fillNameAndAddress();
     auto *box = control<QAbstractSpinBox>(field.constData());
     typeOver(box, typed);
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     leave(box);
     QCOMPARE(box->text(), shown);
-    QCOMPARE(MsgBoxHook::seen(), messages);
+    QCOMPARE(MessageBoxHook::seen(), messages);
     QCOMPARE(page->tagOf(box), sent.isEmpty() ? 1 : 0);
     submit();
     QCOMPARE(addProjectRequests(), sent.isEmpty() ? 0 : 1);
     if (!sent.isEmpty())
         QCOMPARE(bodiesFor(*fx.server, "Add_Project")[0]
-                     .value(field == "edtPric" ? "cost" : "pro_count")
+                     .value(field == "priceSpinBox" ? "cost" : "pro_count")
                      .toString(),
                  sent);
 }
 
 // A longer name (a paste) is kept whole and refused with a word; it is never
 // cut without the user knowing.
-void TestFrmAddPro::overLongNameIsRefused()
+void TestAddProjectPage::overLongNameIsRefused()
 {
     QVERIFY(openPage());
-    auto *name = control<QLineEdit>("edtName");
+    auto *name = control<QLineEdit>("nameEdit");
     name->setText(QString(60, QChar(u'名')));
     QCOMPARE(name->text().size(), 60);
     leave(name);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|项目名称不能超过50个字符！"});
-    fill("edtWeb", QStringLiteral("https://long.example"));
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|项目名称不能超过50个字符！"});
+    fill("addressEdit", QStringLiteral("https://long.example"));
     submit();
     QCOMPARE(addProjectRequests(), 0);
     name->setText(QString(50, QChar(u'名')));
@@ -411,14 +415,14 @@ void TestFrmAddPro::overLongNameIsRefused()
                  .toInt(),
              1);
     // The service keeps no longer names either.
-    TAddProParam p;
-    p.pro_name = QString(51, QChar(u'名'));
-    p.pro_address = QStringLiteral("https://long.example");
-    p.pro_count = QStringLiteral("1");
+    ProjectApplicationParams p;
+    p.projectName = QString(51, QChar(u'名'));
+    p.projectAddress = QStringLiteral("https://long.example");
+    p.useCount = QStringLiteral("1");
     p.protype = QStringLiteral("0");
-    QVERIFY(!CodeClient->AddPJ(p));
-    QCOMPARE(CodeClient->CodeErrMsg, QStringLiteral("申请失败！"));
+    QVERIFY(!serviceClient->applyForProject(p));
+    QCOMPARE(serviceClient->errorMessage, QStringLiteral("申请失败！"));
 }
 
-QTEST_MAIN(TestFrmAddPro)
+QTEST_MAIN(TestAddProjectPage)
 #include "tst_addprojectpage.moc"

@@ -15,14 +15,14 @@
 #include <QTabWidget>
 
 using namespace projtest;
-using Kind = TFmPubList::Kind;
+using Kind = IntegrationList::Kind;
 
 Q_DECLARE_METATYPE(sim::Fault::Body)
 
 // The dedicated-integrations page against the stand-in, as the demo account
 // (which created integration 3 on 美团外卖 and joined the merchant's 1 on
 // 淘宝网).
-class TestFrmAdj : public QObject {
+class TestIntegrationsPage : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -51,10 +51,13 @@ private slots:
     void listsReadableOnDarkDesktop();
 
 private:
-    TfmAdj *openPage();
-    TFmPubList *list(Kind k) const { return page->listOf(k); }
-    QTreeWidget *viewOf(Kind k) const { return list(k)->findChild<QTreeWidget *>("RzListView1"); }
-    QLabel *countOf(Kind k) const { return list(k)->findChild<QLabel *>("lbConut"); }
+    IntegrationsPage *openPage();
+    IntegrationList *list(Kind k) const { return page->listOf(k); }
+    QTreeWidget *viewOf(Kind k) const
+    {
+        return list(k)->findChild<QTreeWidget *>("integrationTree");
+    }
+    QLabel *countOf(Kind k) const { return list(k)->findChild<QLabel *>("pageCountLabel"); }
     QAction *action(Kind k, const char *name) const
     {
         return list(k)->findChild<QAction *>(QLatin1String(name));
@@ -62,7 +65,7 @@ private:
     // Focuses the row of a project in a list (nothing when pid is empty) and
     // opens its popup menu.
     void focusRow(Kind k, const QString &pid);
-    QTabWidget *tabs() const { return page->findChild<QTabWidget *>("RzPageControl1"); }
+    QTabWidget *tabs() const { return page->findChild<QTabWidget *>("tabs"); }
     void showTab(int index) { tabs()->setCurrentIndex(index); }
     Kind kindOfTab(int index) const
     {
@@ -71,37 +74,37 @@ private:
     int tabOf(Kind k) const { return k == Kind::MyCreated ? 0 : k == Kind::MyJoined ? 2 : 3; }
 
     SessionFixture fx;
-    QPointer<TfmAdj> page;
+    QPointer<IntegrationsPage> page;
 };
 
-void TestFrmAdj::initTestCase()
+void TestIntegrationsPage::initTestCase()
 {
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
 }
 
-void TestFrmAdj::init()
+void TestIntegrationsPage::init()
 {
     QVERIFY(fx.start());
     QVERIFY(fx.logIn());
 }
 
-void TestFrmAdj::cleanup()
+void TestIntegrationsPage::cleanup()
 {
     delete page;
     fx.stop();
     QApplication::setPalette(QPalette());
 }
 
-TfmAdj *TestFrmAdj::openPage()
+IntegrationsPage *TestIntegrationsPage::openPage()
 {
-    page = new TfmAdj;
+    page = new IntegrationsPage;
     page->show();
     page->firstLoad();
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     return page;
 }
 
-void TestFrmAdj::focusRow(Kind k, const QString &pid)
+void TestIntegrationsPage::focusRow(Kind k, const QString &pid)
 {
     if (tabs()->currentIndex() != tabOf(k))
         showTab(tabOf(k));
@@ -113,10 +116,10 @@ void TestFrmAdj::focusRow(Kind k, const QString &pid)
         QVERIFY2(row, qPrintable("no row for project " + pid));
         view->setCurrentItem(row);
     }
-    emit list(k)->findChild<QMenu *>("pm1")->aboutToShow();
+    emit list(k)->findChild<QMenu *>("contextMenu")->aboutToShow();
 }
 
-void TestFrmAdj::firstLoad()
+void TestIntegrationsPage::firstLoad()
 {
     QVERIFY(openPage());
     QCOMPARE(page->windowTitle(), QStringLiteral("专属对接"));
@@ -139,7 +142,7 @@ void TestFrmAdj::firstLoad()
     QCOMPARE(countOf(Kind::MyCreated)->text(), QStringLiteral("页数：1/1"));
 }
 
-void TestFrmAdj::tabsLoadTheirLists_data()
+void TestIntegrationsPage::tabsLoadTheirLists_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("method");
@@ -163,7 +166,7 @@ void TestFrmAdj::tabsLoadTheirLists_data()
                                            "1003|美团外卖|demo|1.00|美团外卖专属对接|未加入"};
 }
 
-void TestFrmAdj::tabsLoadTheirLists()
+void TestIntegrationsPage::tabsLoadTheirLists()
 {
     QFETCH(int, tab);
     QFETCH(QString, method);
@@ -193,7 +196,7 @@ void TestFrmAdj::tabsLoadTheirLists()
     }
 }
 
-void TestFrmAdj::paging()
+void TestIntegrationsPage::paging()
 {
     // 41 integrations of the demo account: 20, 20 and 1.
     for (int pid = 1; pid <= 40; ++pid)
@@ -202,45 +205,47 @@ void TestFrmAdj::paging()
             " VALUES (1004, 'demo@1', 0.1, ?, ?, 0, 0, '', 0)",
             {QStringLiteral("UK%1").arg(pid), QStringLiteral("KK%1").arg(pid)}));
     QVERIFY(openPage());
-    TFmPubList *mine = list(Kind::MyCreated);
+    IntegrationList *mine = list(Kind::MyCreated);
     auto link = [mine](const char *name) {
         return mine->findChild<QPushButton *>(QLatin1String(name));
     };
     QCOMPARE(viewOf(Kind::MyCreated)->topLevelItemCount(), 20);
-    QCOMPARE(mine->CountPage, 3);
-    QVERIFY(!link("lbFirst")->isEnabled() && !link("lbBefore")->isEnabled());
-    QTest::mouseClick(link("lbNext"), Qt::LeftButton);
-    QCOMPARE(mine->CuPage, 2);
+    QCOMPARE(mine->pageTotal, 3);
+    QVERIFY(!link("firstPageButton")->isEnabled() && !link("previousPageButton")->isEnabled());
+    QTest::mouseClick(link("nextPageButton"), Qt::LeftButton);
+    QCOMPARE(mine->currentPage, 2);
     QCOMPARE(viewOf(Kind::MyCreated)->topLevelItemCount(), 20);
-    QTest::mouseClick(link("lbLast"), Qt::LeftButton);
-    QCOMPARE(mine->CuPage, 3);
+    QTest::mouseClick(link("lastPageButton"), Qt::LeftButton);
+    QCOMPARE(mine->currentPage, 3);
     QCOMPARE(viewOf(Kind::MyCreated)->topLevelItemCount(), 1);
     QCOMPARE(countOf(Kind::MyCreated)->text(), QStringLiteral("页数：3/3"));
-    QVERIFY(!link("lbNext")->isEnabled() && !link("lbLast")->isEnabled());
-    QVERIFY(link("lbFirst")->isEnabled() && link("lbBefore")->isEnabled());
-    QTest::mouseClick(link("lbBefore"), Qt::LeftButton);
-    QCOMPARE(mine->CuPage, 2);
-    QTest::mouseClick(link("lbFirst"), Qt::LeftButton);
-    QCOMPARE(mine->CuPage, 1);
+    QVERIFY(!link("nextPageButton")->isEnabled() && !link("lastPageButton")->isEnabled());
+    QVERIFY(link("firstPageButton")->isEnabled() && link("previousPageButton")->isEnabled());
+    QTest::mouseClick(link("previousPageButton"), Qt::LeftButton);
+    QCOMPARE(mine->currentPage, 2);
+    QTest::mouseClick(link("firstPageButton"), Qt::LeftButton);
+    QCOMPARE(mine->currentPage, 1);
     QCOMPARE(bodiesFor(*fx.server, "GetAdjPros").last().value("Pno").toString(),
              QStringLiteral("1"));
 }
 
-void TestFrmAdj::menuItems_data()
+void TestIntegrationsPage::menuItems_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("pid");
     QTest::addColumn<QStringList>("enabled");
-    QTest::newRow("created, no row") << 1 << "" << QStringList{"AddAdj"};
-    QTest::newRow("created, a row") << 1 << "1003" << QStringList{"AddAdj", "DelAdj", "EditAdj"};
-    QTest::newRow("joined, no row") << 2 << "" << QStringList{"AddAdj"};
-    QTest::newRow("joined, a row") << 2 << "1001" << QStringList{"AddAdj", "ExitAdj"};
-    QTest::newRow("public, no row") << 3 << "" << QStringList{"AddAdj"};
-    QTest::newRow("public, joined row") << 3 << "1001" << QStringList{"AddAdj", "ExitAdj"};
-    QTest::newRow("public, row not joined") << 3 << "1003" << QStringList{"AddAdj", "JoinAdj"};
+    QTest::newRow("created, no row") << 1 << "" << QStringList{"addAction"};
+    QTest::newRow("created, a row")
+        << 1 << "1003" << QStringList{"addAction", "deleteAction", "editAction"};
+    QTest::newRow("joined, no row") << 2 << "" << QStringList{"addAction"};
+    QTest::newRow("joined, a row") << 2 << "1001" << QStringList{"addAction", "leaveAction"};
+    QTest::newRow("public, no row") << 3 << "" << QStringList{"addAction"};
+    QTest::newRow("public, joined row") << 3 << "1001" << QStringList{"addAction", "leaveAction"};
+    QTest::newRow("public, row not joined")
+        << 3 << "1003" << QStringList{"addAction", "joinAction"};
 }
 
-void TestFrmAdj::menuItems()
+void TestIntegrationsPage::menuItems()
 {
     QFETCH(int, kind);
     QFETCH(QString, pid);
@@ -248,21 +253,22 @@ void TestFrmAdj::menuItems()
     QVERIFY(openPage());
     focusRow(Kind(kind), pid);
     QStringList got;
-    for (const char *name : {"AddAdj", "DelAdj", "EditAdj", "JoinAdj", "ExitAdj"})
+    for (const char *name :
+         {"addAction", "deleteAction", "editAction", "joinAction", "leaveAction"})
         if (action(Kind(kind), name)->isEnabled())
             got << QLatin1String(name);
     QCOMPARE(got, enabled);
 }
 
-void TestFrmAdj::newIntegrationOpensTheForm()
+void TestIntegrationsPage::newIntegrationOpensTheForm()
 {
     QVERIFY(openPage());
     focusRow(Kind::Public, QString());
-    action(Kind::Public, "AddAdj")->trigger();
-    QCOMPARE(tabs()->currentIndex(), int(TfmAdj::TabAddAdj));
+    action(Kind::Public, "addAction")->trigger();
+    QCOMPARE(tabs()->currentIndex(), int(IntegrationsPage::TabCreateNew));
 }
 
-void TestFrmAdj::rowActions_data()
+void TestIntegrationsPage::rowActions_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("pid");
@@ -272,24 +278,24 @@ void TestFrmAdj::rowActions_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("rowsAfter");
     const QString busy = QStringLiteral("网络连接超时或服务器忙，请重新再试！");
-    QTest::newRow("delete own") << 1 << "1003" << QByteArray("DelAdj") << "DelAdjRecord" << 0
+    QTest::newRow("delete own") << 1 << "1003" << QByteArray("deleteAction") << "DelAdjRecord" << 0
                                 << "删除对接成功！" << QStringList{};
     QTest::newRow("delete, service fails")
-        << 1 << "1003" << QByteArray("DelAdj") << "DelAdjRecord" << 500 << busy
+        << 1 << "1003" << QByteArray("deleteAction") << "DelAdjRecord" << 500 << busy
         << QStringList{"1003|美团外卖|1.00|0.50|U6D3M8|K2D7M5|是|否"};
-    QTest::newRow("leave a joined one") << 2 << "1001" << QByteArray("ExitAdj") << "DelMyAdj" << 0
-                                        << "退出对接成功！" << QStringList{};
+    QTest::newRow("leave a joined one") << 2 << "1001" << QByteArray("leaveAction") << "DelMyAdj"
+                                        << 0 << "退出对接成功！" << QStringList{};
     QTest::newRow("leave from the public list")
-        << 3 << "1001" << QByteArray("ExitAdj") << "DelMyAdj" << 0 << "退出对接成功！"
+        << 3 << "1001" << QByteArray("leaveAction") << "DelMyAdj" << 0 << "退出对接成功！"
         << QStringList{"1001|淘宝网|kashang|1.30|淘宝专属通道，号码稳定|未加入",
                        "1003|美团外卖|demo|1.00|美团外卖专属对接|未加入"};
     QTest::newRow("join one's own")
-        << 3 << "1003" << QByteArray("JoinAdj") << "AddPubAdj" << 0 << "不能加入自己创建的链接！"
+        << 3 << "1003" << QByteArray("joinAction") << "AddPubAdj" << 0 << "不能加入自己创建的链接！"
         << QStringList{"1001|淘宝网|kashang|1.30|淘宝专属通道，号码稳定|已加入",
                        "1003|美团外卖|demo|1.00|美团外卖专属对接|未加入"};
 }
 
-void TestFrmAdj::rowActions()
+void TestIntegrationsPage::rowActions()
 {
     QFETCH(int, kind);
     QFETCH(QString, pid);
@@ -308,44 +314,44 @@ void TestFrmAdj::rowActions()
         fault.status = httpStatus;
         fx.server->setFault(method, fault);
     }
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     fx.server->clearRequests();
     action(Kind(kind), item.constData())->trigger();
     const auto sent = bodiesFor(*fx.server, method);
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0], QJsonObject({{"selid", QString::number(adjId)}}));
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
     // Success reloads page 1 of the list's own kind; failure leaves it.
     const bool ok = message.endsWith(QStringLiteral("成功！"));
     QCOMPARE(fx.server->requests().size(), ok ? 2 : 1);
     QCOMPARE(rowsOf(viewOf(Kind(kind))), rowsAfter);
 }
 
-void TestFrmAdj::editing_data()
+void TestIntegrationsPage::editing_data()
 {
     QTest::addColumn<QString>("ukey");
     QTest::addColumn<QString>("kkey");
     QTest::addColumn<int>("userPublic");
-    QTest::addColumn<QString>("button"); // btnOk, btnCancel
+    QTest::addColumn<QString>("button"); // submitButton, closeButton
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("rowAfter");
     const QString before = QStringLiteral("1003|美团外卖|1.00|0.50|U6D3M8|K2D7M5|是|否");
     QTest::newRow("submitted") << "NEWU01"
-                               << "NEWK01" << 0 << "btnOk"
+                               << "NEWK01" << 0 << "submitButton"
                                << "更新数据成功！"
                                << "1003|美团外卖|1.00|0.50|NEWU01|NEWK01|否|否";
     QTest::newRow("user key taken") << "U8K2M4"
-                                    << "NEWK01" << 1 << "btnOk"
+                                    << "NEWK01" << 1 << "submitButton"
                                     << "用户对接KEY已被占用" << before;
     QTest::newRow("merchant key taken") << "NEWU01"
-                                        << "K9P3Q7" << 1 << "btnOk"
+                                        << "K9P3Q7" << 1 << "submitButton"
                                         << "卡商对接KEY已被占用" << before;
     QTest::newRow("closed without submitting") << "NEWU01"
-                                               << "NEWK01" << 0 << "btnCancel"
+                                               << "NEWK01" << 0 << "closeButton"
                                                << "" << before;
 }
 
-void TestFrmAdj::editing()
+void TestIntegrationsPage::editing()
 {
     QFETCH(QString, ukey);
     QFETCH(QString, kkey);
@@ -356,11 +362,11 @@ void TestFrmAdj::editing()
     QVERIFY(openPage());
     focusRow(Kind::MyCreated, "1003");
     QStringList filledWith;
-    onModal<TfmEditAdj>([&](TfmEditAdj *d) {
-        auto *user = d->findChild<QLineEdit *>("edtUser");
-        auto *merchant = d->findChild<QLineEdit *>("edtKS");
-        auto *userPub = d->findChild<QComboBox *>("cbbUser");
-        auto *merchantPub = d->findChild<QComboBox *>("CbbKs");
+    onModal<EditIntegrationDialog>([&](EditIntegrationDialog *d) {
+        auto *user = d->findChild<QLineEdit *>("userKeyEdit");
+        auto *merchant = d->findChild<QLineEdit *>("merchantKeyEdit");
+        auto *userPub = d->findChild<QComboBox *>("userPublicCombo");
+        auto *merchantPub = d->findChild<QComboBox *>("merchantPublicCombo");
         filledWith << user->text() << merchant->text() << userPub->currentText()
                    << merchantPub->currentText();
         user->setText(ukey);
@@ -369,13 +375,13 @@ void TestFrmAdj::editing()
         QTest::mouseClick(d->findChild<QPushButton *>(button), Qt::LeftButton);
     });
     fx.server->clearRequests();
-    action(Kind::MyCreated, "EditAdj")->trigger();
+    action(Kind::MyCreated, "editAction")->trigger();
     // The dialog showed the row, with 是/否 on the matching rows.
     QCOMPARE(filledWith, QStringList({"U6D3M8", "K2D7M5", "是", "否"}));
     const auto sent = bodiesFor(*fx.server, "EditAdjPro");
-    if (button == "btnCancel") {
+    if (button == "closeButton") {
         QVERIFY(sent.isEmpty());
-        QVERIFY(MsgBoxHook::seen().isEmpty());
+        QVERIFY(MessageBoxHook::seen().isEmpty());
     } else {
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0], QJsonObject({{"aid", "3"},
@@ -383,12 +389,12 @@ void TestFrmAdj::editing()
                                        {"kkey", kkey},
                                        {"upub", QString::number(userPublic)},
                                        {"kpub", "0"}}));
-        QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+        QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
     }
     QCOMPARE(rowsOf(viewOf(Kind::MyCreated)), QStringList{rowAfter});
 }
 
-void TestFrmAdj::creating_data()
+void TestIntegrationsPage::creating_data()
 {
     QTest::addColumn<int>("pid");
     QTest::addColumn<double>("share");
@@ -414,7 +420,7 @@ void TestFrmAdj::creating_data()
                                         << "申请失败！";
 }
 
-void TestFrmAdj::creating()
+void TestIntegrationsPage::creating()
 {
     QFETCH(int, pid);
     QFETCH(double, share);
@@ -423,21 +429,21 @@ void TestFrmAdj::creating()
     QFETCH(QString, kprSent);
     QFETCH(QString, message);
     QVERIFY(openPage());
-    showTab(TfmAdj::TabAddAdj);
-    auto *id = page->findChild<QSpinBox *>("RzNumericEdit1");
-    auto *memo = page->findChild<QPlainTextEdit *>("RzMemo1");
+    showTab(IntegrationsPage::TabCreateNew);
+    auto *id = page->findChild<QSpinBox *>("projectIdSpinBox");
+    auto *memo = page->findChild<QPlainTextEdit *>("descriptionEdit");
     QCOMPARE(id->value(), 1);
     id->setValue(pid);
-    page->findChild<QDoubleSpinBox *>("RzNumericEdit2")->setValue(share);
-    page->findChild<QComboBox *>("RzComboBox1")->setCurrentIndex(up);
-    page->findChild<QComboBox *>("RzComboBox2")->setCurrentIndex(kp);
+    page->findChild<QDoubleSpinBox *>("shareSpinBox")->setValue(share);
+    page->findChild<QComboBox *>("userPublicCombo")->setCurrentIndex(up);
+    page->findChild<QComboBox *>("merchantPublicCombo")->setCurrentIndex(kp);
     memo->setPlainText(QStringLiteral("小红书专属"));
-    QTest::mouseClick(page->findChild<QPushButton *>("RzButton1"), Qt::LeftButton);
+    QTest::mouseClick(page->findChild<QPushButton *>("createButton"), Qt::LeftButton);
 
     const auto sent = bodiesFor(*fx.server, "Add_AdjPro");
     if (kprSent.isEmpty()) {
         QCOMPARE(sent.size(), 0);
-        QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+        QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
         QCOMPARE(id->value(), pid);
         return;
     }
@@ -448,60 +454,60 @@ void TestFrmAdj::creating()
                                    {"up", QString::number(up)},
                                    {"kp", QString::number(kp)},
                                    {"ti", "小红书专属"}}));
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
     const bool ok = message == QStringLiteral("添加项目成功！");
     // Success empties the form (the ID shows 0); a refusal keeps what was typed.
     QCOMPARE(id->value(), ok ? 0 : pid);
     QCOMPARE(memo->toPlainText(), ok ? QString() : QStringLiteral("小红书专属"));
     if (ok) {
-        showTab(TfmAdj::TabMyAdj);
+        showTab(IntegrationsPage::TabMyCreated);
         QCOMPARE(viewOf(Kind::MyCreated)->topLevelItemCount(), 2);
     }
 }
 
-void TestFrmAdj::projectIdZero()
+void TestIntegrationsPage::projectIdZero()
 {
     QVERIFY(openPage());
-    showTab(TfmAdj::TabAddAdj);
-    auto *id = page->findChild<QSpinBox *>("RzNumericEdit1");
+    showTab(IntegrationsPage::TabCreateNew);
+    auto *id = page->findChild<QSpinBox *>("projectIdSpinBox");
     id->setValue(0);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(id, &out);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|项目id不能为空或0！"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|项目id不能为空或0！"});
     QCOMPARE(id->value(), 1);
     // A valid ID is left without a word.
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     QApplication::sendEvent(id, &out);
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
     // A cleared ID is no ID: said so, never the earlier one put back quietly.
     id->setValue(1003);
     id->setFocus();
     id->selectAll();
     QTest::keyClick(id, Qt::Key_Backspace);
     QApplication::sendEvent(id, &out);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|项目id不能为空或0！"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|项目id不能为空或0！"});
     QCOMPARE(id->value(), 1);
 }
 
 // Left by Tab with 0, the ID is corrected and the user is put back in it
 // with the corrected text selected, ready to be typed over.
-void TestFrmAdj::projectIdCorrectionStaysSelected()
+void TestIntegrationsPage::projectIdCorrectionStaysSelected()
 {
     QVERIFY(openPage());
-    showTab(TfmAdj::TabAddAdj);
+    showTab(IntegrationsPage::TabCreateNew);
     page->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(page));
-    auto *id = page->findChild<QSpinBox *>("RzNumericEdit1");
+    auto *id = page->findChild<QSpinBox *>("projectIdSpinBox");
     id->setFocus(Qt::TabFocusReason);
     id->setValue(0);
     QTest::keyClick(id, Qt::Key_Tab);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|项目id不能为空或0！"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|项目id不能为空或0！"});
     QTRY_COMPARE(QApplication::focusWidget(), id);
     QTRY_COMPARE(id->findChild<QLineEdit *>()->selectedText(), QStringLiteral("1"));
     QCOMPARE(id->value(), 1);
 }
 
-void TestFrmAdj::badListReplies_data()
+void TestIntegrationsPage::badListReplies_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<sim::Fault::Body>("body");
@@ -510,7 +516,7 @@ void TestFrmAdj::badListReplies_data()
     QTest::newRow("empty") << 0 << sim::Fault::Body::Empty;
 }
 
-void TestFrmAdj::badListReplies()
+void TestIntegrationsPage::badListReplies()
 {
     QFETCH(int, status);
     QFETCH(sim::Fault::Body, body);
@@ -519,36 +525,36 @@ void TestFrmAdj::badListReplies()
     fault.status = status;
     fault.body = body;
     fx.server->setFault("GetMyAdj", fault);
-    showTab(TfmAdj::TabJoined);
+    showTab(IntegrationsPage::TabJoined);
     QCOMPARE(viewOf(Kind::MyJoined)->topLevelItemCount(), 0);
     // Said where the count goes, without a box on every showing of the tab.
     QCOMPARE(countOf(Kind::MyJoined)->text(),
              QStringLiteral("网络连接超时或服务器忙，请重新再试！"));
     QVERIFY(countOf(Kind::MyJoined)->isVisible());
-    QVERIFY(!list(Kind::MyJoined)->findChild<QPushButton *>("lbNext")->isVisible());
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(!list(Kind::MyJoined)->findChild<QPushButton *>("nextPageButton")->isVisible());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
     fx.server->clearFaults();
-    showTab(TfmAdj::TabPublic);
-    showTab(TfmAdj::TabJoined);
+    showTab(IntegrationsPage::TabPublic);
+    showTab(IntegrationsPage::TabJoined);
     QCOMPARE(viewOf(Kind::MyJoined)->topLevelItemCount(), 1);
     QCOMPARE(countOf(Kind::MyJoined)->text(), QStringLiteral("页数：1/1"));
 }
 
-void TestFrmAdj::rowWithoutIdSendsNothing_data()
+void TestIntegrationsPage::rowWithoutIdSendsNothing_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("pid");
     QTest::addColumn<QByteArray>("item");
     QTest::addColumn<int>("badId");
-    QTest::newRow("delete, ID 0") << 1 << "1003" << QByteArray("DelAdj") << 0;
-    QTest::newRow("edit, ID 0") << 1 << "1003" << QByteArray("EditAdj") << 0;
-    QTest::newRow("leave, negative ID") << 2 << "1001" << QByteArray("ExitAdj") << -7;
-    QTest::newRow("join, ID 0") << 3 << "1001" << QByteArray("JoinAdj") << 0;
+    QTest::newRow("delete, ID 0") << 1 << "1003" << QByteArray("deleteAction") << 0;
+    QTest::newRow("edit, ID 0") << 1 << "1003" << QByteArray("editAction") << 0;
+    QTest::newRow("leave, negative ID") << 2 << "1001" << QByteArray("leaveAction") << -7;
+    QTest::newRow("join, ID 0") << 3 << "1001" << QByteArray("joinAction") << 0;
 }
 
 // A row the service listed without a usable integration ID acts on nothing
 // and says so, rather than sending "0".
-void TestFrmAdj::rowWithoutIdSendsNothing()
+void TestIntegrationsPage::rowWithoutIdSendsNothing()
 {
     QFETCH(int, kind);
     QFETCH(QString, pid);
@@ -568,17 +574,18 @@ void TestFrmAdj::rowWithoutIdSendsNothing()
     QAction *a = action(Kind(kind), item.constData());
     QVERIFY(a->isEnabled());
     // Should the edit dialog come up, it is submitted as it stands.
-    if (item == "EditAdj")
-        onModal<TfmEditAdj>([](TfmEditAdj *d) { d->findChild<QPushButton *>("btnOk")->click(); });
+    if (item == "editAction")
+        onModal<EditIntegrationDialog>(
+            [](EditIntegrationDialog *d) { d->findChild<QPushButton *>("submitButton")->click(); });
     fx.server->clearRequests();
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     a->trigger();
     QCOMPARE(fx.server->requests().size(), 0);
-    QCOMPARE(MsgBoxHook::seen(),
+    QCOMPARE(MessageBoxHook::seen(),
              QStringList{QStringLiteral("提示|该对接的编号无法识别，请刷新列表后再试！")});
 }
 
-void TestFrmAdj::listsReadableOnDarkDesktop_data()
+void TestIntegrationsPage::listsReadableOnDarkDesktop_data()
 {
     QTest::addColumn<bool>("dark");
     QTest::newRow("light") << false;
@@ -587,7 +594,7 @@ void TestFrmAdj::listsReadableOnDarkDesktop_data()
 
 // The lists draw their own background, so they pick their text colour with
 // it rather than take the desktop's.
-void TestFrmAdj::listsReadableOnDarkDesktop()
+void TestIntegrationsPage::listsReadableOnDarkDesktop()
 {
     QFETCH(bool, dark);
     QApplication::setPalette(dark ? darkPalette() : QPalette(QColor(0xef, 0xef, 0xef)));
@@ -602,5 +609,5 @@ void TestFrmAdj::listsReadableOnDarkDesktop()
     }
 }
 
-QTEST_MAIN(TestFrmAdj)
+QTEST_MAIN(TestIntegrationsPage)
 #include "tst_integrationspage.moc"

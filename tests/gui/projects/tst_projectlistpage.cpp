@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(sim::Fault::Body)
 
 // The project list page against the stand-in: what it asks the service and
 // what it shows.
-class TestFrmProList : public QObject {
+class TestProjectListPage : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -39,7 +39,7 @@ private slots:
     void showsAddedProject();
 
 private:
-    Tframepro *openPage();
+    ProjectListPage *openPage();
     void addProjects(int n, int state = 1);
 
     template <class T> T *control(const char *name) const
@@ -49,46 +49,46 @@ private:
             qWarning("the project list page has no %s", name);
         return w;
     }
-    QTreeWidget *listpro() const { return control<QTreeWidget>("listpro"); }
-    QLabel *lblsumpage() const { return control<QLabel>("lblsumpage"); }
+    QTreeWidget *listpro() const { return control<QTreeWidget>("projectTree"); }
+    QLabel *lblsumpage() const { return control<QLabel>("pageCountLabel"); }
     QPushButton *link(const char *name) const { return control<QPushButton>(name); }
 
     SessionFixture fx;
-    QPointer<Tframepro> page;
+    QPointer<ProjectListPage> page;
     QList<PageKind> requested;
 };
 
-void TestFrmProList::initTestCase()
+void TestProjectListPage::initTestCase()
 {
     // Every box not answered ahead is answered with OK, so no test can hang.
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
 }
 
-void TestFrmProList::init()
+void TestProjectListPage::init()
 {
     QVERIFY(fx.start());
     QVERIFY(fx.logIn());
 }
 
-void TestFrmProList::cleanup()
+void TestProjectListPage::cleanup()
 {
-    MsgBoxHook::clearAnswers();
+    MessageBoxHook::clearAnswers();
     requested.clear();
     delete page;
     fx.stop();
 }
 
-Tframepro *TestFrmProList::openPage()
+ProjectListPage *TestProjectListPage::openPage()
 {
-    page = new Tframepro;
-    connect(page, &Tframepro::pageRequested, this, [this](PageKind k) { requested << k; });
+    page = new ProjectListPage;
+    connect(page, &ProjectListPage::pageRequested, this, [this](PageKind k) { requested << k; });
     page->show();
-    page->showlist();
+    page->showList();
     return page;
 }
 
 // `n` more projects of other users, normal unless `state` says otherwise.
-void TestFrmProList::addProjects(int n, int state)
+void TestProjectListPage::addProjects(int n, int state)
 {
     for (int i = 0; i < n; ++i)
         QVERIFY(fx.server->db().exec(
@@ -97,7 +97,7 @@ void TestFrmProList::addProjects(int n, int state)
              QStringLiteral("https://t%1.example").arg(i), i % 3, state}));
 }
 
-void TestFrmProList::firstLoad()
+void TestProjectListPage::firstLoad()
 {
     QVERIFY(openPage());
     QCOMPARE(page->windowTitle(), QStringLiteral("项目管理"));
@@ -127,14 +127,15 @@ void TestFrmProList::firstLoad()
     QVERIFY(fx.server->requestsFor("CollePro").isEmpty());
     QVERIFY(fx.server->requestsFor("DelMyPro").isEmpty());
     QCOMPARE(lblsumpage()->text(), QStringLiteral("页数 1/1 共8条记录"));
-    for (const char *name : {"lblfirst", "lblpre", "lblnext", "lbllast"}) {
+    for (const char *name :
+         {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"}) {
         QVERIFY2(link(name)->isVisible(), name);
         QVERIFY2(!link(name)->isEnabled(), name);
     }
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
 }
 
-void TestFrmProList::paging_data()
+void TestProjectListPage::paging_data()
 {
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<int>("page");
@@ -145,19 +146,19 @@ void TestFrmProList::paging_data()
     // 61 projects: 30, 30 and 1.
     QTest::newRow("first page") << QStringList{} << 1 << 30 << "页数 1/3 共61条记录" << false
                                 << true;
-    QTest::newRow("next") << QStringList{"lblnext"} << 2 << 30 << "页数 2/3 共61条记录" << true
-                          << true;
-    QTest::newRow("last") << QStringList{"lbllast"} << 3 << 1 << "页数 3/3 共61条记录" << true
-                          << false;
-    QTest::newRow("next stops at the last")
-        << QStringList{"lbllast", "lblnext"} << 3 << 1 << "页数 3/3 共61条记录" << true << false;
-    QTest::newRow("previous from the last")
-        << QStringList{"lbllast", "lblpre"} << 2 << 30 << "页数 2/3 共61条记录" << true << true;
-    QTest::newRow("first from the last")
-        << QStringList{"lbllast", "lblfirst"} << 1 << 30 << "页数 1/3 共61条记录" << false << true;
+    QTest::newRow("next") << QStringList{"nextPageButton"} << 2 << 30 << "页数 2/3 共61条记录"
+                          << true << true;
+    QTest::newRow("last") << QStringList{"lastPageButton"} << 3 << 1 << "页数 3/3 共61条记录"
+                          << true << false;
+    QTest::newRow("next stops at the last") << QStringList{"lastPageButton", "nextPageButton"} << 3
+                                            << 1 << "页数 3/3 共61条记录" << true << false;
+    QTest::newRow("previous from the last") << QStringList{"lastPageButton", "previousPageButton"}
+                                            << 2 << 30 << "页数 2/3 共61条记录" << true << true;
+    QTest::newRow("first from the last") << QStringList{"lastPageButton", "firstPageButton"} << 1
+                                         << 30 << "页数 1/3 共61条记录" << false << true;
 }
 
-void TestFrmProList::paging()
+void TestProjectListPage::paging()
 {
     QFETCH(QStringList, clicks);
     QFETCH(int, page);
@@ -179,15 +180,15 @@ void TestFrmProList::paging()
     QCOMPARE(this->page->pageTotal(), 3);
     QCOMPARE(listpro()->topLevelItemCount(), rows);
     QCOMPARE(lblsumpage()->text(), label);
-    QCOMPARE(link("lblfirst")->isEnabled(), backEnabled);
-    QCOMPARE(link("lblpre")->isEnabled(), backEnabled);
-    QCOMPARE(link("lblnext")->isEnabled(), forwardEnabled);
-    QCOMPARE(link("lbllast")->isEnabled(), forwardEnabled);
+    QCOMPARE(link("firstPageButton")->isEnabled(), backEnabled);
+    QCOMPARE(link("previousPageButton")->isEnabled(), backEnabled);
+    QCOMPARE(link("nextPageButton")->isEnabled(), forwardEnabled);
+    QCOMPARE(link("lastPageButton")->isEnabled(), forwardEnabled);
     const auto last = bodiesFor(*fx.server, "GetPros_User").last();
     QCOMPARE(last.value("Pno").toString(), QString::number(page));
 }
 
-void TestFrmProList::filtersSent_data()
+void TestProjectListPage::filtersSent_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("typeRow");
@@ -213,7 +214,7 @@ void TestFrmProList::filtersSent_data()
                                     << "1" << QStringList{"1001", "1002", "1005", "1006"};
 }
 
-void TestFrmProList::filtersSent()
+void TestProjectListPage::filtersSent()
 {
     QFETCH(QString, key);
     QFETCH(int, typeRow);
@@ -223,17 +224,17 @@ void TestFrmProList::filtersSent()
     QFETCH(QString, atype);
     QFETCH(QStringList, pids);
     QVERIFY(openPage());
-    control<QLineEdit>("edtkey")->setText(key);
+    control<QLineEdit>("searchEdit")->setText(key);
     if (how == "type") {
-        choose(control<QComboBox>("cbtype"), typeRow);
+        choose(control<QComboBox>("typeCombo"), typeRow);
     } else if (how == "fav") {
-        choose(control<QComboBox>("cbofav"), favRow);
+        choose(control<QComboBox>("collectedCombo"), favRow);
     } else {
-        control<QComboBox>("cbtype")->setCurrentIndex(typeRow);
+        control<QComboBox>("typeCombo")->setCurrentIndex(typeRow);
         if (how == "enter")
-            QTest::keyClick(control<QLineEdit>("edtkey"), Qt::Key_Return);
+            QTest::keyClick(control<QLineEdit>("searchEdit"), Qt::Key_Return);
         else
-            QTest::mouseClick(control<QPushButton>("btnsearch"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>("searchButton"), Qt::LeftButton);
     }
     const auto sent = bodiesFor(*fx.server, "GetPros_User");
     QCOMPARE(sent.size(), 2);
@@ -249,19 +250,19 @@ void TestFrmProList::filtersSent()
     QCOMPARE(shown, pids);
 }
 
-void TestFrmProList::sameFilterDoesNotReload()
+void TestProjectListPage::sameFilterDoesNotReload()
 {
     QVERIFY(openPage());
-    choose(control<QComboBox>("cbtype"), 1);
-    choose(control<QComboBox>("cbtype"), 1);
-    choose(control<QComboBox>("cbofav"), 0);
+    choose(control<QComboBox>("typeCombo"), 1);
+    choose(control<QComboBox>("typeCombo"), 1);
+    choose(control<QComboBox>("collectedCombo"), 0);
     QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 2);
-    choose(control<QComboBox>("cbofav"), 1);
-    choose(control<QComboBox>("cbofav"), 1);
+    choose(control<QComboBox>("collectedCombo"), 1);
+    choose(control<QComboBox>("collectedCombo"), 1);
     QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 3);
 }
 
-void TestFrmProList::collecting_data()
+void TestProjectListPage::collecting_data()
 {
     QTest::addColumn<QString>("pid");
     QTest::addColumn<bool>("tick");
@@ -285,7 +286,7 @@ void TestFrmProList::collecting_data()
                                        << "已收藏" << true << true;
 }
 
-void TestFrmProList::collecting()
+void TestProjectListPage::collecting()
 {
     QFETCH(QString, pid);
     QFETCH(bool, tick);
@@ -303,8 +304,8 @@ void TestFrmProList::collecting()
         fault.status = 500;
         fx.server->setFault(method, fault);
     }
-    MsgBoxHook::clearSeen();
-    QSignalSpy changed(page.data(), &Tframepro::collectionChanged);
+    MessageBoxHook::clearSeen();
+    QSignalSpy changed(page.data(), &ProjectListPage::collectionChanged);
     row->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
     // The get-code page is told, whatever the answer was.
     QCOMPARE(changed.size(), 1);
@@ -314,7 +315,7 @@ void TestFrmProList::collecting()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0], QJsonObject({{"PID", pid}}));
     QVERIFY(fx.server->requestsFor(method == "CollePro" ? "DelMyPro" : "CollePro").isEmpty());
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
     QCOMPARE(row->text(6), text);
     QCOMPARE(row->checkState(0) == Qt::Checked, ticked);
     fx.server->clearFaults();
@@ -330,7 +331,7 @@ void TestFrmProList::collecting()
              2);
 }
 
-void TestFrmProList::rowColours()
+void TestProjectListPage::rowColours()
 {
     QVERIFY(openPage());
     auto colourOf = [this](const char *pid) {
@@ -345,7 +346,7 @@ void TestFrmProList::rowColours()
     QCOMPARE(colourOf("1003"), QColor(Qt::blue));
 }
 
-void TestFrmProList::reviewStates_data()
+void TestProjectListPage::reviewStates_data()
 {
     QTest::addColumn<qint64>("reviewAfter");
     QTest::addColumn<int>("outcome");
@@ -357,7 +358,7 @@ void TestFrmProList::reviewStates_data()
     QTest::newRow("reviewed: stopped") << qint64(60000) << 2 << qint64(61000) << "暂停";
 }
 
-void TestFrmProList::reviewStates()
+void TestProjectListPage::reviewStates()
 {
     QFETCH(qint64, reviewAfter);
     QFETCH(int, outcome);
@@ -386,7 +387,7 @@ void TestFrmProList::reviewStates()
                              : QStringLiteral("审核中"));
 }
 
-void TestFrmProList::nothingFound_data()
+void TestProjectListPage::nothingFound_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QList<PageKind>>("pages");
@@ -394,23 +395,24 @@ void TestFrmProList::nothingFound_data()
     QTest::newRow("Cancel stays") << 2 << QList<PageKind>{};
 }
 
-void TestFrmProList::nothingFound()
+void TestProjectListPage::nothingFound()
 {
     QFETCH(int, answer);
     QFETCH(QList<PageKind>, pages);
     QVERIFY(openPage());
-    MsgBoxHook::clearSeen();
-    control<QLineEdit>("edtkey")->setText(QStringLiteral("不存在的项目"));
-    MsgBoxHook::answerNext(answer);
-    QTest::mouseClick(control<QPushButton>("btnsearch"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|没有相关的项目，是否立即添加一个项目？"});
+    MessageBoxHook::clearSeen();
+    control<QLineEdit>("searchEdit")->setText(QStringLiteral("不存在的项目"));
+    MessageBoxHook::answerNext(answer);
+    QTest::mouseClick(control<QPushButton>("searchButton"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|没有相关的项目，是否立即添加一个项目？"});
     QCOMPARE(requested, pages);
     QCOMPARE(listpro()->topLevelItemCount(), 0);
-    for (const char *name : {"lblsumpage", "lblfirst", "lblpre", "lblnext", "lbllast"})
+    for (const char *name : {"pageCountLabel", "firstPageButton", "previousPageButton",
+                             "nextPageButton", "lastPageButton"})
         QVERIFY2(!page->findChild<QWidget *>(QLatin1String(name))->isVisible(), name);
 }
 
-void TestFrmProList::badReplies_data()
+void TestProjectListPage::badReplies_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<sim::Fault::Body>("body");
@@ -430,14 +432,14 @@ void TestFrmProList::badReplies_data()
     QTest::newRow("d a number") << 0 << normal << QJsonValue(7) << busy;
 }
 
-void TestFrmProList::badReplies()
+void TestProjectListPage::badReplies()
 {
     QFETCH(int, status);
     QFETCH(sim::Fault::Body, body);
     QFETCH(QJsonValue, reply);
     QFETCH(QString, shown);
     QVERIFY(openPage());
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     sim::Fault fault;
     fault.status = status;
     fault.body = body;
@@ -445,9 +447,9 @@ void TestFrmProList::badReplies()
         fx.server->setFault("GetPros_User", fault);
     if (!reply.isNull())
         fx.server->addMethod("GetPros_User", [reply](sim::Call &) { return reply; });
-    QTest::mouseClick(control<QPushButton>("btnsearch"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("searchButton"), Qt::LeftButton);
     // What went wrong is told, and no add-project question is asked.
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + shown});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + shown});
     QVERIFY(requested.isEmpty());
     QCOMPARE(lblsumpage()->text(), shown);
     QVERIFY(lblsumpage()->isVisible());
@@ -460,12 +462,12 @@ void TestFrmProList::badReplies()
             return QStringLiteral(R"({"total":1,"data":[{"PID":1001,"PName":"淘宝网",)"
                                   R"("Protype":"0","State":"正常","IsCollect":"1"}]})");
         });
-    QTest::mouseClick(control<QPushButton>("btnsearch"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("searchButton"), Qt::LeftButton);
     QCOMPARE(listpro()->topLevelItemCount(), rows);
     QCOMPARE(lblsumpage()->text(), QStringLiteral("页数 1/1 共%1条记录").arg(rows));
 }
 
-void TestFrmProList::pagePastTheLastOne()
+void TestProjectListPage::pagePastTheLastOne()
 {
     // 31 collected projects: two pages of the collected ones.
     addProjects(25);
@@ -475,27 +477,27 @@ void TestFrmProList::pagePastTheLastOne()
         fx.server->db().value("SELECT COUNT(*) FROM collections WHERE user = 'demo@1'").toInt();
     QCOMPARE(collected, 31);
     QVERIFY(openPage());
-    choose(control<QComboBox>("cbofav"), 1);
+    choose(control<QComboBox>("collectedCombo"), 1);
     QCOMPARE(page->pageTotal(), 2);
     QCOMPARE(listpro()->topLevelItemCount(), 30);
     // One is uncollected elsewhere: page 2 is gone by the time it is asked for.
     QVERIFY(fx.server->db().exec(
         "DELETE FROM collections WHERE pid = (SELECT MAX(pid) FROM collections)"));
-    QTest::mouseClick(link("lblnext"), Qt::LeftButton);
+    QTest::mouseClick(link("nextPageButton"), Qt::LeftButton);
     // The last page there is, rather than an empty page 2 of 1.
     QCOMPARE(page->currentPage(), 1);
     QCOMPARE(page->pageTotal(), 1);
     QCOMPARE(listpro()->topLevelItemCount(), 30);
     QCOMPARE(lblsumpage()->text(), QStringLiteral("页数 1/1 共30条记录"));
-    QVERIFY(!link("lblnext")->isEnabled());
+    QVERIFY(!link("nextPageButton")->isEnabled());
     const auto sent = bodiesFor(*fx.server, "GetPros_User");
     QCOMPARE(sent.size(), 4);
     QCOMPARE(sent[2].value("Pno").toString(), QStringLiteral("2"));
     QCOMPARE(sent[3].value("Pno").toString(), QStringLiteral("1"));
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
 }
 
-void TestFrmProList::servicePagesAnySize_data()
+void TestProjectListPage::servicePagesAnySize_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("size");
@@ -509,32 +511,32 @@ void TestFrmProList::servicePagesAnySize_data()
     QTest::newRow("past the last page") << 3 << 600 << 0 << "";
 }
 
-void TestFrmProList::servicePagesAnySize()
+void TestProjectListPage::servicePagesAnySize()
 {
     QFETCH(int, page);
     QFETCH(int, size);
     QFETCH(int, rows);
     QFETCH(QString, firstPid);
     addProjects(600);
-    tFavParam p;
-    p.Pno = QString::number(page);
+    ProjectListParams p;
+    p.pageNo = QString::number(page);
     p.size = QString::number(size);
     p.atype = QStringLiteral("0");
-    const tListRecord<tProRecord> list = CodeClient->GetFavList(p);
-    QCOMPARE(list.Count, 608);
-    QVERIFY(list.Data);
-    QCOMPARE(int(list.Data->size()), rows);
+    const ListResult<ProjectRecord> list = serviceClient->fetchProjects(p);
+    QCOMPARE(list.count, 608);
+    QVERIFY(list.rows);
+    QCOMPARE(int(list.rows->size()), rows);
     if (rows > 0)
-        QCOMPARE(list.Data->first().PID, firstPid);
+        QCOMPARE(list.rows->first().projectId, firstPid);
 }
 
-void TestFrmProList::showsAddedProject()
+void TestProjectListPage::showsAddedProject()
 {
     QVERIFY(openPage());
     // A search and filters from before the application...
-    page->findChild<QComboBox *>("cbofav")->setCurrentIndex(1);
-    emit page->findChild<QComboBox *>("cbofav")->activated(1);
-    page->findChild<QLineEdit *>("edtkey")->setText(QStringLiteral("淘宝"));
+    page->findChild<QComboBox *>("collectedCombo")->setCurrentIndex(1);
+    emit page->findChild<QComboBox *>("collectedCombo")->activated(1);
+    page->findChild<QLineEdit *>("searchEdit")->setText(QStringLiteral("淘宝"));
     page->search();
     fx.server->db().exec("INSERT INTO projects (name, url, type, state, creator)"
                          " VALUES ('闲鱼拍卖', 'https://paimai.example', 0, 0, 'demo@1')");
@@ -546,9 +548,9 @@ void TestFrmProList::showsAddedProject()
     QCOMPARE(sent.value("protype").toString(), QString());
     QCOMPARE(listpro()->topLevelItemCount(), 1);
     QCOMPARE(listpro()->topLevelItem(0)->text(1), QStringLiteral("闲鱼拍卖"));
-    QCOMPARE(page->findChild<QLineEdit *>("edtkey")->text(), QStringLiteral("闲鱼拍卖"));
-    QCOMPARE(page->findChild<QComboBox *>("cbofav")->currentIndex(), 0);
+    QCOMPARE(page->findChild<QLineEdit *>("searchEdit")->text(), QStringLiteral("闲鱼拍卖"));
+    QCOMPARE(page->findChild<QComboBox *>("collectedCombo")->currentIndex(), 0);
 }
 
-QTEST_MAIN(TestFrmProList)
+QTEST_MAIN(TestProjectListPage)
 #include "tst_projectlistpage.moc"

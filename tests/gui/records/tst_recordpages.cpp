@@ -35,7 +35,8 @@ QStringList rowOf(const QTreeWidget *list, int row)
 QString panes(const QWidget *page)
 {
     QString out;
-    for (const char *name : {"FirstPan", "BeforePan", "NextPan", "EndPan"})
+    for (const char *name :
+         {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"})
         out += child<QPushButton>(page, name)->isEnabled() ? u'1' : u'0';
     return out;
 }
@@ -66,7 +67,7 @@ private:
 
 void TestRecordPages::initTestCase()
 {
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
 }
 
 void TestRecordPages::cleanup()
@@ -96,75 +97,75 @@ void TestRecordPages::smsPaging()
 {
     start();
     addSmsRecords(28); // 31 with the account's three earlier ones
-    auto *list = new TFmList(RecordKind::Sms);
+    auto *list = new RecordList(RecordKind::Sms);
     page = list;
     list->show();
     QCOMPARE(list->windowTitle(), QStringLiteral("短信记录查询"));
     QCOMPARE(panes(list), QStringLiteral("0000")); // nothing queried yet
-    list->GetRecord(1);
-    auto *view = child<QTreeWidget>(list, "RzListView1");
+    list->loadPage(1);
+    auto *view = child<QTreeWidget>(list, "recordTree");
     QCOMPARE(headerOf(view), QStringList({"接收号码", "短信内容", "项目名称", "获取时间"}));
     QCOMPARE(view->topLevelItemCount(), 30);
     // Newest first, as the service sends them.
     QCOMPARE(rowOf(view, 0).mid(0, 3), QStringList({"15000030001", "验证码 100027", "京东商城"}));
     QCOMPARE(rowOf(view, 0).at(3),
              records::localeDateTimeText(QDateTime(QDate(2024, 6, 1), QTime(8, 27))));
-    QCOMPARE(child<QLabel>(list, "CountPan")->text(), QStringLiteral("页数 1/2 共31条记录"));
+    QCOMPARE(child<QLabel>(list, "countLabel")->text(), QStringLiteral("页数 1/2 共31条记录"));
     QCOMPARE(panes(list), QStringLiteral("0011"));
 
-    QTest::mouseClick(child<QPushButton>(list, "EndPan"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(list, "lastPageButton"), Qt::LeftButton);
     QCOMPARE(fx.server->requestsFor("GetMsgRecord").size(), 2);
     QCOMPARE(lastBody(*fx.server, "GetMsgRecord").value("Pno").toString(), QStringLiteral("2"));
     QCOMPARE(view->topLevelItemCount(), 1);
     QCOMPARE(rowOf(view, 0).at(2), QStringLiteral("淘宝网")); // the oldest
-    QCOMPARE(child<QLabel>(list, "CountPan")->text(), QStringLiteral("页数 2/2 共31条记录"));
+    QCOMPARE(child<QLabel>(list, "countLabel")->text(), QStringLiteral("页数 2/2 共31条记录"));
     QCOMPARE(panes(list), QStringLiteral("1100"));
 
-    QTest::mouseClick(child<QPushButton>(list, "BeforePan"), Qt::LeftButton);
-    QCOMPARE(list->pageData().cupage, 1);
-    QTest::mouseClick(child<QPushButton>(list, "NextPan"), Qt::LeftButton);
-    QCOMPARE(list->pageData().cupage, 2);
+    QTest::mouseClick(child<QPushButton>(list, "previousPageButton"), Qt::LeftButton);
+    QCOMPARE(list->pageState().page, 1);
+    QTest::mouseClick(child<QPushButton>(list, "nextPageButton"), Qt::LeftButton);
+    QCOMPARE(list->pageState().page, 2);
     // "查询" always starts again at page 1.
-    QTest::mouseClick(child<QPushButton>(list, "RzButton1"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(list, "queryButton"), Qt::LeftButton);
     QCOMPARE(lastBody(*fx.server, "GetMsgRecord").value("Pno").toString(), QStringLiteral("1"));
     QCOMPARE(view->topLevelItemCount(), 30);
     QCOMPARE(panes(list), QStringLiteral("0011"));
-    QCOMPARE(MsgBoxHook::seen(), QStringList());
+    QCOMPARE(MessageBoxHook::seen(), QStringList());
 }
 
 void TestRecordPages::smsFilter()
 {
     start();
-    auto *list = new TFmList(RecordKind::Sms);
+    auto *list = new RecordList(RecordKind::Sms);
     page = list;
     list->show();
     // The filter row stays on this page; the pickers start today.
-    QVERIFY(child<QWidget>(list, "RzPanel3")->isVisible());
-    auto *from = child<QDateTimeEdit>(list, "RzDateTimePicker1");
-    auto *to = child<QDateTimeEdit>(list, "RzDateTimePicker2");
+    QVERIFY(child<QWidget>(list, "filterRow")->isVisible());
+    auto *from = child<QDateTimeEdit>(list, "fromPicker");
+    auto *to = child<QDateTimeEdit>(list, "toPicker");
     QCOMPARE(from->dateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
     QCOMPARE(to->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
-    QVERIFY(child<QCheckBox>(list, "RzCheckBox1")->isChecked());
+    QVERIFY(child<QCheckBox>(list, "allDataCheck")->isChecked());
 
     from->setDateTime(QDateTime(QDate(2023, 4, 1), QTime(0, 0)));
     to->setDateTime(QDateTime(QDate(2023, 4, 10), QTime(23, 59, 59)));
-    child<QLineEdit>(list, "RzEdit1")->setText(QStringLiteral("美团"));
-    list->GetRecord(1); // "所有数据" drops the dates, not the keywords
+    child<QLineEdit>(list, "keywordEdit")->setText(QStringLiteral("美团"));
+    list->loadPage(1); // "所有数据" drops the dates, not the keywords
     QJsonObject body = lastBody(*fx.server, "GetMsgRecord");
     QCOMPARE(body.value("Time").toString(), QString());
     QCOMPARE(body.value("endtime").toString(), QString());
     QCOMPARE(body.value("keywords").toString(), QStringLiteral("美团"));
-    QCOMPARE(child<QTreeWidget>(list, "RzListView1")->topLevelItemCount(), 1);
+    QCOMPARE(child<QTreeWidget>(list, "recordTree")->topLevelItemCount(), 1);
 
-    child<QCheckBox>(list, "RzCheckBox1")->setChecked(false);
-    child<QLineEdit>(list, "RzEdit1")->clear();
-    list->GetRecord(1);
+    child<QCheckBox>(list, "allDataCheck")->setChecked(false);
+    child<QLineEdit>(list, "keywordEdit")->clear();
+    list->loadPage(1);
     body = lastBody(*fx.server, "GetMsgRecord");
     QCOMPARE(body.value("endtime").toString(), records::localeDateTimeText(to->dateTime()));
     QVERIFY(body.value("endtime").toString().contains(QStringLiteral("23:59:59")));
     // The 3rd and the 8th of April, not the 15th.
-    QCOMPARE(child<QTreeWidget>(list, "RzListView1")->topLevelItemCount(), 2);
-    QCOMPARE(child<QLabel>(list, "CountPan")->text(), QStringLiteral("页数 1/1 共2条记录"));
+    QCOMPARE(child<QTreeWidget>(list, "recordTree")->topLevelItemCount(), 2);
+    QCOMPARE(child<QLabel>(list, "countLabel")->text(), QStringLiteral("页数 1/1 共2条记录"));
 }
 
 void TestRecordPages::moneyTabs_data()
@@ -211,12 +212,12 @@ void TestRecordPages::moneyTabs()
     QFETCH(QString, caption);
     QFETCH(QStringList, newest);
     start();
-    auto *money = new TfmMoneRecord;
+    auto *money = new MoneyRecordsPage;
     page = money;
     money->show();
     QCOMPARE(money->windowTitle(), QStringLiteral("现金记录"));
     money->firstLoad();
-    auto *tabs = child<QTabWidget>(money, "RzPageControl1");
+    auto *tabs = child<QTabWidget>(money, "tabs");
     QCOMPARE(tabs->currentIndex(), 0);
     QCOMPARE(fx.server->requestsFor("Deposit").size(), 1); // only the tab shown is queried
     tabs->setCurrentIndex(tab);
@@ -224,9 +225,9 @@ void TestRecordPages::moneyTabs()
     QCOMPARE(fx.server->requestsFor(method).size(), 1);
     auto *sheet = tabs->widget(tab);
     // Only "查询" stays above the list.
-    QVERIFY(!child<QWidget>(sheet, "RzPanel3")->isVisible());
-    QVERIFY(child<QPushButton>(sheet, "RzButton1")->isVisible());
-    auto *view = child<QTreeWidget>(sheet, "RzListView1");
+    QVERIFY(!child<QWidget>(sheet, "filterRow")->isVisible());
+    QVERIFY(child<QPushButton>(sheet, "queryButton")->isVisible());
+    auto *view = child<QTreeWidget>(sheet, "recordTree");
     QVERIFY(view->topLevelItemCount() >= 1);
     QCOMPARE(rowOf(view, 0), newest);
     QCOMPARE(lastBody(*fx.server, method), QJsonObject({{"Pno", "1"},
@@ -240,17 +241,17 @@ void TestRecordPages::moneyTabs()
 void TestRecordPages::tabsReloadPageOne()
 {
     start();
-    auto *money = new TfmMoneRecord;
+    auto *money = new MoneyRecordsPage;
     page = money;
     money->show();
     money->firstLoad();
-    auto *tabs = child<QTabWidget>(money, "RzPageControl1");
+    auto *tabs = child<QTabWidget>(money, "tabs");
     tabs->setCurrentIndex(3);
     tabs->setCurrentIndex(0);
     tabs->setCurrentIndex(3);
     QCOMPARE(fx.server->requestsFor("WithDraw").size(), 2);
     QCOMPARE(fx.server->requestsFor("Deposit").size(), 2);
-    QCOMPARE(money->listOf(RecordKind::Withdrawal)->pageData().cupage, 1);
+    QCOMPARE(money->listOf(RecordKind::Withdrawal)->pageState().page, 1);
     // Back on the page (from another page's tab) the tab in view is queried
     // afresh: money may have moved meanwhile.
     money->hide();
@@ -262,22 +263,22 @@ void TestRecordPages::tabsReloadPageOne()
 void TestRecordPages::failedQueryShowsNothing()
 {
     start();
-    auto *list = new TFmList(RecordKind::Withdrawal);
+    auto *list = new RecordList(RecordKind::Withdrawal);
     page = list;
     list->show();
-    list->GetRecord(1);
-    auto *view = child<QTreeWidget>(list, "RzListView1");
+    list->loadPage(1);
+    auto *view = child<QTreeWidget>(list, "recordTree");
     QCOMPARE(view->topLevelItemCount(), 2);
-    const QString count = child<QLabel>(list, "CountPan")->text();
+    const QString count = child<QLabel>(list, "countLabel")->text();
     sim::Fault broken;
     broken.body = sim::Fault::Body::Truncated;
     fx.server->setFault("WithDraw", broken);
-    list->GetRecord(1);
+    list->loadPage(1);
     QCOMPARE(view->topLevelItemCount(), 0);
     QCOMPARE(headerOf(view), records::headersOf(RecordKind::Withdrawal));
     // The count and panes keep what the last query that found records set.
-    QCOMPARE(child<QLabel>(list, "CountPan")->text(), count);
-    QCOMPARE(MsgBoxHook::seen(), QStringList());
+    QCOMPARE(child<QLabel>(list, "countLabel")->text(), count);
+    QCOMPARE(MessageBoxHook::seen(), QStringList());
 }
 
 QTEST_MAIN(TestRecordPages)

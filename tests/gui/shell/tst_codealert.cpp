@@ -1,5 +1,5 @@
+#include "core/settings/ClientSettings.h"
 #include "gui/shell/CodeAlert.h"
-#include "core/tasks/CodeRules.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,12 +57,12 @@ private:
 
 void TestCodeAlert::initTestCase()
 {
-    SysInfo = new TSysInfo;
+    clientSettings = new ClientSettings;
 }
 
 void TestCodeAlert::init()
 {
-    *SysInfo = TSysInfo();
+    *clientSettings = ClientSettings();
     QApplication::clipboard()->setText(QStringLiteral("before"));
     trayAvailable = false;
     tray.hide();
@@ -85,9 +85,9 @@ void TestCodeAlert::settings()
     QFETCH(bool, notify);
     QFETCH(bool, autoCopy);
     QFETCH(bool, sound);
-    SysInfo->NotifyCode = notify;
-    SysInfo->AutoCopyCode = autoCopy;
-    SysInfo->NotifySound = sound;
+    clientSettings->desktopNotification = notify;
+    clientSettings->autoCopyCode = autoCopy;
+    clientSettings->notificationSound = sound;
     CodeAlert alert(&tray, &window, [this] { return trayAvailable; });
     alert.setBus(noBus);
     QSignalSpy spy(&alert, &CodeAlert::notified);

@@ -4,12 +4,12 @@
 // mouse.
 
 #include "../account/LoginFixture.h"
+#include "core/tasks/NumberTask.h"
 #include "gui/account/RegisterDialog.h"
 #include "gui/common/FieldLabels.h"
 #include "gui/projects/IntegrationsPage.h"
-#include "core/tasks/NumberTask.h"
 #include "gui/tasks/GetCodePage.h"
-#include "gui/tasks/TaskFrame.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -69,15 +69,15 @@ private:
 
 void TestKeyboardRoad::initTestCase()
 {
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
     NumberTask::setIntervalScale(0.01);
 }
 
 void TestKeyboardRoad::cleanup()
 {
     fx.stop();
-    MsgBoxHook::clearAnswers();
-    TfmMain::forceTrayAvailable(std::nullopt);
+    MessageBoxHook::clearAnswers();
+    MainWindow::forceTrayAvailable(std::nullopt);
 }
 
 bool TestKeyboardRoad::tabTo(QWidget *target, int most)
@@ -96,9 +96,9 @@ bool TestKeyboardRoad::tabTo(QWidget *target, int most)
 
 void TestKeyboardRoad::everyFieldAndButtonHasAName()
 {
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
-    QList<QWidget *> windows{fx.main->fmlogin.data()};
+    QList<QWidget *> windows{fx.main->loginWindow.data()};
     QStringList unnamed;
     auto walk = [&](QWidget *root) {
         for (QWidget *w : root->findChildren<QWidget *>()) {
@@ -109,13 +109,13 @@ void TestKeyboardRoad::everyFieldAndButtonHasAName()
                 unnamed << describe(w);
         }
     };
-    walk(fx.main->fmlogin);
+    walk(fx.main->loginWindow);
     // The dialogs with fields of their own: registration and the
     // integration editor.
-    TfmReg reg;
+    RegisterDialog reg;
     reg.show();
     walk(&reg);
-    TfmEditAdj *edit = TfmEditAdj::instance();
+    EditIntegrationDialog *edit = EditIntegrationDialog::instance();
     edit->show();
     walk(edit);
     edit->hide();
@@ -123,16 +123,16 @@ void TestKeyboardRoad::everyFieldAndButtonHasAName()
     fx.server->setSmsDelayMs(50);
     // Every page, every tab of it; the get-code page with a task frame of a
     // project that receives and sends.
-    const QList<QToolButton *> items = fx.main->findChildren<QToolButton *>(
-        QRegularExpression(QStringLiteral("^RzGroup\\d+Items\\d+$")));
+    const QList<QToolButton *> items =
+        fx.main->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("NavItem$")));
     int fields = 0;
     for (QToolButton *item : items) {
         item->click();
-        QWidget *page = find<QTabWidget>("RzPageControl1")->currentWidget();
-        if (auto *code = qobject_cast<tfrmcode *>(page)) {
-            auto *projects = code->findChild<QComboBox *>("cbopro");
+        QWidget *page = find<QTabWidget>("pageTabs")->currentWidget();
+        if (auto *code = qobject_cast<GetCodePage *>(page)) {
+            auto *projects = code->findChild<QComboBox *>("projectCombo");
             projects->setCurrentIndex(projects->findText(QStringLiteral("支付宝实名")));
-            code->findChild<QPushButton *>("btnget")->click();
+            code->findChild<QPushButton *>("rentButton")->click();
             QTRY_COMPARE(code->frames().size(), 1);
         }
         const QList<QTabWidget *> inner = page->findChildren<QTabWidget *>();
@@ -149,7 +149,7 @@ void TestKeyboardRoad::everyFieldAndButtonHasAName()
     // The main window's own buttons: navigation, logout, the tab list.
     for (QWidget *w : fx.main->findChildren<QWidget *>())
         if (qobject_cast<QAbstractButton *>(w) && w->isVisible() &&
-            !find<QTabWidget>("RzPageControl1")->isAncestorOf(w) && accessibleName(w).isEmpty())
+            !find<QTabWidget>("pageTabs")->isAncestorOf(w) && accessibleName(w).isEmpty())
             unnamed << describe(w);
     QVERIFY2(fields > 40, qPrintable(QString::number(fields) + " fields only"));
     unnamed.removeDuplicates();
@@ -158,43 +158,43 @@ void TestKeyboardRoad::everyFieldAndButtonHasAName()
 
 void TestKeyboardRoad::mainRoadByKeys()
 {
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     fx.server->setSmsDelayMs(50);
     // The login window opens with the keyboard in the name field.
-    Tfmlogin *login = fx.main->fmlogin;
+    LoginWindow *login = fx.main->loginWindow;
     login->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(login));
-    auto *name = fx.loginControl<QLineEdit>("edtusers");
+    auto *name = fx.loginControl<QLineEdit>("userEdit");
     QCOMPARE(QApplication::focusWidget(), name);
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("demo"));
     QTest::keyClick(name, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), fx.loginControl<QLineEdit>("edtpwd"));
+    QCOMPARE(QApplication::focusWidget(), fx.loginControl<QLineEdit>("passwordEdit"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo123"));
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    QSignalSpy filled(fx.main.get(), &MainWindow::userPanelFilled);
     pressEnter();
     QVERIFY(filled.wait(5000));
     QVERIFY(QTest::qWaitForWindowActive(fx.main.get()));
 
     // Navigation item by Tab, opened by Enter; the page takes the keyboard.
-    QVERIFY(tabTo(find<QToolButton>("RzGroup2Items0")));
+    QVERIFY(tabTo(find<QToolButton>("getCodeNavItem")));
     pressEnter();
-    auto *page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
+    auto *page = qobject_cast<GetCodePage *>(fx.main->pageOf(PageKind::GetCode));
     QVERIFY(page);
     QVERIFY2(QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()),
              "no widget of the page has the keyboard");
 
     // The project by the arrow keys, the rental by Enter on "获取号码".
-    auto *projects = page->findChild<QComboBox *>("cbopro");
+    auto *projects = page->findChild<QComboBox *>("projectCombo");
     QVERIFY(tabTo(projects));
     for (int i = 0; i < 5 && projects->currentText() != QStringLiteral("淘宝网"); ++i)
         QTest::keyClick(projects, Qt::Key_Down);
     QCOMPARE(projects->currentText(), QStringLiteral("淘宝网"));
-    QVERIFY(tabTo(page->findChild<QPushButton *>("btnget")));
+    QVERIFY(tabTo(page->findChild<QPushButton *>("rentButton")));
     pressEnter();
     QTRY_COMPARE(page->frames().size(), 1);
-    Tframemob *frame = page->frames().first();
+    NumberTaskFrame *frame = page->frames().first();
     QTRY_VERIFY_WITH_TIMEOUT(!frame->codeLabels().isEmpty(), 10000);
 
     // The code: reached by Tab, copied by Enter.
@@ -214,8 +214,9 @@ void TestKeyboardRoad::mainRoadByKeys()
 
     // Released by Enter on "释放号码".
     const QString number = frame->number();
-    QPointer<Tframemob> gone = frame;
-    QVERIFY2(tabTo(frame->findChild<QPushButton *>("Label3")), "释放号码 never takes the keyboard");
+    QPointer<NumberTaskFrame> gone = frame;
+    QVERIFY2(tabTo(frame->findChild<QPushButton *>("releaseLink")),
+             "释放号码 never takes the keyboard");
     pressEnter();
     QTRY_VERIFY(gone.isNull());
     QCOMPARE(fx.server->db()
@@ -231,15 +232,15 @@ void TestKeyboardRoad::enterActs_data()
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QString>("method");
     QTest::newRow("短信记录: keyword")
-        << int(PageKind::SmsRecords) << -1 << QByteArray("RzEdit1") << "GetMsgRecord";
+        << int(PageKind::SmsRecords) << -1 << QByteArray("keywordEdit") << "GetMsgRecord";
     QTest::newRow("修改密码: old password")
-        << int(PageKind::UserManagement) << 1 << QByteArray("edtOldPwd") << "ChangePwd";
+        << int(PageKind::UserManagement) << 1 << QByteArray("oldPasswordEdit") << "ChangePwd";
     QTest::newRow("修改密码: repeated password")
-        << int(PageKind::UserManagement) << 1 << QByteArray("edtRePwd") << "ChangePwd";
+        << int(PageKind::UserManagement) << 1 << QByteArray("repeatPasswordEdit") << "ChangePwd";
     QTest::newRow("获取验证码: 获取号码 focused")
-        << int(PageKind::GetCode) << -1 << QByteArray("btnget") << "GetMobileNum";
+        << int(PageKind::GetCode) << -1 << QByteArray("rentButton") << "GetMobileNum";
     QTest::newRow("项目管理: a focused page button")
-        << int(PageKind::ProjectList) << -1 << QByteArray("btnsearch") << "GetPros_User";
+        << int(PageKind::ProjectList) << -1 << QByteArray("searchButton") << "GetPros_User";
 }
 
 // Enter in a field does what the page's button does; on a focused button it
@@ -250,22 +251,22 @@ void TestKeyboardRoad::enterActs()
     QFETCH(int, tab);
     QFETCH(QByteArray, field);
     QFETCH(QString, method);
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     QVERIFY(logInAsDemo());
     QVERIFY(QTest::qWaitForWindowActive(fx.main.get()));
-    QWidget *form = fx.main->OpenPage(PageKind(page));
+    QWidget *form = fx.main->openPage(PageKind(page));
     QVERIFY(form);
     if (tab >= 0)
         form->findChild<QTabWidget *>()->setCurrentIndex(tab);
     if (PageKind(page) == PageKind::GetCode) {
-        auto *projects = form->findChild<QComboBox *>("cbopro");
+        auto *projects = form->findChild<QComboBox *>("projectCombo");
         projects->setCurrentIndex(projects->findText(QStringLiteral("淘宝网")));
     }
     if (PageKind(page) == PageKind::UserManagement) {
-        form->findChild<QLineEdit *>("edtOldPwd")->setText(QStringLiteral("demo123"));
-        form->findChild<QLineEdit *>("edtPwd")->setText(QStringLiteral("demo456"));
-        form->findChild<QLineEdit *>("edtRePwd")->setText(QStringLiteral("demo456"));
+        form->findChild<QLineEdit *>("oldPasswordEdit")->setText(QStringLiteral("demo123"));
+        form->findChild<QLineEdit *>("newPasswordEdit")->setText(QStringLiteral("demo456"));
+        form->findChild<QLineEdit *>("repeatPasswordEdit")->setText(QStringLiteral("demo456"));
     }
     auto *w = form->findChild<QWidget *>(QLatin1String(field));
     QVERIFY(w);
@@ -280,14 +281,14 @@ void TestKeyboardRoad::enterActs()
 // project list is drawn otherwise with the focus than without.
 void TestKeyboardRoad::openedPageShowsFocus()
 {
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     QVERIFY(logInAsDemo());
     QVERIFY(QTest::qWaitForWindowActive(fx.main.get()));
-    QTest::mouseClick(find<QToolButton>("RzGroup2Items0"), Qt::LeftButton);
-    auto *page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
+    QTest::mouseClick(find<QToolButton>("getCodeNavItem"), Qt::LeftButton);
+    auto *page = qobject_cast<GetCodePage *>(fx.main->pageOf(PageKind::GetCode));
     QVERIFY(page);
-    auto *projects = page->findChild<QComboBox *>("cbopro");
+    auto *projects = page->findChild<QComboBox *>("projectCombo");
     QCOMPARE(QApplication::focusWidget(), projects);
     const QImage focused = projects->grab().toImage();
     projects->clearFocus();

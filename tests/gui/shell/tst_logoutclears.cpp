@@ -3,12 +3,12 @@
 
 #include "../funds/FundsFixture.h"
 #include "ShownText.h"
-#include "gui/funds/AccountPage.h"
-#include "gui/funds/TransferDialogs.h"
 #include "core/service/ServiceClient.h"
 #include "core/tasks/NumberTask.h"
+#include "gui/funds/AccountPage.h"
+#include "gui/funds/TransferDialogs.h"
 #include "gui/tasks/GetCodePage.h"
-#include "gui/tasks/TaskFrame.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -104,7 +104,7 @@ private:
 
 void TestLogoutClears::initTestCase()
 {
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
     // Polls every 30 ms rather than every few seconds.
     NumberTask::setIntervalScale(0.01);
 }
@@ -112,32 +112,32 @@ void TestLogoutClears::initTestCase()
 void TestLogoutClears::cleanup()
 {
     fx.stop();
-    MsgBoxHook::clearAnswers();
+    MessageBoxHook::clearAnswers();
     ++funds_test::generation();
 }
 
 bool TestLogoutClears::logInAs(const QString &user, const QString &password)
 {
-    auto *name = fx.loginControl<QLineEdit>("edtusers");
-    auto *pwd = fx.loginControl<QLineEdit>("edtpwd");
-    auto *button = fx.loginControl<QPushButton>("btnlogin");
-    if (!name || !pwd || !button || !fx.main->fmlogin->isVisible())
+    auto *name = fx.loginControl<QLineEdit>("userEdit");
+    auto *pwd = fx.loginControl<QLineEdit>("passwordEdit");
+    auto *button = fx.loginControl<QPushButton>("loginButton");
+    if (!name || !pwd || !button || !fx.main->loginWindow->isVisible())
         return false;
     name->setText(user);
     pwd->setText(password);
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    QSignalSpy filled(fx.main.get(), &MainWindow::userPanelFilled);
     QTest::mouseClick(button, Qt::LeftButton);
     return filled.wait(5000);
 }
 
 void TestLogoutClears::openEveryPage()
 {
-    const QList<QToolButton *> items = fx.main->findChildren<QToolButton *>(
-        QRegularExpression(QStringLiteral("^RzGroup\\d+Items\\d+$")));
+    const QList<QToolButton *> items =
+        fx.main->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("NavItem$")));
     QVERIFY(items.size() >= 9);
     for (QToolButton *item : items) {
         item->click();
-        auto *tabs = find<QTabWidget>("RzPageControl1");
+        auto *tabs = find<QTabWidget>("pageTabs");
         for (QTabWidget *inner : tabs->currentWidget()->findChildren<QTabWidget *>())
             for (int i = inner->count() - 1; i >= 0; --i)
                 inner->setCurrentIndex(i);
@@ -146,15 +146,15 @@ void TestLogoutClears::openEveryPage()
 
 void TestLogoutClears::rentAndWaitForCode(QString &number, QString &code)
 {
-    auto *page = qobject_cast<tfrmcode *>(fx.main->OpenPage(PageKind::GetCode));
+    auto *page = qobject_cast<GetCodePage *>(fx.main->openPage(PageKind::GetCode));
     QVERIFY(page);
-    auto *projects = page->findChild<QComboBox *>("cbopro");
+    auto *projects = page->findChild<QComboBox *>("projectCombo");
     const int row = projects->findText(QStringLiteral("淘宝网"));
     QVERIFY(row > 0);
     projects->setCurrentIndex(row);
-    page->findChild<QPushButton *>("btnget")->click();
+    page->findChild<QPushButton *>("rentButton")->click();
     QTRY_COMPARE(page->frames().size(), 1);
-    Tframemob *frame = page->frames().first();
+    NumberTaskFrame *frame = page->frames().first();
     QTRY_VERIFY_WITH_TIMEOUT(!frame->codeLabels().isEmpty(), 10000);
     number = frame->number();
     code = frame->codeLabels().first()->text().trimmed();
@@ -162,7 +162,7 @@ void TestLogoutClears::rentAndWaitForCode(QString &number, QString &code)
 
 void TestLogoutClears::startWithACode(QString &number, QString &code)
 {
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     fx.server->setSmsDelayMs(50);
     QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo123")));
@@ -177,8 +177,8 @@ void TestLogoutClears::nothingOfTheFirstAccountAfterLogout()
         return;
     openEveryPage();
     // Secrets typed but not sent.
-    find<QLineEdit>("edtOldPwd")->setText(QStringLiteral("typed-old-secret"));
-    find<QLineEdit>("rzdtSafePwd")->setText(QStringLiteral("typed-safe-secret"));
+    find<QLineEdit>("oldPasswordEdit")->setText(QStringLiteral("typed-old-secret"));
+    find<QLineEdit>("safePasswordEdit")->setText(QStringLiteral("typed-safe-secret"));
 
     // The demo account's own data, as its pages show it.
     const QStringList demoOnly{number,
@@ -193,15 +193,15 @@ void TestLogoutClears::nothingOfTheFirstAccountAfterLogout()
         QVERIFY2(!containing(before, s).isEmpty(),
                  qPrintable(s + " was not on screen to begin with"));
 
-    QTest::mouseClick(find<QPushButton>("btnLogout"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("logoutButton"), Qt::LeftButton);
     // While the login window waits, nothing of the account is on screen,
     // and nothing of its session would go out with a request.
     for (const QString &s : demoOnly)
         QVERIFY2(containing(everyText(), s).isEmpty(), qPrintable(s + " shown after the logout"));
-    QVERIFY(CodeClient);
-    QVERIFY(CodeClient->cookieJar->cookiesForUrl(QUrl(HostUrl)).isEmpty());
-    QVERIFY(CodeClient->aCookie.isEmpty());
-    QVERIFY(SessionCookie.isEmpty());
+    QVERIFY(serviceClient);
+    QVERIFY(serviceClient->cookieJar->cookiesForUrl(QUrl(serviceBaseUrl)).isEmpty());
+    QVERIFY(serviceClient->loginCookie.isEmpty());
+    QVERIFY(sessionCookie.isEmpty());
 
     QVERIFY(logInAs(QStringLiteral("kashang"), QStringLiteral("kashang123")));
     openEveryPage();
@@ -213,31 +213,31 @@ void TestLogoutClears::nothingOfTheFirstAccountAfterLogout()
     QVERIFY(!containing(after, QStringLiteral("U8K2M4")).isEmpty());
     QVERIFY(!containing(after, QStringLiteral("kashang@alipay.example")).isEmpty());
     // The rented number waits in the task store for its own account.
-    auto *page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
+    auto *page = qobject_cast<GetCodePage *>(fx.main->pageOf(PageKind::GetCode));
     QVERIFY(page && page->frames().isEmpty());
-    QVERIFY(page->findChild<QPushButton *>("btnrestore")->isHidden());
-    TfmMain::forceTrayAvailable(std::nullopt);
+    QVERIFY(page->findChild<QPushButton *>("restoreButton")->isHidden());
+    MainWindow::forceTrayAvailable(std::nullopt);
 }
 
 // A password change logs out from the user page itself: the page that asked
 // goes with the others.
 void TestLogoutClears::logoutFromTheUserPageToo()
 {
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo123")));
-    QPointer<QWidget> page = fx.main->OpenPage(PageKind::UserManagement);
-    find<QLineEdit>("edtOldPwd")->setText(QStringLiteral("demo123"));
-    find<QLineEdit>("edtPwd")->setText(QStringLiteral("demo456"));
-    find<QLineEdit>("edtRePwd")->setText(QStringLiteral("demo456"));
-    find<QPushButton>("btnOk")->click();
-    QTRY_VERIFY(fx.main->fmlogin->isVisible());
+    QPointer<QWidget> page = fx.main->openPage(PageKind::UserManagement);
+    find<QLineEdit>("oldPasswordEdit")->setText(QStringLiteral("demo123"));
+    find<QLineEdit>("newPasswordEdit")->setText(QStringLiteral("demo456"));
+    find<QLineEdit>("repeatPasswordEdit")->setText(QStringLiteral("demo456"));
+    find<QPushButton>("changePasswordButton")->click();
+    QTRY_VERIFY(fx.main->loginWindow->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(page.isNull());
     QVERIFY(containing(everyText(), QStringLiteral("demo456")).isEmpty());
     QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo456")));
-    QCOMPARE(find<QTabWidget>("RzPageControl1")->count(), 0);
-    TfmMain::forceTrayAvailable(std::nullopt);
+    QCOMPARE(find<QTabWidget>("pageTabs")->count(), 0);
+    MainWindow::forceTrayAvailable(std::nullopt);
 }
 
 void TestLogoutClears::withdrawalDialogForgetsTheAccount_data()
@@ -253,47 +253,47 @@ void TestLogoutClears::withdrawalDialogForgetsTheAccount()
 {
     QFETCH(bool, sent);
     using funds_test::onModal;
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     fx.server->db().exec("UPDATE users SET kcredit = 500");
     const QString alipay = QStringLiteral("first-account@alipay.example");
     QVERIFY(logInAs(QStringLiteral("kashang"), QStringLiteral("kashang123")));
-    QWidget *page = fx.main->OpenPage(PageKind::UserManagement);
+    QWidget *page = fx.main->openPage(PageKind::UserManagement);
     QVERIFY(page);
     bool typed = false;
-    onModal<TfmGetMoney>([&](TfmGetMoney *d) {
-        d->findChild<QLineEdit *>("rzdtAlipay")->setText(alipay);
-        auto *amount = d->findChild<QAbstractSpinBox *>("rznmrcdtMoney");
+    onModal<WithdrawDialog>([&](WithdrawDialog *d) {
+        d->findChild<QLineEdit *>("alipayEdit")->setText(alipay);
+        auto *amount = d->findChild<QAbstractSpinBox *>("amountSpinBox");
         amount->selectAll();
         QTest::keyClicks(amount, QStringLiteral("234"));
         typed = amount->text() == QStringLiteral("234");
         if (sent) {
-            d->findChild<QLineEdit *>("rzdtSafePwd")->setText(QStringLiteral("wrong-safe"));
-            QTest::mouseClick(d->findChild<QPushButton *>("rzbtn1"), Qt::LeftButton);
+            d->findChild<QLineEdit *>("safePasswordEdit")->setText(QStringLiteral("wrong-safe"));
+            QTest::mouseClick(d->findChild<QPushButton *>("submitButton"), Qt::LeftButton);
         }
         if (d->isVisible())
             d->reject();
     });
-    page->findChild<QPushButton *>("RzButton3")->click();
+    page->findChild<QPushButton *>("withdrawButton")->click();
     QVERIFY(typed);
     QCOMPARE(fx.server->requestsFor("Add_WithDraw").size(), sent ? 1 : 0);
 
-    QTest::mouseClick(find<QPushButton>("btnLogout"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("logoutButton"), Qt::LeftButton);
     QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo123")));
     // No field of the process, shown or hidden, holds the Alipay account.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget *w : QApplication::allWidgets())
         if (auto *e = qobject_cast<QLineEdit *>(w))
             QVERIFY2(!e->text().contains(alipay), qPrintable(e->objectName()));
-    page = fx.main->OpenPage(PageKind::UserManagement);
+    page = fx.main->openPage(PageKind::UserManagement);
     QVERIFY(page);
     QString shownAlipay = QStringLiteral("(not opened)"), shownAmount;
-    onModal<TfmGetMoney>([&](TfmGetMoney *d) {
-        shownAlipay = d->findChild<QLineEdit *>("rzdtAlipay")->text();
-        shownAmount = d->findChild<QAbstractSpinBox *>("rznmrcdtMoney")->text();
+    onModal<WithdrawDialog>([&](WithdrawDialog *d) {
+        shownAlipay = d->findChild<QLineEdit *>("alipayEdit")->text();
+        shownAmount = d->findChild<QAbstractSpinBox *>("amountSpinBox")->text();
         d->reject();
     });
-    page->findChild<QPushButton *>("RzButton3")->click();
+    page->findChild<QPushButton *>("withdrawButton")->click();
     QCOMPARE(shownAlipay, QString());
     QVERIFY2(!shownAmount.contains(QStringLiteral("234")), qPrintable(shownAmount));
 }
@@ -303,19 +303,19 @@ void TestLogoutClears::withdrawalDialogForgetsTheAccount()
 // done for an account that has left.
 void TestLogoutClears::logoutUnderAPageBox()
 {
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     QVERIFY(logInAs(QStringLiteral("demo"), QStringLiteral("demo123")));
-    QPointer<QWidget> page = fx.main->OpenPage(PageKind::UserManagement);
+    QPointer<QWidget> page = fx.main->openPage(PageKind::UserManagement);
     QVERIFY(page);
-    funds_test::onModal<TfmToUser>([](TfmToUser *d) {
-        funds_test::child<QLineEdit>(d, "rzdtUser")->setText(QStringLiteral("kashang"));
-        funds_test::child<QSpinBox>(d, "rznmrcdtMoney")->setValue(2);
-        funds_test::child<QLineEdit>(d, "rzdtPwd")->setText(QStringLiteral("888888"));
-        QTest::mouseClick(funds_test::child<QPushButton>(d, "rzbtn1"), Qt::LeftButton);
+    funds_test::onModal<UserTransferDialog>([](UserTransferDialog *d) {
+        funds_test::child<QLineEdit>(d, "recipientEdit")->setText(QStringLiteral("kashang"));
+        funds_test::child<QSpinBox>(d, "amountSpinBox")->setValue(2);
+        funds_test::child<QLineEdit>(d, "safePasswordEdit")->setText(QStringLiteral("888888"));
+        QTest::mouseClick(funds_test::child<QPushButton>(d, "submitButton"), Qt::LeftButton);
     });
     // The success box runs for real; the logout comes while it is up.
-    MsgBoxHook::setAutoAnswer(MsgAnswer::None);
+    MessageBoxHook::setAutoAnswer(MessageAnswer::None);
     QString boxText;
     funds_test::onModal<QMessageBox>([this, &boxText](QMessageBox *box) {
         boxText = box->text();
@@ -324,14 +324,14 @@ void TestLogoutClears::logoutUnderAPageBox()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         box->accept();
     });
-    funds_test::child<QPushButton>(page.data(), "RzButton2")->click();
-    MsgBoxHook::setAutoAnswer(1);
+    funds_test::child<QPushButton>(page.data(), "transferButton")->click();
+    MessageBoxHook::setAutoAnswer(1);
     QCOMPARE(boxText, QStringLiteral("转帐成功！"));
     QVERIFY(page.isNull());
-    QVERIFY(fx.main->fmlogin->isVisible());
+    QVERIFY(fx.main->loginWindow->isVisible());
     QTest::qWait(50);
     QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 0);
-    TfmMain::forceTrayAvailable(std::nullopt);
+    MainWindow::forceTrayAvailable(std::nullopt);
 }
 
 void TestLogoutClears::clipboardTakenBack_data()
@@ -350,16 +350,16 @@ void TestLogoutClears::clipboardTakenBack()
     startWithACode(number, code);
     if (QTest::currentTestFailed())
         return;
-    auto *page = qobject_cast<tfrmcode *>(fx.main->pageOf(PageKind::GetCode));
+    auto *page = qobject_cast<GetCodePage *>(fx.main->pageOf(PageKind::GetCode));
     QLabel *label = page->frames().first()->codeLabels().first();
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), code);
     if (userCopiedSince)
         QApplication::clipboard()->setText(QStringLiteral("the user's own text"));
     const QString kept = QApplication::clipboard()->text();
-    QTest::mouseClick(find<QPushButton>("btnLogout"), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("logoutButton"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), userCopiedSince ? kept : QString());
-    TfmMain::forceTrayAvailable(std::nullopt);
+    MainWindow::forceTrayAvailable(std::nullopt);
 }
 
 QTEST_MAIN(TestLogoutClears)

@@ -1,7 +1,7 @@
 #include "../account/LoginFixture.h"
-#include "gui/tasks/GetCodePage.h"
-#include "gui/tasks/TaskFrame.h"
 #include "core/hosts/HostFailover.h"
+#include "gui/tasks/GetCodePage.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,7 +15,7 @@
 class TestMainFailover : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { MsgBoxHook::setAutoAnswer(1); }
+    void initTestCase() { MessageBoxHook::setAutoAnswer(1); }
     void cleanup();
     void firstHostStopsWhileTasksPoll();
     void sessionGoesToAHostOfAnotherName();
@@ -29,7 +29,7 @@ private:
     void startServices(int smsDelayMs, const QString &secondName);
     // Logs in as demo on the main window for `hosts`, opens the get-code
     // page and rents `count` numbers of 淘宝网.
-    tfrmcode *logInAndRent(const QString &hosts, int count);
+    GetCodePage *logInAndRent(const QString &hosts, int count);
     // Stops the first host and waits until the main window has moved on.
     void stopFirstAndWaitForSwitch();
 
@@ -38,20 +38,20 @@ private:
     std::unique_ptr<sim::SimServer> first, second;
     QString secondHost;
     QTemporaryDir appDir;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<MainWindow> main;
 };
 
 void TestMainFailover::cleanup()
 {
-    TfmMain::forceTrayAvailable(std::nullopt);
+    MainWindow::forceTrayAvailable(std::nullopt);
     main.reset();
-    delete CodeClient;
-    CodeClient = nullptr;
-    HostUrl.clear();
-    SessionCookie.clear();
+    delete serviceClient;
+    serviceClient = nullptr;
+    serviceBaseUrl.clear();
+    sessionCookie.clear();
     first.reset();
     second.reset();
-    MsgBoxHook::clearAnswers();
+    MessageBoxHook::clearAnswers();
 }
 
 void TestMainFailover::startServices(int smsDelayMs, const QString &secondName)
@@ -67,32 +67,32 @@ void TestMainFailover::startServices(int smsDelayMs, const QString &secondName)
     secondHost = secondName + u':' + QString::number(second->port());
 }
 
-tfrmcode *TestMainFailover::logInAndRent(const QString &hosts, int count)
+GetCodePage *TestMainFailover::logInAndRent(const QString &hosts, int count)
 {
     if (!fixture::prepareAppDir(appDir, "[config]\r\nfirst=1\r\ncodetime=1\r\n"))
         return nullptr;
-    UserInfo = tUserInfo{};
-    main = std::make_unique<TfmMain>(hosts);
-    if (!QTest::qWaitFor([this] { return !main->objCheckHost; }, 5000) || !main->hostFailover())
+    currentUser = UserInfo{};
+    main = std::make_unique<MainWindow>(hosts);
+    if (!QTest::qWaitFor([this] { return !main->hostCheck; }, 5000) || !main->hostFailover())
         return nullptr;
     main->hostFailover()->setPauses(50, 400);
     main->hostFailover()->setAttemptLimit(1000);
 
-    auto *fmlogin = main->fmlogin.data();
-    fmlogin->findChild<QLineEdit *>("edtusers")->setText("demo");
-    fmlogin->findChild<QLineEdit *>("edtpwd")->setText("demo123");
-    QSignalSpy filled(main.get(), &TfmMain::userPanelFilled);
-    QTest::mouseClick(fmlogin->findChild<QPushButton *>("btnlogin"), Qt::LeftButton);
+    auto *loginWindow = main->loginWindow.data();
+    loginWindow->findChild<QLineEdit *>("userEdit")->setText("demo");
+    loginWindow->findChild<QLineEdit *>("passwordEdit")->setText("demo123");
+    QSignalSpy filled(main.get(), &MainWindow::userPanelFilled);
+    QTest::mouseClick(loginWindow->findChild<QPushButton *>("loginButton"), Qt::LeftButton);
     if (!filled.wait(5000))
         return nullptr;
 
-    auto *page = qobject_cast<tfrmcode *>(main->OpenPage(PageKind::GetCode));
+    auto *page = qobject_cast<GetCodePage *>(main->openPage(PageKind::GetCode));
     if (!page)
         return nullptr;
-    auto *projects = page->findChild<QComboBox *>("cbopro");
+    auto *projects = page->findChild<QComboBox *>("projectCombo");
     projects->setCurrentIndex(projects->findText(QStringLiteral("淘宝网")));
-    page->findChild<QSpinBox *>("upnum")->setValue(count);
-    QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
+    page->findChild<QSpinBox *>("countSpin")->setValue(count);
+    QTest::mouseClick(page->findChild<QPushButton *>("rentButton"), Qt::LeftButton);
     return page->frames().size() == count ? page : nullptr;
 }
 
@@ -101,9 +101,9 @@ void TestMainFailover::firstHostStopsWhileTasksPoll()
     // The SMS comes well after the switch, so only the second host can give it.
     startServices(8000, QStringLiteral("127.0.0.1"));
     const QString firstHost = first->host();
-    tfrmcode *page = logInAndRent(firstHost + u'|' + secondHost, 3);
+    GetCodePage *page = logInAndRent(firstHost + u'|' + secondHost, 3);
     QVERIFY(page);
-    auto *hostLabel = main->findChild<QLabel *>("lblhost");
+    auto *hostLabel = main->findChild<QLabel *>("hostLabel");
     QVERIFY(hostLabel);
     QCOMPARE(second->requestsFor("CheckLogin").size(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(first->requestsFor("GetMsg").size() >= 3, 5000);
@@ -119,13 +119,13 @@ void TestMainFailover::firstHostStopsWhileTasksPoll()
     // The first host goes away while the three tasks poll; a rental asked for
     // meanwhile fails there.
     first.reset();
-    for (Tframemob *frame : page->frames())
+    for (NumberTaskFrame *frame : page->frames())
         QVERIFY(frame->codeLabels().isEmpty());
-    MsgBoxHook::clearSeen();
-    page->findChild<QSpinBox *>("upnum")->setValue(1);
-    QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
+    MessageBoxHook::clearSeen();
+    page->findChild<QSpinBox *>("countSpin")->setValue(1);
+    QTest::mouseClick(page->findChild<QPushButton *>("rentButton"), Qt::LeftButton);
     QCOMPARE(page->frames().size(), 3);
-    QVERIFY(!MsgBoxHook::seen().isEmpty());
+    QVERIFY(!MessageBoxHook::seen().isEmpty());
 
     QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 10000);
     QCOMPARE(changed[0], (QVariantList{firstHost, secondHost}));
@@ -134,13 +134,13 @@ void TestMainFailover::firstHostStopsWhileTasksPoll()
     QCOMPARE(said[0], QStringLiteral("服务器无响应，正在检测其他服务器..."));
     QCOMPARE(said[1], QStringLiteral("服务器 %1 无响应，已切换到 %2").arg(firstHost, secondHost));
     QCOMPARE(main->statusBar()->currentMessage(), said[1]);
-    QCOMPARE(HostUrl, second->baseUrl());
+    QCOMPARE(serviceBaseUrl, second->baseUrl());
 
     // The tasks poll on at the second host, in the same session, and each
     // gets the SMS that host hands out.
-    for (Tframemob *frame : page->frames()) {
+    for (NumberTaskFrame *frame : page->frames()) {
         QTRY_VERIFY_WITH_TIMEOUT(!frame->codeLabels().isEmpty(), 15000);
-        const QString sms = frame->findChild<QPlainTextEdit *>("Memo1")->toPlainText();
+        const QString sms = frame->findChild<QPlainTextEdit *>("smsText")->toPlainText();
         QVERIFY2(sms.contains(frame->codeLabels().first()->text().trimmed()), qPrintable(sms));
     }
     QVERIFY(second->requestsFor("GetMsg").size() >= 3);
@@ -160,7 +160,7 @@ void TestMainFailover::stopFirstAndWaitForSwitch()
     QSignalSpy changed(main->hostFailover(), &HostFailover::hostChanged);
     first.reset();
     QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 10000);
-    QCOMPARE(HostUrl, QStringLiteral("http://") + secondHost + u'/');
+    QCOMPARE(serviceBaseUrl, QStringLiteral("http://") + secondHost + u'/');
 }
 
 void TestMainFailover::sessionGoesToAHostOfAnotherName()
@@ -168,7 +168,7 @@ void TestMainFailover::sessionGoesToAHostOfAnotherName()
     // Hosts of one service under different names ("127.0.0.1" and
     // "localhost"): the session set by the first goes to the second as well.
     startServices(60000, QStringLiteral("localhost"));
-    tfrmcode *page = logInAndRent(first->host() + u'|' + secondHost, 3);
+    GetCodePage *page = logInAndRent(first->host() + u'|' + secondHost, 3);
     QVERIFY(page);
     QTRY_VERIFY_WITH_TIMEOUT(first->requestsFor("GetMsg").size() >= 3, 5000);
     stopFirstAndWaitForSwitch();
@@ -176,10 +176,10 @@ void TestMainFailover::sessionGoesToAHostOfAnotherName()
     // A release and a rental on the new host, in the same session.
     const char *active = "SELECT COUNT(*) FROM rentals WHERE user = 'demo@1' AND state = 0";
     const int rentedBefore = second->db().value(active).toInt();
-    MsgBoxHook::clearSeen();
-    Tframemob *frame = page->frames().first();
-    const QString number = frame->findChild<QLineEdit *>("edtmob")->text();
-    QTest::mouseClick(frame->findChild<QPushButton *>("Label3"), Qt::LeftButton);
+    MessageBoxHook::clearSeen();
+    NumberTaskFrame *frame = page->frames().first();
+    const QString number = frame->findChild<QLineEdit *>("numberEdit")->text();
+    QTest::mouseClick(frame->findChild<QPushButton *>("releaseLink"), Qt::LeftButton);
     QTRY_COMPARE(page->frames().size(), 2);
     QCOMPARE(second->requestsFor("DisposeNum").size(), 1);
     QCOMPARE(second->db()
@@ -189,12 +189,12 @@ void TestMainFailover::sessionGoesToAHostOfAnotherName()
                  .toInt(),
              0);
 
-    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|释放号码成功！")});
-    MsgBoxHook::clearSeen();
-    page->findChild<QSpinBox *>("upnum")->setValue(1);
-    QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen(), QStringList{QStringLiteral("提示|释放号码成功！")});
+    MessageBoxHook::clearSeen();
+    page->findChild<QSpinBox *>("countSpin")->setValue(1);
+    QTest::mouseClick(page->findChild<QPushButton *>("rentButton"), Qt::LeftButton);
     QCOMPARE(page->frames().size(), 3);
-    QVERIFY2(MsgBoxHook::seen().isEmpty(), qPrintable(MsgBoxHook::seen().join(u'|')));
+    QVERIFY2(MessageBoxHook::seen().isEmpty(), qPrintable(MessageBoxHook::seen().join(u'|')));
     const auto rentals = second->requestsFor("GetMobileNum");
     QCOMPARE(rentals.size(), 1);
     QVERIFY(rentals[0].header("Cookie").contains(sim::SimServer::SessionCookieName));
@@ -220,34 +220,34 @@ void TestMainFailover::refusedLoginAgainBringsTheLoginBack()
     // One service's data for all rows: the row before changed the password.
     QVERIFY(first->db().exec("UPDATE users SET pwd = 'demo123' WHERE name = 'demo@1'"));
     const quint16 port = first->port();
-    tfrmcode *page = logInAndRent(first->host(), 1);
+    GetCodePage *page = logInAndRent(first->host(), 1);
     QVERIFY(page);
     QVERIFY(main->isVisible());
     if (meets == QLatin1String("tray")) {
-        TfmMain::forceTrayAvailable(true);
+        MainWindow::forceTrayAvailable(true);
         main->close();
         QVERIFY(!main->isVisible());
     }
     // The service restarts, and the password was changed meanwhile: the
     // request is answered "not logged in" and the login again refused.
     QVERIFY(first->db().exec("UPDATE users SET pwd = 'changed9' WHERE name = 'demo@1'"));
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     first.reset();
     first = std::make_unique<sim::SimServer>(data.path());
     QCOMPARE(first->start(port), port);
     if (meets == QLatin1String("account")) {
-        main->OpenPage(PageKind::UserManagement);
+        main->openPage(PageKind::UserManagement);
     } else if (meets == QLatin1String("rent")) {
-        page->findChild<QSpinBox *>("upnum")->setValue(1);
-        QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
+        page->findChild<QSpinBox *>("countSpin")->setValue(1);
+        QTest::mouseClick(page->findChild<QPushButton *>("rentButton"), Qt::LeftButton);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(main->fmlogin && main->fmlogin->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(main->loginWindow && main->loginWindow->isVisible(), 10000);
     QVERIFY(!main->isVisible());
     QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
-    QVERIFY(main->fmlogin && main->fmlogin->isVisible());
-    QCOMPARE(main->fmlogin->findChild<QLineEdit *>("edtusers")->text(), QStringLiteral("demo"));
+    QVERIFY(main->loginWindow && main->loginWindow->isVisible());
+    QCOMPARE(main->loginWindow->findChild<QLineEdit *>("userEdit")->text(), QStringLiteral("demo"));
     // Told once, in a box, whichever request met it.
-    QCOMPARE(MsgBoxHook::seen(), QStringList{QStringLiteral("提示|登录已失效")});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{QStringLiteral("提示|登录已失效")});
     // Nothing more tries to log in behind the user's back.
     QTest::qWait(300);
     QCOMPARE(first->requestsFor("CheckLogin").size(), 1);
@@ -285,7 +285,7 @@ void TestMainFailover::statusBarFollowsTheCheck()
     // It stops again and the user logs out meanwhile.
     first.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!bar->currentMessage().isEmpty(), 10000);
-    QTest::mouseClick(main->findChild<QPushButton *>("btnLogout"), Qt::LeftButton);
+    QTest::mouseClick(main->findChild<QPushButton *>("logoutButton"), Qt::LeftButton);
     QVERIFY(!main->isVisible());
     QCOMPARE(bar->currentMessage(), QString());
 }

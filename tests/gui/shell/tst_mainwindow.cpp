@@ -46,10 +46,10 @@ private:
 } // namespace
 
 // The main window: pages, user panel, closing, logout.
-class TestFrmMain : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { MsgBoxHook::setAutoAnswer(1); }
+    void initTestCase() { MessageBoxHook::setAutoAnswer(1); }
     void cleanup();
     void captionAndStartState();
     void navigationItemsWaitForTheirPage();
@@ -88,54 +88,54 @@ private:
             qWarning("the main window has no %s", name);
         return w;
     }
-    QTabWidget *tabs() const { return control<QTabWidget>("RzPageControl1"); }
+    QTabWidget *tabs() const { return control<QTabWidget>("pageTabs"); }
     QLabel *label(const char *name) const { return control<QLabel>(name); }
     LoginFixture fx;
 };
 
-void TestFrmMain::cleanup()
+void TestMainWindow::cleanup()
 {
     fx.stop();
-    TfmMain::forceTrayAvailable(std::nullopt);
-    MsgBoxHook::clearAnswers();
+    MainWindow::forceTrayAvailable(std::nullopt);
+    MessageBoxHook::clearAnswers();
 }
 
-void TestFrmMain::logIn()
+void TestMainWindow::logIn()
 {
     QVERIFY(fx.logInAsDemo());
 }
 
-void TestFrmMain::captionAndStartState()
+void TestMainWindow::captionAndStartState()
 {
     QVERIFY(fx.start());
     // The test executable's own name gives the application name.
-    QCOMPARE(fx.main->MyExeAppName, QStringLiteral("tst_mainwindow"));
+    QCOMPARE(fx.main->programName, QStringLiteral("tst_mainwindow"));
     QCOMPARE(fx.main->windowTitle(), QStringLiteral("tst_mainwindow V1.7"));
-    QCOMPARE(fx.main->fmlogin->windowTitle(), QStringLiteral("tst_mainwindow 用户登录"));
+    QCOMPARE(fx.main->loginWindow->windowTitle(), QStringLiteral("tst_mainwindow 用户登录"));
     // No display name of the application: the platform would append it to
     // every window's title ("提示 — tst_mainwindow V1.7").
     QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
     QVERIFY(!fx.main->isVisible());
-    QVERIFY(fx.main->fmlogin->isVisible());
-    QVERIFY(fx.main->bclose);
-    QCOMPARE(HostUrl, fx.server->baseUrl());
-    QCOMPARE(CodeClient->mHost(), HostUrl);
-    QVERIFY(!control<QPushButton>("btnLogout")->isVisible());
+    QVERIFY(fx.main->loginWindow->isVisible());
+    QVERIFY(fx.main->closeEndsProgram);
+    QCOMPARE(serviceBaseUrl, fx.server->baseUrl());
+    QCOMPARE(serviceClient->host(), serviceBaseUrl);
+    QVERIFY(!control<QPushButton>("logoutButton")->isVisible());
 }
 
 // Every page of the program is built in: each navigation item is usable
 // from the start (the page walk of the demo run opens each one).
-void TestFrmMain::navigationItemsWaitForTheirPage()
+void TestMainWindow::navigationItemsWaitForTheirPage()
 {
     QVERIFY(fx.start());
-    const QList<QToolButton *> items = fx.main->findChildren<QToolButton *>(
-        QRegularExpression(QStringLiteral("^RzGroup\\d+Items\\d+$")));
+    const QList<QToolButton *> items =
+        fx.main->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("NavItem$")));
     QCOMPARE(items.size(), 9);
     for (const QToolButton *item : items)
         QVERIFY2(item->isEnabled(), qPrintable(item->text()));
 }
 
-void TestFrmMain::onePagePerKind()
+void TestMainWindow::onePagePerKind()
 {
     QVERIFY(fx.start());
     int loads = 0;
@@ -150,13 +150,13 @@ void TestFrmMain::onePagePerKind()
     fx.main->registerPage(PageKind::AddProject, {make("添加项目"), {}});
     QTabWidget *tabs = this->tabs();
 
-    QWidget *first = fx.main->OpenPage(PageKind::GetCode);
-    fx.main->OpenPage(PageKind::AddProject);
-    QCOMPARE(fx.main->OpenPage(PageKind::GetCode), first);
+    QWidget *first = fx.main->openPage(PageKind::GetCode);
+    fx.main->openPage(PageKind::AddProject);
+    QCOMPARE(fx.main->openPage(PageKind::GetCode), first);
     QCOMPARE(tabs->currentWidget(), first);
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(loads, 1);
-    fx.main->OpenPage(PageKind::AddProject);
+    fx.main->openPage(PageKind::AddProject);
     QCOMPARE(tabs->count(), 3); // each use opens another add-project page
     QCOMPARE(tabs->tabText(0), QStringLiteral("获取验证码"));
 
@@ -166,14 +166,14 @@ void TestFrmMain::onePagePerKind()
     QTRY_VERIFY(gone.isNull());
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(fx.main->pageOf(PageKind::GetCode), nullptr);
-    QVERIFY(fx.main->OpenPage(PageKind::GetCode) != nullptr);
+    QVERIFY(fx.main->openPage(PageKind::GetCode) != nullptr);
     QCOMPARE(loads, 2);
     while (tabs->count() > 0)
         emit tabs->tabCloseRequested(tabs->currentIndex());
     QCOMPARE(tabs->count(), 0);
 }
 
-void TestFrmMain::balanceColour_data()
+void TestMainWindow::balanceColour_data()
 {
     QTest::addColumn<QString>("money");
     QTest::addColumn<bool>("red");
@@ -185,20 +185,20 @@ void TestFrmMain::balanceColour_data()
     QTest::newRow("text") << "abc" << true;
 }
 
-void TestFrmMain::balanceColour()
+void TestMainWindow::balanceColour()
 {
     QFETCH(QString, money);
     QFETCH(bool, red);
     QVERIFY(fx.start());
-    UserInfo.Money = money;
-    fx.main->FreshUser();
-    QCOMPARE(label("lbMoney")->styleSheet(),
+    currentUser.money = money;
+    fx.main->refreshUserPanel();
+    QCOMPARE(label("balanceLabel")->styleSheet(),
              UiColours::textStyle(red ? UiColours::alert() : UiColours::good()));
-    QCOMPARE(label("lbMoney")->text(),
+    QCOMPARE(label("balanceLabel")->text(),
              QStringLiteral("帐户余额:  ") + money + QStringLiteral(" 元"));
 }
 
-void TestFrmMain::closeRequest_data()
+void TestMainWindow::closeRequest_data()
 {
     QTest::addColumn<bool>("tray");
     QTest::addColumn<int>("answer"); // to the exit question; 0: none expected
@@ -209,99 +209,99 @@ void TestFrmMain::closeRequest_data()
     QTest::newRow("no tray, OK") << false << 1 << true;
 }
 
-void TestFrmMain::closeRequest()
+void TestMainWindow::closeRequest()
 {
     QFETCH(bool, tray);
     QFETCH(int, answer);
     QFETCH(bool, ends);
-    TfmMain::forceTrayAvailable(tray);
+    MainWindow::forceTrayAvailable(tray);
     QVERIFY(fx.start());
     logIn();
-    QVERIFY(!fx.main->bclose);
-    QSignalSpy ending(fx.main.get(), &TfmMain::programEnding);
+    QVERIFY(!fx.main->closeEndsProgram);
+    QSignalSpy ending(fx.main.get(), &MainWindow::programEnding);
     if (answer)
-        MsgBoxHook::answerNext(answer);
+        MessageBoxHook::answerNext(answer);
     fx.main->close();
     const QStringList asked{"提示|确定要退出tst_mainwindow吗？"};
-    QCOMPARE(MsgBoxHook::seen(), answer ? asked : QStringList{});
-    QCOMPARE(MsgBoxHook::pendingAnswers(), 0);
+    QCOMPARE(MessageBoxHook::seen(), answer ? asked : QStringList{});
+    QCOMPARE(MessageBoxHook::pendingAnswers(), 0);
     QCOMPARE(ending.size(), ends ? 1 : 0);
     // Hidden to the tray, gone with the program, or still there as it was.
     QCOMPARE(fx.main->isVisible(), !tray && !ends);
     QVERIFY(!fx.main->isMinimized());
 }
 
-void TestFrmMain::quitFromTrayAsks()
+void TestMainWindow::quitFromTrayAsks()
 {
     QVERIFY(fx.start());
     logIn();
-    MsgBoxHook::answerNext(MsgAnswer::Cancel);
-    control<QAction>("N10")->trigger();
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|确定要退出tst_mainwindow吗？"});
+    MessageBoxHook::answerNext(MessageAnswer::Cancel);
+    control<QAction>("exitAction")->trigger();
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|确定要退出tst_mainwindow吗？"});
     QVERIFY(fx.main->isVisible());
-    QSignalSpy ending(fx.main.get(), &TfmMain::programEnding);
-    MsgBoxHook::answerNext(MsgAnswer::Ok);
-    control<QAction>("N10")->trigger();
+    QSignalSpy ending(fx.main.get(), &MainWindow::programEnding);
+    MessageBoxHook::answerNext(MessageAnswer::Ok);
+    control<QAction>("exitAction")->trigger();
     QVERIFY(!fx.main->isVisible());
     QCOMPARE(ending.size(), 1);
 }
 
-void TestFrmMain::restoreKeepsLoginHidden_data()
+void TestMainWindow::restoreKeepsLoginHidden_data()
 {
     QTest::addColumn<bool>("byMenu"); // "显示主界面", else a double-click on the icon
     QTest::newRow("显示主界面") << true;
     QTest::newRow("double-click") << false;
 }
 
-void TestFrmMain::restoreKeepsLoginHidden()
+void TestMainWindow::restoreKeepsLoginHidden()
 {
     QFETCH(bool, byMenu);
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     logIn();
-    QVERIFY(fx.main->fmlogin); // hidden, not gone
-    QVERIFY(!fx.main->fmlogin->isVisible());
+    QVERIFY(fx.main->loginWindow); // hidden, not gone
+    QVERIFY(!fx.main->loginWindow->isVisible());
     fx.main->close();
     QVERIFY(!fx.main->isVisible());
 
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
+    QSignalSpy filled(fx.main.get(), &MainWindow::userPanelFilled);
     if (byMenu) {
-        auto *menu = control<QMenu>("PopupMenu1");
-        QAction *n8 = menu ? menu->findChild<QAction *>("N8") : nullptr;
+        auto *menu = control<QMenu>("trayMenu");
+        QAction *n8 = menu ? menu->findChild<QAction *>("showAction") : nullptr;
         QVERIFY(n8);
         n8->trigger();
     } else {
-        emit control<QSystemTrayIcon>("TrayIcon1")->activated(QSystemTrayIcon::DoubleClick);
+        emit control<QSystemTrayIcon>("trayIcon")->activated(QSystemTrayIcon::DoubleClick);
     }
     QVERIFY(fx.main->isVisible());
     QVERIFY(filled.wait(3000));
-    QVERIFY2(!fx.main->fmlogin->isVisible(), "the login window came back with the main window");
-    QVERIFY(!fx.main->bclose);
+    QVERIFY2(!fx.main->loginWindow->isVisible(), "the login window came back with the main window");
+    QVERIFY(!fx.main->closeEndsProgram);
 }
 
-void TestFrmMain::logoutAndShowAgain()
+void TestMainWindow::logoutAndShowAgain()
 {
     QVERIFY(fx.start("[config]\r\nfirst=1\r\nautologin=1\r\nrepwd=1\r\n"));
     logIn();
     const QByteArray cfg = fx.cfgBytes();
-    QVERIFY(UserInfo.autoLogin);
-    QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
-    QVERIFY(!UserInfo.autoLogin);
+    QVERIFY(currentUser.autoLogin);
+    QTest::mouseClick(control<QPushButton>("logoutButton"), Qt::LeftButton);
+    QVERIFY(!currentUser.autoLogin);
     QVERIFY(!fx.main->isVisible());
-    QVERIFY(fx.main->bclose);
-    QVERIFY(fx.main->fmlogin->isVisible());
-    QVERIFY(!fx.loginControl<QCheckBox>("chkauto")->isChecked());
+    QVERIFY(fx.main->closeEndsProgram);
+    QVERIFY(fx.main->loginWindow->isVisible());
+    QVERIFY(!fx.loginControl<QCheckBox>("autoLoginCheck")->isChecked());
     QCOMPARE(fx.cfgBytes(), cfg); // the file keeps its value until the next login
 
     // Showing the window again runs the show sequence again.
     const int before = fx.server->requestsFor("GetUserInfo").size();
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
-    fx.main->ShowMainWin();
+    QSignalSpy filled(fx.main.get(), &MainWindow::userPanelFilled);
+    fx.main->showMainWindow();
     QVERIFY(filled.wait(3000));
     QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), before + 1);
 }
 
-void TestFrmMain::userPanelShowsServerTextLiterally_data()
+void TestMainWindow::userPanelShowsServerTextLiterally_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("bold") << "<b>x</b>";
@@ -309,26 +309,27 @@ void TestFrmMain::userPanelShowsServerTextLiterally_data()
     QTest::newRow("entity") << "&lt;1&gt;";
 }
 
-void TestFrmMain::userPanelShowsServerTextLiterally()
+void TestMainWindow::userPanelShowsServerTextLiterally()
 {
     QFETCH(QString, text);
     QVERIFY(fx.start());
     // Each figure of the account record comes from the service.
-    UserInfo.UserName = text;
-    UserInfo.VipLevel = text;
-    UserInfo.VipJiFeng = text;
-    UserInfo.Money = text;
-    UserInfo.LockMoney = text;
-    UserInfo.MaxMobNum = text;
-    fx.main->FreshUser();
-    const QList<QLabel *> labels{label("lbUser"),  label("lbVip"),       label("lbJf"),
-                                 label("lbMoney"), label("lblockmoney"), label("lbNum")};
+    currentUser.userName = text;
+    currentUser.vipLevel = text;
+    currentUser.vipPoints = text;
+    currentUser.money = text;
+    currentUser.lockMoney = text;
+    currentUser.maxNumbers = text;
+    fx.main->refreshUserPanel();
+    const QList<QLabel *> labels{label("userLabel"),        label("vipLevelLabel"),
+                                 label("pointsLabel"),      label("balanceLabel"),
+                                 label("lockedMoneyLabel"), label("maxNumbersLabel")};
     for (const QLabel *l : labels)
         QVERIFY2(shownText(l).contains(text),
                  qPrintable(l->objectName() + " shows \"" + shownText(l) + "\""));
 }
 
-void TestFrmMain::userPanelFitsItsText_data()
+void TestMainWindow::userPanelFitsItsText_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("money");
@@ -344,45 +345,46 @@ void TestFrmMain::userPanelFitsItsText_data()
 
 // Nothing in the user panel is cut off: the bar widens for a long name
 // rather than clipping it behind the logout button.
-void TestFrmMain::userPanelFitsItsText()
+void TestMainWindow::userPanelFitsItsText()
 {
     QFETCH(QString, name);
     QFETCH(QString, money);
     QVERIFY(fx.start());
     logIn();
-    UserInfo.UserName = name;
-    UserInfo.Money = money;
-    UserInfo.LockMoney = money;
-    fx.main->FreshUser();
+    currentUser.userName = name;
+    currentUser.money = money;
+    currentUser.lockMoney = money;
+    fx.main->refreshUserPanel();
     QTRY_VERIFY([&] {
-        for (const char *n : {"lbUser", "lbVip", "lbJf", "lbMoney", "lblockmoney", "lbNum"}) {
+        for (const char *n : {"userLabel", "vipLevelLabel", "pointsLabel", "balanceLabel",
+                              "lockedMoneyLabel", "maxNumbersLabel"}) {
             const QLabel *l = label(n);
             if (!l || l->width() < l->fontMetrics().horizontalAdvance(l->text()))
                 return false;
         }
-        const auto *logout = control<QPushButton>("btnLogout");
+        const auto *logout = control<QPushButton>("logoutButton");
         // The logout button stays beside the name, not over it.
         return logout && logout->isVisible() &&
-               logout->geometry().left() >= label("lbUser")->geometry().right();
+               logout->geometry().left() >= label("userLabel")->geometry().right();
     }());
 }
 
-void TestFrmMain::closingAPageChecksNoField_data()
+void TestMainWindow::closingAPageChecksNoField_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("tab");
     QTest::addColumn<QByteArray>("field");
     QTest::newRow("专属对接: project ID 0")
-        << int(PageKind::Integrations) << 1 << QByteArray("RzNumericEdit1");
+        << int(PageKind::Integrations) << 1 << QByteArray("projectIdSpinBox");
     QTest::newRow("添加项目: empty name")
-        << int(PageKind::AddProject) << -1 << QByteArray("edtName");
+        << int(PageKind::AddProject) << -1 << QByteArray("nameEdit");
     QTest::newRow("添加项目: empty address")
-        << int(PageKind::AddProject) << -1 << QByteArray("edtWeb");
+        << int(PageKind::AddProject) << -1 << QByteArray("addressEdit");
 }
 
 // Closing a page's tab is no leaving of the field that has the keyboard:
 // its checks say nothing (and ask nothing) for a page that goes away.
-void TestFrmMain::closingAPageChecksNoField()
+void TestMainWindow::closingAPageChecksNoField()
 {
     QFETCH(int, kind);
     QFETCH(int, tab);
@@ -394,17 +396,17 @@ void TestFrmMain::closingAPageChecksNoField()
         return;
     emit tabs()->tabCloseRequested(tabs()->indexOf(page));
     QTRY_VERIFY(page.isNull());
-    QCOMPARE(MsgBoxHook::seen(), QStringList{});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{});
 }
 
-void TestFrmMain::focusEmptyField(PageKind kind, int tab, const QByteArray &field,
-                                  QPointer<QWidget> &page, QWidget *&w)
+void TestMainWindow::focusEmptyField(PageKind kind, int tab, const QByteArray &field,
+                                     QPointer<QWidget> &page, QWidget *&w)
 {
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     QVERIFY(fx.start());
     logIn();
     QVERIFY(QTest::qWaitForWindowActive(fx.main.get()));
-    page = fx.main->OpenPage(kind);
+    page = fx.main->openPage(kind);
     QVERIFY(page);
     if (tab >= 0)
         page->findChild<QTabWidget *>()->setCurrentIndex(tab);
@@ -414,17 +416,17 @@ void TestFrmMain::focusEmptyField(PageKind kind, int tab, const QByteArray &fiel
     if (auto *spin = qobject_cast<QSpinBox *>(w))
         spin->setValue(0);
     QCOMPARE(QApplication::focusWidget(), w);
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
 }
 
-void TestFrmMain::leavingAPageChecksNoField_data()
+void TestMainWindow::leavingAPageChecksNoField_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("tab");
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QString>("to"); // "logout", "nav" (参数设置) or "tab" (the next field)
     QTest::addColumn<QStringList>("said");
-    const QByteArray id("RzNumericEdit1"), name("edtName");
+    const QByteArray id("projectIdSpinBox"), name("nameEdit");
     const int adj = int(PageKind::Integrations), add = int(PageKind::AddProject);
     QTest::newRow("专属对接 ID 0, 注销") << adj << 1 << id << "logout" << QStringList{};
     QTest::newRow("专属对接 ID 0, navigation") << adj << 1 << id << "nav" << QStringList{};
@@ -437,7 +439,7 @@ void TestFrmMain::leavingAPageChecksNoField_data()
 
 // Leaving a field for 注销 or another page is no leaving of the field: its
 // checks say (and ask) nothing, and the click does what it was for.
-void TestFrmMain::leavingAPageChecksNoField()
+void TestMainWindow::leavingAPageChecksNoField()
 {
     QFETCH(int, kind);
     QFETCH(int, tab);
@@ -450,21 +452,21 @@ void TestFrmMain::leavingAPageChecksNoField()
     if (QTest::currentTestFailed())
         return;
     if (to == QLatin1String("logout")) {
-        QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("logoutButton"), Qt::LeftButton);
         QVERIFY(!fx.main->isVisible());
-        QVERIFY(fx.main->fmlogin->isVisible());
+        QVERIFY(fx.main->loginWindow->isVisible());
     } else if (to == QLatin1String("nav")) {
-        QTest::mouseClick(control<QToolButton>("RzGroup3Items0"), Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>("settingsNavItem"), Qt::LeftButton);
         QCOMPARE(tabs()->currentWidget(), fx.main->pageOf(PageKind::Settings));
         QVERIFY(!page->isAncestorOf(QApplication::focusWidget()));
     } else {
         QTest::keyClick(w, Qt::Key_Tab);
     }
     QTest::qWait(50);
-    QCOMPARE(MsgBoxHook::seen(), said);
+    QCOMPARE(MessageBoxHook::seen(), said);
 }
 
-void TestFrmMain::unreadablePasswordIsLogged()
+void TestMainWindow::unreadablePasswordIsLogged()
 {
     // A remembered password that is no hex text cannot be read back: the log
     // says so, never with the stored value, and the login window comes up
@@ -475,13 +477,13 @@ void TestFrmMain::unreadablePasswordIsLogged()
     const QStringList lines = LogCapture::lines();
     QVERIFY2(lines.filter("remembered password").size() == 1, qPrintable(lines.join('\n')));
     QVERIFY2(lines.filter("NOTHEXQQ").isEmpty(), qPrintable(lines.join('\n')));
-    QVERIFY(fx.main->fmlogin->isVisible());
-    QCOMPARE(fx.loginControl<QLineEdit>("edtusers")->text(), QStringLiteral("demo"));
-    QVERIFY(fx.loginControl<QLineEdit>("edtpwd")->text().isEmpty());
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(fx.main->loginWindow->isVisible());
+    QCOMPARE(fx.loginControl<QLineEdit>("userEdit")->text(), QStringLiteral("demo"));
+    QVERIFY(fx.loginControl<QLineEdit>("passwordEdit")->text().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
 }
 
-void TestFrmMain::unwritableSettingsAreLogged()
+void TestMainWindow::unwritableSettingsAreLogged()
 {
     // A folder where client.cfg should be: nothing can be written there.
     // Start-up (its first-run flag) and the login each log it and go on.
@@ -507,12 +509,12 @@ void TestFrmMain::unwritableSettingsAreLogged()
     QVERIFY(fixture::prepareAppDir(fx.appDir, QByteArray()));
     QVERIFY(QFile::remove(fx.appDir.filePath("client.cfg")));
     QVERIFY(QDir(fx.appDir.path()).mkdir("client.cfg"));
-    UserInfo = tUserInfo{};
+    currentUser = UserInfo{};
     LogCapture log;
     LogCapture::lines().clear();
-    fx.main = std::make_unique<TfmMain>(fx.server->host());
-    QTRY_VERIFY_WITH_TIMEOUT(!fx.main->objCheckHost, 5000);
-    QVERIFY(fx.main->fmlogin->isVisible());
+    fx.main = std::make_unique<MainWindow>(fx.server->host());
+    QTRY_VERIFY_WITH_TIMEOUT(!fx.main->hostCheck, 5000);
+    QVERIFY(fx.main->loginWindow->isVisible());
     QVERIFY2(LogCapture::lines().filter("could not be written").size() == 1,
              qPrintable(LogCapture::lines().join('\n')));
     // The first run went on to its desktop entry.
@@ -520,44 +522,44 @@ void TestFrmMain::unwritableSettingsAreLogged()
 
     logIn();
     QVERIFY(fx.main->isVisible());
-    QVERIFY(!fx.main->bclose);
+    QVERIFY(!fx.main->closeEndsProgram);
     QVERIFY2(LogCapture::lines().filter("settings could not be written").size() == 1,
              qPrintable(LogCapture::lines().join('\n')));
     QVERIFY(LogCapture::lines().filter("demo123").isEmpty());
 }
 
-void TestFrmMain::pagesFollowEachOther()
+void TestMainWindow::pagesFollowEachOther()
 {
     QVERIFY(fx.start());
     logIn();
-    auto *code = qobject_cast<tfrmcode *>(fx.main->OpenPage(PageKind::GetCode));
+    auto *code = qobject_cast<GetCodePage *>(fx.main->openPage(PageKind::GetCode));
     QVERIFY(code);
-    auto *projects = code->findChild<QComboBox *>("cbopro");
+    auto *projects = code->findChild<QComboBox *>("projectCombo");
     QTRY_VERIFY(projects->findText(QStringLiteral("淘宝网")) > 0);
     QCOMPARE(projects->findText(QStringLiteral("美团外卖")), -1);
     projects->setCurrentIndex(projects->findText(QStringLiteral("淘宝网")));
 
     // Money moved on the service behind a lost reply (a recharge credited,
     // its answer gone): the panel follows in the background, without a wait.
-    auto *pay = qobject_cast<TFmPay *>(fx.main->OpenPage(PageKind::Recharge));
+    auto *pay = qobject_cast<RechargePage *>(fx.main->openPage(PageKind::Recharge));
     QVERIFY(pay);
     fx.server->setFault("Recharge", sim::Fault{0, 0, sim::Fault::Body::Drop, 1});
-    pay->findChild<QLineEdit *>("RzEdit1")->setText(
-        QStringLiteral("2015052800040011100430018085423"));
-    QTest::mouseClick(pay->findChild<QPushButton *>("RzButton1"), Qt::LeftButton);
-    QTRY_COMPARE(label("lbMoney")->text(), QStringLiteral("帐户余额:  150.00 元"));
+    pay->findChild<QLineEdit *>("orderEdit")
+        ->setText(QStringLiteral("2015052800040011100430018085423"));
+    QTest::mouseClick(pay->findChild<QPushButton *>("rechargeButton"), Qt::LeftButton);
+    QTRY_COMPARE(label("balanceLabel")->text(), QStringLiteral("帐户余额:  150.00 元"));
     const QString points =
         fx.server->db().value("SELECT point FROM users WHERE name = 'demo@1'").toString();
-    QCOMPARE(label("lbJf")->text(), QStringLiteral("积          分:  ") + points);
+    QCOMPARE(label("pointsLabel")->text(), QStringLiteral("积          分:  ") + points);
 
     // A project collected on the project list by its tick is offered on the
     // get-code page as soon as that is shown again, with no search, and the
     // project chosen there stays chosen.
-    auto *list = qobject_cast<Tframepro *>(fx.main->OpenPage(PageKind::ProjectList));
+    auto *list = qobject_cast<ProjectListPage *>(fx.main->openPage(PageKind::ProjectList));
     QVERIFY(list);
-    list->findChild<QLineEdit *>("edtkey")->setText(QStringLiteral("美团外卖"));
-    QTest::mouseClick(list->findChild<QPushButton *>("btnsearch"), Qt::LeftButton);
-    auto *rows = list->findChild<QTreeWidget *>("listpro");
+    list->findChild<QLineEdit *>("searchEdit")->setText(QStringLiteral("美团外卖"));
+    QTest::mouseClick(list->findChild<QPushButton *>("searchButton"), Qt::LeftButton);
+    auto *rows = list->findChild<QTreeWidget *>("projectTree");
     const QList<QTreeWidgetItem *> found =
         rows->findItems(QStringLiteral("美团外卖"), Qt::MatchExactly, 1);
     QCOMPARE(found.size(), 1);
@@ -571,47 +573,48 @@ void TestFrmMain::pagesFollowEachOther()
     QVERIFY(fx.server->requestsFor("GetPros_User").size() > searches);
 
     // An application that went through shows on the project list.
-    auto *add = qobject_cast<TFmAddPro *>(fx.main->OpenPage(PageKind::AddProject));
+    auto *add = qobject_cast<AddProjectPage *>(fx.main->openPage(PageKind::AddProject));
     QVERIFY(add);
     emit add->projectAdded(QStringLiteral("京东商城"));
-    QCOMPARE(list->findChild<QLineEdit *>("edtkey")->text(), QStringLiteral("京东商城"));
+    QCOMPARE(list->findChild<QLineEdit *>("searchEdit")->text(), QStringLiteral("京东商城"));
     QCOMPARE(rows->topLevelItemCount(), 1);
 
     // Logged out: the transfer dialog, which lives on, keeps nothing typed.
-    QPointer<TfmToUser> transfer = new TfmToUser(fx.main.get());
-    fmToUser = transfer;
-    transfer->findChild<QLineEdit *>("rzdtUser")->setText(QStringLiteral("kashang"));
-    transfer->findChild<QLineEdit *>("rzdtPwd")->setText(QStringLiteral("888888"));
-    QTest::mouseClick(control<QPushButton>("btnLogout"), Qt::LeftButton);
+    QPointer<UserTransferDialog> transfer = new UserTransferDialog(fx.main.get());
+    transferDialog = transfer;
+    transfer->findChild<QLineEdit *>("recipientEdit")->setText(QStringLiteral("kashang"));
+    transfer->findChild<QLineEdit *>("safePasswordEdit")->setText(QStringLiteral("888888"));
+    QTest::mouseClick(control<QPushButton>("logoutButton"), Qt::LeftButton);
     QCOMPARE(transfer->recipient(), QString());
     QCOMPARE(transfer->safePassword(), QString());
     delete transfer;
 }
 
-void TestFrmMain::showAgainWithAccountPageOpen()
+void TestMainWindow::showAgainWithAccountPageOpen()
 {
     QVERIFY(fx.start());
     logIn();
-    QVERIFY(fx.main->OpenPage(PageKind::UserManagement));
+    QVERIFY(fx.main->openPage(PageKind::UserManagement));
     // Closed to the tray, the window keeps its pages (logging out would
     // close them).
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     fx.main->close();
     QVERIFY(!fx.main->isVisible());
-    QVERIFY(fx.main->findChild<TFmChangePwd *>());
+    QVERIFY(fx.main->findChild<AccountPage *>());
     // Shown again from the tray, the page fetches the account and so does
     // the panel; one must not take the other's place and leave the figures
     // empty.
     fx.server->db().exec("UPDATE users SET money = 90 WHERE name = 'demo@1'");
     const auto fetches = fx.server->requestsFor("GetUserInfo").size();
-    QSignalSpy filled(fx.main.get(), &TfmMain::userPanelFilled);
-    fx.main->ShowMainWin();
+    QSignalSpy filled(fx.main.get(), &MainWindow::userPanelFilled);
+    fx.main->showMainWindow();
     QVERIFY(filled.wait(5000));
     QTRY_COMPARE(fx.server->requestsFor("GetUserInfo").size(), fetches + 2);
-    QCOMPARE(UserInfo.Money, QStringLiteral("90.00"));
-    QCOMPARE(label("lbMoney")->text(), QStringLiteral("帐户余额:  90.00 元"));
-    QCOMPARE(label("lbUserMoney")->text(), QStringLiteral("帐户余额：90.00 元"));
+    QCOMPARE(currentUser.money, QStringLiteral("90.00"));
+    QCOMPARE(label("balanceLabel")->text(), QStringLiteral("帐户余额:  90.00 元"));
+    QCOMPARE(fx.main->findChild<AccountPage *>()->findChild<QLabel *>("balanceLabel")->text(),
+             QStringLiteral("帐户余额：90.00 元"));
 }
 
-QTEST_MAIN(TestFrmMain)
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

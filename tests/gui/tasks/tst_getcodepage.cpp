@@ -3,7 +3,7 @@
 #include "gui/account/LoginWindow.h"
 #include "gui/common/WebOpen.h"
 #include "gui/tasks/GetCodePage.h"
-#include "gui/tasks/TaskFrame.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,13 +36,13 @@ bool recordOpen(const QUrl &u)
 int testGeneration = 0;
 
 // Runs `fn` on the given-number dialog once it is up as the modal window.
-void onGetOneDialog(std::function<void(TFrmGetOne *)> fn, int tries = 500)
+void onGetOneDialog(std::function<void(GivenNumberDialog *)> fn, int tries = 500)
 {
     const int generation = testGeneration;
     QTimer::singleShot(10, [fn, tries, generation] {
         if (generation != testGeneration)
             return;
-        auto *d = qobject_cast<TFrmGetOne *>(QApplication::activeModalWidget());
+        auto *d = qobject_cast<GivenNumberDialog *>(QApplication::activeModalWidget());
         if (d && d->isVisible()) {
             fn(d);
             return;
@@ -73,10 +73,10 @@ QStringList itemsOf(const QComboBox *box)
     return out;
 }
 
-QStringList namesOf(const QList<Tframemob *> &frames)
+QStringList namesOf(const QList<NumberTaskFrame *> &frames)
 {
     QStringList out;
-    for (const Tframemob *f : frames)
+    for (const NumberTaskFrame *f : frames)
         out << f->objectName();
     return out;
 }
@@ -84,11 +84,11 @@ QStringList namesOf(const QList<Tframemob *> &frames)
 const QString DemoUser = QStringLiteral("demo@1");
 
 // The given-number dialog's controls, by name.
-QLineEdit *edtNumOf(TFrmGetOne *d)
+QLineEdit *edtNumOf(GivenNumberDialog *d)
 {
-    return d->findChild<QLineEdit *>("EdtNum");
+    return d->findChild<QLineEdit *>("numberEdit");
 }
-QPushButton *buttonOf(TFrmGetOne *d, const char *name)
+QPushButton *buttonOf(GivenNumberDialog *d, const char *name)
 {
     return d->findChild<QPushButton *>(QLatin1String(name));
 }
@@ -97,7 +97,7 @@ QPushButton *buttonOf(TFrmGetOne *d, const char *name)
 
 // The get-code page on its own against the stand-in, and once in the main
 // window.
-class TestFrameCode : public QObject {
+class TestGetCodePage : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -138,7 +138,7 @@ private slots:
 private:
     void logIn();
     // Opens the page as the main window does: shown, then its first load.
-    tfrmcode *openPage(bool clearSeen = true);
+    GetCodePage *openPage(bool clearSeen = true);
     int rowOf(const QString &pid) const;
     void chooseProject(const QString &pid);
     // Types the count and presses "获取号码", as the user does.
@@ -153,46 +153,49 @@ private:
             qWarning("the get-code page has no %s", name);
         return w;
     }
-    QComboBox *cbopro() const { return control<QComboBox>("cbopro"); }
-    QLineEdit *edtkey() const { return control<QLineEdit>("edtkey"); }
-    QPushButton *btnsearch() const { return control<QPushButton>("btnsearch"); }
-    QPushButton *linklbl() const { return control<QPushButton>("linklbl"); }
-    QLabel *imglink() const { return control<QLabel>("imglink"); }
-    QComboBox *cbb1() const { return control<QComboBox>("cbb1"); }   // province
-    QComboBox *cbb2() const { return control<QComboBox>("cbb2"); }   // city
-    QComboBox *cbb3() const { return control<QComboBox>("cbb3"); }   // include or exclude
-    QComboBox *cbocr() const { return control<QComboBox>("cbocr"); } // operator
-    QCheckBox *chklock() const { return control<QCheckBox>("chklock"); }
-    QSpinBox *upnum() const { return control<QSpinBox>("upnum"); }
-    QLineEdit *edtnum() const { return control<QLineEdit>("edtnum"); }
-    QPushButton *btnget() const { return control<QPushButton>("btnget"); }
-    QPushButton *btnfree() const { return control<QPushButton>("btnfree"); }
-    QPushButton *btngetone() const { return control<QPushButton>("btngetone"); }
-    QScrollArea *sbbox() const { return control<QScrollArea>("sbbox"); }
-    QLabel *lblinfo() const { return control<QLabel>("lblinfo"); }
+    QComboBox *cbopro() const { return control<QComboBox>("projectCombo"); }
+    QLineEdit *edtkey() const { return control<QLineEdit>("searchEdit"); }
+    QPushButton *btnsearch() const { return control<QPushButton>("searchButton"); }
+    QPushButton *linklbl() const { return control<QPushButton>("registerLink"); }
+    QLabel *imglink() const { return control<QLabel>("linkIcon"); }
+    QComboBox *cbb1() const { return control<QComboBox>("provinceCombo"); }  // province
+    QComboBox *cbb2() const { return control<QComboBox>("cityCombo"); }      // city
+    QComboBox *cbb3() const { return control<QComboBox>("areaModeCombo"); }  // include or exclude
+    QComboBox *cbocr() const { return control<QComboBox>("operatorCombo"); } // operator
+    QCheckBox *chklock() const { return control<QCheckBox>("multiSmsCheck"); }
+    QSpinBox *upnum() const { return control<QSpinBox>("countSpin"); }
+    QLineEdit *edtnum() const { return control<QLineEdit>("countEdit"); }
+    QPushButton *btnget() const { return control<QPushButton>("rentButton"); }
+    QPushButton *btnfree() const { return control<QPushButton>("releaseAllButton"); }
+    QPushButton *btngetone() const { return control<QPushButton>("givenNumberButton"); }
+    QScrollArea *sbbox() const { return control<QScrollArea>("taskArea"); }
+    QLabel *lblinfo() const { return control<QLabel>("projectInfoLabel"); }
     // The given-number dialog, once the page has made it.
-    TFrmGetOne *frmGetOne() const { return page ? page->findChild<TFrmGetOne *>() : nullptr; }
+    GivenNumberDialog *frmGetOne() const
+    {
+        return page ? page->findChild<GivenNumberDialog *>() : nullptr;
+    }
 
     SessionFixture fx;
     LoginFixture shell;
-    QPointer<tfrmcode> page;
+    QPointer<GetCodePage> page;
     // What the page asked of the shell.
     std::unique_ptr<QSignalSpy> figuresChanged;
     QList<PageKind> pagesRequested;
     QStringList seenWhenRequested;
 };
 
-void TestFrameCode::initTestCase()
+void TestGetCodePage::initTestCase()
 {
     // Every box not answered ahead is answered with OK, so no test can hang.
-    MsgBoxHook::setAutoAnswer(1);
-    SetWebOpenHook(recordOpen);
+    MessageBoxHook::setAutoAnswer(1);
+    setWebOpenHook(recordOpen);
 }
 
-void TestFrameCode::cleanup()
+void TestGetCodePage::cleanup()
 {
     ++testGeneration;
-    MsgBoxHook::clearAnswers();
+    MessageBoxHook::clearAnswers();
     figuresChanged.reset();
     pagesRequested.clear();
     seenWhenRequested.clear();
@@ -202,47 +205,48 @@ void TestFrameCode::cleanup()
     openedUrls.clear();
 }
 
-void TestFrameCode::logIn()
+void TestGetCodePage::logIn()
 {
     QVERIFY(fx.start());
     QVERIFY(fx.logIn());
 }
 
-tfrmcode *TestFrameCode::openPage(bool clearSeen)
+GetCodePage *TestGetCodePage::openPage(bool clearSeen)
 {
-    page = new tfrmcode;
+    page = new GetCodePage;
     page->setAttribute(Qt::WA_DeleteOnClose);
-    figuresChanged = std::make_unique<QSignalSpy>(page.data(), &tfrmcode::accountFiguresChanged);
-    connect(page, &tfrmcode::pageRequested, this, [this](PageKind kind) {
+    figuresChanged = std::make_unique<QSignalSpy>(page.data(), &GetCodePage::accountFiguresChanged);
+    connect(page, &GetCodePage::pageRequested, this, [this](PageKind kind) {
         pagesRequested << kind;
-        seenWhenRequested = MsgBoxHook::seen();
+        seenWhenRequested = MessageBoxHook::seen();
     });
     page->show();
-    page->firstLoad(UserInfo.MaxMobNum);
+    page->firstLoad(currentUser.maxNumbers);
     if (clearSeen)
-        MsgBoxHook::clearSeen();
+        MessageBoxHook::clearSeen();
     return page;
 }
 
-int TestFrameCode::rowOf(const QString &pid) const
+int TestGetCodePage::rowOf(const QString &pid) const
 {
     if (!page)
         return -1;
-    for (int i = 0; i < page->pubData.Count && page->pubData.Data && i < page->pubData.Data->size();
+    for (int i = 0; i < page->projectList.count && page->projectList.rows &&
+                    i < page->projectList.rows->size();
          ++i)
-        if (page->pubData.Data->at(i).PID == pid)
+        if (page->projectList.rows->at(i).projectId == pid)
             return i + 1;
     return -1;
 }
 
-void TestFrameCode::chooseProject(const QString &pid)
+void TestGetCodePage::chooseProject(const QString &pid)
 {
     const int row = rowOf(pid);
     QVERIFY2(row > 0, qPrintable("project " + pid + " is not listed"));
     cbopro()->setCurrentIndex(row);
 }
 
-void TestFrameCode::rentCount(const QString &count)
+void TestGetCodePage::rentCount(const QString &count)
 {
     upnum()->selectAll();
     QTest::keyClicks(upnum(), count);
@@ -250,18 +254,18 @@ void TestFrameCode::rentCount(const QString &count)
 }
 
 // The numbers the stand-in has handed to the demo account and not taken back.
-QList<QVariantMap> TestFrameCode::heldNumbers(sim::SimServer &server)
+QList<QVariantMap> TestGetCodePage::heldNumbers(sim::SimServer &server)
 {
     return server.db().rows(
         "SELECT mob, pid, block FROM rentals WHERE user = ? AND state = 0 ORDER BY id", {DemoUser});
 }
 
-void TestFrameCode::firstLoad()
+void TestGetCodePage::firstLoad()
 {
     logIn();
     QVERIFY(openPage());
     QCOMPARE(page->windowTitle(), QStringLiteral("获取验证码"));
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
 
     QCOMPARE(itemsOf(cbopro()),
              (QStringList{"共有4个项目", "淘宝网", "京东商城", "陌陌交友", "支付宝实名"}));
@@ -287,7 +291,7 @@ void TestFrameCode::firstLoad()
     QCOMPARE(itemsOf(cbocr()), (QStringList{"不限", "电信", "移动", "联通", "170虚拟运营商"}));
     QCOMPARE(edtnum()->text(), QStringLiteral("1"));
     // The demo account may hold 20 numbers: one rental asks for at most 10.
-    QCOMPARE(UserInfo.MaxMobNum, QStringLiteral("20"));
+    QCOMPARE(currentUser.maxNumbers, QStringLiteral("20"));
     QCOMPARE(page->countLimit(), 10);
     QVERIFY(page->frames().isEmpty());
 
@@ -311,7 +315,7 @@ void TestFrameCode::firstLoad()
     QVERIFY(pagesRequested.isEmpty());
 }
 
-void TestFrameCode::rentSeveralNumbers_data()
+void TestGetCodePage::rentSeveralNumbers_data()
 {
     QTest::addColumn<QString>("count");
     QTest::addColumn<bool>("multi");
@@ -320,7 +324,7 @@ void TestFrameCode::rentSeveralNumbers_data()
     QTest::newRow("ten") << "10" << false;
 }
 
-void TestFrameCode::rentSeveralNumbers()
+void TestGetCodePage::rentSeveralNumbers()
 {
     QFETCH(QString, count);
     QFETCH(bool, multi);
@@ -347,23 +351,23 @@ void TestFrameCode::rentSeveralNumbers()
 
     const QList<QVariantMap> held = heldNumbers();
     QCOMPARE(held.size(), n);
-    const QList<Tframemob *> frames = page->frames();
+    const QList<NumberTaskFrame *> frames = page->frames();
     QCOMPARE(frames.size(), n);
     for (int i = 0; i < n; ++i) {
-        Tframemob *f = frames[i];
+        NumberTaskFrame *f = frames[i];
         QCOMPARE(f->objectName(), QStringLiteral("task%1").arg(i + 1));
         QCOMPARE(f->number(), held[i].value("mob").toString());
-        QCOMPARE(f->task()->sPid, QStringLiteral("1001"));
-        QCOMPARE(f->findChild<QGroupBox *>("gb")->title(), QStringLiteral("淘宝网"));
+        QCOMPARE(f->task()->projectId, QStringLiteral("1001"));
+        QCOMPARE(f->findChild<QGroupBox *>("groupBox")->title(), QStringLiteral("淘宝网"));
         QCOMPARE(f->task()->block, multi);
         QCOMPARE(f->protype(), 0);
     }
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
 
     // The balance and the frozen amount come from the reply.
     const QString locked = QString::number(n) + ".00";
-    QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
-    QCOMPARE(UserInfo.LockMoney, locked);
+    QCOMPARE(currentUser.money, QStringLiteral("100.00"));
+    QCOMPARE(currentUser.lockMoney, locked);
     QCOMPARE(figuresChanged->size(), 1); // the shell repaints the user panel
     QVERIFY(pagesRequested.isEmpty());
 
@@ -372,10 +376,10 @@ void TestFrameCode::rentSeveralNumbers()
     QCOMPARE(figuresChanged->size(), 2);
     QCOMPARE(page->frames().size(), n + 1);
     QCOMPARE(page->frames().last()->objectName(), QStringLiteral("task%1").arg(n + 1));
-    QCOMPARE(page->iMaxID, n + 1);
+    QCOMPARE(page->lastTaskId, n + 1);
 }
 
-void TestFrameCode::fewerNumbersThanAsked()
+void TestGetCodePage::fewerNumbersThanAsked()
 {
     logIn();
     QVERIFY(openPage());
@@ -389,11 +393,11 @@ void TestFrameCode::fewerNumbersThanAsked()
     QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task2"}));
     QCOMPARE(page->frames()[0]->number(), QStringLiteral("13801010001"));
     QCOMPARE(page->frames()[1]->number(), QStringLiteral("13801010002"));
-    QVERIFY(MsgBoxHook::seen().isEmpty());
-    QCOMPARE(UserInfo.LockMoney, QStringLiteral("2.00"));
+    QVERIFY(MessageBoxHook::seen().isEmpty());
+    QCOMPARE(currentUser.lockMoney, QStringLiteral("2.00"));
 }
 
-void TestFrameCode::strayNumberSeparators_data()
+void TestGetCodePage::strayNumberSeparators_data()
 {
     QTest::addColumn<QString>("data");
     QTest::addColumn<QStringList>("numbers");
@@ -403,7 +407,7 @@ void TestFrameCode::strayNumberSeparators_data()
     QTest::newRow("nothing") << "" << QStringList{};
 }
 
-void TestFrameCode::strayNumberSeparators()
+void TestGetCodePage::strayNumberSeparators()
 {
     // A reply with an empty place in its number list never makes a task
     // without a number.
@@ -419,15 +423,15 @@ void TestFrameCode::strayNumberSeparators()
     });
     QTest::mouseClick(btnget(), Qt::LeftButton);
     QStringList shown;
-    for (Tframemob *f : page->frames())
+    for (NumberTaskFrame *f : page->frames())
         shown << f->number();
     QCOMPARE(shown, numbers);
     QCOMPARE(figuresChanged->size(), numbers.isEmpty() ? 0 : 1);
     if (numbers.isEmpty())
-        QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + DefaultErrText});
+        QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + DefaultErrText});
 }
 
-void TestFrameCode::givenNumber()
+void TestGetCodePage::givenNumber()
 {
     logIn();
     QVERIFY(openPage());
@@ -437,16 +441,16 @@ void TestFrameCode::givenNumber()
 
     bool keptOpen = false;
     QStringList seenAfterShort;
-    onGetOneDialog([&](TFrmGetOne *d) {
+    onGetOneDialog([&](GivenNumberDialog *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("获取指定号码"));
         QTest::keyClicks(edtNumOf(d), "138x0101000"); // the letter is dropped: ten digits
         QCOMPARE(edtNumOf(d)->text(), QStringLiteral("1380101000"));
-        QTest::mouseClick(buttonOf(d, "btnOK"), Qt::LeftButton);
-        seenAfterShort = MsgBoxHook::seen();
+        QTest::mouseClick(buttonOf(d, "okButton"), Qt::LeftButton);
+        seenAfterShort = MessageBoxHook::seen();
         keptOpen = d->isVisible();
         QCOMPARE(edtNumOf(d)->selectedText(), edtNumOf(d)->text());
         QTest::keyClicks(edtNumOf(d), "13801010001"); // replaces the selected text
-        QTest::mouseClick(buttonOf(d, "btnOK"), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(d, "okButton"), Qt::LeftButton);
     });
     QTest::mouseClick(btngetone(), Qt::LeftButton);
     QCOMPARE(seenAfterShort, QStringList{"提示|号码不正确!"});
@@ -459,33 +463,34 @@ void TestFrameCode::givenNumber()
     QCOMPARE(bodyOf(sent[0]).value("size").toString(), QStringLiteral("1"));
     QCOMPARE(page->frames().size(), 1);
     QCOMPARE(page->frames()[0]->number(), QStringLiteral("13801010001"));
-    QCOMPARE(page->frames()[0]->task()->sPid, QStringLiteral("1002"));
-    QCOMPARE(UserInfo.LockMoney, QStringLiteral("0.80"));
+    QCOMPARE(page->frames()[0]->task()->projectId, QStringLiteral("1002"));
+    QCOMPARE(currentUser.lockMoney, QStringLiteral("0.80"));
 
     // The same dialog comes back with the text kept and selected; asking for
     // the number again is refused by the service, Cancel sends nothing.
-    QPointer<TFrmGetOne> first = frmGetOne();
+    QPointer<GivenNumberDialog> first = frmGetOne();
     QString reopenedWith;
-    onGetOneDialog([&](TFrmGetOne *d) {
+    onGetOneDialog([&](GivenNumberDialog *d) {
         reopenedWith = edtNumOf(d)->selectedText();
-        QTest::mouseClick(buttonOf(d, "btnOK"), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(d, "okButton"), Qt::LeftButton);
     });
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     QTest::mouseClick(btngetone(), Qt::LeftButton);
     QVERIFY(frmGetOne() == first);
     QCOMPARE(reopenedWith, QStringLiteral("13801010001"));
-    QCOMPARE(MsgBoxHook::seen(),
+    QCOMPARE(MessageBoxHook::seen(),
              QStringList{"提示|当前号码已被您的其他任务占用，请先释放号码后再获取！"});
     QCOMPARE(page->frames().size(), 1);
 
-    onGetOneDialog(
-        [](TFrmGetOne *d) { QTest::mouseClick(buttonOf(d, "btnCancel"), Qt::LeftButton); });
+    onGetOneDialog([](GivenNumberDialog *d) {
+        QTest::mouseClick(buttonOf(d, "cancelButton"), Qt::LeftButton);
+    });
     QTest::mouseClick(btngetone(), Qt::LeftButton);
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 2);
     QCOMPARE(page->frames().size(), 1);
 }
 
-void TestFrameCode::rentalRefused_data()
+void TestGetCodePage::rentalRefused_data()
 {
     QTest::addColumn<QString>("pid");
     QTest::addColumn<QString>("cause");
@@ -503,7 +508,7 @@ void TestFrameCode::rentalRefused_data()
                                                << "获取失败！" << false;
 }
 
-void TestFrameCode::rentalRefused()
+void TestGetCodePage::rentalRefused()
 {
     QFETCH(QString, pid);
     QFETCH(QString, cause);
@@ -526,9 +531,9 @@ void TestFrameCode::rentalRefused()
     QTest::mouseClick(btnget(), Qt::LeftButton);
 
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 1);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
     QVERIFY(page->frames().isEmpty());
-    QCOMPARE(UserInfo.LockMoney, QStringLiteral("0.00"));
+    QCOMPARE(currentUser.lockMoney, QStringLiteral("0.00"));
     QCOMPARE(figuresChanged->size(), 0);
     QCOMPARE(pagesRequested,
              rechargeAsked ? QList<PageKind>{PageKind::Recharge} : QList<PageKind>{});
@@ -536,7 +541,7 @@ void TestFrameCode::rentalRefused()
         QCOMPARE(seenWhenRequested, QStringList{"提示|" + message});
 }
 
-void TestFrameCode::noRentalWithoutProject_data()
+void TestGetCodePage::noRentalWithoutProject_data()
 {
     QTest::addColumn<bool>("shortCount"); // the service reports fewer projects than it lists
     QTest::addColumn<bool>("givenNumber");
@@ -549,7 +554,7 @@ void TestFrameCode::noRentalWithoutProject_data()
     QTest::newRow("beyond the reported count, given number") << true << true << gone;
 }
 
-void TestFrameCode::noRentalWithoutProject()
+void TestGetCodePage::noRentalWithoutProject()
 {
     QFETCH(bool, shortCount);
     QFETCH(bool, givenNumber);
@@ -569,13 +574,13 @@ void TestFrameCode::noRentalWithoutProject()
     QCOMPARE(cbopro()->itemText(0), QStringLiteral("共有%1个项目").arg(shortCount ? 1 : 4));
     cbopro()->setCurrentIndex(shortCount ? 2 : 0);
     QTest::mouseClick(givenNumber ? btngetone() : btnget(), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{tip});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{tip});
     QVERIFY(!frmGetOne()); // the dialog never opened
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
     QVERIFY(page->frames().isEmpty());
 }
 
-void TestFrameCode::areaAndOperatorSent_data()
+void TestGetCodePage::areaAndOperatorSent_data()
 {
     QTest::addColumn<int>("provinceRow");
     QTest::addColumn<bool>("backToAnyProvince");
@@ -601,7 +606,7 @@ void TestFrameCode::areaAndOperatorSent_data()
                                           << "^1700302\\d{4}$";
 }
 
-void TestFrameCode::areaAndOperatorSent()
+void TestGetCodePage::areaAndOperatorSent()
 {
     QFETCH(int, provinceRow);
     QFETCH(bool, backToAnyProvince);
@@ -653,7 +658,7 @@ void TestFrameCode::areaAndOperatorSent()
     QVERIFY2(QRegularExpression(numberPattern).match(number).hasMatch(), qPrintable(number));
 }
 
-void TestFrameCode::releaseAll_data()
+void TestGetCodePage::releaseAll_data()
 {
     QTest::addColumn<int>("answer"); // 1 OK, 2 Cancel
     QTest::addColumn<bool>("serviceRefuses");
@@ -670,7 +675,7 @@ void TestFrameCode::releaseAll_data()
         << "2.00";
 }
 
-void TestFrameCode::releaseAll()
+void TestGetCodePage::releaseAll()
 {
     QFETCH(int, answer);
     QFETCH(bool, serviceRefuses);
@@ -683,15 +688,15 @@ void TestFrameCode::releaseAll()
     chooseProject("1001");
     rentCount("2");
     QCOMPARE(page->frames().size(), 2);
-    QCOMPARE(UserInfo.LockMoney, QStringLiteral("2.00"));
-    const QList<QPointer<Tframemob>> frames{page->frames()[0], page->frames()[1]};
+    QCOMPARE(currentUser.lockMoney, QStringLiteral("2.00"));
+    const QList<QPointer<NumberTaskFrame>> frames{page->frames()[0], page->frames()[1]};
 
     if (serviceRefuses)
         fx.server->setFault("DisposeNum", sim::Fault{0, 500});
-    MsgBoxHook::answerNext(answer);
+    MessageBoxHook::answerNext(answer);
     QTest::mouseClick(btnfree(), Qt::LeftButton);
 
-    QCOMPARE(MsgBoxHook::seen(), messages);
+    QCOMPARE(MessageBoxHook::seen(), messages);
     QCOMPARE(page->frames().size(), framesLeft);
     for (const auto &f : frames)
         QCOMPARE(f.isNull(), framesLeft == 0); // gone at once, not later
@@ -699,44 +704,44 @@ void TestFrameCode::releaseAll()
     QCOMPARE(sent.size(), releasesSent);
     if (releasesSent)
         QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"mobile", ""}}));
-    QCOMPARE(UserInfo.Money, QStringLiteral("100.00"));
-    QCOMPARE(UserInfo.LockMoney, lockMoney);
+    QCOMPARE(currentUser.money, QStringLiteral("100.00"));
+    QCOMPARE(currentUser.lockMoney, lockMoney);
     // Once for the rental, once more for a release the service made.
     QCOMPARE(figuresChanged->size(), releasesSent && !serviceRefuses ? 2 : 1);
     QCOMPARE(heldNumbers().size(), releasesSent && !serviceRefuses ? 0 : 2);
 }
 
-void TestFrameCode::releaseOneFrame()
+void TestGetCodePage::releaseOneFrame()
 {
     logIn();
     QVERIFY(openPage());
     chooseProject("1001");
     rentCount("3");
     QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task2", "task3"}));
-    QPointer<Tframemob> second = page->frames()[1];
+    QPointer<NumberTaskFrame> second = page->frames()[1];
     const QString number = second->number();
 
-    QTest::mouseClick(second->findChild<QPushButton *>("Label3"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|释放号码成功！"});
+    QTest::mouseClick(second->findChild<QPushButton *>("releaseLink"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|释放号码成功！"});
     QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task3"}));
     QTRY_VERIFY(second.isNull());
     const auto sent = fx.server->requestsFor("DisposeNum");
     QCOMPARE(sent.size(), 1);
     QCOMPARE(bodyOf(sent[0]), (QJsonObject{{"mobile", number}}));
-    QCOMPARE(UserInfo.LockMoney, QStringLiteral("2.00"));
+    QCOMPARE(currentUser.lockMoney, QStringLiteral("2.00"));
     // The frame's own report goes out as the page's.
     QCOMPARE(figuresChanged->size(), 2);
     QCOMPARE(heldNumbers().size(), 2);
 
     // An unknown name removes nothing; a new number gets a name never used.
-    page->DelFrame("task2");
-    page->DelFrame("task9");
+    page->removeFrame("task2");
+    page->removeFrame("task9");
     QCOMPARE(page->frames().size(), 2);
     rentCount("1");
     QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task3", "task4"}));
 }
 
-void TestFrameCode::countLimits_data()
+void TestGetCodePage::countLimits_data()
 {
     QTest::addColumn<QString>("maxMobNum");
     QTest::addColumn<bool>("fromService"); // else put into the account record after the login
@@ -755,7 +760,7 @@ void TestFrameCode::countLimits_data()
     QTest::newRow("limit with blanks") << " 4 " << false << "9" << 4 << "9" << 0;
 }
 
-void TestFrameCode::countLimits()
+void TestGetCodePage::countLimits()
 {
     QFETCH(QString, maxMobNum);
     QFETCH(bool, fromService);
@@ -769,8 +774,8 @@ void TestFrameCode::countLimits()
                              {maxMobNum.toInt(), DemoUser});
     QVERIFY(fx.logIn());
     if (!fromService)
-        UserInfo.MaxMobNum = maxMobNum;
-    QCOMPARE(UserInfo.MaxMobNum, maxMobNum);
+        currentUser.maxNumbers = maxMobNum;
+    QCOMPARE(currentUser.maxNumbers, maxMobNum);
     QVERIFY(openPage());
     QCOMPARE(page->countLimit(), limit);
 
@@ -791,12 +796,12 @@ void TestFrameCode::countLimits()
     // What goes out is what the field shows; a count outside the limit is
     // refused with the range and nothing is rented.
     chooseProject("1001");
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     QTest::mouseClick(btnget(), Qt::LeftButton);
     const auto sent = fx.server->requestsFor("GetMobileNum");
     QCOMPARE(page->frames().size(), rented);
     if (rented == 0) {
-        QCOMPARE(MsgBoxHook::seen(),
+        QCOMPARE(MessageBoxHook::seen(),
                  QStringList{QStringLiteral("提示|获取数量必须在1到%1之间！").arg(limit)});
         QCOMPARE(sent.size(), 0);
         QCOMPARE(edtnum()->text(), shown);
@@ -806,7 +811,7 @@ void TestFrameCode::countLimits()
     QCOMPARE(bodyOf(sent[0]).value("size").toString(), shown);
 }
 
-void TestFrameCode::noRentalWithUnusableLimit_data()
+void TestGetCodePage::noRentalWithUnusableLimit_data()
 {
     QTest::addColumn<QString>("maxMobNum");
     QTest::addColumn<bool>("fromService"); // else put into the account record after the login
@@ -826,7 +831,7 @@ void TestFrameCode::noRentalWithUnusableLimit_data()
     }
 }
 
-void TestFrameCode::noRentalWithUnusableLimit()
+void TestGetCodePage::noRentalWithUnusableLimit()
 {
     QFETCH(QString, maxMobNum);
     QFETCH(bool, fromService);
@@ -838,27 +843,27 @@ void TestFrameCode::noRentalWithUnusableLimit()
                              {maxMobNum.toInt(), DemoUser});
     QVERIFY(fx.logIn());
     if (!fromService)
-        UserInfo.MaxMobNum = maxMobNum;
-    QCOMPARE(UserInfo.MaxMobNum, maxMobNum);
+        currentUser.maxNumbers = maxMobNum;
+    QCOMPARE(currentUser.maxNumbers, maxMobNum);
 
     // Opening the page says what is wrong; the projects are still listed.
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     QVERIFY(openPage(false));
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
     QCOMPARE(page->countLimit(), 0);
     QCOMPARE(cbopro()->itemText(0), QStringLiteral("共有4个项目"));
 
     // Neither way of renting sends anything; each says why.
     chooseProject("1001");
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     QTest::mouseClick(givenNumber ? btngetone() : btnget(), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + message});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
     QVERIFY(!frmGetOne()); // the given-number dialog never opened
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
     QVERIFY(page->frames().isEmpty());
 }
 
-void TestFrameCode::projectTextShownLiterally()
+void TestGetCodePage::projectTextShownLiterally()
 {
     logIn();
     const QString name = QStringLiteral("<b>淘宝</b>");
@@ -880,11 +885,11 @@ void TestFrameCode::projectTextShownLiterally()
     QCOMPARE(shownToolTip(linklbl()), url);
 }
 
-void TestFrameCode::rentalReplyLost()
+void TestGetCodePage::rentalReplyLost()
 {
     logIn();
     QVERIFY(openPage());
-    QSignalSpy stale(page.data(), &tfrmcode::accountFiguresStale);
+    QSignalSpy stale(page.data(), &GetCodePage::accountFiguresStale);
     chooseProject("1001");
     // The service rents the number, and the reply is lost on the way.
     sim::Fault lost;
@@ -897,12 +902,12 @@ void TestFrameCode::rentalReplyLost()
     QVERIFY(page->frames().isEmpty());
     // Not "try again": the user is told numbers may be held, and the figures
     // are fetched afresh.
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|" + tfrmcode::UnknownRentalText});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + GetCodePage::UnknownRentalText});
     QCOMPARE(stale.size(), 1);
     QCOMPARE(figuresChanged->size(), 0);
 }
 
-void TestFrameCode::projectsFollowCollection()
+void TestGetCodePage::projectsFollowCollection()
 {
     logIn();
     QVERIFY(openPage());
@@ -919,21 +924,21 @@ void TestFrameCode::projectsFollowCollection()
     QTRY_COMPARE(itemsOf(cbopro()), (QStringList{"共有5个项目", "淘宝网", "京东商城", "美团外卖",
                                                  "陌陌交友", "支付宝实名"}));
     QCOMPARE(cbopro()->currentText(), QStringLiteral("京东商城"));
-    QCOMPARE(page->cuProinfo.PID, QStringLiteral("1002"));
+    QCOMPARE(page->currentProject.projectId, QStringLiteral("1002"));
     // Shown now: loaded at once, with the filter in use and no question.
     edtkey()->setText(QStringLiteral("美团"));
     QTest::mouseClick(btnsearch(), Qt::LeftButton);
     fx.server->db().exec("DELETE FROM collections WHERE user = ? AND pid = 1003", {DemoUser});
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     page->projectsChanged();
     QTRY_COMPARE(itemsOf(cbopro()), QStringList{"暂无记录"});
     QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 3);
     QCOMPARE(bodyOf(fx.server->requestsFor("GetPros_User").last()).value("pname").toString(),
              QStringLiteral("美团"));
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
 }
 
-void TestFrameCode::search_data()
+void TestGetCodePage::search_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("byEnter");
@@ -963,7 +968,7 @@ void TestFrameCode::search_data()
         << "不存在" << false << 2 << QStringList{"暂无记录"} << QStringList{notFound} << none << 0;
 }
 
-void TestFrameCode::search()
+void TestGetCodePage::search()
 {
     QFETCH(QString, key);
     QFETCH(bool, byEnter);
@@ -976,13 +981,13 @@ void TestFrameCode::search()
     QVERIFY(openPage());
     cbopro()->setCurrentIndex(1);
     edtkey()->setText(key);
-    MsgBoxHook::answerNext(answer);
+    MessageBoxHook::answerNext(answer);
     if (byEnter)
         QTest::keyClick(edtkey(), Qt::Key_Return);
     else
         QTest::mouseClick(btnsearch(), Qt::LeftButton);
     if (messages.isEmpty())
-        MsgBoxHook::clearAnswers();
+        MessageBoxHook::clearAnswers();
 
     const auto fav = fx.server->requestsFor("GetPros_User");
     QCOMPARE(fav.size(), 2);
@@ -990,7 +995,7 @@ void TestFrameCode::search()
     QCOMPARE(itemsOf(cbopro()), rows);
     QCOMPARE(cbopro()->currentIndex(), chosenRow);
     QCOMPARE(lblinfo()->text().isEmpty(), chosenRow == 0);
-    QCOMPARE(MsgBoxHook::seen(), messages);
+    QCOMPARE(MessageBoxHook::seen(), messages);
     QCOMPARE(pagesRequested, requested);
     // The page is asked for only once the question has been answered.
     if (!requested.isEmpty())
@@ -1003,7 +1008,7 @@ void TestFrameCode::search()
     }
 }
 
-void TestFrameCode::frameFollowsProjectType_data()
+void TestGetCodePage::frameFollowsProjectType_data()
 {
     QTest::addColumn<QString>("pid");
     QTest::addColumn<int>("protype");
@@ -1016,7 +1021,7 @@ void TestFrameCode::frameFollowsProjectType_data()
     QTest::newRow("both") << "1006" << 2 << true << true << QStringList{"95188"};
 }
 
-void TestFrameCode::frameFollowsProjectType()
+void TestGetCodePage::frameFollowsProjectType()
 {
     QFETCH(QString, pid);
     QFETCH(int, protype);
@@ -1028,20 +1033,20 @@ void TestFrameCode::frameFollowsProjectType()
     chooseProject(pid);
     QTest::mouseClick(btnget(), Qt::LeftButton);
     QCOMPARE(page->frames().size(), 1);
-    Tframemob *f = page->frames()[0];
+    NumberTaskFrame *f = page->frames()[0];
     QCOMPARE(f->protype(), protype);
-    QCOMPARE(f->findChild<QGroupBox *>("gb")->title(), cbopro()->currentText());
-    for (const char *name : {"edtsms", "btnsend", "cborecv"})
+    QCOMPARE(f->findChild<QGroupBox *>("groupBox")->title(), cbopro()->currentText());
+    for (const char *name : {"sendTextEdit", "sendButton", "recipientCombo"})
         QCOMPARE(f->findChild<QWidget *>(name)->isVisible(), sends);
-    for (const char *name : {"Memo1", "pnlcode", "lblget"})
+    for (const char *name : {"smsText", "codePanel", "pollLink"})
         QCOMPARE(f->findChild<QWidget *>(name)->isVisible(), receives);
-    auto *cborecv = f->findChild<QComboBox *>("cborecv");
+    auto *cborecv = f->findChild<QComboBox *>("recipientCombo");
     QCOMPARE(itemsOf(cborecv), recvNumbers);
     QCOMPARE(cborecv->currentIndex(), recvNumbers.isEmpty() ? -1 : 0);
-    QCOMPARE(f->findChild<QTimer *>("trmget")->isActive(), receives);
+    QCOMPARE(f->findChild<QTimer *>("pollTimer")->isActive(), receives);
 }
 
-void TestFrameCode::wheelScrollsTaskArea()
+void TestGetCodePage::wheelScrollsTaskArea()
 {
     logIn();
     QVERIFY(openPage());
@@ -1063,13 +1068,13 @@ void TestFrameCode::wheelScrollsTaskArea()
     turn(cbopro(), -120);
     QCOMPARE(bar->value(), bar->singleStep());
     QCOMPARE(cbopro()->currentIndex(), row);
-    turn(page->frames()[3]->findChild<QPlainTextEdit *>("Memo1")->viewport(), -120);
+    turn(page->frames()[3]->findChild<QPlainTextEdit *>("smsText")->viewport(), -120);
     QCOMPARE(bar->value(), 2 * bar->singleStep());
     turn(lblinfo(), 120);
     QCOMPARE(bar->value(), bar->singleStep());
 }
 
-void TestFrameCode::failedListsLeavePlaceholders()
+void TestGetCodePage::failedListsLeavePlaceholders()
 {
     logIn();
     fx.server->setFault("GetPros_User", sim::Fault{0, 500});
@@ -1079,9 +1084,9 @@ void TestFrameCode::failedListsLeavePlaceholders()
     QCOMPARE(itemsOf(cbb1()), QStringList{"不限"});
     QCOMPARE(itemsOf(cbb2()), QStringList{"不限"});
     // No search text: nothing is asked.
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
     QTest::mouseClick(btnget(), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|还没有选择项目，请选择项目后再继续操作！"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|还没有选择项目，请选择项目后再继续操作！"});
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
 
     // Once the service answers again, a search lists the projects.
@@ -1094,7 +1099,7 @@ void TestFrameCode::failedListsLeavePlaceholders()
 // next showing of the page asks again (found by the chaos road, seed 101,
 // step 993: "暂无记录" stayed after a lost reply though projects were
 // collected).
-void TestFrameCode::failedProjectListLoadsWhenShownAgain()
+void TestGetCodePage::failedProjectListLoadsWhenShownAgain()
 {
     logIn();
     fx.server->setFault("GetPros_User", sim::Fault{0, 500, sim::Fault::Body::Normal, 1});
@@ -1106,13 +1111,13 @@ void TestFrameCode::failedProjectListLoadsWhenShownAgain()
     QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 2);
 }
 
-void TestFrameCode::closingPageEndsTasks()
+void TestGetCodePage::closingPageEndsTasks()
 {
     logIn();
     QVERIFY(openPage());
     chooseProject("1001");
     rentCount("2");
-    const QList<QPointer<Tframemob>> frames{page->frames()[0], page->frames()[1]};
+    const QList<QPointer<NumberTaskFrame>> frames{page->frames()[0], page->frames()[1]};
     page->close();
     QTRY_VERIFY(page.isNull());
     for (const auto &f : frames)
@@ -1121,24 +1126,24 @@ void TestFrameCode::closingPageEndsTasks()
     QCOMPARE(heldNumbers().size(), 2);
     QCOMPARE(fx.server->requestsFor("DisposeNum").size(), 0);
     QVERIFY(openPage());
-    QCOMPARE(page->iMaxID, 0);
+    QCOMPARE(page->lastTaskId, 0);
     QVERIFY(page->frames().isEmpty());
 }
 
-void TestFrameCode::pageInTheMainWindow()
+void TestGetCodePage::pageInTheMainWindow()
 {
     // The main window opens the page from its navigation bar, once, and
     // answers its signals: the user panel follows rentals and releases (of
     // all numbers and in a frame), a low balance opens the recharge page.
     QVERIFY(shell.start());
     QVERIFY(shell.logInAsDemo());
-    auto *item = shell.control<QToolButton>("RzGroup2Items0");
-    auto *tabs = shell.control<QTabWidget>("RzPageControl1");
-    auto *lockLabel = shell.control<QLabel>("lblockmoney");
-    auto *moneyLabel = shell.control<QLabel>("lbMoney");
+    auto *item = shell.control<QToolButton>("getCodeNavItem");
+    auto *tabs = shell.control<QTabWidget>("pageTabs");
+    auto *lockLabel = shell.control<QLabel>("lockedMoneyLabel");
+    auto *moneyLabel = shell.control<QLabel>("balanceLabel");
     QVERIFY(item && item->isEnabled() && tabs && lockLabel && moneyLabel);
     QTest::mouseClick(item, Qt::LeftButton);
-    page = qobject_cast<tfrmcode *>(shell.main->pageOf(PageKind::GetCode));
+    page = qobject_cast<GetCodePage *>(shell.main->pageOf(PageKind::GetCode));
     QVERIFY(page);
     QCOMPARE(tabs->currentWidget(), page.data());
     QCOMPARE(tabs->tabText(0), QStringLiteral("获取验证码"));
@@ -1154,9 +1159,9 @@ void TestFrameCode::pageInTheMainWindow()
     QCOMPARE(page->frames().size(), 3);
     QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 3.00 元"));
     QCOMPARE(moneyLabel->text(), QStringLiteral("帐户余额:  100.00 元"));
-    QTest::mouseClick(page->frames()[1]->findChild<QPushButton *>("Label3"), Qt::LeftButton);
+    QTest::mouseClick(page->frames()[1]->findChild<QPushButton *>("releaseLink"), Qt::LeftButton);
     QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 2.00 元"));
-    MsgBoxHook::answerNext(1);
+    MessageBoxHook::answerNext(1);
     QTest::mouseClick(btnfree(), Qt::LeftButton);
     QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 0.00 元"));
     QCOMPARE(heldNumbers(*shell.server).size(), 0);
@@ -1169,13 +1174,13 @@ void TestFrameCode::pageInTheMainWindow()
     QCOMPARE(tabs->count(), 1);
     QStringList seenWhenOpened;
     shell.main->registerPage(PageKind::Recharge, {[&] {
-                                                      seenWhenOpened = MsgBoxHook::seen();
+                                                      seenWhenOpened = MessageBoxHook::seen();
                                                       auto *w = new QWidget;
                                                       w->setWindowTitle("在线充值");
                                                       return w;
                                                   },
                                                   {}});
-    MsgBoxHook::clearSeen();
+    MessageBoxHook::clearSeen();
     QTest::mouseClick(btnget(), Qt::LeftButton);
     QCOMPARE(seenWhenOpened, low);
     QCOMPARE(tabs->count(), 2);
@@ -1183,5 +1188,5 @@ void TestFrameCode::pageInTheMainWindow()
     QCOMPARE(shell.server->requestsFor("GetMobileNum").size(), 2);
 }
 
-QTEST_MAIN(TestFrameCode)
+QTEST_MAIN(TestGetCodePage)
 #include "tst_getcodepage.moc"

@@ -1,9 +1,9 @@
 #include "../account/LoginFixture.h"
-#include "gui/account/LoginWindow.h"
 #include "core/settings/ClientSettings.h"
-#include "gui/tasks/SettingsPage.h"
-#include "gui/tasks/ExtractionTestDialog.h"
 #include "core/tasks/CodeRules.h"
+#include "gui/account/LoginWindow.h"
+#include "gui/tasks/ExtractionTestDialog.h"
+#include "gui/tasks/SettingsPage.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -33,7 +33,8 @@ struct Settings {
 
 Settings current()
 {
-    return {SysInfo->GetCodeTime(), SysInfo->AutoGetCode, SysInfo->CodeType, SysInfo->GetKey()};
+    return {clientSettings->pollInterval(), clientSettings->autoExtractCode,
+            clientSettings->codeType, clientSettings->keywordText()};
 }
 
 bool operator==(const Settings &a, const Settings &b)
@@ -68,10 +69,10 @@ template <> char *toString(const Settings &s)
 
 // The settings page of the number tasks and its extraction test window, on
 // their own; one case in the main window.
-class TestFrmPara : public QObject {
+class TestSettingsPage : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { MsgBoxHook::setAutoAnswer(1); }
+    void initTestCase() { MessageBoxHook::setAutoAnswer(1); }
     void cleanup();
     void opensWithCurrentSettings_data();
     void opensWithCurrentSettings();
@@ -93,8 +94,8 @@ private slots:
 
 private:
     void start(const QByteArray &cfg = "[config]\r\nfirst=1\r\nuser=demo\r\n");
-    Tfmpara *openPage();
-    QList<Tfmsmstest *> testWindows() const;
+    SettingsPage *openPage();
+    QList<ExtractionTestDialog *> testWindows() const;
     template <class T> T *control(const char *name) const
     {
         T *w = page ? page->findChild<T *>(QLatin1String(name)) : nullptr;
@@ -102,57 +103,57 @@ private:
             qWarning("the settings page has no %s", name);
         return w;
     }
-    QSpinBox *upDown1() const { return control<QSpinBox>("UpDown1"); }
-    QLineEdit *edttime() const { return control<QLineEdit>("edttime"); }
-    QCheckBox *chkcode() const { return control<QCheckBox>("chkcode"); }
-    QCheckBox *chksmart() const { return control<QCheckBox>("chksmart"); }
-    QCheckBox *chknotify() const { return control<QCheckBox>("chknotify"); }
-    QCheckBox *chksound() const { return control<QCheckBox>("chksound"); }
-    QCheckBox *chkautocopy() const { return control<QCheckBox>("chkautocopy"); }
-    QRadioButton *rbnum() const { return control<QRadioButton>("rbnum"); }
-    QRadioButton *rbnz() const { return control<QRadioButton>("rbnz"); }
-    QLabel *lbltitle() const { return control<QLabel>("lbltitle"); }
-    QLineEdit *edtselkey() const { return control<QLineEdit>("edtselkey"); }
-    QPushButton *button1() const { return control<QPushButton>("Button1"); } // 保存
-    QPushButton *button2() const { return control<QPushButton>("Button2"); } // 关闭
-    QPushButton *button3() const { return control<QPushButton>("Button3"); } // 测试设置
+    QSpinBox *upDown1() const { return control<QSpinBox>("intervalSpin"); }
+    QLineEdit *edttime() const { return control<QLineEdit>("intervalEdit"); }
+    QCheckBox *chkcode() const { return control<QCheckBox>("autoExtractCheck"); }
+    QCheckBox *chksmart() const { return control<QCheckBox>("smartCheck"); }
+    QCheckBox *chknotify() const { return control<QCheckBox>("notifyCheck"); }
+    QCheckBox *chksound() const { return control<QCheckBox>("soundCheck"); }
+    QCheckBox *chkautocopy() const { return control<QCheckBox>("autoCopyCheck"); }
+    QRadioButton *rbnum() const { return control<QRadioButton>("digitsOnlyRadio"); }
+    QRadioButton *rbnz() const { return control<QRadioButton>("digitsOrLettersRadio"); }
+    QLabel *lbltitle() const { return control<QLabel>("keywordLabel"); }
+    QLineEdit *edtselkey() const { return control<QLineEdit>("keywordEdit"); }
+    QPushButton *button1() const { return control<QPushButton>("saveButton"); }  // 保存
+    QPushButton *button2() const { return control<QPushButton>("closeButton"); } // 关闭
+    QPushButton *button3() const { return control<QPushButton>("testButton"); }  // 测试设置
 
     SessionFixture fx;
     LoginFixture shell;
-    QPointer<Tfmpara> page;
+    QPointer<SettingsPage> page;
 };
 
-void TestFrmPara::cleanup()
+void TestSettingsPage::cleanup()
 {
     delete page;
     shell.stop();
     fx.stop();
 }
 
-void TestFrmPara::start(const QByteArray &cfg)
+void TestSettingsPage::start(const QByteArray &cfg)
 {
     QVERIFY(fx.start(cfg));
 }
 
 // As the main window shows it: a page that goes when it closes.
-Tfmpara *TestFrmPara::openPage()
+SettingsPage *TestSettingsPage::openPage()
 {
-    page = new Tfmpara;
+    page = new SettingsPage;
     page->setAttribute(Qt::WA_DeleteOnClose);
     page->show();
     return page;
 }
 
-QList<Tfmsmstest *> TestFrmPara::testWindows() const
+QList<ExtractionTestDialog *> TestSettingsPage::testWindows() const
 {
-    QList<Tfmsmstest *> out;
-    for (Tfmsmstest *w : page->findChildren<Tfmsmstest *>())
+    QList<ExtractionTestDialog *> out;
+    for (ExtractionTestDialog *w : page->findChildren<ExtractionTestDialog *>())
         if (w->isVisible())
             out << w;
     return out;
 }
 
-void TestFrmPara::opensWithCurrentSettings_data()
+void TestSettingsPage::opensWithCurrentSettings_data()
 {
     QTest::addColumn<QByteArray>("cfg");
     QTest::addColumn<int>("codeTime");
@@ -167,7 +168,7 @@ void TestFrmPara::opensWithCurrentSettings_data()
         << 12 << false << false << QStringLiteral("动态码，code");
 }
 
-void TestFrmPara::opensWithCurrentSettings()
+void TestSettingsPage::opensWithCurrentSettings()
 {
     QFETCH(QByteArray, cfg);
     QFETCH(int, codeTime);
@@ -186,11 +187,11 @@ void TestFrmPara::opensWithCurrentSettings()
     QCOMPARE(edtselkey()->text(), keys);
 }
 
-void TestFrmPara::saveAppliesAndWrites()
+void TestSettingsPage::saveAppliesAndWrites()
 {
     start("[config]\r\nfirst=1\r\nuser=demo\r\ncodetime=3\r\nautogetcode=0\r\ncodetype=0\r\n");
     QVERIFY(openPage());
-    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    QSignalSpy saved(page.data(), &SettingsPage::settingsSaved);
     upDown1()->selectAll();
     QTest::keyClicks(upDown1(), "15");
     chkcode()->click();
@@ -201,21 +202,22 @@ void TestFrmPara::saveAppliesAndWrites()
     QTest::mouseClick(button1(), Qt::LeftButton);
 
     QCOMPARE(saved.size(), 1);
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
     const Settings expected{15, true, 1, QStringLiteral("动态码，验证码")};
     QCOMPARE(current(), expected);
-    QCOMPARE(SysInfo->keys(), (QStringList{"动态码", "验证码"}));
+    QCOMPARE(clientSettings->keys(), (QStringList{"动态码", "验证码"}));
     // The page closes.
     QTRY_VERIFY(page.isNull());
 
     // The file holds them: read back into fresh objects.
-    tUserInfo user;
-    TSysInfo sys;
-    const LoadResult r = LoadPara(ClientCfgPath(), user, sys, [] { QFAIL("not a first run"); });
+    UserInfo user;
+    ClientSettings sys;
+    const LoadResult r = loadSettings(clientCfgPath(), user, sys, [] { QFAIL("not a first run"); });
     QVERIFY(!r.firstRun);
-    QCOMPARE(Settings({sys.GetCodeTime(), sys.AutoGetCode, sys.CodeType, sys.GetKey()}), expected);
-    QCOMPARE(sys.keys(), SysInfo->keys());
-    QCOMPARE(user.UserName, QStringLiteral("demo"));
+    QCOMPARE(Settings({sys.pollInterval(), sys.autoExtractCode, sys.codeType, sys.keywordText()}),
+             expected);
+    QCOMPARE(sys.keys(), clientSettings->keys());
+    QCOMPARE(user.userName, QStringLiteral("demo"));
 
     // Opened again, the page shows what was saved.
     QVERIFY(openPage());
@@ -225,7 +227,7 @@ void TestFrmPara::saveAppliesAndWrites()
     QCOMPARE(edtselkey()->text(), QStringLiteral("动态码，验证码"));
 }
 
-void TestFrmPara::smartAndAlertSettings_data()
+void TestSettingsPage::smartAndAlertSettings_data()
 {
     // What the file holds, as smartcode notify notifysound autocopy; the page
     // must show it, and saving with every box flipped must write the opposite.
@@ -239,7 +241,7 @@ void TestFrmPara::smartAndAlertSettings_data()
         << QList<bool>{true, false, true, true};
 }
 
-void TestFrmPara::smartAndAlertSettings()
+void TestSettingsPage::smartAndAlertSettings()
 {
     QFETCH(QByteArray, cfg);
     QFETCH(QList<bool>, shown);
@@ -253,19 +255,20 @@ void TestFrmPara::smartAndAlertSettings()
     }
     QTest::mouseClick(button1(), Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
-    const QList<bool> applied{SysInfo->SmartCode, SysInfo->NotifyCode, SysInfo->NotifySound,
-                              SysInfo->AutoCopyCode};
-    tUserInfo user;
-    TSysInfo sys;
-    LoadPara(ClientCfgPath(), user, sys, {});
-    const QList<bool> written{sys.SmartCode, sys.NotifyCode, sys.NotifySound, sys.AutoCopyCode};
+    const QList<bool> applied{clientSettings->smartExtraction, clientSettings->desktopNotification,
+                              clientSettings->notificationSound, clientSettings->autoCopyCode};
+    UserInfo user;
+    ClientSettings sys;
+    loadSettings(clientCfgPath(), user, sys, {});
+    const QList<bool> written{sys.smartExtraction, sys.desktopNotification, sys.notificationSound,
+                              sys.autoCopyCode};
     for (qsizetype i = 0; i < shown.size(); ++i) {
         QCOMPARE(applied[i], !shown[i]);
         QCOMPARE(written[i], !shown[i]);
     }
 }
 
-void TestFrmPara::saveChecksKeywords_data()
+void TestSettingsPage::saveChecksKeywords_data()
 {
     QTest::addColumn<bool>("ticked");
     QTest::addColumn<QString>("keys");
@@ -276,7 +279,7 @@ void TestFrmPara::saveChecksKeywords_data()
     QTest::newRow("not ticked, blanks") << false << "  " << true;
 }
 
-void TestFrmPara::saveChecksKeywords()
+void TestSettingsPage::saveChecksKeywords()
 {
     QFETCH(bool, ticked);
     QFETCH(QString, keys);
@@ -285,14 +288,14 @@ void TestFrmPara::saveChecksKeywords()
     const Settings before = current();
     const QByteArray fileBefore = fx.cfgBytes();
     QVERIFY(openPage());
-    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    QSignalSpy saved(page.data(), &SettingsPage::settingsSaved);
     upDown1()->setValue(9);
     chkcode()->setChecked(ticked);
     edtselkey()->setText(keys);
     QTest::mouseClick(button1(), Qt::LeftButton);
 
     if (!saves) {
-        QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
+        QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
         QVERIFY(page && page->isVisible());
         QCOMPARE(saved.size(), 0);
         QCOMPARE(page->focusWidget(), edtselkey());
@@ -300,56 +303,57 @@ void TestFrmPara::saveChecksKeywords()
         QCOMPARE(fx.cfgBytes(), fileBefore);
         return;
     }
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
     QCOMPARE(saved.size(), 1);
     QTRY_VERIFY(page.isNull());
     // Extraction off; the keywords in force stay for when it is turned on again.
     const Settings expected{9, false, before.codeType, DefaultKeys};
     QCOMPARE(current(), expected);
-    tUserInfo user;
-    TSysInfo sys;
-    LoadPara(ClientCfgPath(), user, sys, {});
-    QCOMPARE(Settings({sys.GetCodeTime(), sys.AutoGetCode, sys.CodeType, sys.GetKey()}), expected);
+    UserInfo user;
+    ClientSettings sys;
+    loadSettings(clientCfgPath(), user, sys, {});
+    QCOMPARE(Settings({sys.pollInterval(), sys.autoExtractCode, sys.codeType, sys.keywordText()}),
+             expected);
 }
 
-void TestFrmPara::unwritableFileKeepsPageOpen()
+void TestSettingsPage::unwritableFileKeepsPageOpen()
 {
     start();
     const Settings before = current();
     QVERIFY(openPage());
-    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    QSignalSpy saved(page.data(), &SettingsPage::settingsSaved);
     // A folder where the file should be: it cannot be written.
-    QVERIFY(QFile::remove(ClientCfgPath()));
-    QVERIFY(QDir().mkdir(ClientCfgPath()));
+    QVERIFY(QFile::remove(clientCfgPath()));
+    QVERIFY(QDir().mkdir(clientCfgPath()));
     upDown1()->setValue(17);
     edtselkey()->setText("动态码");
     QTest::mouseClick(button1(), Qt::LeftButton);
 
     // Said, not closed as if saved; nothing applied that the file lacks.
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|参数保存失败，无法写入配置文件：" +
-                                             QDir::toNativeSeparators(ClientCfgPath())});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|参数保存失败，无法写入配置文件：" +
+                                                 QDir::toNativeSeparators(clientCfgPath())});
     QCOMPARE(saved.size(), 0);
     QVERIFY(page && page->isVisible());
     QCOMPARE(current(), before);
     QCOMPARE(upDown1()->value(), 17); // what the user typed is still there
 
     // Once the file can be written, the same click saves.
-    QVERIFY(QDir().rmdir(ClientCfgPath()));
-    MsgBoxHook::clearSeen();
+    QVERIFY(QDir().rmdir(clientCfgPath()));
+    MessageBoxHook::clearSeen();
     QTest::mouseClick(button1(), Qt::LeftButton);
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
     QCOMPARE(saved.size(), 1);
-    QCOMPARE(SysInfo->GetCodeTime(), 17);
+    QCOMPARE(clientSettings->pollInterval(), 17);
     QTRY_VERIFY(page.isNull());
 }
 
-void TestFrmPara::closeKeepsSettings()
+void TestSettingsPage::closeKeepsSettings()
 {
     start();
     const Settings before = current();
     const QByteArray fileBefore = fx.cfgBytes();
     QVERIFY(openPage());
-    QSignalSpy saved(page.data(), &Tfmpara::settingsSaved);
+    QSignalSpy saved(page.data(), &SettingsPage::settingsSaved);
     upDown1()->setValue(20);
     chkcode()->setChecked(false);
     rbnz()->click();
@@ -361,15 +365,15 @@ void TestFrmPara::closeKeepsSettings()
     QCOMPARE(fx.cfgBytes(), fileBefore);
 }
 
-void TestFrmPara::pageInTheMainWindow_data()
+void TestSettingsPage::pageInTheMainWindow_data()
 {
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<int>("codeTime"); // in the file afterwards
-    QTest::newRow("保  存") << QByteArray("Button1") << 14;
-    QTest::newRow("关  闭") << QByteArray("Button2") << 12;
+    QTest::newRow("保  存") << QByteArray("saveButton") << 14;
+    QTest::newRow("关  闭") << QByteArray("closeButton") << 12;
 }
 
-void TestFrmPara::pageInTheMainWindow()
+void TestSettingsPage::pageInTheMainWindow()
 {
     // Opened from the navigation bar, shown as a tab; closing itself (after a
     // save or by "关  闭") ends the tab and its registration.
@@ -377,11 +381,11 @@ void TestFrmPara::pageInTheMainWindow()
     QFETCH(int, codeTime);
     QVERIFY(shell.start("[config]\r\nfirst=1\r\ncodetime=12\r\n"));
     QVERIFY(shell.logInAsDemo());
-    auto *item = shell.control<QToolButton>("RzGroup3Items0");
-    auto *tabs = shell.control<QTabWidget>("RzPageControl1");
+    auto *item = shell.control<QToolButton>("settingsNavItem");
+    auto *tabs = shell.control<QTabWidget>("pageTabs");
     QVERIFY(item && item->isEnabled() && tabs);
     QTest::mouseClick(item, Qt::LeftButton);
-    page = qobject_cast<Tfmpara *>(shell.main->pageOf(PageKind::Settings));
+    page = qobject_cast<SettingsPage *>(shell.main->pageOf(PageKind::Settings));
     QVERIFY(page);
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(tabs->indexOf(page)), QStringLiteral("参数设置"));
@@ -394,15 +398,15 @@ void TestFrmPara::pageInTheMainWindow()
 
     // What was saved went to the file the main window reads, with the
     // account the login put there.
-    tUserInfo user;
-    TSysInfo sys;
-    LoadPara(ClientCfgPath(), user, sys, {});
-    QCOMPARE(sys.GetCodeTime(), codeTime);
-    QCOMPARE(SysInfo->GetCodeTime(), codeTime);
-    QCOMPARE(user.UserName, QStringLiteral("demo"));
+    UserInfo user;
+    ClientSettings sys;
+    loadSettings(clientCfgPath(), user, sys, {});
+    QCOMPARE(sys.pollInterval(), codeTime);
+    QCOMPARE(clientSettings->pollInterval(), codeTime);
+    QCOMPARE(user.userName, QStringLiteral("demo"));
 }
 
-void TestFrmPara::codeTypeTitle()
+void TestSettingsPage::codeTypeTitle()
 {
     start();
     QVERIFY(openPage());
@@ -415,7 +419,7 @@ void TestFrmPara::codeTypeTitle()
     QCOMPARE(lbltitle()->text(), DigitsTitle);
 }
 
-void TestFrmPara::intervalDigitsOnly_data()
+void TestSettingsPage::intervalDigitsOnly_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
@@ -435,7 +439,7 @@ void TestFrmPara::intervalDigitsOnly_data()
                                             << "12";
 }
 
-void TestFrmPara::intervalDigitsOnly()
+void TestSettingsPage::intervalDigitsOnly()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
@@ -447,10 +451,10 @@ void TestFrmPara::intervalDigitsOnly()
     QCOMPARE(edttime()->text(), shown);
     QTest::mouseClick(button1(), Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
-    QCOMPARE(SysInfo->GetCodeTime(), shown.toInt());
+    QCOMPARE(clientSettings->pollInterval(), shown.toInt());
 }
 
-void TestFrmPara::extractionTest_data()
+void TestSettingsPage::extractionTest_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<bool>("digitsOnly");
@@ -484,7 +488,7 @@ void TestFrmPara::extractionTest_data()
                                                   << "提取结果：12" << true << false;
 }
 
-void TestFrmPara::extractionTest()
+void TestSettingsPage::extractionTest()
 {
     QFETCH(QString, keys);
     QFETCH(bool, digitsOnly);
@@ -501,22 +505,22 @@ void TestFrmPara::extractionTest()
     edtselkey()->setText(" " + keys + " ");
     QTest::mouseClick(button3(), Qt::LeftButton);
     QCOMPARE(testWindows().size(), 1);
-    Tfmsmstest *test = testWindows()[0];
-    auto *memo1 = test->findChild<QPlainTextEdit *>("Memo1");
-    auto *label2 = test->findChild<QLabel *>("Label2");
-    auto *btnok = test->findChild<QPushButton *>("btnok");
-    auto *btnexit = test->findChild<QPushButton *>("btnexit");
+    ExtractionTestDialog *test = testWindows()[0];
+    auto *memo1 = test->findChild<QPlainTextEdit *>("smsEdit");
+    auto *label2 = test->findChild<QLabel *>("resultLabel");
+    auto *btnok = test->findChild<QPushButton *>("testButton");
+    auto *btnexit = test->findChild<QPushButton *>("closeButton");
     QVERIFY(memo1 && label2 && btnok && btnexit);
     QCOMPARE(test->windowTitle(), QStringLiteral("验证码提取测试"));
     QCOMPARE(memo1->toPlainText(), Sample);
     QCOMPARE(label2->text(), QStringLiteral("提取结果：未知"));
-    QCOMPARE(test->KeyStr, keys);
-    QCOMPARE(int(test->KeyType), digitsOnly ? 0 : 1);
+    QCOMPARE(test->keywords, keys);
+    QCOMPARE(int(test->codeType), digitsOnly ? 0 : 1);
     QVERIFY(btnexit->isHidden());
     // The page stays usable meanwhile.
     QVERIFY(!test->isModal());
 
-    auto *windowSmart = test->findChild<QCheckBox *>("chksmart");
+    auto *windowSmart = test->findChild<QCheckBox *>("smartCheck");
     QVERIFY(windowSmart);
     QCOMPARE(windowSmart->isChecked(), smart);
     if (toggleSmart)
@@ -525,33 +529,33 @@ void TestFrmPara::extractionTest()
         memo1->setPlainText(sms);
     QTest::mouseClick(btnok, Qt::LeftButton);
     QCOMPARE(label2->text(), result);
-    QVERIFY(!test->KeyStr.contains(QStringLiteral("，")));
+    QVERIFY(!test->keywords.contains(QStringLiteral("，")));
     // The running tasks keep extracting with the settings in force.
     QCOMPARE(current(), before);
-    QCOMPARE(SysInfo->keys(), QStringList{"口令"});
-    QVERIFY(!SysInfo->SmartCode);
+    QCOMPARE(clientSettings->keys(), QStringList{"口令"});
+    QVERIFY(!clientSettings->smartExtraction);
 
     // A second click opens a second window; closing one changes nothing.
     QTest::mouseClick(button3(), Qt::LeftButton);
     QCOMPARE(testWindows().size(), 2);
-    QPointer<Tfmsmstest> gone = test;
+    QPointer<ExtractionTestDialog> gone = test;
     QTest::keyClick(test, Qt::Key_Escape);
     QTRY_VERIFY(gone.isNull() || !gone->isVisible());
     QCOMPARE(testWindows().size(), 1);
     QCOMPARE(current(), before);
 }
 
-void TestFrmPara::testNeedsKeywords()
+void TestSettingsPage::testNeedsKeywords()
 {
     start();
     QVERIFY(openPage());
     chkcode()->setChecked(false); // the test asks for keywords regardless
     edtselkey()->setText("  ");
     QTest::mouseClick(button3(), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
     QVERIFY(testWindows().isEmpty());
     QCOMPARE(page->focusWidget(), edtselkey());
 }
 
-QTEST_MAIN(TestFrmPara)
+QTEST_MAIN(TestSettingsPage)
 #include "tst_settingspage.moc"

@@ -1,11 +1,11 @@
+#include "../../core/tasks/TaskScript.h"
 #include "ShownText.h"
 #include "SimServer.h"
-#include "../../core/tasks/TaskScript.h"
+#include "core/service/ServiceClient.h"
+#include "core/tasks/CodeRules.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
-#include "core/service/ServiceClient.h"
-#include "gui/tasks/TaskFrame.h"
-#include "core/tasks/CodeRules.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -23,7 +23,7 @@
 // Scripted answers of the background methods, one per request.
 // The task frame: what it shows of its task, the clicks it passes on, copying.
 // (The task's own timing, requests and replies: tst_numbertask.)
-class TestFrmMobTask : public QObject {
+class TestTaskFrame : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -56,17 +56,17 @@ private slots:
     void linksShowFocus();
 
 private:
-    Tframemob *newFrame(bool multi = false);
+    NumberTaskFrame *newFrame(bool multi = false);
     bool waitPolls(int n, int ms = 3000);
     // A widget or timer of the frame by its component name.
     template <class T> T *part(const char *name) const
     {
         return frame->findChild<T *>(QLatin1String(name));
     }
-    QPushButton *lblget() const { return part<QPushButton>("lblget"); }
-    QPlainTextEdit *memo() const { return part<QPlainTextEdit>("Memo1"); }
-    QPushButton *btnsend() const { return part<QPushButton>("btnsend"); }
-    QTimer *trmget() const { return part<QTimer>("trmget"); }
+    QPushButton *lblget() const { return part<QPushButton>("pollLink"); }
+    QPlainTextEdit *memo() const { return part<QPlainTextEdit>("smsText"); }
+    QPushButton *btnsend() const { return part<QPushButton>("sendButton"); }
+    QTimer *trmget() const { return part<QTimer>("pollTimer"); }
 
     std::unique_ptr<sim::SimServer> server;
     TaskScripts scripts;
@@ -74,55 +74,55 @@ private:
     Script &sendSms = scripts.sendSms;
     Script &sendStat = scripts.sendStat;
     qint64 fakeNow = 1000000;
-    QPointer<Tframemob> frame;
+    QPointer<NumberTaskFrame> frame;
 };
 
-void TestFrmMobTask::initTestCase()
+void TestTaskFrame::initTestCase()
 {
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
     NumberTask::setClock([this] { return fakeNow; });
     // 3 s polls become 30 ms, the 10 s retry 100 ms.
     NumberTask::setIntervalScale(0.01);
-    CodeClient = new TCode();
-    SysInfo = new TSysInfo();
+    serviceClient = new ServiceClient();
+    clientSettings = new ClientSettings();
 }
 
-void TestFrmMobTask::init()
+void TestTaskFrame::init()
 {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start());
     scripts.serveOn(*server);
-    CodeClient->setMHost(server->baseUrl());
-    defaultTaskSettings(*SysInfo);
-    MsgBoxHook::clearSeen();
+    serviceClient->setHost(server->baseUrl());
+    defaultTaskSettings(*clientSettings);
+    MessageBoxHook::clearSeen();
     fakeNow = 1000000;
 }
 
-void TestFrmMobTask::cleanup()
+void TestTaskFrame::cleanup()
 {
     delete frame;
     server.reset();
 }
 
-Tframemob *TestFrmMobTask::newFrame(bool multi)
+NumberTaskFrame *TestTaskFrame::newFrame(bool multi)
 {
-    frame = new Tframemob;
-    frame->HideSend(2);
-    frame->SetRecvMob("10690001,10690002");
+    frame = new NumberTaskFrame;
+    frame->setProtype(2);
+    frame->setRecipientNumbers("10690001,10690002");
     frame->setNumber("13800001111");
-    frame->task()->sPid = "1001";
+    frame->task()->projectId = "1001";
     frame->setProjectName("测试项目");
     frame->task()->block = multi;
     const QString host = server->baseUrl();
     frame->task()->setSession([host] {
-        return TPostInfo{host, {}, {}, QStringLiteral("ASP.NET_SessionId=abc; path=/")};
+        return SessionInfo{host, {}, {}, QStringLiteral("ASP.NET_SessionId=abc; path=/")};
     });
     frame->setObjectName("task1");
     frame->show();
     return frame;
 }
 
-bool TestFrmMobTask::waitPolls(int n, int ms)
+bool TestTaskFrame::waitPolls(int n, int ms)
 {
     return QTest::qWaitFor(
         [&] {
@@ -131,7 +131,7 @@ bool TestFrmMobTask::waitPolls(int n, int ms)
         ms);
 }
 
-void TestFrmMobTask::pollCaptions()
+void TestTaskFrame::pollCaptions()
 {
     newFrame();
     QCOMPARE(lblget()->text(), QStringLiteral("获取验证码"));
@@ -153,7 +153,7 @@ void TestFrmMobTask::pollCaptions()
     QCOMPARE(lblget()->text(), QStringLiteral("第%1次获取中").arg(ticked + 1));
 }
 
-void TestFrmMobTask::taskEndsAfterFiveMinutes_data()
+void TestTaskFrame::taskEndsAfterFiveMinutes_data()
 {
     QTest::addColumn<bool>("multi");
     QTest::addColumn<bool>("smsFirst");
@@ -163,7 +163,7 @@ void TestFrmMobTask::taskEndsAfterFiveMinutes_data()
     QTest::newRow("single after sms") << false << true << "已获取";
 }
 
-void TestFrmMobTask::taskEndsAfterFiveMinutes()
+void TestTaskFrame::taskEndsAfterFiveMinutes()
 {
     QFETCH(bool, multi);
     QFETCH(bool, smsFirst);
@@ -190,7 +190,7 @@ void TestFrmMobTask::taskEndsAfterFiveMinutes()
     QCOMPARE(memo()->toPlainText().count(QStringLiteral("任务已结束")), ended ? 1 : 0);
 }
 
-void TestFrmMobTask::failedPollStopsUntilClick()
+void TestTaskFrame::failedPollStopsUntilClick()
 {
     server->setFault("GetMsg", sim::Fault{0, 500});
     newFrame();
@@ -206,7 +206,7 @@ void TestFrmMobTask::failedPollStopsUntilClick()
     QVERIFY(trmget()->isActive()); // the answer "no SMS yet" resumes polling
 }
 
-void TestFrmMobTask::singleAndMultiSms_data()
+void TestTaskFrame::singleAndMultiSms_data()
 {
     QTest::addColumn<bool>("multi");
     QTest::addColumn<QString>("shown");
@@ -219,7 +219,7 @@ void TestFrmMobTask::singleAndMultiSms_data()
                            << QStringList{"111111  ", "222222  "};
 }
 
-void TestFrmMobTask::singleAndMultiSms()
+void TestTaskFrame::singleAndMultiSms()
 {
     QFETCH(bool, multi);
     QFETCH(QString, shown);
@@ -227,7 +227,7 @@ void TestFrmMobTask::singleAndMultiSms()
     getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 111111。"),
                       Script::envelope(0, "【某某】校检码：222222")};
     newFrame(multi);
-    QSignalSpy arrived(frame.data(), &Tframemob::codeArrived);
+    QSignalSpy arrived(frame.data(), &NumberTaskFrame::codeArrived);
     auto labelTexts = [&] {
         QStringList out;
         for (QLabel *l : frame->codeLabels())
@@ -251,25 +251,25 @@ void TestFrmMobTask::singleAndMultiSms()
         QCOMPARE(server->requestsFor("GetMsg").size(), 1); // the second SMS is never fetched
         QCOMPARE(memo()->toPlainText(), shown);
     }
-    QVERIFY(part<QLabel>("lbltip")->isHidden());
+    QVERIFY(part<QLabel>("codeHint")->isHidden());
 }
 
-void TestFrmMobTask::noAutomaticExtraction()
+void TestTaskFrame::noAutomaticExtraction()
 {
-    SysInfo->AutoGetCode = false;
+    clientSettings->autoExtractCode = false;
     getMsg.replies = {Script::envelope(0, "验证码 654321")};
     newFrame();
-    QSignalSpy arrived(frame.data(), &Tframemob::codeArrived);
-    QCOMPARE(part<QLabel>("lbltip")->text(),
+    QSignalSpy arrived(frame.data(), &NumberTaskFrame::codeArrived);
+    QCOMPARE(part<QLabel>("codeHint")->text(),
              QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置"));
     QVERIFY(waitPolls(1));
     QTRY_COMPARE(memo()->toPlainText(), QStringLiteral("验证码 654321"));
     QVERIFY(frame->codeLabels().isEmpty());
     QVERIFY(arrived.isEmpty());
-    QVERIFY(!part<QLabel>("lbltip")->isHidden());
+    QVERIFY(!part<QLabel>("codeHint")->isHidden());
 }
 
-void TestFrmMobTask::smartExtraction_data()
+void TestTaskFrame::smartExtraction_data()
 {
     QTest::addColumn<bool>("smart");
     QTest::addColumn<QString>("label");
@@ -277,28 +277,28 @@ void TestFrmMobTask::smartExtraction_data()
     QTest::newRow("smart") << true << "406917  ";
 }
 
-void TestFrmMobTask::smartExtraction()
+void TestTaskFrame::smartExtraction()
 {
     QFETCH(bool, smart);
     QFETCH(QString, label);
-    SysInfo->SmartCode = smart;
+    clientSettings->smartExtraction = smart;
     getMsg.replies = {Script::envelope(0, "【网易】您的验证码 406-917，请勿泄露。")};
     newFrame();
     QTRY_COMPARE(frame->codeLabels().size(), 1);
     QCOMPARE(frame->codeLabels()[0]->text(), label);
 }
 
-void TestFrmMobTask::serverTextIsPlain()
+void TestTaskFrame::serverTextIsPlain()
 {
-    SysInfo->CodeType = 1;
-    SysInfo->setGetKey("code");
+    clientSettings->codeType = 1;
+    clientSettings->setKeywordText("code");
     getMsg.replies = {Script::envelope(0, "code <b>x</b>")};
     newFrame();
     QTRY_COMPARE(frame->codeLabels().size(), 1);
     QCOMPARE(frame->codeLabels()[0]->textFormat(), Qt::PlainText);
 }
 
-void TestFrmMobTask::copyActions()
+void TestTaskFrame::copyActions()
 {
     getMsg.replies = {Script::envelope(0, "您的验证码是 778899")};
     newFrame();
@@ -307,11 +307,11 @@ void TestFrmMobTask::copyActions()
 
     QTest::mouseClick(memo()->viewport(), Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("before"));
-    QTest::mouseClick(part<QWidget>("pnlcode"), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(),
+    QTest::mouseClick(part<QWidget>("codePanel"), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen(),
              (QStringList{"提示|还没有短信内容，无法复制", "提示|暂无验证码可复制"}));
 
-    auto *edtmob = part<QLineEdit>("edtmob");
+    auto *edtmob = part<QLineEdit>("numberEdit");
     QTest::mouseClick(edtmob, Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("13800001111"));
     QCOMPARE(edtmob->styleSheet(), UiColours::textStyle(UiColours::alert()));
@@ -328,12 +328,12 @@ void TestFrmMobTask::copyActions()
     QVERIFY2(
         code->styleSheet().contains(QStringLiteral("color: %1;").arg(UiColours::alert().name())),
         qPrintable(code->styleSheet()));
-    QCOMPARE(MsgBoxHook::seen().mid(2),
+    QCOMPARE(MessageBoxHook::seen().mid(2),
              (QStringList{"提示|13800001111 号码已复制", "提示|短信内容已复制",
                           "提示|778899 验证码已复制"}));
 }
 
-void TestFrmMobTask::sendFlow_data()
+void TestTaskFrame::sendFlow_data()
 {
     QTest::addColumn<QList<int>>("states"); // the delivery states the service reports
     QTest::addColumn<QString>("caption");   // on the button at the end
@@ -345,7 +345,7 @@ void TestFrmMobTask::sendFlow_data()
     QTest::newRow("delivered, sent by Enter") << QList<int>{0, 1} << "发送成功" << false << true;
 }
 
-void TestFrmMobTask::sendFlow()
+void TestTaskFrame::sendFlow()
 {
     QFETCH(QList<int>, states);
     QFETCH(QString, caption);
@@ -355,20 +355,20 @@ void TestFrmMobTask::sendFlow()
     trmget()->stop(); // keep the SMS polls out of the way
     const auto submit = [&] {
         if (byEnter)
-            QTest::keyClick(part<QLineEdit>("edtsms"), Qt::Key_Return);
+            QTest::keyClick(part<QLineEdit>("sendTextEdit"), Qt::Key_Return);
         else
             QTest::mouseClick(btnsend(), Qt::LeftButton);
     };
     submit();
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|还没输入短信内容！"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|还没输入短信内容！"});
     QCOMPARE(btnsend()->text(), QStringLiteral("发送短信"));
     QCOMPARE(server->requestsFor("SendSms").size(), 0);
 
     sendSms.replies = {Script::envelope(0)};
     for (int state : states)
         sendStat.replies.push_back(Script::envelope(state));
-    part<QComboBox>("cborecv")->setCurrentIndex(1);
-    part<QLineEdit>("edtsms")->setText("注册 \"A\"");
+    part<QComboBox>("recipientCombo")->setCurrentIndex(1);
+    part<QLineEdit>("sendTextEdit")->setText("注册 \"A\"");
     submit();
     QCOMPARE(btnsend()->text(), QStringLiteral("发送中..."));
     QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("SendSms").size(), 1, 2000);
@@ -378,51 +378,51 @@ void TestFrmMobTask::sendFlow()
                  .toUtf8());
     QTRY_COMPARE_WITH_TIMEOUT(btnsend()->text(), caption, 3000);
     QCOMPARE(btnsend()->isEnabled(), enabled);
-    QVERIFY(!part<QTimer>("tmrsend")->isActive());
+    QVERIFY(!part<QTimer>("sendStateTimer")->isActive());
     QTest::qWait(150);
     QCOMPARE(server->requestsFor("GetSendSmsStat").size(), states.size());
-    QVERIFY(MsgBoxHook::seen().contains("提示|短信提交成功,正在检测发送状态！"));
+    QVERIFY(MessageBoxHook::seen().contains("提示|短信提交成功,正在检测发送状态！"));
 }
 
-void TestFrmMobTask::releaseAndBlacklist_data()
+void TestTaskFrame::releaseAndBlacklist_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QJsonValue>("d");
     QTest::addColumn<QStringList>("tips");
     QTest::addColumn<bool>("removed");
     QTest::addColumn<int>("figuresChanged");
-    QTest::newRow("release") << "Label3"
+    QTest::newRow("release") << "releaseLink"
                              << QJsonValue(R"({"code":0,"money":"95.50","lockmoney":"1.50"})")
                              << QStringList{"提示|释放号码成功！"} << true << 1;
-    QTest::newRow("release refused") << "Label3" << QJsonValue(R"({"code":-1})")
+    QTest::newRow("release refused") << "releaseLink" << QJsonValue(R"({"code":-1})")
                                      << QStringList{"提示|释放号码失败！"} << false << 0;
-    QTest::newRow("blacklist") << "Label5" << QJsonValue(1) << QStringList{"提示|拉黑成功！"}
+    QTest::newRow("blacklist") << "blacklistLink" << QJsonValue(1) << QStringList{"提示|拉黑成功！"}
                                << true << 0;
     QTest::newRow("blacklist refused")
-        << "Label5" << QJsonValue(0) << QStringList{"提示|用户权限不够！"} << false << 0;
+        << "blacklistLink" << QJsonValue(0) << QStringList{"提示|用户权限不够！"} << false << 0;
 }
 
-void TestFrmMobTask::releaseAndBlacklist()
+void TestTaskFrame::releaseAndBlacklist()
 {
     QFETCH(QString, link);
     QFETCH(QJsonValue, d);
     QFETCH(QStringList, tips);
     QFETCH(bool, removed);
     QFETCH(int, figuresChanged);
-    server->addMethod(link == "Label3" ? "DisposeNum" : "BlackList",
+    server->addMethod(link == "releaseLink" ? "DisposeNum" : "BlackList",
                       [d](sim::Call &) -> QJsonValue { return d; });
     newFrame();
     QStringList removedNames;
-    frame->setDelFrame([&](const QString &name) { removedNames << name; });
-    QSignalSpy figures(frame.data(), &Tframemob::accountFiguresChanged);
+    frame->setRemoveFrame([&](const QString &name) { removedNames << name; });
+    QSignalSpy figures(frame.data(), &NumberTaskFrame::accountFiguresChanged);
     QTest::mouseClick(part<QPushButton>(qPrintable(link)), Qt::LeftButton);
-    QCOMPARE(MsgBoxHook::seen(), tips);
+    QCOMPARE(MessageBoxHook::seen(), tips);
     QCOMPARE(removedNames, removed ? QStringList{"task1"} : QStringList{});
     QCOMPARE(figures.size(), figuresChanged);
     QVERIFY(frame);
 }
 
-void TestFrmMobTask::destroyedWithRequestInFlight()
+void TestTaskFrame::destroyedWithRequestInFlight()
 {
     sim::Fault slow;
     slow.delayMs = 150;
@@ -434,7 +434,7 @@ void TestFrmMobTask::destroyedWithRequestInFlight()
     QVERIFY(server->requestsFor("GetMsg").size() >= 1);
 }
 
-void TestFrmMobTask::layoutByType_data()
+void TestTaskFrame::layoutByType_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("height");
@@ -445,28 +445,28 @@ void TestFrmMobTask::layoutByType_data()
     QTest::newRow("both") << 2 << 135 << true << true;
 }
 
-void TestFrmMobTask::layoutByType()
+void TestTaskFrame::layoutByType()
 {
     QFETCH(int, type);
     QFETCH(int, height);
     QFETCH(bool, sendVisible);
     QFETCH(bool, receiveVisible);
-    Tframemob f;
-    f.HideSend(type);
-    f.SetRecvMob("1,2,3");
+    NumberTaskFrame f;
+    f.setProtype(type);
+    f.setRecipientNumbers("1,2,3");
     QCOMPARE(f.height(), height);
     QCOMPARE(f.protype(), type);
-    QCOMPARE(f.findChild<QPushButton *>("btnsend")->isHidden(), !sendVisible);
-    auto *cborecv = f.findChild<QComboBox *>("cborecv");
+    QCOMPARE(f.findChild<QPushButton *>("sendButton")->isHidden(), !sendVisible);
+    auto *cborecv = f.findChild<QComboBox *>("recipientCombo");
     QCOMPARE(cborecv->isHidden(), !sendVisible);
-    QCOMPARE(f.findChild<QPlainTextEdit *>("Memo1")->isHidden(), !receiveVisible);
-    QCOMPARE(f.findChild<QWidget *>("pnlcode")->isHidden(), !receiveVisible);
-    QCOMPARE(f.findChild<QTimer *>("trmget")->isActive(), receiveVisible);
+    QCOMPARE(f.findChild<QPlainTextEdit *>("smsText")->isHidden(), !receiveVisible);
+    QCOMPARE(f.findChild<QWidget *>("codePanel")->isHidden(), !receiveVisible);
+    QCOMPARE(f.findChild<QTimer *>("pollTimer")->isActive(), receiveVisible);
     QCOMPARE(cborecv->count(), 3);
     QCOMPARE(cborecv->currentText(), QStringLiteral("1"));
 }
 
-void TestFrmMobTask::sendRowAndWholeSms_data()
+void TestTaskFrame::sendRowAndWholeSms_data()
 {
     QTest::addColumn<QString>("sms");
     QTest::addColumn<bool>("fitsInBox");
@@ -479,13 +479,13 @@ void TestFrmMobTask::sendRowAndWholeSms_data()
 
 // A task that sends has a content field to type in, and the SMS received is
 // read whole: the box grows with it, and its tool tip holds all of it.
-void TestFrmMobTask::sendRowAndWholeSms()
+void TestTaskFrame::sendRowAndWholeSms()
 {
     QFETCH(QString, sms);
     QFETCH(bool, fitsInBox);
     getMsg.replies = {Script::envelope(0, sms)};
     newFrame();
-    auto *content = part<QLineEdit>("edtsms");
+    auto *content = part<QLineEdit>("sendTextEdit");
     QVERIFY2(content->width() >= content->fontMetrics().horizontalAdvance(QString(16, u'测')),
              qPrintable(QString::number(content->width())));
     QTRY_COMPARE(memo()->toPlainText(), sms);
@@ -504,7 +504,7 @@ void TestFrmMobTask::sendRowAndWholeSms()
 }
 
 // The code and the number are copied from the keyboard as by a click.
-void TestFrmMobTask::codeAndNumberByKeys()
+void TestTaskFrame::codeAndNumberByKeys()
 {
     getMsg.replies = {Script::envelope(0, "【某某】您的验证码是 246810。")};
     newFrame();
@@ -518,15 +518,15 @@ void TestFrmMobTask::codeAndNumberByKeys()
     QApplication::clipboard()->clear();
     QTest::keyClick(code, Qt::Key_Return);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("246810"));
-    auto *number = part<QLineEdit>("edtmob");
+    auto *number = part<QLineEdit>("numberEdit");
     number->setFocus(Qt::TabFocusReason);
     QTest::keyClick(number, Qt::Key_Space);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("13800001111"));
-    auto *release = part<QPushButton>("Label3");
+    auto *release = part<QPushButton>("releaseLink");
     QVERIFY(release->focusPolicy() & Qt::TabFocus);
 }
 
-void TestFrmMobTask::tabOrderAfterCodes_data()
+void TestTaskFrame::tabOrderAfterCodes_data()
 {
     QTest::addColumn<bool>("multi");
     QTest::addColumn<int>("codes");
@@ -536,7 +536,7 @@ void TestFrmMobTask::tabOrderAfterCodes_data()
 
 // The code labels are made when the SMS comes; Tab still walks the frame in
 // its reading order: number, codes, SMS, send row, 释放号码, 加入黑名单.
-void TestFrmMobTask::tabOrderAfterCodes()
+void TestTaskFrame::tabOrderAfterCodes()
 {
     QFETCH(bool, multi);
     QFETCH(int, codes);
@@ -546,13 +546,13 @@ void TestFrmMobTask::tabOrderAfterCodes()
     frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frame));
     QTRY_COMPARE(frame->codeLabels().size(), codes);
-    auto *number = part<QLineEdit>("edtmob");
+    auto *number = part<QLineEdit>("numberEdit");
     number->setFocus(Qt::TabFocusReason);
     QList<QWidget *> expected;
     for (QLabel *code : frame->codeLabels())
         expected << code;
-    expected << memo() << part<QLineEdit>("edtsms") << part<QComboBox>("cborecv") << btnsend()
-             << part<QPushButton>("Label3") << part<QPushButton>("Label5");
+    expected << memo() << part<QLineEdit>("sendTextEdit") << part<QComboBox>("recipientCombo")
+             << btnsend() << part<QPushButton>("releaseLink") << part<QPushButton>("blacklistLink");
     QList<QWidget *> walked;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -561,18 +561,18 @@ void TestFrmMobTask::tabOrderAfterCodes()
     QCOMPARE(walked, expected);
     // Shift+Tab walks back the same way.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), part<QPushButton>("Label3"));
+    QCOMPARE(QApplication::focusWidget(), part<QPushButton>("releaseLink"));
 }
 
-void TestFrmMobTask::linksShowFocus_data()
+void TestTaskFrame::linksShowFocus_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::newRow("释放号码") << "Label3";
-    QTest::newRow("加入黑名单") << "Label5";
+    QTest::newRow("释放号码") << "releaseLink";
+    QTest::newRow("加入黑名单") << "blacklistLink";
 }
 
 // A link reached by the keyboard is drawn otherwise than one without it.
-void TestFrmMobTask::linksShowFocus()
+void TestTaskFrame::linksShowFocus()
 {
     QFETCH(QString, link);
     newFrame();
@@ -581,7 +581,7 @@ void TestFrmMobTask::linksShowFocus()
     QVERIFY(QTest::qWaitForWindowActive(frame));
     auto *button = frame->findChild<QPushButton *>(link);
     QVERIFY(button);
-    part<QLineEdit>("edtmob")->setFocus(Qt::TabFocusReason);
+    part<QLineEdit>("numberEdit")->setFocus(Qt::TabFocusReason);
     const QImage without = button->grab().toImage();
     for (int i = 0; i < 20 && QApplication::focusWidget() != button; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -589,5 +589,5 @@ void TestFrmMobTask::linksShowFocus()
     QCOMPARE(button->grab().toImage() == without, false);
 }
 
-QTEST_MAIN(TestFrmMobTask)
+QTEST_MAIN(TestTaskFrame)
 #include "tst_taskframe.moc"

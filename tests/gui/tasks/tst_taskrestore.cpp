@@ -1,7 +1,7 @@
 #include "../account/LoginFixture.h"
 #include "core/tasks/TaskStore.h"
 #include "gui/tasks/GetCodePage.h"
-#include "gui/tasks/TaskFrame.h"
+#include "gui/tasks/NumberTaskFrame.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -23,50 +23,50 @@ private slots:
     void nothingToRestore();
 
 private:
-    tfrmcode *openPage();
+    GetCodePage *openPage();
     void rent(const QString &pid, int count);
-    QPushButton *restoreButton() const { return page->findChild<QPushButton *>("btnrestore"); }
+    QPushButton *restoreButton() const { return page->findChild<QPushButton *>("restoreButton"); }
     QList<QVariantMap> heldNumbers()
     {
         return fx.server->db().rows(
             "SELECT mob FROM rentals WHERE user = 'demo@1' AND state = 0 ORDER BY id", {});
     }
-    QList<StoredTask> stored() const { return LoadTasks(TaskStorePath(), "demo"); }
+    QList<StoredTask> stored() const { return loadTasks(taskStorePath(), "demo"); }
 
     SessionFixture fx;
-    QPointer<tfrmcode> page;
+    QPointer<GetCodePage> page;
 };
 
 void TestTaskRestore::initTestCase()
 {
-    MsgBoxHook::setAutoAnswer(1);
+    MessageBoxHook::setAutoAnswer(1);
 }
 
 void TestTaskRestore::cleanup()
 {
-    MsgBoxHook::clearAnswers();
+    MessageBoxHook::clearAnswers();
     delete page;
     // The fixture keeps one application directory for every test.
-    QFile::remove(TaskStorePath());
+    QFile::remove(taskStorePath());
     fx.stop();
 }
 
-tfrmcode *TestTaskRestore::openPage()
+GetCodePage *TestTaskRestore::openPage()
 {
-    page = new tfrmcode;
+    page = new GetCodePage;
     page->show();
-    page->firstLoad(UserInfo.MaxMobNum);
+    page->firstLoad(currentUser.maxNumbers);
     return page;
 }
 
 void TestTaskRestore::rent(const QString &pid, int count)
 {
-    auto *projects = page->findChild<QComboBox *>("cbopro");
-    for (int i = 0; page->pubData.Data && i < page->pubData.Data->size(); ++i)
-        if (page->pubData.Data->at(i).PID == pid)
+    auto *projects = page->findChild<QComboBox *>("projectCombo");
+    for (int i = 0; page->projectList.rows && i < page->projectList.rows->size(); ++i)
+        if (page->projectList.rows->at(i).projectId == pid)
             projects->setCurrentIndex(i + 1);
-    page->findChild<QSpinBox *>("upnum")->setValue(count);
-    QTest::mouseClick(page->findChild<QPushButton *>("btnget"), Qt::LeftButton);
+    page->findChild<QSpinBox *>("countSpin")->setValue(count);
+    QTest::mouseClick(page->findChild<QPushButton *>("rentButton"), Qt::LeftButton);
 }
 
 void TestTaskRestore::restartInTheMiddleOfThreeTasks()
@@ -82,7 +82,7 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
     const QString resumed = page->frames()[0]->number();
     const QString aged = page->frames()[1]->number();
     const QString released = page->frames()[2]->number();
-    QTest::mouseClick(page->frames()[2]->findChild<QPushButton *>("Label3"), Qt::LeftButton);
+    QTest::mouseClick(page->frames()[2]->findChild<QPushButton *>("releaseLink"), Qt::LeftButton);
     QCOMPARE(stored().size(), 2);
 
     // The client ends; the second task was rented six minutes before.
@@ -93,7 +93,7 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
     QCOMPARE(kept[0].state, int(StoredTask::Polling));
     QCOMPARE(kept[0].project, QStringLiteral("淘宝网"));
     kept[1].startedAt = QDateTime::currentMSecsSinceEpoch() - 6 * 60 * 1000;
-    QVERIFY(SaveTasks(TaskStorePath(), "demo", kept));
+    QVERIFY(saveTasks(taskStorePath(), "demo", kept));
 
     // The next run: the page offers the two tasks, and shows nothing before.
     openPage();
@@ -103,13 +103,13 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
     QTest::mouseClick(restoreButton(), Qt::LeftButton);
     QVERIFY(!restoreButton()->isVisible());
     QCOMPARE(page->frames().size(), 2);
-    Tframemob *young = page->frames()[0];
-    Tframemob *old = page->frames()[1];
+    NumberTaskFrame *young = page->frames()[0];
+    NumberTaskFrame *old = page->frames()[1];
     QCOMPARE(young->number(), resumed);
     QCOMPARE(old->number(), aged);
 
     // The old task is shown ended, its number still rented until released.
-    auto *oldState = old->findChild<QPushButton *>("lblget");
+    auto *oldState = old->findChild<QPushButton *>("pollLink");
     QTRY_COMPARE(oldState->text(), QStringLiteral("任务已结束"));
     QVERIFY(old->task()->hasEnded());
     QTRY_COMPARE(stored().value(1).state, int(StoredTask::Ended));
@@ -117,7 +117,7 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
     // The young one polls on and gets its SMS and code.
     QTRY_VERIFY_WITH_TIMEOUT(!young->codeLabels().isEmpty(), 10000);
     const QString code = young->codeLabels()[0]->text().trimmed();
-    QVERIFY(young->findChild<QPlainTextEdit *>("Memo1")->toPlainText().contains(code));
+    QVERIFY(young->findChild<QPlainTextEdit *>("smsText")->toPlainText().contains(code));
     QTRY_COMPARE(stored().value(0).codes, QStringList{code});
     QCOMPARE(stored().value(0).state, int(StoredTask::SmsComplete));
     QCOMPARE(stored().value(0).sms.size(), 1);
@@ -125,7 +125,7 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
     QVERIFY(old->task()->pollCount() == 0);
 
     // The ended one's link releases it; nothing of it is kept.
-    QTest::mouseClick(old->findChild<QPushButton *>("Label3"), Qt::LeftButton);
+    QTest::mouseClick(old->findChild<QPushButton *>("releaseLink"), Qt::LeftButton);
     QCOMPARE(page->frames().size(), 1);
     QCOMPARE(stored().size(), 1);
     QStringList held;
@@ -158,16 +158,16 @@ void TestTaskRestore::storeFollowsTheFrames()
     QCOMPARE(s.size(), 2);
     QCOMPARE(s[0].pid, QStringLiteral("1006"));
     QCOMPARE(s[0].protype, QStringLiteral("2"));
-    QCOMPARE(s[0].recvMob, QStringLiteral("95188"));
+    QCOMPARE(s[0].recipientNumbers, QStringLiteral("95188"));
     QVERIFY(s[0].startedAt >= before && s[0].startedAt <= QDateTime::currentMSecsSinceEpoch());
 
     // Another account's tasks are not offered to this one.
-    QVERIFY(SaveTasks(TaskStorePath(), "xinren", s));
+    QVERIFY(saveTasks(taskStorePath(), "xinren", s));
     // Releasing all clears the account's list once the service has done it.
-    QTest::mouseClick(page->findChild<QPushButton *>("btnfree"), Qt::LeftButton);
+    QTest::mouseClick(page->findChild<QPushButton *>("releaseAllButton"), Qt::LeftButton);
     QVERIFY(page->frames().isEmpty());
     QCOMPARE(stored().size(), 0);
-    QCOMPARE(LoadTasks(TaskStorePath(), "xinren").size(), 2);
+    QCOMPARE(loadTasks(taskStorePath(), "xinren").size(), 2);
 }
 
 void TestTaskRestore::nothingToRestore()
@@ -177,7 +177,7 @@ void TestTaskRestore::nothingToRestore()
     openPage();
     QVERIFY(!restoreButton()->isVisible());
     // A task store left by an unreadable write offers nothing.
-    QFile f(TaskStorePath());
+    QFile f(taskStorePath());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("{\"demo\":[{\"number\":");
     f.close();

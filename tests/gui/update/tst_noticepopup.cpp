@@ -1,7 +1,7 @@
+#include "../../core/update/UpdateFixture.h"
 #include "../account/LoginFixture.h"
 #include "SimServer.h"
 #include "TestSupport.h"
-#include "../../core/update/UpdateFixture.h"
 #include "gui/common/WebOpen.h"
 #include "gui/update/NoticePopup.h"
 
@@ -22,7 +22,7 @@ public slots:
 };
 
 // The notice pop-up: placement, focus, new windows, failing pages.
-class TestWinPop : public QObject {
+class TestNoticePopup : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -46,12 +46,12 @@ private:
     SchemeCatcher schemes;
 };
 
-void TestWinPop::initTestCase()
+void TestNoticePopup::initTestCase()
 {
     QVERIFY(server.start());
     QVERIFY(other.start());
-    Tfmwinpop::setWebModuleDir(QStringLiteral(WINPOPWEB_DIR));
-    SetWebOpenHook(recordOpenedAddress);
+    NoticePopup::setWebModuleDir(QStringLiteral(WINPOPWEB_DIR));
+    setWebOpenHook(recordOpenedAddress);
     // Notice pages that try to leave: /pop/NAME.html, with OTHER standing
     // for the other host's address.
     server.addGetRoute([this](const sim::LoggedRequest &req) -> std::optional<sim::GetReply> {
@@ -78,7 +78,7 @@ void TestWinPop::initTestCase()
         QDesktopServices::setUrlHandler(scheme, &schemes, "open");
 }
 
-QPoint TestWinPop::expectedCorner(QWidget *w)
+QPoint TestNoticePopup::expectedCorner(QWidget *w)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect frame = w->frameGeometry();
@@ -86,7 +86,7 @@ QPoint TestWinPop::expectedCorner(QWidget *w)
            (w->pos() - frame.topLeft());
 }
 
-void TestWinPop::pageLoadsIntoTheCornerWithoutTakingFocus()
+void TestNoticePopup::pageLoadsIntoTheCornerWithoutTakingFocus()
 {
     QWidget main;
     auto *edit = new QLineEdit(&main);
@@ -95,7 +95,7 @@ void TestWinPop::pageLoadsIntoTheCornerWithoutTakingFocus()
     edit->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(&main));
 
-    QPointer<Tfmwinpop> pop = ShowWinPop(server.baseUrl() + "info/client.html");
+    QPointer<NoticePopup> pop = showNoticePopup(server.baseUrl() + "info/client.html");
     QVERIFY(pop);
     QVERIFY(pop->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(pop->windowFlags() & Qt::WindowDoesNotAcceptFocus);
@@ -114,17 +114,17 @@ void TestWinPop::pageLoadsIntoTheCornerWithoutTakingFocus()
     QTRY_VERIFY(pop.isNull());
 }
 
-void TestWinPop::failingPageClosesSilently()
+void TestNoticePopup::failingPageClosesSilently()
 {
-    QPointer<Tfmwinpop> pop =
-        ShowWinPop(QStringLiteral("http://127.0.0.1:%1/info/client.html").arg(refusedPort()));
+    QPointer<NoticePopup> pop =
+        showNoticePopup(QStringLiteral("http://127.0.0.1:%1/info/client.html").arg(refusedPort()));
     QTRY_VERIFY_WITH_TIMEOUT(pop.isNull(), 30000);
-    QVERIFY(!currentWinPop());
+    QVERIFY(!currentNoticePopup());
 }
 
-void TestWinPop::placedOnceForFrames()
+void TestNoticePopup::placedOnceForFrames()
 {
-    Tfmwinpop pop;
+    NoticePopup pop;
     pop.show();
     pop.onDocumentComplete(true);
     QVERIFY(pop.isPlaced());
@@ -135,7 +135,7 @@ void TestWinPop::placedOnceForFrames()
     QCOMPARE(pop.pos(), QPoint(10, 10));
 }
 
-void TestWinPop::newWindowsGoToTheBrowser_data()
+void TestNoticePopup::newWindowsGoToTheBrowser_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("opened");
@@ -145,55 +145,55 @@ void TestWinPop::newWindowsGoToTheBrowser_data()
     QTest::newRow("javascript") << "javascript:alert(1)" << false;
 }
 
-void TestWinPop::newWindowsGoToTheBrowser()
+void TestNoticePopup::newWindowsGoToTheBrowser()
 {
     QFETCH(QString, address);
     QFETCH(bool, opened);
     openedAddresses().clear();
-    Tfmwinpop pop;
+    NoticePopup pop;
     pop.onNewWindow(QUrl(address));
     QCOMPARE(openedAddresses().size(), opened ? 1 : 0);
     if (opened)
         QCOMPARE(openedAddresses().first(), QUrl(address));
 }
 
-void TestWinPop::latestIsCurrent()
+void TestNoticePopup::latestIsCurrent()
 {
-    QPointer<Tfmwinpop> first = ShowWinPop(server.baseUrl() + "info/client.html");
-    QPointer<Tfmwinpop> second = ShowWinPop(server.baseUrl() + "info/client.html");
-    QCOMPARE(currentWinPop(), second.data());
+    QPointer<NoticePopup> first = showNoticePopup(server.baseUrl() + "info/client.html");
+    QPointer<NoticePopup> second = showNoticePopup(server.baseUrl() + "info/client.html");
+    QCOMPARE(currentNoticePopup(), second.data());
     first->close();
-    QCOMPARE(currentWinPop(), second.data());
+    QCOMPARE(currentNoticePopup(), second.data());
     second->close();
-    QTRY_VERIFY(!currentWinPop());
+    QTRY_VERIFY(!currentNoticePopup());
 }
 
-void TestWinPop::mainWindowOpensOneEachTimeItIsShown()
+void TestNoticePopup::mainWindowOpensOneEachTimeItIsShown()
 {
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     LoginFixture shell;
     QVERIFY(shell.start());
     QVERIFY(shell.logInAsDemo());
     QTRY_COMPARE_WITH_TIMEOUT(shell.server->requestsFor("client.html").size(), 1, 30000);
-    QPointer<Tfmwinpop> first = currentWinPop();
+    QPointer<NoticePopup> first = currentNoticePopup();
     QVERIFY(first);
     QTRY_VERIFY_WITH_TIMEOUT(first->isPlaced(), 30000);
     // Hidden to the tray and shown again: another pop-up, the latest current.
     shell.main->hide();
-    shell.main->ShowMainWin();
+    shell.main->showMainWindow();
     QTRY_COMPARE_WITH_TIMEOUT(shell.server->requestsFor("client.html").size(), 2, 30000);
-    QVERIFY(currentWinPop() && currentWinPop() != first);
+    QVERIFY(currentNoticePopup() && currentNoticePopup() != first);
     first->close();
-    currentWinPop()->close();
+    currentNoticePopup()->close();
     shell.stop();
-    TfmMain::forceTrayAvailable(std::nullopt);
+    MainWindow::forceTrayAvailable(std::nullopt);
 }
 
 // A dialog border: a title bar with a close box, so the notice does not sit
 // over the corner of the screen for the whole session.
-void TestWinPop::userClosesItByItsTitleBar()
+void TestNoticePopup::userClosesItByItsTitleBar()
 {
-    QPointer<Tfmwinpop> pop = ShowWinPop(server.baseUrl() + "info/client.html");
+    QPointer<NoticePopup> pop = showNoticePopup(server.baseUrl() + "info/client.html");
     const Qt::WindowFlags flags = pop->windowFlags();
     QVERIFY(!(flags & Qt::FramelessWindowHint));
     QVERIFY(flags & Qt::WindowTitleHint);
@@ -203,29 +203,29 @@ void TestWinPop::userClosesItByItsTitleBar()
     QCloseEvent close;
     QApplication::sendEvent(pop->windowHandle(), &close);
     QTRY_VERIFY(pop.isNull());
-    QVERIFY(!currentWinPop());
+    QVERIFY(!currentNoticePopup());
 }
 
-void TestWinPop::logoutClosesEveryPopUp()
+void TestNoticePopup::logoutClosesEveryPopUp()
 {
-    TfmMain::forceTrayAvailable(true);
+    MainWindow::forceTrayAvailable(true);
     LoginFixture shell;
     QVERIFY(shell.start());
     QVERIFY(shell.logInAsDemo());
-    QPointer<Tfmwinpop> first = currentWinPop();
+    QPointer<NoticePopup> first = currentNoticePopup();
     QVERIFY(first);
     shell.main->hide();
-    shell.main->ShowMainWin();
-    QPointer<Tfmwinpop> second = currentWinPop();
+    shell.main->showMainWindow();
+    QPointer<NoticePopup> second = currentNoticePopup();
     QVERIFY(second && second != first);
     shell.main->logOut();
     QTRY_VERIFY(first.isNull() && second.isNull());
-    QVERIFY(!currentWinPop());
+    QVERIFY(!currentNoticePopup());
     shell.stop();
-    TfmMain::forceTrayAvailable(std::nullopt);
+    MainWindow::forceTrayAvailable(std::nullopt);
 }
 
-void TestWinPop::staysOnItsHost_data()
+void TestNoticePopup::staysOnItsHost_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("click");
@@ -239,7 +239,7 @@ void TestWinPop::staysOnItsHost_data()
     QTest::newRow("new-window link clicked") << "blank" << true << true;
 }
 
-void TestWinPop::staysOnItsHost()
+void TestNoticePopup::staysOnItsHost()
 {
     QFETCH(QString, page);
     QFETCH(bool, click);
@@ -247,7 +247,7 @@ void TestWinPop::staysOnItsHost()
     openedAddresses().clear();
     schemes.opened.clear();
     other.clearRequests();
-    QPointer<Tfmwinpop> pop = ShowWinPop(server.baseUrl() + "pop/" + page + ".html");
+    QPointer<NoticePopup> pop = showNoticePopup(server.baseUrl() + "pop/" + page + ".html");
     QVERIFY2(pop->webView(), "the web module was not found");
     // A page whose own navigation is refused counts as one that failed to
     // load: the pop-up may close.
@@ -272,14 +272,14 @@ void TestWinPop::staysOnItsHost()
     QTRY_VERIFY(pop.isNull());
 }
 
-void TestWinPop::cleanupTestCase()
+void TestNoticePopup::cleanupTestCase()
 {
     for (const char *scheme : {"mailto", "corvena-x"})
         QDesktopServices::unsetUrlHandler(scheme);
     // Closed pop-ups go now, before the web engine shuts down.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!currentWinPop());
+    QVERIFY(!currentNoticePopup());
 }
 
-QTEST_MAIN(TestWinPop)
+QTEST_MAIN(TestNoticePopup)
 #include "tst_noticepopup.moc"

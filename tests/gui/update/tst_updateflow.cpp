@@ -1,11 +1,11 @@
-#include "SimServer.h"
 #include "../../core/update/UpdateFixture.h"
-#include "gui/update/UpdateFlow.h"
-#include "gui/common/MessageBox.h"
-#include "gui/common/WebOpen.h"
-#include "gui/update/UpgradeWindow.h"
+#include "SimServer.h"
 #include "core/settings/AppPaths.h"
 #include "core/update/InstallJournal.h"
+#include "gui/common/MessageBox.h"
+#include "gui/common/WebOpen.h"
+#include "gui/update/UpdateFlow.h"
+#include "gui/update/UpgradeWindow.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -15,7 +15,7 @@
 
 // The client's side of an update: one at a time, the upgrading window, the
 // failure message, the hand-over.
-class TestAppUpdate : public QObject {
+class TestUpdateFlow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -48,14 +48,14 @@ private slots:
 
 private:
     void offer(const QString &package);
-    void startUpdate(TAppUpdate &update, const QString &package);
+    void startUpdate(UpdateFlow &update, const QString &package);
 
     QTemporaryDir packages, appDir, programDir;
     std::unique_ptr<sim::SimServer> server;
     QStringList starts, kills;
 };
 
-void TestAppUpdate::initTestCase()
+void TestUpdateFlow::initTestCase()
 {
     QVERIFY(packages.isValid() && appDir.isValid() && programDir.isValid());
     QFile small(packages.filePath("small.zip"));
@@ -65,19 +65,19 @@ void TestAppUpdate::initTestCase()
     QVERIFY(!writePackage(packages.path(), "big.zip", clientPackage("1.8")).isEmpty());
     QVERIFY(!writePackage(packages.path(), "same.zip", clientPackage("1.7")).isEmpty());
     // The data directory (--appdir) and the program's own are apart.
-    SetAppDir(appDir.path());
-    SetUpdateInstallDir(programDir.path());
-    SetWebOpenHook(recordOpenedAddress);
+    setAppDirectory(appDir.path());
+    setUpdateInstallDir(programDir.path());
+    setWebOpenHook(recordOpenedAddress);
 }
 
-void TestAppUpdate::init()
+void TestUpdateFlow::init()
 {
     server = std::make_unique<sim::SimServer>();
     QVERIFY(server->start());
     sim::setPackageDir(*server, packages.path());
-    MsgBoxHook::clearAnswers();
-    MsgBoxHook::clearSeen();
-    MsgBoxHook::setAutoAnswer(MsgAnswer::Cancel);
+    MessageBoxHook::clearAnswers();
+    MessageBoxHook::clearSeen();
+    MessageBoxHook::setAutoAnswer(MessageAnswer::Cancel);
     openedAddresses().clear();
     starts.clear();
     kills.clear();
@@ -91,12 +91,12 @@ void TestAppUpdate::init()
     updater.setPermissions(updater.permissions() | QFile::ExeOwner);
 }
 
-void TestAppUpdate::cleanup()
+void TestUpdateFlow::cleanup()
 {
-    MsgBoxHook::setAutoAnswer(MsgAnswer::None);
+    MessageBoxHook::setAutoAnswer(MessageAnswer::None);
 }
 
-void TestAppUpdate::startUpdate(TAppUpdate &update, const QString &package)
+void TestUpdateFlow::startUpdate(UpdateFlow &update, const QString &package)
 {
     update.setUpdateKey(testPublicKey());
     update.setStarter([this](const QString &p, const QStringList &a) {
@@ -107,33 +107,34 @@ void TestAppUpdate::startUpdate(TAppUpdate &update, const QString &package)
         kills.append(exe);
         return true;
     });
-    TGetUpInfo info;
-    info.DownUrl = package.contains("://") ? package : server->baseUrl() + "packages/" + package;
-    update.WMUpInfo(info);
+    VersionReply info;
+    info.clientPackageUrl =
+        package.contains("://") ? package : server->baseUrl() + "packages/" + package;
+    update.onVersionReply(info);
 }
 
 // A copy whose program directory is not the user's to write is never
 // half-replaced: the user is told, once, to update it through the package.
-void TestAppUpdate::installedCopyIsUpdatedByItsPackage()
+void TestUpdateFlow::installedCopyIsUpdatedByItsPackage()
 {
-    TAppUpdate update(nullptr);
+    UpdateFlow update(nullptr);
     update.setProgramDirWritable([] { return false; });
     startUpdate(update, "big.zip");
     QVERIFY(!update.isUpdating());
     QVERIFY(!update.upgradingWindow());
     const QStringList told{
         "提示|发现新版本！本程序由系统的软件包安装，请通过系统的软件包管理器升级。"};
-    QCOMPARE(MsgBoxHook::seen(), told);
+    QCOMPARE(MessageBoxHook::seen(), told);
     // The next cycle offers it again: nothing more.
     startUpdate(update, "big.zip");
-    QCOMPARE(MsgBoxHook::seen(), told);
+    QCOMPARE(MessageBoxHook::seen(), told);
     QVERIFY(server->requestsFor("big.zip").isEmpty());
     QVERIFY(starts.isEmpty() && kills.isEmpty());
 }
 
-void TestAppUpdate::upgradingWindowRefusesToClose()
+void TestUpdateFlow::upgradingWindowRefusesToClose()
 {
-    Tfmupwin w;
+    UpgradeWindow w;
     w.show();
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
@@ -144,11 +145,11 @@ void TestAppUpdate::upgradingWindowRefusesToClose()
     QCOMPARE(w.progress(), 42);
 }
 
-void TestAppUpdate::busyBarWithoutSize()
+void TestUpdateFlow::busyBarWithoutSize()
 {
-    TAppUpdate update(nullptr);
+    UpdateFlow update(nullptr);
     startUpdate(update, "nosize/big.zip");
-    QPointer<Tfmupwin> window = update.upgradingWindow();
+    QPointer<UpgradeWindow> window = update.upgradingWindow();
     QVERIFY(window);
     QTRY_VERIFY(!kills.isEmpty());
     // The window stays until the program ends, showing a busy bar.
@@ -156,26 +157,26 @@ void TestAppUpdate::busyBarWithoutSize()
     QVERIFY(window->isBusy());
 }
 
-void TestAppUpdate::reportsWhileUpdatingAreIgnored()
+void TestUpdateFlow::reportsWhileUpdatingAreIgnored()
 {
-    TAppUpdate update(nullptr);
+    UpdateFlow update(nullptr);
     sim::Fault slow;
     slow.delayMs = 500;
     server->setFault("big.zip", slow);
     startUpdate(update, "big.zip");
     QVERIFY(update.isUpdating());
-    Tfmupwin *first = update.upgradingWindow();
+    UpgradeWindow *first = update.upgradingWindow();
     QVERIFY(first && first->isVisible());
     // The server offers it again at the next cycle.
-    TGetUpInfo again;
-    again.DownUrl = server->baseUrl() + "packages/big.zip";
-    update.WMUpInfo(again);
+    VersionReply again;
+    again.clientPackageUrl = server->baseUrl() + "packages/big.zip";
+    update.onVersionReply(again);
     QCOMPARE(update.upgradingWindow(), first);
     QTRY_COMPARE(starts.size(), 1);
     QCOMPARE(server->requestsFor("big.zip").size(), 1);
 }
 
-void TestAppUpdate::failureTellsTheUser_data()
+void TestUpdateFlow::failureTellsTheUser_data()
 {
     QTest::addColumn<QString>("package");
     QTest::newRow("too small") << "small.zip";
@@ -183,21 +184,21 @@ void TestAppUpdate::failureTellsTheUser_data()
     QTest::newRow("connection dropped") << "drop.zip";
 }
 
-void TestAppUpdate::failureTellsTheUser()
+void TestUpdateFlow::failureTellsTheUser()
 {
     QFETCH(QString, package);
     sim::Fault drop;
     drop.body = sim::Fault::Body::Drop;
     server->setFault("drop.zip", drop);
-    TAppUpdate update(nullptr);
+    UpdateFlow update(nullptr);
     update.startChecks(server->baseUrl(), "1.7", "client");
-    update.checker()->terminate();
+    update.versionCheck()->terminate();
     startUpdate(update, package);
-    QPointer<Tfmupwin> window = update.upgradingWindow();
+    QPointer<UpgradeWindow> window = update.upgradingWindow();
     QVERIFY(window);
     QTRY_VERIFY(!update.isUpdating());
     QTRY_VERIFY(window.isNull());
-    QCOMPARE(MsgBoxHook::seen(),
+    QCOMPARE(MessageBoxHook::seen(),
              QStringList{"提示|发现新版本，自动升级失败！请前往官网下载最新版本"});
     QCOMPARE(openedAddresses(), QList<QUrl>{QUrl(server->baseUrl() + "htm.aspx?id=34")});
     QVERIFY(starts.isEmpty());
@@ -206,53 +207,52 @@ void TestAppUpdate::failureTellsTheUser()
     QVERIFY(!update.isUpdating());
 }
 
-void TestAppUpdate::handOver()
+void TestUpdateFlow::handOver()
 {
-    TAppUpdate update(nullptr);
-    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    UpdateFlow update(nullptr);
+    QSignalSpy ending(&update, &UpdateFlow::handingOver);
     startUpdate(update, "big.zip");
     QTRY_COMPARE(ending.size(), 1);
-    QCOMPARE(readAll(appDir.filePath(UpLogName)), GetExeFileName().toLocal8Bit() + "\r\n");
+    QCOMPARE(readAll(appDir.filePath(UpLogName)), executableFileName().toLocal8Bit() + "\r\n");
     QCOMPARE(starts.size(), 1);
     // The updater beside the program, told both directories.
-    const QString program = AddSlash(programDir.path());
-    const QString data = AddSlash(appDir.path());
+    const QString program = withTrailingSlash(programDir.path());
+    const QString data = withTrailingSlash(appDir.path());
     QVERIFY2(starts[0].startsWith(program + UpdaterFileName + " --appdir " + data +
                                   " --installdir " + program),
              qPrintable(starts[0]));
     QCOMPARE(kills, QStringList{QCoreApplication::applicationFilePath()});
-    QCOMPARE(FileSizeOf(appDir.filePath(PackageFileName)),
-             FileSizeOf(packages.filePath("big.zip")));
-    QVERIFY(MsgBoxHook::seen().isEmpty());
+    QCOMPARE(fileSize(appDir.filePath(PackageFileName)), fileSize(packages.filePath("big.zip")));
+    QVERIFY(MessageBoxHook::seen().isEmpty());
 }
 
-void TestAppUpdate::unsignedAsksFirst_data()
+void TestUpdateFlow::unsignedAsksFirst_data()
 {
     QTest::addColumn<int>("answer");
-    QTest::newRow("no") << int(MsgAnswer::Cancel);
-    QTest::newRow("yes") << int(MsgAnswer::Ok);
+    QTest::newRow("no") << int(MessageAnswer::Cancel);
+    QTest::newRow("yes") << int(MessageAnswer::Ok);
 }
 
-void TestAppUpdate::unsignedAsksFirst()
+void TestUpdateFlow::unsignedAsksFirst()
 {
     QFETCH(int, answer);
-    TAppUpdate update(nullptr);
+    UpdateFlow update(nullptr);
     startUpdate(update, "big.zip");
     update.setUpdateKey({}); // a build without a key
-    MsgBoxHook::answerNext(answer);
-    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    MessageBoxHook::answerNext(answer);
+    QSignalSpy ending(&update, &UpdateFlow::handingOver);
     QTRY_VERIFY(!update.isUpdating() || !ending.isEmpty());
     QTest::qWait(50);
-    const QStringList seen = MsgBoxHook::seen();
+    const QStringList seen = MessageBoxHook::seen();
     QCOMPARE(seen.size(), 1);
     // Scheme and host only.
     QVERIFY2(seen[0].contains("来源：" + server->baseUrl().chopped(1) + "\n"), qPrintable(seen[0]));
     QVERIFY(!seen[0].contains("packages/big.zip"));
-    QVERIFY(seen[0].contains(QString::fromLatin1(FileSha256Hex(packages.filePath("big.zip")))));
-    if (MsgAnswer(answer) == MsgAnswer::Ok) {
+    QVERIFY(seen[0].contains(QString::fromLatin1(fileSha256Hex(packages.filePath("big.zip")))));
+    if (MessageAnswer(answer) == MessageAnswer::Ok) {
         QCOMPARE(ending.size(), 1);
         QCOMPARE(readAll(appDir.filePath(UnsignedConsentName)).trimmed(),
-                 FileSha256Hex(appDir.filePath(PackageFileName)));
+                 fileSha256Hex(appDir.filePath(PackageFileName)));
     } else {
         QCOMPARE(ending.size(), 0);
         QVERIFY(starts.isEmpty());
@@ -263,9 +263,9 @@ void TestAppUpdate::unsignedAsksFirst()
 
 // The package is checked and hashed off the GUI thread; the question and
 // the consent are about that package, even when the file is changed after.
-void TestAppUpdate::unsignedQuestionIsOnTheCheckedPackage()
+void TestUpdateFlow::unsignedQuestionIsOnTheCheckedPackage()
 {
-    TAppUpdate update(nullptr);
+    UpdateFlow update(nullptr);
     update.setUpdateKey(testPublicKey());
     update.setStarter([this](const QString &p, const QStringList &a) {
         starts.append((QStringList{p} + a).join(' '));
@@ -276,39 +276,39 @@ void TestAppUpdate::unsignedQuestionIsOnTheCheckedPackage()
     sim::Fault slow;
     slow.delayMs = 1500;
     server->setFault("slow-up.zip", slow);
-    TGetUpInfo info;
-    info.DownUrl = server->baseUrl() + "packages/big.zip";
-    info.UpUrl = server->baseUrl() + "packages/slow-up.zip";
-    update.WMUpInfo(info);
+    VersionReply info;
+    info.clientPackageUrl = server->baseUrl() + "packages/big.zip";
+    info.updaterFilesUrl = server->baseUrl() + "packages/slow-up.zip";
+    update.onVersionReply(info);
     update.setUpdateKey({});
-    MsgBoxHook::answerNext(int(MsgAnswer::Ok));
+    MessageBoxHook::answerNext(int(MessageAnswer::Ok));
     QTRY_VERIFY(!server->requestsFor("slow-up.zip").isEmpty());
     QVERIFY(QFile::remove(appDir.filePath(PackageFileName)));
     QVERIFY(QFile::copy(packages.filePath("same.zip"), appDir.filePath(PackageFileName)));
-    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    QSignalSpy ending(&update, &UpdateFlow::handingOver);
     QTRY_VERIFY_WITH_TIMEOUT(!ending.isEmpty() || !update.isUpdating(), 10000);
-    const QByteArray checked = FileSha256Hex(packages.filePath("big.zip"));
-    QCOMPARE(MsgBoxHook::seen().size(), 1);
-    QVERIFY2(MsgBoxHook::seen()[0].contains(QString::fromLatin1(checked)),
-             qPrintable(MsgBoxHook::seen()[0]));
+    const QByteArray checked = fileSha256Hex(packages.filePath("big.zip"));
+    QCOMPARE(MessageBoxHook::seen().size(), 1);
+    QVERIFY2(MessageBoxHook::seen()[0].contains(QString::fromLatin1(checked)),
+             qPrintable(MessageBoxHook::seen()[0]));
     // The consent names the checked package: the updater takes no other.
     QCOMPARE(readAll(appDir.filePath(UnsignedConsentName)).trimmed(), checked);
 }
 
-void TestAppUpdate::updaterNoteIsShownOnce()
+void TestUpdateFlow::updaterNoteIsShownOnce()
 {
     QFile note(appDir.filePath(UpdateResultName));
     QVERIFY(note.open(QIODevice::WriteOnly));
     note.write("升级包校验失败，没有安装新版本\n");
     note.close();
-    TAppUpdate update(nullptr);
+    UpdateFlow update(nullptr);
     QVERIFY(update.reportUpdaterResult());
-    QCOMPARE(MsgBoxHook::seen(), QStringList{"提示|升级包校验失败，没有安装新版本"});
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|升级包校验失败，没有安装新版本"});
     QVERIFY(!note.exists());
     QVERIFY(!update.reportUpdaterResult());
 }
 
-void TestAppUpdate::sourceIsOneLine_data()
+void TestUpdateFlow::sourceIsOneLine_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("shown");
@@ -329,49 +329,49 @@ void TestAppUpdate::sourceIsOneLine_data()
                              << "（无法识别的地址）";
 }
 
-void TestAppUpdate::sourceIsOneLine()
+void TestUpdateFlow::sourceIsOneLine()
 {
     QFETCH(QString, address);
     QFETCH(QString, shown);
-    QCOMPARE(TAppUpdate::sourceOf(address), shown);
+    QCOMPARE(UpdateFlow::sourceOf(address), shown);
 }
 
 // A package the client refuses never makes it quit; refused once, an offer
 // of it is dropped without a word in every later run.
-void TestAppUpdate::refusedPackageNeverEndsTheClient()
+void TestUpdateFlow::refusedPackageNeverEndsTheClient()
 {
     for (int run = 0; run < 2; ++run) {
-        MsgBoxHook::clearSeen();
-        TAppUpdate update(nullptr);
+        MessageBoxHook::clearSeen();
+        UpdateFlow update(nullptr);
         startUpdate(update, "same.zip");
         QTRY_VERIFY(!update.isUpdating());
         QVERIFY(starts.isEmpty() && kills.isEmpty());
-        QCOMPARE(MsgBoxHook::seen(),
+        QCOMPARE(MessageBoxHook::seen(),
                  run == 0 ? QStringList{"提示|发现新版本，自动升级失败！请前往官网下载最新版本"}
                           : QStringList{});
         QVERIFY(!QFileInfo::exists(appDir.filePath(PackageFileName)));
         QVERIFY(!QFileInfo::exists(appDir.filePath(UpLogName)));
     }
-    QVERIFY(IsRefusedPackage(appDir.path(), FileSha256Hex(packages.filePath("same.zip"))));
+    QVERIFY(isRefusedPackage(appDir.path(), fileSha256Hex(packages.filePath("same.zip"))));
 }
 
-void TestAppUpdate::upLogThatCannotBeWrittenKeepsTheClient()
+void TestUpdateFlow::upLogThatCannotBeWrittenKeepsTheClient()
 {
     // A folder where uplog.txt goes: it cannot be written.
     QVERIFY(QDir().mkpath(appDir.filePath(UpLogName) + "/x"));
-    TAppUpdate update(nullptr);
-    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    UpdateFlow update(nullptr);
+    QSignalSpy ending(&update, &UpdateFlow::handingOver);
     startUpdate(update, "big.zip");
     QTRY_VERIFY(!update.isUpdating());
     QCOMPARE(ending.size(), 0);
     QVERIFY(starts.isEmpty() && kills.isEmpty());
-    const QStringList seen = MsgBoxHook::seen();
+    const QStringList seen = MessageBoxHook::seen();
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen[0].contains("uplog.txt") && seen[0].contains("程序继续运行"),
              qPrintable(seen[0]));
 }
 
-void TestAppUpdate::unfinishedInstallKeepsTheClient_data()
+void TestUpdateFlow::unfinishedInstallKeepsTheClient_data()
 {
     QTest::addColumn<QByteArray>("journal");
     QTest::newRow("damaged journal") << QByteArray("{\"state\":\"weird\"}");
@@ -382,23 +382,23 @@ void TestAppUpdate::unfinishedInstallKeepsTheClient_data()
 
 // The updater installs nothing over an install it could not finish: the
 // client does not end for it.
-void TestAppUpdate::unfinishedInstallKeepsTheClient()
+void TestUpdateFlow::unfinishedInstallKeepsTheClient()
 {
     QFETCH(QByteArray, journal);
     QFile f(programDir.filePath(JournalFileName));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(journal);
     f.close();
-    QVERIFY(UnfinishedInstallRemains(programDir.path()));
-    TAppUpdate update(nullptr);
-    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    QVERIFY(unfinishedInstallRemains(programDir.path()));
+    UpdateFlow update(nullptr);
+    QSignalSpy ending(&update, &UpdateFlow::handingOver);
     startUpdate(update, "big.zip");
     QTRY_VERIFY(!update.isUpdating());
     QVERIFY(QFile::remove(programDir.filePath(JournalFileName)));
     QCOMPARE(ending.size(), 0);
     QVERIFY(starts.isEmpty() && kills.isEmpty());
     QVERIFY(!QFileInfo::exists(appDir.filePath(PackageFileName)));
-    const QStringList seen = MsgBoxHook::seen();
+    const QStringList seen = MessageBoxHook::seen();
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen[0].contains("上次升级没有完成") && seen[0].contains("程序继续运行"),
              qPrintable(seen[0]));
@@ -406,28 +406,28 @@ void TestAppUpdate::unfinishedInstallKeepsTheClient()
 
 // After a switch to another host of the service, the version checks and the
 // download page of a failed update go there, not to the host gone away.
-void TestAppUpdate::followsTheHostInUse()
+void TestUpdateFlow::followsTheHostInUse()
 {
     sim::SimServer other;
     QVERIFY(other.start());
     sim::setPackageDir(other, packages.path());
-    TAppUpdate update(nullptr);
+    UpdateFlow update(nullptr);
     update.startChecks(server->baseUrl(), "1.7", "client");
-    update.checker()->setIntervalMs(50);
+    update.versionCheck()->setIntervalMs(50);
     QTRY_VERIFY(!server->requestsFor("version.aspx").isEmpty());
     update.setHostUrl(other.baseUrl());
     QTRY_VERIFY(other.requestsFor("version.aspx").size() >= 2);
     server->clearRequests();
     QTest::qWait(200);
     QCOMPARE(server->requestsFor("version.aspx").size(), 0);
-    update.checker()->terminate();
+    update.versionCheck()->terminate();
 
     startUpdate(update, "missing.zip");
     QTRY_VERIFY(!update.isUpdating());
     QCOMPARE(openedAddresses(), QList<QUrl>{QUrl(other.baseUrl() + "htm.aspx?id=34")});
 }
 
-void TestAppUpdate::aRecoveryRestartsTheProgramOnce_data()
+void TestUpdateFlow::aRecoveryRestartsTheProgramOnce_data()
 {
     QTest::addColumn<QByteArray>("journal");
     QTest::addColumn<bool>("byRecovery");
@@ -444,7 +444,7 @@ void TestAppUpdate::aRecoveryRestartsTheProgramOnce_data()
 
 // The program a recovery restarts never restarts itself again: a journal
 // that comes back at every start cannot make starts without end.
-void TestAppUpdate::aRecoveryRestartsTheProgramOnce()
+void TestUpdateFlow::aRecoveryRestartsTheProgramOnce()
 {
     QFETCH(QByteArray, journal);
     QFETCH(bool, byRecovery);
@@ -454,28 +454,28 @@ void TestAppUpdate::aRecoveryRestartsTheProgramOnce()
     f.write(journal);
     f.close();
     if (byRecovery)
-        qputenv(TAppUpdate::RestartedAfterUndoVariable, "1");
-    const TAppUpdate::StartCheck check = TAppUpdate::recoverUnfinishedInstall();
-    QCOMPARE(check, restart ? TAppUpdate::StartCheck::Restart : TAppUpdate::StartCheck::Go);
+        qputenv(UpdateFlow::RestartedAfterUndoVariable, "1");
+    const UpdateFlow::StartCheck check = UpdateFlow::recoverUnfinishedInstall();
+    QCOMPARE(check, restart ? UpdateFlow::StartCheck::Restart : UpdateFlow::StartCheck::Go);
     // Not passed on to what this program starts later (the updater).
-    QVERIFY(!qEnvironmentVariableIsSet(TAppUpdate::RestartedAfterUndoVariable));
+    QVERIFY(!qEnvironmentVariableIsSet(UpdateFlow::RestartedAfterUndoVariable));
     QVERIFY(!QFileInfo::exists(programDir.filePath(JournalFileName)));
     QVERIFY(QFileInfo::exists(appDir.filePath(UpdateResultName)));
 }
 
 // A new version that runs well enough to hand over to the updater is kept:
 // the updater must not take its unconfirmed start for a failed one.
-void TestAppUpdate::aHandOverKeepsTheNewVersionThatRuns()
+void TestUpdateFlow::aHandOverKeepsTheNewVersionThatRuns()
 {
     QFile f(programDir.filePath(JournalFileName));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(R"({"state":"swapped","starts":0,"files":[{"path":"libx.so","hadOld":true}]})");
     f.close();
     QVERIFY(QDir().mkpath(programDir.filePath(BackupFolderName)));
-    QCOMPARE(TAppUpdate::recoverUnfinishedInstall(), TAppUpdate::StartCheck::Go);
-    QVERIFY(TAppUpdate::firstStartPending());
-    TAppUpdate update(nullptr);
-    QSignalSpy ending(&update, &TAppUpdate::handingOver);
+    QCOMPARE(UpdateFlow::recoverUnfinishedInstall(), UpdateFlow::StartCheck::Go);
+    QVERIFY(UpdateFlow::firstStartPending());
+    UpdateFlow update(nullptr);
+    QSignalSpy ending(&update, &UpdateFlow::handingOver);
     startUpdate(update, "big.zip");
     bool journalAtHandOver = true;
     update.setStarter([&](const QString &, const QStringList &) {
@@ -484,13 +484,13 @@ void TestAppUpdate::aHandOverKeepsTheNewVersionThatRuns()
     });
     QTRY_COMPARE(ending.size(), 1);
     QVERIFY(!journalAtHandOver);
-    QVERIFY(!TAppUpdate::firstStartPending());
+    QVERIFY(!UpdateFlow::firstStartPending());
     QVERIFY(!QFileInfo::exists(programDir.filePath(BackupFolderName)));
 }
 
 // An interrupted install undone in a program directory this user cannot
 // write: the journal stays, and a restart would find it again and again.
-void TestAppUpdate::aJournalThatCannotBeRemovedRestartsNothing()
+void TestUpdateFlow::aJournalThatCannotBeRemovedRestartsNothing()
 {
     QTemporaryDir readOnly;
     QVERIFY(readOnly.isValid());
@@ -502,15 +502,15 @@ void TestAppUpdate::aJournalThatCannotBeRemovedRestartsNothing()
     f.write(R"({"state":"prepared","files":[{"path":"libx.so","hadOld":true}]})");
     f.close();
     QCOMPARE(QProcess::execute("mount", {"-o", "remount,ro", readOnly.path()}), 0);
-    SetUpdateInstallDir(readOnly.path());
-    const auto back = qScopeGuard([&] { SetUpdateInstallDir(programDir.path()); });
-    QCOMPARE(TAppUpdate::recoverUnfinishedInstall(), TAppUpdate::StartCheck::Go);
+    setUpdateInstallDir(readOnly.path());
+    const auto back = qScopeGuard([&] { setUpdateInstallDir(programDir.path()); });
+    QCOMPARE(UpdateFlow::recoverUnfinishedInstall(), UpdateFlow::StartCheck::Go);
     QVERIFY(QFileInfo::exists(f.fileName()));
     const QString note = QString::fromUtf8(readAll(appDir.filePath(UpdateResultName)));
     QVERIFY2(note.contains(f.fileName()) && note.contains("无法删除"), qPrintable(note));
 }
 
-void TestAppUpdate::aFailedClientsUndoThatStopsStartsTheOldProgram_data()
+void TestUpdateFlow::aFailedClientsUndoThatStopsStartsTheOldProgram_data()
 {
     QTest::addColumn<bool>("byRecovery");
     QTest::addColumn<bool>("restart");
@@ -521,13 +521,13 @@ void TestAppUpdate::aFailedClientsUndoThatStopsStartsTheOldProgram_data()
 // The undo of a failed new client puts the program back but cannot put
 // back a library: the old program takes over (once), the journal and the
 // backup stay for the next try, and the package is refused.
-void TestAppUpdate::aFailedClientsUndoThatStopsStartsTheOldProgram()
+void TestUpdateFlow::aFailedClientsUndoThatStopsStartsTheOldProgram()
 {
     QFETCH(bool, byRecovery);
     QFETCH(bool, restart);
     const QDir program(programDir.path());
     QVERIFY(program.mkpath(QString(BackupFolderName)));
-    for (const QString &name : {GetExeFileName(), QStringLiteral("libx.so")}) {
+    for (const QString &name : {executableFileName(), QStringLiteral("libx.so")}) {
         QFile saved(program.filePath(QString(BackupFolderName) + "/" + name));
         QVERIFY(saved.open(QIODevice::WriteOnly));
         saved.write("old");
@@ -538,23 +538,23 @@ void TestAppUpdate::aFailedClientsUndoThatStopsStartsTheOldProgram()
         QDir(program.filePath("libx.so")).removeRecursively();
         QDir(program.filePath(BackupFolderName)).removeRecursively();
         QFile::remove(program.filePath(JournalFileName));
-        QFile::remove(program.filePath(GetExeFileName()));
+        QFile::remove(program.filePath(executableFileName()));
     });
     InstallJournal journal;
     journal.state = InstallJournal::State::Swapped;
     journal.starts = 2;
     journal.sha256 = QByteArray(64, 'c');
-    journal.files = {{GetExeFileName(), true}, {"libx.so", true}};
+    journal.files = {{executableFileName(), true}, {"libx.so", true}};
     QVERIFY(journal.write(programDir.path()));
     if (byRecovery)
-        qputenv(TAppUpdate::RestartedAfterUndoVariable, "1");
-    QCOMPARE(TAppUpdate::recoverUnfinishedInstall(),
-             restart ? TAppUpdate::StartCheck::Restart : TAppUpdate::StartCheck::Go);
-    QCOMPARE(readAll(program.filePath(GetExeFileName())), QByteArray("old"));
-    QVERIFY(IsRefusedPackage(appDir.path(), journal.sha256));
+        qputenv(UpdateFlow::RestartedAfterUndoVariable, "1");
+    QCOMPARE(UpdateFlow::recoverUnfinishedInstall(),
+             restart ? UpdateFlow::StartCheck::Restart : UpdateFlow::StartCheck::Go);
+    QCOMPARE(readAll(program.filePath(executableFileName())), QByteArray("old"));
+    QVERIFY(isRefusedPackage(appDir.path(), journal.sha256));
     QCOMPARE(InstallJournal::read(programDir.path())->state, InstallJournal::State::Undoing);
     QVERIFY(QFileInfo::exists(program.filePath(QString(BackupFolderName) + "/libx.so")));
 }
 
-QTEST_MAIN(TestAppUpdate)
+QTEST_MAIN(TestUpdateFlow)
 #include "tst_updateflow.moc"

@@ -18,16 +18,16 @@ class QPushButton;
 // its NumberTask reports — the SMS, the codes, the polling and send states —,
 // offers number, SMS and code for copying and passes the user's clicks on to
 // the task. The widgets carry their component names as object names.
-class Tframemob : public QFrame {
+class NumberTaskFrame : public QFrame {
     Q_OBJECT
 public:
-    explicit Tframemob(QWidget *owner = nullptr);
-    ~Tframemob() override;
+    explicit NumberTaskFrame(QWidget *owner = nullptr);
+    ~NumberTaskFrame() override;
 
     // Adapts the frame to the project type: 0 receive, 1 send, other both.
-    void HideSend(int itype);
+    void setProtype(int type);
     // The project's receiving numbers, separated by ",".
-    void SetRecvMob(const QString &sMob);
+    void setRecipientNumbers(const QString &numbers);
     void setNumber(const QString &number);
     QString number() const;
     void setProjectName(const QString &name);
@@ -36,8 +36,8 @@ public:
     void showRestored(const QStringList &sms, const QStringList &codes, bool smsComplete);
 
     // What the owning page provides: removing a frame by its name.
-    using DelFrameFn = std::function<void(const QString &)>;
-    void setDelFrame(DelFrameFn fn) { m_delFrame = std::move(fn); }
+    using RemoveFrameFn = std::function<void(const QString &)>;
+    void setRemoveFrame(RemoveFrameFn fn) { m_removeFrame = std::move(fn); }
 
     // The task shown (project ID, multi-SMS mode, session, closing).
     NumberTask *task() const { return m_task; }
@@ -48,10 +48,10 @@ public:
     bool smsShown() const { return m_smsShown; }
 
 signals:
-    // The account's balance or locked amount in UserInfo has changed.
+    // The account's balance or locked amount in currentUser has changed.
     void accountFiguresChanged();
     // The account's figures on the service have changed (an SMS was
-    // charged, a number blacklisted) and those in UserInfo are stale.
+    // charged, a number blacklisted) and those in currentUser are stale.
     void accountFiguresStale();
     // A new code label shows `code`, of this frame's project and number.
     void codeArrived(const QString &project, const QString &number, const QString &code);
@@ -75,12 +75,12 @@ private slots:
     void showPollCount(int count);
     void showSmsComplete();
     void showSms(const QString &text);
-    void AddCodeLabel(const QString &code);
+    void addCodeLabel(const QString &code);
     void showEnded();
     void showSendState(const QString &caption, bool enabled);
 
 private:
-    void ClearCodeLabels();
+    void clearCodeLabels();
     // Tab goes number, codes, SMS, the send row, 释放号码, 加入黑名单.
     void orderTabStops();
     // Grows the frame so the SMS box shows the whole text (up to a limit)
@@ -89,25 +89,25 @@ private:
 
     NumberTask *m_task = nullptr;
 
-    QGroupBox *groupBox = nullptr;        // "gb": border, project name as title
-    QLabel *numberCaption = nullptr;      // "Label1"
-    QLineEdit *edtmob = nullptr;          // the number; a click copies it
-    QPushButton *releaseLink = nullptr;   // "Label3"
-    QPushButton *blacklistLink = nullptr; // "Label5"
-    QPushButton *lblget = nullptr;        // poll now; poll count and end state
-    QLabel *codeCaption = nullptr;        // "Label2"
-    QWidget *codePanel = nullptr;         // "pnlcode": the code labels
-    QLabel *codeHint = nullptr;           // "lbltip": shown until a code arrives
-    QHBoxLayout *codeRow = nullptr;       // lays out codePanel
-    QPlainTextEdit *smsText = nullptr;    // "Memo1": the SMS received; a click copies them
-    QLabel *sendTextCaption = nullptr;    // "Label4"
-    QLineEdit *edtsms = nullptr;          // the SMS to send
-    QLabel *recipientCaption = nullptr;   // "Label6"
-    QComboBox *cborecv = nullptr;         // the number the SMS is sent to
-    QPushButton *btnsend = nullptr;       // send, then the send state
+    QGroupBox *m_groupBox = nullptr; // border, project name as title
+    QLabel *m_numberCaption = nullptr;
+    QLineEdit *m_numberEdit = nullptr; // the number; a click copies it
+    QPushButton *m_releaseLink = nullptr;
+    QPushButton *m_blacklistLink = nullptr;
+    QPushButton *m_pollLink = nullptr; // poll now; poll count and end state
+    QLabel *m_codeCaption = nullptr;
+    QWidget *m_codePanel = nullptr;      // the code labels
+    QLabel *m_codeHint = nullptr;        // shown until a code arrives
+    QHBoxLayout *m_codeRow = nullptr;    // lays out m_codePanel
+    QPlainTextEdit *m_smsText = nullptr; // the SMS received; a click copies them
+    QLabel *m_sendTextCaption = nullptr;
+    QLineEdit *m_sendTextEdit = nullptr; // the SMS to send
+    QLabel *m_recipientCaption = nullptr;
+    QComboBox *m_recipientCombo = nullptr; // the number the SMS is sent to
+    QPushButton *m_sendButton = nullptr;   // send, then the send state
 
     bool m_smsShown = false;
     // The frame's height for its project type, before the SMS box grows.
     int m_baseHeight = 135;
-    DelFrameFn m_delFrame;
+    RemoveFrameFn m_removeFrame;
 };
