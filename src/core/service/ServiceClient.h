@@ -109,10 +109,10 @@ struct UserInfo {
     QString mobileNumber;  // "Phone"
     QString email;         // "EMail"
     QString qq;            // "QQ"
-    QString userType;      // "userType" through accountCodeText
+    QString userType;      // "UserType" through accountCodeText
     QString money;         // "Money"
     QString commission;    // "KCredit"
-    QString lockMoney;     // "lockMoney"
+    QString lockMoney;     // "LockMoney"
     QString userState;     // "Type" through accountCodeText
     QString address;
 };

@@ -39,9 +39,9 @@ protected:
 private:
     void centreOnDesktop();
 
-    QFrame *m_panel = nullptr;      // "panel"
-    QWidget *m_busyWheel = nullptr; // "busyWheel"
-    QLabel *m_cancelLink = nullptr; // "cancelLink": [取消]
+    QFrame *m_panel = nullptr;
+    QWidget *m_busyWheel = nullptr;
+    QLabel *m_cancelLink = nullptr; // [取消]
     int m_preset = 0;
     bool m_modal = false;
     bool m_indicator = false;

@@ -115,13 +115,13 @@ private:
     // Runs `fn` once no blocking request is waiting (at once when none is).
     void whenChannelIdle(std::function<void()> fn);
 
-    QSystemTrayIcon *m_trayIcon = nullptr; // "trayIcon"
-    QMenu *m_trayMenu = nullptr;           // "trayMenu"
-    QAction *m_showAction = nullptr;       // 显示主界面
-    QAction *m_exitAction = nullptr;       // 退出
-    QTabWidget *m_pageTabs = nullptr;      // "pageTabs"
-    QWidget *m_navBar = nullptr;           // "navBar"
-    QWidget *m_userPanel = nullptr;        // "userPanel"
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QAction *m_showAction = nullptr; // 显示主界面
+    QAction *m_exitAction = nullptr; // 退出
+    QTabWidget *m_pageTabs = nullptr;
+    QWidget *m_navBar = nullptr;
+    QWidget *m_userPanel = nullptr;
     QLabel *m_userLabel = nullptr, *m_vipLevelLabel = nullptr, *m_pointsLabel = nullptr,
            *m_balanceLabel = nullptr, *m_lockedMoneyLabel = nullptr, *m_maxNumbersLabel = nullptr;
     QPushButton *m_logoutButton = nullptr;
