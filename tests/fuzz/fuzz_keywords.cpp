@@ -1,6 +1,6 @@
 // The user's keyword list and the code search in a received SMS.
 #include "FuzzSupport.h"
-#include "core/settings/ClientSettings.h"
+#include "core/tasks/CodeRules.h"
 #include "core/tasks/SmartCode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString keys = split < 0 ? rest : rest.left(split);
     const QString sms = split < 0 ? QString() : rest.mid(split + 1);
 
-    ClientSettings sys;
+    CodeRules sys;
     sys.codeType = qint8(flags & 1);
     sys.smartExtraction = (flags & 2) != 0;
     sys.setKeywordText(keys);

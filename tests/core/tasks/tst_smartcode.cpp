@@ -1,11 +1,11 @@
 #include "SmsCorpus.h"
-#include "core/settings/ClientSettings.h"
+#include "core/tasks/CodeRules.h"
 #include "core/tasks/SmartCode.h"
 
 #include <QtTest>
 
 // Smart code extraction: single texts that show each rule, the switch in
-// ClientSettings with its fall-back to the keyword rule, and the accuracy on the
+// CodeRules with its fall-back to the keyword rule, and the accuracy on the
 // SMS corpus in tests/data.
 class TestSmartCode : public QObject {
     Q_OBJECT
@@ -105,7 +105,7 @@ void TestSmartCode::extractCode()
     QFETCH(bool, smart);
     QFETCH(QString, sms);
     QFETCH(QString, code);
-    ClientSettings sys;
+    CodeRules sys;
     sys.setKeywordText(DefaultKeys);
     sys.smartExtraction = smart;
     QCOMPARE(sys.extractCode(sms), code);
@@ -137,7 +137,7 @@ void TestSmartCode::corpus()
     int keywordRight = 0, smartRight = 0;
     QStringList misses;
     for (const CorpusSms &s : all) {
-        ClientSettings sys;
+        CodeRules sys;
         sys.setKeywordText(DefaultKeys);
         sys.codeType = s.codeType;
         if (sys.extractCode(s.text) == s.expected)
