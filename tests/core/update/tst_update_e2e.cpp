@@ -6,9 +6,12 @@
 #include "core/update/UpdatePackage.h"
 #include "core/update/VersionCheck.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <signal.h>
+#include <unistd.h>
 
 // The whole road with the real programs in a temporary application
 // directory: the stand-in offers 1.8, the client downloads it and hands
@@ -58,11 +61,49 @@ void TestUpdateEndToEnd::init()
     sim::clearUpdateOffers(server);
 }
 
+namespace {
+
+// Our processes whose program lies in `dir` (also a program replaced on disk
+// since it started, which /proc names "... (deleted)").
+QList<pid_t> processesIn(const QString &dir)
+{
+    QList<pid_t> found;
+    const QString prefix = QDir(dir).absolutePath() + QLatin1Char('/');
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &e : entries) {
+        bool ok = false;
+        const pid_t pid = pid_t(e.toInt(&ok));
+        if (!ok || pid == ::getpid())
+            continue;
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(e));
+        if (exe.startsWith(prefix))
+            found.append(pid);
+    }
+    return found;
+}
+
+} // namespace
+
 void TestUpdateEndToEnd::cleanup()
 {
-    // The client the updater started is not our child: end it by its path.
-    terminateProcesses(exe);
-    QTRY_VERIFY_WITH_TIMEOUT(!isExecutableRunning(exe), 10000);
+    // The updater and the clients it or a recovery started are not our
+    // children, and one may start another as it ends (the updater puts the
+    // old client back and starts it when the new one goes): end every program
+    // of the directory until none has run for a second.
+    QElapsedTimer quiet;
+    quiet.start();
+    QElapsedTimer total;
+    total.start();
+    while (quiet.elapsed() < 1000 && total.elapsed() < 30000) {
+        const QList<pid_t> running = processesIn(dir->path());
+        for (const pid_t pid : running)
+            ::kill(pid, SIGKILL);
+        if (!running.isEmpty())
+            quiet.restart();
+        QTest::qWait(50);
+    }
+    QVERIFY2(processesIn(dir->path()).isEmpty(), "a program of the test directory kept running");
 }
 
 QStringList TestUpdateEndToEnd::askedVersions() const
