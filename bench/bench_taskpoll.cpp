@@ -604,7 +604,8 @@ double ms(qint64 us)
 void printHeader(const Settings &s, const QString &host, bool ownSim)
 {
     std::printf(
-        "bench_taskpoll: SMS polling of number task frames (Tframemob) and of the tasks alone "
+        "bench_taskpoll: SMS polling of number task frames (NumberTaskFrame) and of the tasks "
+        "alone "
         "(NumberTask)\n"
         "  service: %s (%s), demo account, tasks on numbers that are not rented (GetMsg -> -3)\n"
         "  each N: frames  N task frames in one hidden container;\n"

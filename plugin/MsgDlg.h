@@ -21,11 +21,12 @@
 extern "C" {
 
 // A brief notice that fades away by itself; returns at once.
-//  sinfo  the text; nothing is shown when it is null or empty.
-//  Center true: centred over the top-level window of Owner when that window
-//         is visible, otherwise over the screen. false: over the screen.
-//  Owner  handle of a widget of the owner window, or 0.
-//  itime  display time in milliseconds. The notice stays at least 1200 ms
+//  message        the text; nothing is shown when it is null or empty.
+//  centreOnOwner  true: centred over the top-level window of ownerHandle when
+//                 that window is visible, otherwise over the screen. false:
+//                 over the screen.
+//  ownerHandle    handle of a widget of the owner window, or 0.
+//  displayMs      display time in milliseconds. The notice stays at least 1200 ms
 //         and 50 ms longer per character of text, so a copy confirmation
 //         (10) is short but seen and an ordinary notice (1000) can be read;
 //         at most 10 s. It then fades out over 400 ms. A click dismisses it.
@@ -33,21 +34,21 @@ extern "C" {
 MSGDLG_EXPORT void showdlgInfo(const char *message, bool centreOnOwner, std::uintptr_t ownerHandle,
                                std::int32_t displayMs);
 
-// A tip bubble pointing at the control with handle Owner. It stays until
+// A tip bubble pointing at the control with handle ownerHandle. It stays until
 // CloseGuide, until another GuideInfo replaces it, or until the control is
 // hidden or destroyed. An unknown handle or an empty text shows nothing.
 MSGDLG_EXPORT void GuideInfo(std::uintptr_t ownerHandle, const char *message);
 MSGDLG_EXPORT void CloseGuide();
 
-// A web page covering the window Owner: a child widget that fills it and
+// A web page covering the window ownerHandle: a child widget that fills it and
 // follows its size. Only http and https addresses are opened; anything else
 // is ignored. The web engine is loaded on the first call that opens a page
 // (from libMsgDlgWeb.so beside this library) and stays loaded. Calling again
-// loads the new address into the existing page, moving it when Owner
+// loads the new address into the existing page, moving it when ownerHandle
 // changed, and shows it.
 MSGDLG_EXPORT void ShowWebUrl(std::uintptr_t ownerHandle, const char *address);
-// b false hides the page (task panels take the window); b true shows it
-// again. No effect when there is no page.
+// visible false hides the page (task panels take the window); true shows
+// it again. No effect when there is no page.
 MSGDLG_EXPORT void HideWebUrl(bool visible);
 // Removes the page at once; the web engine itself stays loaded.
 MSGDLG_EXPORT void DelWebUrl();

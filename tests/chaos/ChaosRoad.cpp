@@ -139,7 +139,7 @@ QStringList textsOf(QWidget *w)
     return out;
 }
 
-// Where a widget sits, for the report ("fmMain/RzPageControl1/.../Memo1").
+// Where a widget sits, for the report ("mainWindow/pageTabs/.../smsText").
 QString pathOf(const QWidget *w)
 {
     QStringList parts;
@@ -1050,7 +1050,7 @@ QStringList ChaosRoad::checkFigures()
     QWidget *page = m_main->pageOf(PageKind::UserManagement);
     auto *tabs = page ? page->findChild<QTabWidget *>(QStringLiteral("tabs")) : nullptr;
     if (page && page->isVisible() && tabs && tabs->currentIndex() == 0) {
-        compare(page, "balanceLabel", "money");
+        compare(page, "accountBalanceLabel", "money");
         compare(page, "commissionLabel", "kcredit");
     }
     return broken;

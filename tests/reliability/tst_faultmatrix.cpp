@@ -638,9 +638,9 @@ int accountsNamed(const Cell &c, const QString &name)
 void fillRegistration(Cell &c)
 {
     QWidget *dialog = c.page;
-    fillField(dialog, "userEdit", newAccountName(c));
-    for (const char *name :
-         {"passwordEdit", "passwordRepeatEdit", "safePasswordEdit", "safePasswordRepeatEdit"})
+    fillField(dialog, "newUserEdit", newAccountName(c));
+    for (const char *name : {"newUserPasswordEdit", "passwordRepeatEdit", "safePasswordEdit",
+                             "safePasswordRepeatEdit"})
         fillField(dialog, name, QStringLiteral("secret77"));
     fillField(dialog, "qqEdit", QStringLiteral("123456"));
     fillField(dialog, "mobileEdit", QStringLiteral("13800138000"));
@@ -682,7 +682,7 @@ const QList<MethodRow> &methodRows()
             row.open = [](Cell &) { return openUserPage(); };
             row.act = [](Cell &c) { static_cast<AccountPage *>(c.page.data())->showUserInfo(); };
             row.shown = [](Cell &c) {
-                return child<QLabel>(c.page, "balanceLabel")->text() + u'|' +
+                return child<QLabel>(c.page, "accountBalanceLabel")->text() + u'|' +
                        MessageBoxHook::seen().join(u'\n');
             };
             // A failed fetch keeps the figures the page showed and says so.
@@ -690,7 +690,7 @@ const QList<MethodRow> &methodRows()
                            box(QStringLiteral("获取帐户信息失败，请稍后再试！"));
             row.wrongTypesText = QStringLiteral("帐户余额：[\"100.00\"] 元|");
             row.done = [](Cell &c) {
-                return child<QLabel>(c.page, "balanceLabel")->text() ==
+                return child<QLabel>(c.page, "accountBalanceLabel")->text() ==
                            QStringLiteral("帐户余额：100.00 元") &&
                        currentUser.money == QStringLiteral("100.00");
             };
@@ -1170,12 +1170,12 @@ const QList<MethodRow> &methodRows()
             row.method = "CheckName";
             row.who = &Demo;
             row.open = openRegDialog;
-            row.act = [](Cell &c) { fillField(c.page, "userEdit", newAccountName(c)); };
+            row.act = [](Cell &c) { fillField(c.page, "newUserEdit", newAccountName(c)); };
             row.shown = tipAndBoxes;
             // The check's own text stands for any failure.
             row.failText = QStringLiteral("用户已存在！|");
             row.done = [](Cell &c) {
-                return regDialog(c)->tagOf(child<QLineEdit>(c.page, "userEdit")) == 1;
+                return regDialog(c)->tagOf(child<QLineEdit>(c.page, "newUserEdit")) == 1;
             };
             r << row;
         }
@@ -1193,7 +1193,7 @@ const QList<MethodRow> &methodRows()
             };
             row.act = [](Cell &c) {
                 if (c.attempt > 0)
-                    fillField(c.page, "userEdit", newAccountName(c));
+                    fillField(c.page, "newUserEdit", newAccountName(c));
                 QTest::mouseClick(child<QPushButton>(c.page, "submitButton"), Qt::LeftButton);
             };
             row.failText = box(DefaultErrText);

@@ -218,13 +218,13 @@ public:
     // Each operation leaves a user-readable text in errorMessage; callers show
     // it on failure.
 
-    // Logs in as Uname + UserSuffix. On success loginCookie takes the reply's
+    // Logs in as userName + UserSuffix. On success loginCookie takes the reply's
     // first Set-Cookie header (an earlier value is kept on failure).
     bool login(const QString &userName, const QString &password);
     // True when the name (without suffix) is still free.
     bool isUserNameFree(const QString &name);
     bool registerUser(const RegistrationParams &info);
-    // pwdtype 0: login password, 1: security password. Both are trimmed.
+    // passwordKind 0: login password, 1: security password. Both are trimmed.
     bool changePassword(const QString &newPassword, const QString &oldPassword,
                         qint32 passwordKind);
     bool changeUserInfo(const ChangeUserInfoParams &info);
@@ -254,13 +254,13 @@ public:
     // tells success; Money and lockMoney are then filled.
     UserInfo releaseNumber(const QString &number);
     bool blacklistNumber(const QString &id, const QString &mobileNumber);
-    // itype 0: the provinces, refilling the current area list; otherwise the
+    // kind 0: the provinces, refilling the current area list; otherwise the
     // cities of province provinceNo, in a new list that becomes areaList, so the
     // province list a caller keeps stays as it was. A returned list stays
     // valid until the next province query, a city list also until the next
     // city query.
     ListResult<AreaRecord> fetchAreas(const QString &provinceNo, qint32 kind);
-    // Fills publist.
+    // Fills projectList.
     ListResult<ProjectRecord> fetchProjects(const ProjectListParams &param);
     bool addFavoriteProject(const QString &id);
     bool removeFavoriteProject(const QString &id);

@@ -66,7 +66,7 @@ bool RecoveryReply::read(Command cmd, const QString &replyText, QString &error, 
     return true;
 }
 
-// ---- Tfmlogin ---------------------------------------------------------------
+// ---- LoginWindow ------------------------------------------------------------
 
 LoginWindow::LoginWindow(QWidget *owner) : QDialog(owner)
 {
@@ -79,11 +79,11 @@ LoginWindow::LoginWindow(QWidget *owner) : QDialog(owner)
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(60, 56, 60, 24);
     grid->setVerticalSpacing(10);
-    auto *userLabel = new QLabel(QStringLiteral("用户名："));
-    userLabel->setObjectName(QStringLiteral("userLabel"));
-    auto *passwordLabel = new QLabel(QStringLiteral("密   码："));
-    passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
-    for (QLabel *l : {userLabel, passwordLabel})
+    auto *userNameCaption = new QLabel(QStringLiteral("用户名："));
+    userNameCaption->setObjectName(QStringLiteral("userNameCaption"));
+    auto *passwordCaption = new QLabel(QStringLiteral("密   码："));
+    passwordCaption->setObjectName(QStringLiteral("passwordCaption"));
+    for (QLabel *l : {userNameCaption, passwordCaption})
         l->setStyleSheet(QStringLiteral("color: white;"));
     m_userEdit = new QLineEdit;
     m_userEdit->setObjectName(QStringLiteral("userEdit"));
@@ -107,11 +107,11 @@ LoginWindow::LoginWindow(QWidget *owner) : QDialog(owner)
     m_recoverPasswordButton->setStyleSheet(UiColours::textStyle(UiColours::alert()));
 
     // Screen readers name the fields after their labels.
-    userLabel->setBuddy(m_userEdit);
-    passwordLabel->setBuddy(m_passwordEdit);
-    grid->addWidget(userLabel, 0, 0);
+    userNameCaption->setBuddy(m_userEdit);
+    passwordCaption->setBuddy(m_passwordEdit);
+    grid->addWidget(userNameCaption, 0, 0);
     grid->addWidget(m_userEdit, 0, 1, 1, 2);
-    grid->addWidget(passwordLabel, 1, 0);
+    grid->addWidget(passwordCaption, 1, 0);
     grid->addWidget(m_passwordEdit, 1, 1, 1, 2);
     grid->addWidget(m_rememberPasswordCheck, 2, 1);
     grid->addWidget(m_autoLoginCheck, 2, 2);

@@ -15,14 +15,14 @@ RecoverPasswordDialog::RecoverPasswordDialog(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     auto *form = new QFormLayout(this);
-    m_userEdit = new QLineEdit;
-    m_userEdit->setObjectName(QStringLiteral("userEdit"));
+    m_recoveryUserEdit = new QLineEdit;
+    m_recoveryUserEdit->setObjectName(QStringLiteral("recoveryUserEdit"));
     m_mailEdit = new QLineEdit;
     m_mailEdit->setObjectName(QStringLiteral("mailEdit"));
     m_okButton = new QPushButton(QStringLiteral("确定"));
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
-    form->addRow(QStringLiteral("用户名："), m_userEdit);
+    form->addRow(QStringLiteral("用户名："), m_recoveryUserEdit);
     form->addRow(QStringLiteral("邮    箱："), m_mailEdit);
     form->addRow(m_okButton);
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
@@ -37,12 +37,12 @@ RecoverPasswordDialog::~RecoverPasswordDialog()
 
 void RecoverPasswordDialog::setUserName(const QString &name)
 {
-    m_userEdit->setText(name);
+    m_recoveryUserEdit->setText(name);
 }
 
 QString RecoverPasswordDialog::userName() const
 {
-    return m_userEdit->text();
+    return m_recoveryUserEdit->text();
 }
 
 QString RecoverPasswordDialog::mailAddress() const
@@ -52,9 +52,9 @@ QString RecoverPasswordDialog::mailAddress() const
 
 void RecoverPasswordDialog::checkAndAccept()
 {
-    if (m_userEdit->text().trimmed().size() < 6) {
+    if (m_recoveryUserEdit->text().trimmed().size() < 6) {
         showInformationBox(QStringLiteral("用户名不能为空或格式不正确！"));
-        m_userEdit->setFocus();
+        m_recoveryUserEdit->setFocus();
         return;
     }
     if (!m_mailEdit->text().contains(QLatin1Char('@'))) {

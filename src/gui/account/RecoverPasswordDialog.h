@@ -25,7 +25,7 @@ public slots:
     void checkAndAccept();
 
 private:
-    QLineEdit *m_userEdit = nullptr;
+    QLineEdit *m_recoveryUserEdit = nullptr;
     QLineEdit *m_mailEdit = nullptr;
     QPushButton *m_okButton = nullptr;
 };

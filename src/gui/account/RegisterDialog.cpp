@@ -38,8 +38,8 @@ RegisterDialog::RegisterDialog(QWidget *parent) : QDialog(parent)
         grid->addWidget(mark, row, 2);
         ++row;
     };
-    addField(m_userEdit, "userEdit", QStringLiteral("用户名:"), false);
-    addField(m_passwordEdit, "passwordEdit", QStringLiteral("密码:"), true);
+    addField(m_newUserEdit, "newUserEdit", QStringLiteral("用户名:"), false);
+    addField(m_newUserPasswordEdit, "newUserPasswordEdit", QStringLiteral("密码:"), true);
     addField(m_passwordRepeatEdit, "passwordRepeatEdit", QStringLiteral("确认密码:"), true);
     addField(m_safePasswordEdit, "safePasswordEdit", QStringLiteral("安全密码:"), true);
     addField(m_safePasswordRepeatEdit, "safePasswordRepeatEdit", QStringLiteral("确认密码:"), true);
@@ -78,12 +78,12 @@ RegisterDialog::RegisterDialog(QWidget *parent) : QDialog(parent)
 
 QString RegisterDialog::userName() const
 {
-    return m_userEdit->text();
+    return m_newUserEdit->text();
 }
 
 QString RegisterDialog::password() const
 {
-    return m_passwordEdit->text();
+    return m_newUserPasswordEdit->text();
 }
 
 bool RegisterDialog::eventFilter(QObject *obj, QEvent *e)
@@ -93,9 +93,9 @@ bool RegisterDialog::eventFilter(QObject *obj, QEvent *e)
     if (e->type() == QEvent::FocusOut) {
         const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
         if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) {
-            if (obj == m_userEdit)
+            if (obj == m_newUserEdit)
                 checkUserName();
-            else if (obj == m_passwordEdit || obj == m_safePasswordEdit)
+            else if (obj == m_newUserPasswordEdit || obj == m_safePasswordEdit)
                 checkPassword(static_cast<QLineEdit *>(obj));
             else if (obj == m_passwordRepeatEdit)
                 checkPasswordRepeat();
@@ -127,14 +127,14 @@ void RegisterDialog::markField(QLineEdit *field, bool valid)
 void RegisterDialog::checkUserName()
 {
     bool valid = false;
-    if (m_userEdit->text().trimmed().size() < 6) {
+    if (m_newUserEdit->text().trimmed().size() < 6) {
         complain(QStringLiteral("用户名长度最少为6位"));
-    } else if (!serviceClient->isUserNameFree(m_userEdit->text())) {
+    } else if (!serviceClient->isUserNameFree(m_newUserEdit->text())) {
         complain(serviceClient->errorMessage);
     } else {
         valid = true;
     }
-    markField(m_userEdit, valid);
+    markField(m_newUserEdit, valid);
 }
 
 void RegisterDialog::checkPassword(QLineEdit *field)
@@ -148,7 +148,7 @@ void RegisterDialog::checkPassword(QLineEdit *field)
 
 void RegisterDialog::checkPasswordRepeat()
 {
-    const bool valid = m_passwordRepeatEdit->text() == m_passwordEdit->text();
+    const bool valid = m_passwordRepeatEdit->text() == m_newUserPasswordEdit->text();
     if (!valid)
         complain(QStringLiteral("两次密码不一致"));
     markField(m_passwordRepeatEdit, valid);
@@ -191,8 +191,8 @@ void RegisterDialog::checkEmail()
 void RegisterDialog::submit()
 {
     const std::pair<QLineEdit *, const char16_t *> order[] = {
-        {m_userEdit, u"用户名格式错误"},
-        {m_passwordEdit, u"密码格式错误"},
+        {m_newUserEdit, u"用户名格式错误"},
+        {m_newUserPasswordEdit, u"密码格式错误"},
         {m_passwordRepeatEdit, u"二次密码不正确"},
         {m_safePasswordEdit, u"安全密码格式错误"},
         {m_safePasswordRepeatEdit, u"二次安全密码不正确"},
@@ -207,8 +207,8 @@ void RegisterDialog::submit()
     }
     RegistrationParams reg;
     reg.usertype = m_userTypeCombo->currentIndex();
-    reg.username = m_userEdit->text() + UserSuffix;
-    reg.pwd = m_passwordEdit->text();
+    reg.username = m_newUserEdit->text() + UserSuffix;
+    reg.pwd = m_newUserPasswordEdit->text();
     reg.safepwd = m_safePasswordEdit->text();
     reg.email = m_emailEdit->text();
     reg.qq = m_qqEdit->text();

@@ -43,10 +43,10 @@ private:
     void markField(QLineEdit *field, bool valid);
     void complain(const QString &tip);
 
-    QLineEdit *m_userEdit = nullptr, *m_passwordEdit = nullptr, *m_passwordRepeatEdit = nullptr,
-              *m_safePasswordEdit = nullptr, *m_safePasswordRepeatEdit = nullptr,
-              *m_qqEdit = nullptr, *m_mobileEdit = nullptr, *m_emailEdit = nullptr,
-              *m_captchaEdit = nullptr;
+    QLineEdit *m_newUserEdit = nullptr, *m_newUserPasswordEdit = nullptr,
+              *m_passwordRepeatEdit = nullptr, *m_safePasswordEdit = nullptr,
+              *m_safePasswordRepeatEdit = nullptr, *m_qqEdit = nullptr, *m_mobileEdit = nullptr,
+              *m_emailEdit = nullptr, *m_captchaEdit = nullptr;
     QComboBox *m_userTypeCombo = nullptr;
     QLabel *m_captchaImageLabel = nullptr;
     QLabel *m_tipLabel = nullptr;

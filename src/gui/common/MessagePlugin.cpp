@@ -30,12 +30,12 @@ MessagePlugin::MessagePlugin(WId owner, const QString &libDir) : owner(owner)
         return;
     }
     library = lib;
-    showdlgInfo = entry<decltype(showdlgInfo)>(lib, "showdlgInfo");
-    GuideInfo = entry<decltype(GuideInfo)>(lib, "GuideInfo");
-    CloseGuide = entry<decltype(CloseGuide)>(lib, "CloseGuide");
-    ShowWebUrl = entry<decltype(ShowWebUrl)>(lib, "ShowWebUrl");
-    HideWebUrl = entry<decltype(HideWebUrl)>(lib, "HideWebUrl");
-    DelWebUrl = entry<decltype(DelWebUrl)>(lib, "DelWebUrl");
+    showNoticeEntry = entry<decltype(showNoticeEntry)>(lib, "showdlgInfo");
+    showGuideEntry = entry<decltype(showGuideEntry)>(lib, "GuideInfo");
+    closeGuideEntry = entry<decltype(closeGuideEntry)>(lib, "CloseGuide");
+    showWebPageEntry = entry<decltype(showWebPageEntry)>(lib, "ShowWebUrl");
+    setWebPageVisibleEntry = entry<decltype(setWebPageVisibleEntry)>(lib, "HideWebUrl");
+    deleteWebPageEntry = entry<decltype(deleteWebPageEntry)>(lib, "DelWebUrl");
 }
 
 // The QLibrary object goes but the library stays mapped: its windows may
@@ -47,45 +47,45 @@ MessagePlugin::~MessagePlugin()
 
 void MessagePlugin::showNotice(const QString &message, int displayMs, bool centred)
 {
-    if (!showdlgInfo) {
+    if (!showNoticeEntry) {
         showMessageBox(message, QStringLiteral("提示"), MessageKind::Information);
         return;
     }
     MessageBoxHook::record(QStringLiteral("提示"), message);
     const QByteArray text = message.toLocal8Bit();
-    showdlgInfo(textArg(text), centred, owner, displayMs);
+    showNoticeEntry(textArg(text), centred, owner, displayMs);
 }
 
 void MessagePlugin::showGuide(WId target, const QString &message)
 {
-    if (GuideInfo) {
+    if (showGuideEntry) {
         const QByteArray text = message.toLocal8Bit();
-        GuideInfo(target, textArg(text));
+        showGuideEntry(target, textArg(text));
     }
 }
 
 void MessagePlugin::closeGuide()
 {
-    if (CloseGuide)
-        CloseGuide();
+    if (closeGuideEntry)
+        closeGuideEntry();
 }
 
 void MessagePlugin::showWebPage(WId target, const QString &address)
 {
-    if (ShowWebUrl) {
+    if (showWebPageEntry) {
         const QByteArray url = address.toLocal8Bit();
-        ShowWebUrl(target, textArg(url));
+        showWebPageEntry(target, textArg(url));
     }
 }
 
 void MessagePlugin::setWebPageVisible(bool visible)
 {
-    if (HideWebUrl)
-        HideWebUrl(visible);
+    if (setWebPageVisibleEntry)
+        setWebPageVisibleEntry(visible);
 }
 
 void MessagePlugin::deleteWebPage()
 {
-    if (DelWebUrl)
-        DelWebUrl();
+    if (deleteWebPageEntry)
+        deleteWebPageEntry();
 }

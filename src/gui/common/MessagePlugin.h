@@ -19,12 +19,12 @@ public:
     MessagePlugin(const MessagePlugin &) = delete;
     MessagePlugin &operator=(const MessagePlugin &) = delete;
 
-    // Shows sinfo briefly, centred over the owner when Center is set;
-    // itime is the plug-in's display time (milliseconds).
+    // Shows message briefly, centred over the owner when centred is set;
+    // displayMs is the plug-in's display time (milliseconds).
     void showNotice(const QString &message, int displayMs, bool centred);
     void showGuide(WId target, const QString &message);
     void closeGuide();
-    // Shows the page at surl (http or https only) covering the window target.
+    // Shows the page at address (http or https only) covering the window target.
     void showWebPage(WId target, const QString &address);
     // false: the page gives way to what is under it; true: it comes back.
     void setWebPageVisible(bool visible);
@@ -34,12 +34,12 @@ public:
 
     QLibrary *library = nullptr; // null when not loaded
     WId owner = 0;               // owner of the notices
-    decltype(&::showdlgInfo) showdlgInfo = nullptr;
-    decltype(&::GuideInfo) GuideInfo = nullptr;
-    decltype(&::CloseGuide) CloseGuide = nullptr;
-    decltype(&::ShowWebUrl) ShowWebUrl = nullptr;
-    decltype(&::HideWebUrl) HideWebUrl = nullptr;
-    decltype(&::DelWebUrl) DelWebUrl = nullptr;
+    decltype(&::showdlgInfo) showNoticeEntry = nullptr;
+    decltype(&::GuideInfo) showGuideEntry = nullptr;
+    decltype(&::CloseGuide) closeGuideEntry = nullptr;
+    decltype(&::ShowWebUrl) showWebPageEntry = nullptr;
+    decltype(&::HideWebUrl) setWebPageVisibleEntry = nullptr;
+    decltype(&::DelWebUrl) deleteWebPageEntry = nullptr;
 };
 
 // The one instance, made by the main window with its handle as owner.

@@ -75,14 +75,14 @@ AccountPage::AccountPage(QWidget *parent) : QWidget(parent)
     auto *accountGroup = new QGroupBox(QStringLiteral("帐户信息"));
     auto *accountGrid = new QGridLayout(accountGroup);
     m_userTypeLabel = figureLabel("userTypeLabel", QStringLiteral("帐户类型："));
-    m_balanceLabel = figureLabel("balanceLabel", QStringLiteral("帐户余额："));
+    m_accountBalanceLabel = figureLabel("accountBalanceLabel", QStringLiteral("帐户余额："));
     m_commissionLabel = figureLabel("commissionLabel", QStringLiteral("分成余额："));
     m_rechargeButton = button("rechargeButton", QStringLiteral("充值"));
     m_transferButton = button("transferButton", QStringLiteral("余额互转"));
     m_withdrawButton = button("withdrawButton", QStringLiteral("提现"));
     m_convertButton = button("convertButton", QStringLiteral("转到账户余额"));
     accountGrid->addWidget(m_userTypeLabel, 0, 0);
-    accountGrid->addWidget(m_balanceLabel, 1, 0);
+    accountGrid->addWidget(m_accountBalanceLabel, 1, 0);
     accountGrid->addWidget(m_rechargeButton, 1, 1);
     accountGrid->addWidget(m_transferButton, 1, 2);
     accountGrid->addWidget(m_commissionLabel, 2, 0);
@@ -91,9 +91,9 @@ AccountPage::AccountPage(QWidget *parent) : QWidget(parent)
     auto *vipGroup = new QGroupBox(QStringLiteral("会员信息"));
     auto *vipRow = new QHBoxLayout(vipGroup);
     m_levelLabel = figureLabel("levelLabel", QStringLiteral("会员等级："));
-    m_pointsLabel = figureLabel("pointsLabel", QStringLiteral("会员积分："));
+    m_accountPointsLabel = figureLabel("accountPointsLabel", QStringLiteral("会员积分："));
     m_numbersLabel = figureLabel("numbersLabel", QStringLiteral("可用号码："));
-    for (QLabel *l : {m_levelLabel, m_pointsLabel, m_numbersLabel})
+    for (QLabel *l : {m_levelLabel, m_accountPointsLabel, m_numbersLabel})
         vipRow->addWidget(l);
     accountGrid->addWidget(vipGroup, 3, 0, 1, 3);
     infoLayout->addWidget(accountGroup);
@@ -250,8 +250,8 @@ void AccountPage::showAccount()
 {
     m_changeContactButton->setEnabled(false);
     m_userTypeLabel->setText(QStringLiteral("帐户类型：") + currentUser.userType);
-    m_balanceLabel->setText(QStringLiteral("帐户余额：") + currentUser.money +
-                            QStringLiteral(" 元"));
+    m_accountBalanceLabel->setText(QStringLiteral("帐户余额：") + currentUser.money +
+                                   QStringLiteral(" 元"));
     m_commissionLabel->setText(QStringLiteral("分成余额：") + currentUser.commission +
                                QStringLiteral(" 元"));
     m_userEdit->setText(currentUser.userName);
@@ -260,7 +260,7 @@ void AccountPage::showAccount()
     m_emailEdit->setText(currentUser.email);
     m_stateEdit->setText(currentUser.userState);
     m_levelLabel->setText(QStringLiteral("会员等级：") + currentUser.vipLevel);
-    m_pointsLabel->setText(QStringLiteral("会员积分：") + currentUser.vipPoints);
+    m_accountPointsLabel->setText(QStringLiteral("会员积分：") + currentUser.vipPoints);
     m_numbersLabel->setText(QStringLiteral("可用号码：") + currentUser.maxNumbers);
     emit accountFiguresChanged();
 }

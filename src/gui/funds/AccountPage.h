@@ -68,10 +68,10 @@ private:
 
     QTabWidget *m_tabs = nullptr;
     QLabel *m_userTypeLabel = nullptr;
-    QLabel *m_balanceLabel = nullptr;
+    QLabel *m_accountBalanceLabel = nullptr;
     QLabel *m_commissionLabel = nullptr;
     QLabel *m_levelLabel = nullptr;
-    QLabel *m_pointsLabel = nullptr;
+    QLabel *m_accountPointsLabel = nullptr;
     QLabel *m_numbersLabel = nullptr;
     QPushButton *m_rechargeButton = nullptr;
     QPushButton *m_transferButton = nullptr;

@@ -130,9 +130,9 @@ UserTransferDialog::UserTransferDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("transferDialog"));
     setWindowTitle(QStringLiteral("余额互转"));
-    m_balanceLabel = plainLabel("balanceLabel");
+    m_availableBalanceLabel = plainLabel("availableBalanceLabel");
     m_recipientEdit = lineEdit("recipientEdit");
-    m_form->addRow(QStringLiteral("当前余额："), m_balanceLabel);
+    m_form->addRow(QStringLiteral("当前余额："), m_availableBalanceLabel);
     m_form->addRow(QStringLiteral("收款用户："), m_recipientEdit);
     m_form->addRow(QStringLiteral("转出金额："), m_amountSpinBox);
     m_form->addRow(QStringLiteral("安全密码："), m_safePasswordEdit);
@@ -150,7 +150,7 @@ UserTransferDialog::UserTransferDialog(QWidget *parent)
 
 void UserTransferDialog::setBalance(const QString &money)
 {
-    m_balanceLabel->setText(money + QStringLiteral("元"));
+    m_availableBalanceLabel->setText(money + QStringLiteral("元"));
 }
 
 QString UserTransferDialog::recipient() const
@@ -169,9 +169,9 @@ WithdrawDialog::WithdrawDialog(QWidget *parent)
 {
     setObjectName(QStringLiteral("withdrawDialog"));
     setWindowTitle(QStringLiteral("提现申请"));
-    m_userLabel = plainLabel("userLabel");
+    m_accountNameLabel = plainLabel("accountNameLabel");
     m_alipayEdit = lineEdit("alipayEdit");
-    m_form->addRow(QStringLiteral("用户名："), m_userLabel);
+    m_form->addRow(QStringLiteral("用户名："), m_accountNameLabel);
     m_form->addRow(QStringLiteral("支付宝帐号："), m_alipayEdit);
     m_form->addRow(QStringLiteral("提现金额："), m_amountSpinBox);
     m_form->addRow(QStringLiteral("安全密码："), m_safePasswordEdit);
@@ -191,5 +191,5 @@ void WithdrawDialog::showEvent(QShowEvent *e)
 {
     SafePasswordDialog::showEvent(e);
     // The account the request names, so the user sees whose commission goes.
-    m_userLabel->setText(currentUser.userName);
+    m_accountNameLabel->setText(currentUser.userName);
 }

@@ -70,7 +70,7 @@ protected:
     QLineEdit *firstField() const override { return m_recipientEdit; }
 
 private:
-    QLabel *m_balanceLabel = nullptr;
+    QLabel *m_availableBalanceLabel = nullptr;
     QLineEdit *m_recipientEdit = nullptr;
     QLineEdit *m_codeEdit = nullptr; // never shown
 };
@@ -95,6 +95,6 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    QLabel *m_userLabel = nullptr;
+    QLabel *m_accountNameLabel = nullptr;
     QLineEdit *m_alipayEdit = nullptr;
 };

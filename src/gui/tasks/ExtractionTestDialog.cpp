@@ -29,18 +29,18 @@ ExtractionTestDialog::ExtractionTestDialog(QWidget *parent) : QDialog(parent)
     m_resultLabel->setTextFormat(Qt::PlainText);
     m_smartCheck = new QCheckBox(QStringLiteral("智能提取"));
     m_smartCheck->setObjectName(QStringLiteral("smartCheck"));
-    m_testButton = new QPushButton(QStringLiteral("测试设置"));
-    m_testButton->setObjectName(QStringLiteral("testButton"));
-    m_closeButton = new QPushButton(QStringLiteral("关    闭"));
-    m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->hide();
+    m_runTestButton = new QPushButton(QStringLiteral("测试设置"));
+    m_runTestButton->setObjectName(QStringLiteral("runTestButton"));
+    m_exitButton = new QPushButton(QStringLiteral("关    闭"));
+    m_exitButton->setObjectName(QStringLiteral("exitButton"));
+    m_exitButton->hide();
     row->addWidget(m_resultLabel, 1);
     row->addWidget(m_smartCheck);
-    row->addWidget(m_testButton);
-    row->addWidget(m_closeButton);
+    row->addWidget(m_runTestButton);
+    row->addWidget(m_exitButton);
     v->addLayout(row);
-    connect(m_testButton, &QPushButton::clicked, this, &ExtractionTestDialog::runTest);
-    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_runTestButton, &QPushButton::clicked, this, &ExtractionTestDialog::runTest);
+    connect(m_exitButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void ExtractionTestDialog::runTest()

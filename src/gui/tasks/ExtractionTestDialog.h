@@ -27,7 +27,7 @@ public slots:
 private:
     QPlainTextEdit *m_smsEdit = nullptr; // the sample SMS, editable
     QCheckBox *m_smartCheck = nullptr;   // 智能提取
-    QPushButton *m_testButton = nullptr;
-    QPushButton *m_closeButton = nullptr; // hidden
+    QPushButton *m_runTestButton = nullptr;
+    QPushButton *m_exitButton = nullptr; // hidden
     QLabel *m_resultLabel = nullptr;
 };

@@ -39,12 +39,12 @@ GivenNumberDialog::GivenNumberDialog(QWidget *parent) : QDialog(parent)
     auto *promptLabel = new QLabel(QStringLiteral("请输入指定的手机号码："));
     promptLabel->setObjectName(QStringLiteral("promptLabel"));
     v->addWidget(promptLabel);
-    m_numberEdit = new QLineEdit;
-    m_numberEdit->setObjectName(QStringLiteral("numberEdit"));
-    m_numberEdit->setMaxLength(11);
-    m_numberEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*")), m_numberEdit));
-    v->addWidget(m_numberEdit);
+    m_givenNumberEdit = new QLineEdit;
+    m_givenNumberEdit->setObjectName(QStringLiteral("givenNumberEdit"));
+    m_givenNumberEdit->setMaxLength(11);
+    m_givenNumberEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), m_givenNumberEdit));
+    v->addWidget(m_givenNumberEdit);
     auto *row = new QHBoxLayout;
     m_okButton = new QPushButton(QStringLiteral("确  定"));
     m_okButton->setObjectName(QStringLiteral("okButton"));
@@ -61,27 +61,27 @@ GivenNumberDialog::GivenNumberDialog(QWidget *parent) : QDialog(parent)
 
 QString GivenNumberDialog::number() const
 {
-    return m_numberEdit->text();
+    return m_givenNumberEdit->text();
 }
 
 void GivenNumberDialog::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    m_numberEdit->setFocus();
-    m_numberEdit->selectAll();
+    m_givenNumberEdit->setFocus();
+    m_givenNumberEdit->selectAll();
 }
 
 void GivenNumberDialog::checkNumber()
 {
-    if (m_numberEdit->text().trimmed().size() == 11)
+    if (m_givenNumberEdit->text().trimmed().size() == 11)
         accept();
     else
         showTip(QStringLiteral("号码不正确!"), true, 1000);
-    m_numberEdit->setFocus();
-    m_numberEdit->selectAll();
+    m_givenNumberEdit->setFocus();
+    m_givenNumberEdit->selectAll();
 }
 
-// ---- tfrmcode ---------------------------------------------------------------
+// ---- GetCodePage ------------------------------------------------------------
 
 const QString GetCodePage::UnknownRentalText = QStringLiteral(
     "网络异常，无法确定号码是否已获取，请勿直接重试！可先点击“释放所有”，再重新获取号码。");
@@ -199,10 +199,10 @@ GetCodePage::GetCodePage(QWidget *parent) : QWidget(parent)
     taskPanel->setObjectName(QStringLiteral("taskPanel"));
     auto *taskRow = new QHBoxLayout(taskPanel);
     taskRow->setContentsMargins(0, 0, 0, 0);
-    taskArea = new QScrollArea;
-    taskArea->setObjectName(QStringLiteral("taskArea"));
-    taskArea->setFrameShape(QFrame::NoFrame);
-    taskArea->setWidgetResizable(true);
+    m_taskArea = new QScrollArea;
+    m_taskArea->setObjectName(QStringLiteral("taskArea"));
+    m_taskArea->setFrameShape(QFrame::NoFrame);
+    m_taskArea->setWidgetResizable(true);
     m_taskHost = new QWidget;
     m_taskHost->setObjectName(QStringLiteral("taskHost"));
     m_taskHost->setAutoFillBackground(true);
@@ -213,8 +213,8 @@ GetCodePage::GetCodePage(QWidget *parent) : QWidget(parent)
     m_taskLayout->setContentsMargins(2, 2, 2, 2);
     m_taskLayout->setSpacing(2);
     m_taskLayout->addStretch();
-    taskArea->setWidget(m_taskHost);
-    taskRow->addWidget(taskArea, 1);
+    m_taskArea->setWidget(m_taskHost);
+    taskRow->addWidget(m_taskArea, 1);
 
     auto *infoPanel = new QWidget;
     infoPanel->setObjectName(QStringLiteral("infoPanel"));
@@ -339,7 +339,7 @@ QList<NumberTaskFrame *> GetCodePage::frames() const
 void GetCodePage::showInfoWeb()
 {
     if (messagePlugin && !serviceBaseUrl.isEmpty())
-        messagePlugin->showWebPage(taskArea->viewport()->winId(),
+        messagePlugin->showWebPage(m_taskArea->viewport()->winId(),
                                    serviceBaseUrl + QStringLiteral("info/info.html"));
 }
 
@@ -695,7 +695,7 @@ bool GetCodePage::eventFilter(QObject *obj, QEvent *e)
 
 void GetCodePage::wheelEvent(QWheelEvent *e)
 {
-    QScrollBar *bar = taskArea->verticalScrollBar();
+    QScrollBar *bar = m_taskArea->verticalScrollBar();
     bar->triggerAction(e->angleDelta().y() < 0 ? QAbstractSlider::SliderSingleStepAdd
                                                : QAbstractSlider::SliderSingleStepSub);
     e->accept();

@@ -37,7 +37,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    QLineEdit *m_numberEdit = nullptr;
+    QLineEdit *m_givenNumberEdit = nullptr;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
 };
@@ -150,12 +150,12 @@ private:
     QComboBox *m_areaModeCombo = nullptr; // include or exclude the area
     QComboBox *m_operatorCombo = nullptr;
     QCheckBox *m_multiSmsCheck = nullptr; // multi-SMS mode
-    ExactSpinBox *m_countSpin = nullptr;  // the count with its up-down, buddy of edtnum
+    ExactSpinBox *m_countSpin = nullptr;  // the count with its up-down, buddy of m_countEdit
     QLineEdit *m_countEdit = nullptr;
     QPushButton *m_rentButton = nullptr, *m_releaseAllButton = nullptr,
                 *m_givenNumberButton = nullptr;
     QPushButton *m_restoreButton = nullptr; // shown while the last run's tasks wait
-    QScrollArea *taskArea = nullptr;
+    QScrollArea *m_taskArea = nullptr;
     QGroupBox *m_projectInfoBox = nullptr;
     QLabel *m_projectInfoLabel = nullptr;
     QPointer<GivenNumberDialog> m_givenNumberDialog; // made on first use

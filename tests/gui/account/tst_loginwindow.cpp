@@ -46,9 +46,9 @@ void fillRegistration(RegisterDialog *reg, const QString &name, const QString &p
                       const QString &mail)
 {
     auto field = [reg](const char *name) { return control<QLineEdit>(reg, name); };
-    field("userEdit")->setText(name);
+    field("newUserEdit")->setText(name);
     reg->checkUserName();
-    for (QLineEdit *e : {field("passwordEdit"), field("safePasswordEdit")}) {
+    for (QLineEdit *e : {field("newUserPasswordEdit"), field("safePasswordEdit")}) {
         e->setText(pwd);
         reg->checkPassword(e);
     }
@@ -100,13 +100,16 @@ private:
     {
         return shell.main ? shell.main->loginWindow.data() : alone.data();
     }
-    QLineEdit *edtusers() const { return control<QLineEdit>(login(), "userEdit"); }
-    QLineEdit *edtpwd() const { return control<QLineEdit>(login(), "passwordEdit"); }
-    QCheckBox *chkpwd() const { return control<QCheckBox>(login(), "rememberPasswordCheck"); }
-    QCheckBox *chkauto() const { return control<QCheckBox>(login(), "autoLoginCheck"); }
-    QPushButton *btnlogin() const { return control<QPushButton>(login(), "loginButton"); }
-    QPushButton *btnreg() const { return control<QPushButton>(login(), "registerButton"); }
-    QPushButton *btnFindPwd() const
+    QLineEdit *userEdit() const { return control<QLineEdit>(login(), "userEdit"); }
+    QLineEdit *passwordEdit() const { return control<QLineEdit>(login(), "passwordEdit"); }
+    QCheckBox *rememberPasswordCheck() const
+    {
+        return control<QCheckBox>(login(), "rememberPasswordCheck");
+    }
+    QCheckBox *autoLoginCheck() const { return control<QCheckBox>(login(), "autoLoginCheck"); }
+    QPushButton *loginButton() const { return control<QPushButton>(login(), "loginButton"); }
+    QPushButton *registerButton() const { return control<QPushButton>(login(), "registerButton"); }
+    QPushButton *recoverPasswordButton() const
     {
         return control<QPushButton>(login(), "recoverPasswordButton");
     }
@@ -145,9 +148,9 @@ bool TestLoginWindow::startAlone(const QByteArray &cfg)
 
 bool TestLoginWindow::loginAs(const QString &user, const QString &pwd)
 {
-    edtusers()->setText(user);
-    edtpwd()->setText(pwd);
-    QTest::mouseClick(btnlogin(), Qt::LeftButton);
+    userEdit()->setText(user);
+    passwordEdit()->setText(pwd);
+    QTest::mouseClick(loginButton(), Qt::LeftButton);
     if (shell.main)
         return QTest::qWaitFor([this] { return shell.main->isVisible(); }, 3000);
     return loggedIn->size() == 1;
@@ -205,7 +208,7 @@ void TestLoginWindow::failedLoginChangesNothing()
 void TestLoginWindow::loginFillsAccount()
 {
     QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=someone\r\n"));
-    chkauto()->setChecked(true);
+    autoLoginCheck()->setChecked(true);
     QVERIFY(loginAs("demo", "demo123"));
     QVERIFY(MessageBoxHook::seen().isEmpty());
     QCOMPARE(currentUser.userName, QStringLiteral("demo"));
@@ -227,7 +230,7 @@ void TestLoginWindow::loginWaitsForHost()
     QVERIFY(login()->takeWaitingLogin());
     QVERIFY(!login()->takeWaitingLogin()); // taken once
     login()->setHostKnown(true);
-    QTest::mouseClick(btnlogin(), Qt::LeftButton);
+    QTest::mouseClick(loginButton(), Qt::LeftButton);
     QCOMPARE(loggedIn->size(), 1);
     QVERIFY(!login()->takeWaitingLogin());
 }
@@ -236,7 +239,7 @@ void TestLoginWindow::loginShowsMainWindow()
 {
     QVERIFY(shell.start());
     QSignalSpy filled(shell.main.get(), &MainWindow::userPanelFilled);
-    chkpwd()->setChecked(true);
+    rememberPasswordCheck()->setChecked(true);
     QVERIFY(loginAs("demo", "demo123"));
     QVERIFY(!login()->isVisible());
     QVERIFY(filled.wait(3000));
@@ -262,9 +265,9 @@ void TestLoginWindow::autoLoginAfterHostCheck()
                             "\r\nrepwd=1\r\nautologin=1\r\n",
                         false));
     // The remembered password box follows the automatic login.
-    QVERIFY(chkauto()->isChecked());
-    QVERIFY(chkpwd()->isChecked());
-    QCOMPARE(edtpwd()->text(), QStringLiteral("demo123"));
+    QVERIFY(autoLoginCheck()->isChecked());
+    QVERIFY(rememberPasswordCheck()->isChecked());
+    QCOMPARE(passwordEdit()->text(), QStringLiteral("demo123"));
     QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 5000);
     // The version check starts with the end of the host check as well; it
     // is not part of the login's order.
@@ -283,9 +286,9 @@ void TestLoginWindow::loginPressedBeforeHostIsKnown()
     QVERIFY(shell.start("[config]\r\nfirst=1\r\n", false));
     shell.server->setFault("check.txt", slow);
     // The check may already be under way; press at once either way.
-    edtusers()->setText("demo");
-    edtpwd()->setText("demo123");
-    QTest::mouseClick(btnlogin(), Qt::LeftButton);
+    userEdit()->setText("demo");
+    passwordEdit()->setText("demo123");
+    QTest::mouseClick(loginButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 5000);
     QCOMPARE(serviceClient->host(), shell.server->baseUrl());
 }
@@ -293,8 +296,8 @@ void TestLoginWindow::loginPressedBeforeHostIsKnown()
 void TestLoginWindow::checkBoxCoupling()
 {
     QVERIFY(startAlone());
-    QCheckBox *pwd = chkpwd();
-    QCheckBox *aut = chkauto();
+    QCheckBox *pwd = rememberPasswordCheck();
+    QCheckBox *aut = autoLoginCheck();
     pwd->setChecked(false);
     aut->setChecked(false);
     QTest::mouseClick(aut, Qt::LeftButton);
@@ -316,17 +319,17 @@ void TestLoginWindow::registrationFieldChecks_data()
     QTest::addColumn<QString>("tip");
     const QString mail =
         QStringLiteral("邮箱格式不正确\r\n* 邮箱必须输入，它是忘记密码时找回密码的重要方式");
-    QTest::newRow("name short") << "userEdit"
+    QTest::newRow("name short") << "newUserEdit"
                                 << " abcd " << false << "用户名长度最少为6位";
-    QTest::newRow("name taken") << "userEdit"
+    QTest::newRow("name taken") << "newUserEdit"
                                 << "taken1" << false << "用户已存在！";
-    QTest::newRow("name free") << "userEdit"
+    QTest::newRow("name free") << "newUserEdit"
                                << "newuser" << true << "";
-    QTest::newRow("pwd 5") << "passwordEdit"
+    QTest::newRow("pwd 5") << "newUserPasswordEdit"
                            << "12345" << false << "密码长度必须为6-12位";
-    QTest::newRow("pwd 12") << "passwordEdit"
+    QTest::newRow("pwd 12") << "newUserPasswordEdit"
                             << "123456789012" << true << "";
-    QTest::newRow("pwd 13") << "passwordEdit"
+    QTest::newRow("pwd 13") << "newUserPasswordEdit"
                             << "1234567890123" << false << "密码长度必须为6-12位";
     QTest::newRow("safe pwd 6") << "safePasswordEdit"
                                 << "abcdef" << true << "";
@@ -399,7 +402,7 @@ void TestLoginWindow::registrationLogsIn()
     });
     QElapsedTimer t;
     t.start();
-    QTest::mouseClick(btnreg(), Qt::LeftButton);
+    QTest::mouseClick(registerButton(), Qt::LeftButton);
     QVERIFY(MessageBoxHook::seen().contains("提示|恭喜您，注册用户成功！"));
     const auto regs = fx.server->requestsFor("UserRegiste");
     QCOMPARE(regs.size(), 1);
@@ -408,7 +411,7 @@ void TestLoginWindow::registrationLogsIn()
     QVERIFY(loggedIn->wait(5000));
     QVERIFY2(t.elapsed() >= 1000, "logs in after a one-second pause");
     QCOMPARE(currentUser.userName, QStringLiteral("newuser2"));
-    QCOMPARE(edtusers()->text(), QStringLiteral("newuser2"));
+    QCOMPARE(userEdit()->text(), QStringLiteral("newuser2"));
 }
 
 void TestLoginWindow::recoveryInputChecks_data()
@@ -435,7 +438,7 @@ void TestLoginWindow::recoveryInputChecks()
     MessageBoxHook::clearSeen();
     RecoverPasswordDialog dlg;
     dlg.show();
-    control<QLineEdit>(&dlg, "userEdit")->setText(user);
+    control<QLineEdit>(&dlg, "recoveryUserEdit")->setText(user);
     control<QLineEdit>(&dlg, "mailEdit")->setText(mail);
     QSignalSpy finished(&dlg, &QDialog::finished);
     MessageBoxHook::answerNext(1);
@@ -445,7 +448,7 @@ void TestLoginWindow::recoveryInputChecks()
     QCOMPARE(finished.size(), 0);
 
     // Both right: the dialog closes with its own result.
-    control<QLineEdit>(&dlg, "userEdit")->setText("demo12");
+    control<QLineEdit>(&dlg, "recoveryUserEdit")->setText("demo12");
     control<QLineEdit>(&dlg, "mailEdit")->setText("a@b.c");
     QTest::mouseClick(control<QPushButton>(&dlg, "okButton"), Qt::LeftButton);
     QCOMPARE(finished.size(), 1);
@@ -491,12 +494,12 @@ void TestLoginWindow::recoveryAnswers()
     MessageBoxHook::answerNext(answer ? answer : 1);
     QString userShown;
     onNextModal<RecoverPasswordDialog>([mail, &userShown](RecoverPasswordDialog *d) {
-        userShown = control<QLineEdit>(d, "userEdit")->text();
+        userShown = control<QLineEdit>(d, "recoveryUserEdit")->text();
         control<QLineEdit>(d, "mailEdit")->setText(mail);
         d->checkAndAccept();
     });
-    edtusers()->setText(user);
-    QTest::mouseClick(btnFindPwd(), Qt::LeftButton);
+    userEdit()->setText(user);
+    QTest::mouseClick(recoverPasswordButton(), Qt::LeftButton);
     QCOMPARE(userShown, user); // the name typed in the login window
     QVERIFY(done.wait(5000));
     QCOMPARE(MessageBoxHook::seen(), QStringList{message});

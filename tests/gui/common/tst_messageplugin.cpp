@@ -117,8 +117,8 @@ void TestMessagePlugin::loadsRealLibraryWithoutWebEngine()
 {
     MessagePlugin p(0, realDir);
     QVERIFY(p.isLoaded());
-    QVERIFY(p.showdlgInfo && p.GuideInfo && p.CloseGuide);
-    QVERIFY(p.ShowWebUrl && p.HideWebUrl && p.DelWebUrl);
+    QVERIFY(p.showNoticeEntry && p.showGuideEntry && p.closeGuideEntry);
+    QVERIFY(p.showWebPageEntry && p.setWebPageVisibleEntry && p.deleteWebPageEntry);
     QVERIFY2(!mapped("libQt6WebEngine"), "the web engine was loaded along with the plug-in");
     QVERIFY(!mapped("libMsgDlgWeb.so"));
 }
@@ -130,8 +130,8 @@ void TestMessagePlugin::missingLibraryFallsBackToMessageBox()
     MessagePlugin p(owner.winId(), empty.path());
     QVERIFY(!p.isLoaded());
     QCOMPARE(p.owner, owner.winId());
-    QVERIFY(!p.showdlgInfo && !p.GuideInfo && !p.CloseGuide && !p.ShowWebUrl && !p.HideWebUrl &&
-            !p.DelWebUrl);
+    QVERIFY(!p.showNoticeEntry && !p.showGuideEntry && !p.closeGuideEntry && !p.showWebPageEntry &&
+            !p.setWebPageVisibleEntry && !p.deleteWebPageEntry);
 
     MessageBoxHook::answerNext(MessageAnswer::None);
     p.showNotice(QStringLiteral("号码已复制"), 10, true);
@@ -154,8 +154,9 @@ void TestMessagePlugin::libraryLackingExports()
     QWidget owner;
     MessagePlugin p(owner.winId(), QStringLiteral(PARTIAL_MSGDLG_DIR));
     QVERIFY(p.isLoaded());
-    QVERIFY(p.showdlgInfo);
-    QVERIFY(!p.GuideInfo && !p.CloseGuide && !p.ShowWebUrl && !p.HideWebUrl && !p.DelWebUrl);
+    QVERIFY(p.showNoticeEntry);
+    QVERIFY(!p.showGuideEntry && !p.closeGuideEntry && !p.showWebPageEntry &&
+            !p.setWebPageVisibleEntry && !p.deleteWebPageEntry);
 
     qApp->setProperty("partial.calls", 0);
     p.showNotice(QStringLiteral("验证码 123456 已复制"), 1500, true);

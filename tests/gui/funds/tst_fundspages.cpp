@@ -154,11 +154,13 @@ void TestFundsPages::accountShown()
     userPage->showUserInfo();
     QCOMPARE(figures.size(), 1);
     QCOMPARE(child<QLabel>(userPage, "userTypeLabel")->text(), QStringLiteral("帐户类型：卡商"));
-    QCOMPARE(child<QLabel>(userPage, "balanceLabel")->text(), QStringLiteral("帐户余额：20.00 元"));
+    QCOMPARE(child<QLabel>(userPage, "accountBalanceLabel")->text(),
+             QStringLiteral("帐户余额：20.00 元"));
     QCOMPARE(child<QLabel>(userPage, "commissionLabel")->text(),
              QStringLiteral("分成余额：300.00 元"));
     QCOMPARE(child<QLabel>(userPage, "levelLabel")->text(), QStringLiteral("会员等级：5"));
-    QCOMPARE(child<QLabel>(userPage, "pointsLabel")->text(), QStringLiteral("会员积分：800"));
+    QCOMPARE(child<QLabel>(userPage, "accountPointsLabel")->text(),
+             QStringLiteral("会员积分：800"));
     QCOMPARE(child<QLabel>(userPage, "numbersLabel")->text(), QStringLiteral("可用号码：20"));
     QCOMPARE(child<QLineEdit>(userPage, "userEdit")->text(), QStringLiteral("kashang"));
     QCOMPARE(child<QLineEdit>(userPage, "mobileEdit")->text(), QStringLiteral("13900000000"));
@@ -171,14 +173,14 @@ void TestFundsPages::accountShown()
     // A failed read keeps what is shown: blanks are not the service's
     // figures, and "修改信息" would write them back.
     const QString money = currentUser.money;
-    const QString moneyShown = child<QLabel>(userPage, "balanceLabel")->text();
+    const QString moneyShown = child<QLabel>(userPage, "accountBalanceLabel")->text();
     Fault broken;
     broken.status = 500;
     fx.server->setFault("GetUserInfo", broken);
     userPage->showUserInfo();
     QCOMPARE(currentUser.money, money);
     QCOMPARE(currentUser.commission, QStringLiteral("300.00"));
-    QCOMPARE(child<QLabel>(userPage, "balanceLabel")->text(), moneyShown);
+    QCOMPARE(child<QLabel>(userPage, "accountBalanceLabel")->text(), moneyShown);
     QCOMPARE(child<QLineEdit>(userPage, "mobileEdit")->text(), QStringLiteral("13900000000"));
     QCOMPARE(child<QLineEdit>(userPage, "qqEdit")->text(), QStringLiteral("20002"));
 }
@@ -196,7 +198,7 @@ void TestFundsPages::frozenDuringSession()
     userPage->showUserInfo();
     QCOMPARE(state->text(), QStringLiteral("冻结"));
     QCOMPARE(currentUser.userState, QStringLiteral("冻结"));
-    QCOMPARE(child<QLabel>(userPage, "balanceLabel")->text(),
+    QCOMPARE(child<QLabel>(userPage, "accountBalanceLabel")->text(),
              QStringLiteral("帐户余额：100.00 元"));
     QVERIFY(fx.server->setAccountFrozen(QStringLiteral("demo"), false));
     userPage->showUserInfo();
@@ -462,7 +464,7 @@ void TestFundsPages::transfer()
     const double sum = sumOfBalances(*fx.server);
     driveTransfer(to, amount, safePwd);
     QTest::mouseClick(child<QPushButton>(userPage, "transferButton"), Qt::LeftButton);
-    QCOMPARE(child<QLabel>(transferDialog.data(), "balanceLabel")->text(),
+    QCOMPARE(child<QLabel>(transferDialog.data(), "availableBalanceLabel")->text(),
              QStringLiteral("100.00元"));
     QVERIFY2(MessageBoxHook::seen().contains(QStringLiteral("提示|") + message),
              qPrintable(MessageBoxHook::seen().join('\n')));
@@ -478,7 +480,7 @@ void TestFundsPages::transfer()
     // A transfer that went through refreshes the page and the shell.
     QCOMPARE(figures.size(), moved > 0 ? 1 : 0);
     if (moved > 0)
-        QCOMPARE(child<QLabel>(userPage, "balanceLabel")->text(),
+        QCOMPARE(child<QLabel>(userPage, "accountBalanceLabel")->text(),
                  QStringLiteral("帐户余额：70.00 元"));
     // The dialog keeps the receiver, but not the safe password it used.
     QCOMPARE(transferDialog->recipient(), to);
@@ -809,9 +811,9 @@ void TestFundsPages::unknownOutcome_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("shown"); // the figure on the page afterwards
 
-    QTest::newRow("transfer done, reply lost") << "PayToUsers" << true << "balanceLabel"
+    QTest::newRow("transfer done, reply lost") << "PayToUsers" << true << "accountBalanceLabel"
                                                << "帐户余额：70.00 元";
-    QTest::newRow("transfer refused by HTTP 500") << "PayToUsers" << false << "balanceLabel"
+    QTest::newRow("transfer refused by HTTP 500") << "PayToUsers" << false << "accountBalanceLabel"
                                                   << "帐户余额：100.00 元";
     QTest::newRow("withdrawal done, reply lost") << "Add_WithDraw" << true << "commissionLabel"
                                                  << "分成余额：200.00 元";
@@ -969,7 +971,7 @@ void TestFundsPages::userPageShownAgainFetches()
     userPage->hide();
     fx.server->db().exec("UPDATE users SET money = 55 WHERE name = 'demo@1'");
     userPage->show();
-    QTRY_COMPARE(child<QLabel>(userPage, "balanceLabel")->text(),
+    QTRY_COMPARE(child<QLabel>(userPage, "accountBalanceLabel")->text(),
                  QStringLiteral("帐户余额：55.00 元"));
     QCOMPARE(fx.server->requestsFor("GetUserInfo").size(), 1);
     // On the password tab nothing is fetched.

@@ -107,7 +107,8 @@ void TestFundsRoad::rechargeTransferAndRecords()
     QCOMPARE(column(server, "demo", "money"), 100.0);
     QCOMPARE(column(server, "kashang", "money"), 70.0);
     QCOMPARE(balance->text(), QStringLiteral("帐户余额:  100.00 元"));
-    QCOMPARE(child<QLabel>(users, "balanceLabel")->text(), QStringLiteral("帐户余额：100.00 元"));
+    QCOMPARE(child<QLabel>(users, "accountBalanceLabel")->text(),
+             QStringLiteral("帐户余额：100.00 元"));
 
     // Rent a number, let its SMS arrive, and find it in "短信记录".
     server.setSmsDelayMs(30);

@@ -49,8 +49,8 @@ private:
             qWarning("the project list page has no %s", name);
         return w;
     }
-    QTreeWidget *listpro() const { return control<QTreeWidget>("projectTree"); }
-    QLabel *lblsumpage() const { return control<QLabel>("pageCountLabel"); }
+    QTreeWidget *projectTree() const { return control<QTreeWidget>("projectTree"); }
+    QLabel *pageCountLabel() const { return control<QLabel>("pageCountLabel"); }
     QPushButton *link(const char *name) const { return control<QPushButton>(name); }
 
     SessionFixture fx;
@@ -110,9 +110,9 @@ void TestProjectListPage::firstLoad()
                                    {"type", "0"},
                                    {"protype", ""},
                                    {"promode", ""}}));
-    QCOMPARE(headersOf(listpro()), QStringList({"项目ID", "项目名", "项目类型", "单价(元)",
-                                                "项目地址", "状态", "收藏状态"}));
-    const QStringList rows = rowsOf(listpro());
+    QCOMPARE(headersOf(projectTree()), QStringList({"项目ID", "项目名", "项目类型", "单价(元)",
+                                                    "项目地址", "状态", "收藏状态"}));
+    const QStringList rows = rowsOf(projectTree());
     QCOMPARE(rows.size(), 8); // the demo account also sees its own application
     QCOMPARE(rows[0], QStringLiteral("1001|淘宝网|收短信|1.00|https://www.taobao.com|正常|已收藏"));
     QCOMPARE(rows[4],
@@ -120,13 +120,13 @@ void TestProjectListPage::firstLoad()
     QCOMPARE(rows[7],
              QStringLiteral("1008|闲鱼二手|收短信|1.00|https://2.taobao.com|审核中|未收藏"));
     // The ticks follow the collected state, and filling the list collected nothing.
-    for (int i = 0; i < listpro()->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *row = listpro()->topLevelItem(i);
+    for (int i = 0; i < projectTree()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = projectTree()->topLevelItem(i);
         QCOMPARE(row->checkState(0) == Qt::Checked, row->text(6) == QStringLiteral("已收藏"));
     }
     QVERIFY(fx.server->requestsFor("CollePro").isEmpty());
     QVERIFY(fx.server->requestsFor("DelMyPro").isEmpty());
-    QCOMPARE(lblsumpage()->text(), QStringLiteral("页数 1/1 共8条记录"));
+    QCOMPARE(pageCountLabel()->text(), QStringLiteral("页数 1/1 共8条记录"));
     for (const char *name :
          {"firstPageButton", "previousPageButton", "nextPageButton", "lastPageButton"}) {
         QVERIFY2(link(name)->isVisible(), name);
@@ -178,8 +178,8 @@ void TestProjectListPage::paging()
     }
     QCOMPARE(this->page->currentPage(), page);
     QCOMPARE(this->page->pageTotal(), 3);
-    QCOMPARE(listpro()->topLevelItemCount(), rows);
-    QCOMPARE(lblsumpage()->text(), label);
+    QCOMPARE(projectTree()->topLevelItemCount(), rows);
+    QCOMPARE(pageCountLabel()->text(), label);
     QCOMPARE(link("firstPageButton")->isEnabled(), backEnabled);
     QCOMPARE(link("previousPageButton")->isEnabled(), backEnabled);
     QCOMPARE(link("nextPageButton")->isEnabled(), forwardEnabled);
@@ -245,8 +245,8 @@ void TestProjectListPage::filtersSent()
     QCOMPARE(sent[1].value("pname").toString(),
              how == "search" || how == "enter" ? key.trimmed() : QString());
     QStringList shown;
-    for (int i = 0; i < listpro()->topLevelItemCount(); ++i)
-        shown << listpro()->topLevelItem(i)->text(0);
+    for (int i = 0; i < projectTree()->topLevelItemCount(); ++i)
+        shown << projectTree()->topLevelItem(i)->text(0);
     QCOMPARE(shown, pids);
 }
 
@@ -297,7 +297,7 @@ void TestProjectListPage::collecting()
     QFETCH(bool, ticked);
     QFETCH(bool, collectedAfter);
     QVERIFY(openPage());
-    QTreeWidgetItem *row = rowWithCaption(listpro(), pid);
+    QTreeWidgetItem *row = rowWithCaption(projectTree(), pid);
     QVERIFY(row);
     if (!serviceOk) {
         sim::Fault fault;
@@ -335,14 +335,14 @@ void TestProjectListPage::rowColours()
 {
     QVERIFY(openPage());
     auto colourOf = [this](const char *pid) {
-        return rowWithCaption(listpro(), QLatin1String(pid))->foreground(1).color();
+        return rowWithCaption(projectTree(), QLatin1String(pid))->foreground(1).color();
     };
     QCOMPARE(colourOf("1001"), QColor(Qt::blue));  // collected, normal
     QCOMPARE(colourOf("1003"), QColor(Qt::black)); // not collected, normal
     QCOMPARE(colourOf("1007"), QColor(Qt::red));   // stopped
     QCOMPARE(colourOf("1008"), QColor(Qt::red));   // under review
     // Collecting turns a row blue at once.
-    rowWithCaption(listpro(), "1003")->setCheckState(0, Qt::Checked);
+    rowWithCaption(projectTree(), "1003")->setCheckState(0, Qt::Checked);
     QCOMPARE(colourOf("1003"), QColor(Qt::blue));
 }
 
@@ -374,15 +374,15 @@ void TestProjectListPage::reviewStates()
     now += elapsed;
     QVERIFY(openPage());
     QTreeWidgetItem *row = nullptr;
-    for (int i = 0; i < listpro()->topLevelItemCount(); ++i)
-        if (listpro()->topLevelItem(i)->text(1) == QStringLiteral("新申请"))
-            row = listpro()->topLevelItem(i);
+    for (int i = 0; i < projectTree()->topLevelItemCount(); ++i)
+        if (projectTree()->topLevelItem(i)->text(1) == QStringLiteral("新申请"))
+            row = projectTree()->topLevelItem(i);
     QVERIFY(row);
     QCOMPARE(row->text(5), state);
     QCOMPARE(row->foreground(0).color(),
              state == QStringLiteral("正常") ? QColor(Qt::black) : QColor(Qt::red));
     // The seeded application of 2024 moves as well once reviews are on.
-    QCOMPARE(rowWithCaption(listpro(), "1008")->text(5),
+    QCOMPARE(rowWithCaption(projectTree(), "1008")->text(5),
              reviewAfter > 0 ? (outcome == 2 ? QStringLiteral("暂停") : QStringLiteral("正常"))
                              : QStringLiteral("审核中"));
 }
@@ -406,7 +406,7 @@ void TestProjectListPage::nothingFound()
     QTest::mouseClick(control<QPushButton>("searchButton"), Qt::LeftButton);
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|没有相关的项目，是否立即添加一个项目？"});
     QCOMPARE(requested, pages);
-    QCOMPARE(listpro()->topLevelItemCount(), 0);
+    QCOMPARE(projectTree()->topLevelItemCount(), 0);
     for (const char *name : {"pageCountLabel", "firstPageButton", "previousPageButton",
                              "nextPageButton", "lastPageButton"})
         QVERIFY2(!page->findChild<QWidget *>(QLatin1String(name))->isVisible(), name);
@@ -451,9 +451,9 @@ void TestProjectListPage::badReplies()
     // What went wrong is told, and no add-project question is asked.
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + shown});
     QVERIFY(requested.isEmpty());
-    QCOMPARE(lblsumpage()->text(), shown);
-    QVERIFY(lblsumpage()->isVisible());
-    QCOMPARE(listpro()->topLevelItemCount(), 0);
+    QCOMPARE(pageCountLabel()->text(), shown);
+    QVERIFY(pageCountLabel()->isVisible());
+    QCOMPARE(projectTree()->topLevelItemCount(), 0);
     // The page stays usable: once the service answers again, the next search lists.
     fx.server->clearFaults();
     const int rows = reply.isNull() ? 8 : 1;
@@ -463,8 +463,8 @@ void TestProjectListPage::badReplies()
                                   R"("Protype":"0","State":"正常","IsCollect":"1"}]})");
         });
     QTest::mouseClick(control<QPushButton>("searchButton"), Qt::LeftButton);
-    QCOMPARE(listpro()->topLevelItemCount(), rows);
-    QCOMPARE(lblsumpage()->text(), QStringLiteral("页数 1/1 共%1条记录").arg(rows));
+    QCOMPARE(projectTree()->topLevelItemCount(), rows);
+    QCOMPARE(pageCountLabel()->text(), QStringLiteral("页数 1/1 共%1条记录").arg(rows));
 }
 
 void TestProjectListPage::pagePastTheLastOne()
@@ -479,7 +479,7 @@ void TestProjectListPage::pagePastTheLastOne()
     QVERIFY(openPage());
     choose(control<QComboBox>("collectedCombo"), 1);
     QCOMPARE(page->pageTotal(), 2);
-    QCOMPARE(listpro()->topLevelItemCount(), 30);
+    QCOMPARE(projectTree()->topLevelItemCount(), 30);
     // One is uncollected elsewhere: page 2 is gone by the time it is asked for.
     QVERIFY(fx.server->db().exec(
         "DELETE FROM collections WHERE pid = (SELECT MAX(pid) FROM collections)"));
@@ -487,8 +487,8 @@ void TestProjectListPage::pagePastTheLastOne()
     // The last page there is, rather than an empty page 2 of 1.
     QCOMPARE(page->currentPage(), 1);
     QCOMPARE(page->pageTotal(), 1);
-    QCOMPARE(listpro()->topLevelItemCount(), 30);
-    QCOMPARE(lblsumpage()->text(), QStringLiteral("页数 1/1 共30条记录"));
+    QCOMPARE(projectTree()->topLevelItemCount(), 30);
+    QCOMPARE(pageCountLabel()->text(), QStringLiteral("页数 1/1 共30条记录"));
     QVERIFY(!link("nextPageButton")->isEnabled());
     const auto sent = bodiesFor(*fx.server, "GetPros_User");
     QCOMPARE(sent.size(), 4);
@@ -546,8 +546,8 @@ void TestProjectListPage::showsAddedProject()
     QCOMPARE(sent.value("pname").toString(), QStringLiteral("闲鱼拍卖"));
     QCOMPARE(sent.value("type").toString(), QStringLiteral("0"));
     QCOMPARE(sent.value("protype").toString(), QString());
-    QCOMPARE(listpro()->topLevelItemCount(), 1);
-    QCOMPARE(listpro()->topLevelItem(0)->text(1), QStringLiteral("闲鱼拍卖"));
+    QCOMPARE(projectTree()->topLevelItemCount(), 1);
+    QCOMPARE(projectTree()->topLevelItem(0)->text(1), QStringLiteral("闲鱼拍卖"));
     QCOMPARE(page->findChild<QLineEdit *>("searchEdit")->text(), QStringLiteral("闲鱼拍卖"));
     QCOMPARE(page->findChild<QComboBox *>("collectedCombo")->currentIndex(), 0);
 }

@@ -84,9 +84,9 @@ QStringList namesOf(const QList<NumberTaskFrame *> &frames)
 const QString DemoUser = QStringLiteral("demo@1");
 
 // The given-number dialog's controls, by name.
-QLineEdit *edtNumOf(GivenNumberDialog *d)
+QLineEdit *givenNumberEditOf(GivenNumberDialog *d)
 {
-    return d->findChild<QLineEdit *>("numberEdit");
+    return d->findChild<QLineEdit *>("givenNumberEdit");
 }
 QPushButton *buttonOf(GivenNumberDialog *d, const char *name)
 {
@@ -153,23 +153,26 @@ private:
             qWarning("the get-code page has no %s", name);
         return w;
     }
-    QComboBox *cbopro() const { return control<QComboBox>("projectCombo"); }
-    QLineEdit *edtkey() const { return control<QLineEdit>("searchEdit"); }
-    QPushButton *btnsearch() const { return control<QPushButton>("searchButton"); }
-    QPushButton *linklbl() const { return control<QPushButton>("registerLink"); }
-    QLabel *imglink() const { return control<QLabel>("linkIcon"); }
-    QComboBox *cbb1() const { return control<QComboBox>("provinceCombo"); }  // province
-    QComboBox *cbb2() const { return control<QComboBox>("cityCombo"); }      // city
-    QComboBox *cbb3() const { return control<QComboBox>("areaModeCombo"); }  // include or exclude
-    QComboBox *cbocr() const { return control<QComboBox>("operatorCombo"); } // operator
-    QCheckBox *chklock() const { return control<QCheckBox>("multiSmsCheck"); }
-    QSpinBox *upnum() const { return control<QSpinBox>("countSpin"); }
-    QLineEdit *edtnum() const { return control<QLineEdit>("countEdit"); }
-    QPushButton *btnget() const { return control<QPushButton>("rentButton"); }
-    QPushButton *btnfree() const { return control<QPushButton>("releaseAllButton"); }
-    QPushButton *btngetone() const { return control<QPushButton>("givenNumberButton"); }
-    QScrollArea *sbbox() const { return control<QScrollArea>("taskArea"); }
-    QLabel *lblinfo() const { return control<QLabel>("projectInfoLabel"); }
+    QComboBox *projectCombo() const { return control<QComboBox>("projectCombo"); }
+    QLineEdit *searchEdit() const { return control<QLineEdit>("searchEdit"); }
+    QPushButton *searchButton() const { return control<QPushButton>("searchButton"); }
+    QPushButton *registerLink() const { return control<QPushButton>("registerLink"); }
+    QLabel *linkIcon() const { return control<QLabel>("linkIcon"); }
+    QComboBox *provinceCombo() const { return control<QComboBox>("provinceCombo"); } // province
+    QComboBox *cityCombo() const { return control<QComboBox>("cityCombo"); }         // city
+    QComboBox *areaModeCombo() const
+    {
+        return control<QComboBox>("areaModeCombo");
+    } // include or exclude
+    QComboBox *operatorCombo() const { return control<QComboBox>("operatorCombo"); } // operator
+    QCheckBox *multiSmsCheck() const { return control<QCheckBox>("multiSmsCheck"); }
+    QSpinBox *countSpin() const { return control<QSpinBox>("countSpin"); }
+    QLineEdit *countEdit() const { return control<QLineEdit>("countEdit"); }
+    QPushButton *rentButton() const { return control<QPushButton>("rentButton"); }
+    QPushButton *releaseAllButton() const { return control<QPushButton>("releaseAllButton"); }
+    QPushButton *givenNumberButton() const { return control<QPushButton>("givenNumberButton"); }
+    QScrollArea *taskArea() const { return control<QScrollArea>("taskArea"); }
+    QLabel *projectInfoLabel() const { return control<QLabel>("projectInfoLabel"); }
     // The given-number dialog, once the page has made it.
     GivenNumberDialog *frmGetOne() const
     {
@@ -243,14 +246,14 @@ void TestGetCodePage::chooseProject(const QString &pid)
 {
     const int row = rowOf(pid);
     QVERIFY2(row > 0, qPrintable("project " + pid + " is not listed"));
-    cbopro()->setCurrentIndex(row);
+    projectCombo()->setCurrentIndex(row);
 }
 
 void TestGetCodePage::rentCount(const QString &count)
 {
-    upnum()->selectAll();
-    QTest::keyClicks(upnum(), count);
-    QTest::mouseClick(btnget(), Qt::LeftButton);
+    countSpin()->selectAll();
+    QTest::keyClicks(countSpin(), count);
+    QTest::mouseClick(rentButton(), Qt::LeftButton);
 }
 
 // The numbers the stand-in has handed to the demo account and not taken back.
@@ -267,11 +270,11 @@ void TestGetCodePage::firstLoad()
     QCOMPARE(page->windowTitle(), QStringLiteral("获取验证码"));
     QVERIFY(MessageBoxHook::seen().isEmpty());
 
-    QCOMPARE(itemsOf(cbopro()),
+    QCOMPARE(itemsOf(projectCombo()),
              (QStringList{"共有4个项目", "淘宝网", "京东商城", "陌陌交友", "支付宝实名"}));
-    QCOMPARE(cbopro()->currentIndex(), 0);
-    QVERIFY(lblinfo()->text().isEmpty());
-    QVERIFY(linklbl()->isHidden());
+    QCOMPARE(projectCombo()->currentIndex(), 0);
+    QVERIFY(projectInfoLabel()->text().isEmpty());
+    QVERIFY(registerLink()->isHidden());
     const auto fav = fx.server->requestsFor("GetPros_User");
     QCOMPARE(fav.size(), 1);
     const QJsonObject favBody = bodyOf(fav[0]);
@@ -281,15 +284,16 @@ void TestGetCodePage::firstLoad()
     QCOMPARE(favBody.value("type").toString(), QString());
     QCOMPARE(favBody.value("protype").toString(), QString());
 
-    QCOMPARE(itemsOf(cbb1()),
+    QCOMPARE(itemsOf(provinceCombo()),
              (QStringList{"不限", "北京", "上海", "广东", "浙江", "江苏", "四川", "湖北", "山东"}));
-    QCOMPARE(cbb1()->currentIndex(), 0);
-    QCOMPARE(itemsOf(cbb2()), QStringList{"不限"});
+    QCOMPARE(provinceCombo()->currentIndex(), 0);
+    QCOMPARE(itemsOf(cityCombo()), QStringList{"不限"});
     QCOMPARE(bodyOf(fx.server->requestsFor("GetProvince").value(0)).value("Pno").toString(),
              QStringLiteral("1"));
-    QCOMPARE(itemsOf(cbb3()), (QStringList{"指定选定的地区", "排除选定的地区"}));
-    QCOMPARE(itemsOf(cbocr()), (QStringList{"不限", "电信", "移动", "联通", "170虚拟运营商"}));
-    QCOMPARE(edtnum()->text(), QStringLiteral("1"));
+    QCOMPARE(itemsOf(areaModeCombo()), (QStringList{"指定选定的地区", "排除选定的地区"}));
+    QCOMPARE(itemsOf(operatorCombo()),
+             (QStringList{"不限", "电信", "移动", "联通", "170虚拟运营商"}));
+    QCOMPARE(countEdit()->text(), QStringLiteral("1"));
     // The demo account may hold 20 numbers: one rental asks for at most 10.
     QCOMPARE(currentUser.maxNumbers, QStringLiteral("20"));
     QCOMPARE(page->countLimit(), 10);
@@ -297,20 +301,20 @@ void TestGetCodePage::firstLoad()
 
     // Choosing a project shows its details and its address.
     const QVariantMap p = fx.server->db().row("SELECT * FROM projects WHERE pid = 1006");
-    cbopro()->setCurrentIndex(4);
+    projectCombo()->setCurrentIndex(4);
     const QString sep = QStringLiteral("\n");
-    QCOMPARE(lblinfo()->text(), "项目ID：1006" + sep + "项目名称 :支付宝实名" + sep +
-                                    "项目单价 :2.00" + sep +
-                                    "项目说明 :" + p.value("info").toString() + sep);
-    QVERIFY(!linklbl()->isHidden());
-    QVERIFY(!imglink()->isHidden());
-    QCOMPARE(shownToolTip(linklbl()), p.value("url").toString());
-    QTest::mouseClick(linklbl(), Qt::LeftButton);
+    QCOMPARE(projectInfoLabel()->text(), "项目ID：1006" + sep + "项目名称 :支付宝实名" + sep +
+                                             "项目单价 :2.00" + sep +
+                                             "项目说明 :" + p.value("info").toString() + sep);
+    QVERIFY(!registerLink()->isHidden());
+    QVERIFY(!linkIcon()->isHidden());
+    QCOMPARE(shownToolTip(registerLink()), p.value("url").toString());
+    QTest::mouseClick(registerLink(), Qt::LeftButton);
     QCOMPARE(openedUrls, QList<QUrl>{QUrl(p.value("url").toString())});
     // Back on the header row the details go.
-    cbopro()->setCurrentIndex(0);
-    QVERIFY(lblinfo()->text().isEmpty());
-    QVERIFY(linklbl()->isHidden());
+    projectCombo()->setCurrentIndex(0);
+    QVERIFY(projectInfoLabel()->text().isEmpty());
+    QVERIFY(registerLink()->isHidden());
     QCOMPARE(figuresChanged->size(), 0);
     QVERIFY(pagesRequested.isEmpty());
 }
@@ -332,10 +336,10 @@ void TestGetCodePage::rentSeveralNumbers()
     logIn();
     QVERIFY(openPage());
     chooseProject("1001"); // 淘宝网, 1.00 a number
-    upnum()->selectAll();
-    QTest::keyClicks(upnum(), count);
-    chklock()->setChecked(multi);
-    QTest::mouseClick(btnget(), Qt::LeftButton);
+    countSpin()->selectAll();
+    QTest::keyClicks(countSpin(), count);
+    multiSmsCheck()->setChecked(multi);
+    QTest::mouseClick(rentButton(), Qt::LeftButton);
 
     const auto sent = fx.server->requestsFor("GetMobileNum");
     QCOMPARE(sent.size(), 1);
@@ -385,8 +389,8 @@ void TestGetCodePage::fewerNumbersThanAsked()
     QVERIFY(openPage());
     chooseProject("1001");
     // 北京 has two 移动 numbers.
-    choose(cbb1(), 1);
-    cbocr()->setCurrentIndex(2);
+    choose(provinceCombo(), 1);
+    operatorCombo()->setCurrentIndex(2);
     rentCount("5");
     QCOMPARE(bodyOf(fx.server->requestsFor("GetMobileNum").value(0)).value("size").toString(),
              QStringLiteral("5"));
@@ -421,7 +425,7 @@ void TestGetCodePage::strayNumberSeparators()
                    "{\"code\":0,\"data\":\"%1\",\"money\":\"99.00\",\"lockmoney\":\"1.00\"}")
             .arg(data);
     });
-    QTest::mouseClick(btnget(), Qt::LeftButton);
+    QTest::mouseClick(rentButton(), Qt::LeftButton);
     QStringList shown;
     for (NumberTaskFrame *f : page->frames())
         shown << f->number();
@@ -436,23 +440,23 @@ void TestGetCodePage::givenNumber()
     logIn();
     QVERIFY(openPage());
     chooseProject("1002");
-    upnum()->selectAll();
-    QTest::keyClicks(upnum(), "5"); // a given number ignores the count
+    countSpin()->selectAll();
+    QTest::keyClicks(countSpin(), "5"); // a given number ignores the count
 
     bool keptOpen = false;
     QStringList seenAfterShort;
     onGetOneDialog([&](GivenNumberDialog *d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("获取指定号码"));
-        QTest::keyClicks(edtNumOf(d), "138x0101000"); // the letter is dropped: ten digits
-        QCOMPARE(edtNumOf(d)->text(), QStringLiteral("1380101000"));
+        QTest::keyClicks(givenNumberEditOf(d), "138x0101000"); // the letter is dropped: ten digits
+        QCOMPARE(givenNumberEditOf(d)->text(), QStringLiteral("1380101000"));
         QTest::mouseClick(buttonOf(d, "okButton"), Qt::LeftButton);
         seenAfterShort = MessageBoxHook::seen();
         keptOpen = d->isVisible();
-        QCOMPARE(edtNumOf(d)->selectedText(), edtNumOf(d)->text());
-        QTest::keyClicks(edtNumOf(d), "13801010001"); // replaces the selected text
+        QCOMPARE(givenNumberEditOf(d)->selectedText(), givenNumberEditOf(d)->text());
+        QTest::keyClicks(givenNumberEditOf(d), "13801010001"); // replaces the selected text
         QTest::mouseClick(buttonOf(d, "okButton"), Qt::LeftButton);
     });
-    QTest::mouseClick(btngetone(), Qt::LeftButton);
+    QTest::mouseClick(givenNumberButton(), Qt::LeftButton);
     QCOMPARE(seenAfterShort, QStringList{"提示|号码不正确!"});
     QVERIFY(keptOpen);
     QVERIFY(frmGetOne() && !frmGetOne()->isVisible());
@@ -471,11 +475,11 @@ void TestGetCodePage::givenNumber()
     QPointer<GivenNumberDialog> first = frmGetOne();
     QString reopenedWith;
     onGetOneDialog([&](GivenNumberDialog *d) {
-        reopenedWith = edtNumOf(d)->selectedText();
+        reopenedWith = givenNumberEditOf(d)->selectedText();
         QTest::mouseClick(buttonOf(d, "okButton"), Qt::LeftButton);
     });
     MessageBoxHook::clearSeen();
-    QTest::mouseClick(btngetone(), Qt::LeftButton);
+    QTest::mouseClick(givenNumberButton(), Qt::LeftButton);
     QVERIFY(frmGetOne() == first);
     QCOMPARE(reopenedWith, QStringLiteral("13801010001"));
     QCOMPARE(MessageBoxHook::seen(),
@@ -485,7 +489,7 @@ void TestGetCodePage::givenNumber()
     onGetOneDialog([](GivenNumberDialog *d) {
         QTest::mouseClick(buttonOf(d, "cancelButton"), Qt::LeftButton);
     });
-    QTest::mouseClick(btngetone(), Qt::LeftButton);
+    QTest::mouseClick(givenNumberButton(), Qt::LeftButton);
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 2);
     QCOMPARE(page->frames().size(), 1);
 }
@@ -522,13 +526,13 @@ void TestGetCodePage::rentalRefused()
         fx.server->db().exec("UPDATE users SET money = 1 WHERE name = ?", {DemoUser});
     } else if (cause == u"no numbers") {
         // There are no 170 numbers in 北京.
-        choose(cbb1(), 1);
-        cbocr()->setCurrentIndex(4);
+        choose(provinceCombo(), 1);
+        operatorCombo()->setCurrentIndex(4);
     } else {
         QVERIFY(fx.server->setAccountFrozen(QStringLiteral("demo"), true));
     }
-    QVERIFY(btnget()->isEnabled());
-    QTest::mouseClick(btnget(), Qt::LeftButton);
+    QVERIFY(rentButton()->isEnabled());
+    QTest::mouseClick(rentButton(), Qt::LeftButton);
 
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 1);
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
@@ -571,9 +575,9 @@ void TestGetCodePage::noRentalWithoutProject()
         });
     }
     QVERIFY(openPage());
-    QCOMPARE(cbopro()->itemText(0), QStringLiteral("共有%1个项目").arg(shortCount ? 1 : 4));
-    cbopro()->setCurrentIndex(shortCount ? 2 : 0);
-    QTest::mouseClick(givenNumber ? btngetone() : btnget(), Qt::LeftButton);
+    QCOMPARE(projectCombo()->itemText(0), QStringLiteral("共有%1个项目").arg(shortCount ? 1 : 4));
+    projectCombo()->setCurrentIndex(shortCount ? 2 : 0);
+    QTest::mouseClick(givenNumber ? givenNumberButton() : rentButton(), Qt::LeftButton);
     QCOMPARE(MessageBoxHook::seen(), QStringList{tip});
     QVERIFY(!frmGetOne()); // the dialog never opened
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
@@ -620,10 +624,10 @@ void TestGetCodePage::areaAndOperatorSent()
     QVERIFY(openPage());
     chooseProject("1001");
 
-    choose(cbb1(), provinceRow);
+    choose(provinceCombo(), provinceRow);
     const QString provinceId =
         fx.server->db()
-            .value("SELECT id FROM provinces WHERE name = ?", {cbb1()->currentText()})
+            .value("SELECT id FROM provinces WHERE name = ?", {provinceCombo()->currentText()})
             .toString();
     QVERIFY(!provinceId.isEmpty());
     const auto cityQueries = fx.server->requestsFor("GetCity");
@@ -634,17 +638,17 @@ void TestGetCodePage::areaAndOperatorSent()
     QStringList expected{"不限"};
     for (const QVariantMap &c : cities)
         expected << c.value("name").toString();
-    QCOMPARE(itemsOf(cbb2()), expected);
-    QCOMPARE(cbb2()->currentIndex(), 0);
+    QCOMPARE(itemsOf(cityCombo()), expected);
+    QCOMPARE(cityCombo()->currentIndex(), 0);
     if (backToAnyProvince) {
-        choose(cbb1(), 0);
-        QCOMPARE(itemsOf(cbb2()), expected);
+        choose(provinceCombo(), 0);
+        QCOMPARE(itemsOf(cityCombo()), expected);
         QCOMPARE(fx.server->requestsFor("GetCity").size(), 1);
     }
-    choose(cbb2(), cityRow);
-    cbb3()->setCurrentIndex(wayRow);
-    cbocr()->setCurrentIndex(operatorRow);
-    QTest::mouseClick(btnget(), Qt::LeftButton);
+    choose(cityCombo(), cityRow);
+    areaModeCombo()->setCurrentIndex(wayRow);
+    operatorCombo()->setCurrentIndex(operatorRow);
+    QTest::mouseClick(rentButton(), Qt::LeftButton);
 
     const auto sent = fx.server->requestsFor("GetMobileNum");
     QCOMPARE(sent.size(), 1);
@@ -694,7 +698,7 @@ void TestGetCodePage::releaseAll()
     if (serviceRefuses)
         fx.server->setFault("DisposeNum", sim::Fault{0, 500});
     MessageBoxHook::answerNext(answer);
-    QTest::mouseClick(btnfree(), Qt::LeftButton);
+    QTest::mouseClick(releaseAllButton(), Qt::LeftButton);
 
     QCOMPARE(MessageBoxHook::seen(), messages);
     QCOMPARE(page->frames().size(), framesLeft);
@@ -780,31 +784,31 @@ void TestGetCodePage::countLimits()
     QCOMPARE(page->countLimit(), limit);
 
     // The up-down stops at the limit.
-    upnum()->setValue(limit - 1);
-    QTest::keyClick(upnum(), Qt::Key_Up);
-    QTest::keyClick(upnum(), Qt::Key_Up);
-    QCOMPARE(edtnum()->text(), QString::number(limit));
+    countSpin()->setValue(limit - 1);
+    QTest::keyClick(countSpin(), Qt::Key_Up);
+    QTest::keyClick(countSpin(), Qt::Key_Up);
+    QCOMPARE(countEdit()->text(), QString::number(limit));
 
     // Leaving the field keeps what was typed: nothing is put in its place.
-    upnum()->selectAll();
-    QTest::keyClick(upnum(), Qt::Key_Backspace);
-    QTest::keyClicks(upnum(), typed);
+    countSpin()->selectAll();
+    QTest::keyClick(countSpin(), Qt::Key_Backspace);
+    QTest::keyClicks(countSpin(), typed);
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(upnum(), &leave);
-    QCOMPARE(edtnum()->text(), shown);
+    QApplication::sendEvent(countSpin(), &leave);
+    QCOMPARE(countEdit()->text(), shown);
 
     // What goes out is what the field shows; a count outside the limit is
     // refused with the range and nothing is rented.
     chooseProject("1001");
     MessageBoxHook::clearSeen();
-    QTest::mouseClick(btnget(), Qt::LeftButton);
+    QTest::mouseClick(rentButton(), Qt::LeftButton);
     const auto sent = fx.server->requestsFor("GetMobileNum");
     QCOMPARE(page->frames().size(), rented);
     if (rented == 0) {
         QCOMPARE(MessageBoxHook::seen(),
                  QStringList{QStringLiteral("提示|获取数量必须在1到%1之间！").arg(limit)});
         QCOMPARE(sent.size(), 0);
-        QCOMPARE(edtnum()->text(), shown);
+        QCOMPARE(countEdit()->text(), shown);
         return;
     }
     QCOMPARE(sent.size(), 1);
@@ -851,12 +855,12 @@ void TestGetCodePage::noRentalWithUnusableLimit()
     QVERIFY(openPage(false));
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
     QCOMPARE(page->countLimit(), 0);
-    QCOMPARE(cbopro()->itemText(0), QStringLiteral("共有4个项目"));
+    QCOMPARE(projectCombo()->itemText(0), QStringLiteral("共有4个项目"));
 
     // Neither way of renting sends anything; each says why.
     chooseProject("1001");
     MessageBoxHook::clearSeen();
-    QTest::mouseClick(givenNumber ? btngetone() : btnget(), Qt::LeftButton);
+    QTest::mouseClick(givenNumber ? givenNumberButton() : rentButton(), Qt::LeftButton);
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + message});
     QVERIFY(!frmGetOne()); // the given-number dialog never opened
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
@@ -876,13 +880,13 @@ void TestGetCodePage::projectTextShownLiterally()
             QJsonDocument(QJsonObject{{"total", 1}, {"data", QJsonArray{a}}}).toJson());
     });
     QVERIFY(openPage());
-    cbopro()->setCurrentIndex(1);
-    QCOMPARE(cbopro()->itemText(1), name);
+    projectCombo()->setCurrentIndex(1);
+    QCOMPARE(projectCombo()->itemText(1), name);
     const QString sep = QStringLiteral("\n");
-    QCOMPARE(shownText(lblinfo()), "项目ID：1001" + sep + "项目名称 :" + name + sep +
-                                       "项目单价 :1.00" + sep + "项目说明 :" + info + sep);
+    QCOMPARE(shownText(projectInfoLabel()), "项目ID：1001" + sep + "项目名称 :" + name + sep +
+                                                "项目单价 :1.00" + sep + "项目说明 :" + info + sep);
     // The project's address in the link's tool tip.
-    QCOMPARE(shownToolTip(linklbl()), url);
+    QCOMPARE(shownToolTip(registerLink()), url);
 }
 
 void TestGetCodePage::rentalReplyLost()
@@ -921,17 +925,17 @@ void TestGetCodePage::projectsFollowCollection()
     QTest::qWait(20);
     QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 0);
     page->show();
-    QTRY_COMPARE(itemsOf(cbopro()), (QStringList{"共有5个项目", "淘宝网", "京东商城", "美团外卖",
-                                                 "陌陌交友", "支付宝实名"}));
-    QCOMPARE(cbopro()->currentText(), QStringLiteral("京东商城"));
+    QTRY_COMPARE(itemsOf(projectCombo()), (QStringList{"共有5个项目", "淘宝网", "京东商城",
+                                                       "美团外卖", "陌陌交友", "支付宝实名"}));
+    QCOMPARE(projectCombo()->currentText(), QStringLiteral("京东商城"));
     QCOMPARE(page->currentProject.projectId, QStringLiteral("1002"));
     // Shown now: loaded at once, with the filter in use and no question.
-    edtkey()->setText(QStringLiteral("美团"));
-    QTest::mouseClick(btnsearch(), Qt::LeftButton);
+    searchEdit()->setText(QStringLiteral("美团"));
+    QTest::mouseClick(searchButton(), Qt::LeftButton);
     fx.server->db().exec("DELETE FROM collections WHERE user = ? AND pid = 1003", {DemoUser});
     MessageBoxHook::clearSeen();
     page->projectsChanged();
-    QTRY_COMPARE(itemsOf(cbopro()), QStringList{"暂无记录"});
+    QTRY_COMPARE(itemsOf(projectCombo()), QStringList{"暂无记录"});
     QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 3);
     QCOMPARE(bodyOf(fx.server->requestsFor("GetPros_User").last()).value("pname").toString(),
              QStringLiteral("美团"));
@@ -979,22 +983,22 @@ void TestGetCodePage::search()
     QFETCH(int, chosenRow);
     logIn();
     QVERIFY(openPage());
-    cbopro()->setCurrentIndex(1);
-    edtkey()->setText(key);
+    projectCombo()->setCurrentIndex(1);
+    searchEdit()->setText(key);
     MessageBoxHook::answerNext(answer);
     if (byEnter)
-        QTest::keyClick(edtkey(), Qt::Key_Return);
+        QTest::keyClick(searchEdit(), Qt::Key_Return);
     else
-        QTest::mouseClick(btnsearch(), Qt::LeftButton);
+        QTest::mouseClick(searchButton(), Qt::LeftButton);
     if (messages.isEmpty())
         MessageBoxHook::clearAnswers();
 
     const auto fav = fx.server->requestsFor("GetPros_User");
     QCOMPARE(fav.size(), 2);
     QCOMPARE(bodyOf(fav[1]).value("pname").toString(), key.trimmed());
-    QCOMPARE(itemsOf(cbopro()), rows);
-    QCOMPARE(cbopro()->currentIndex(), chosenRow);
-    QCOMPARE(lblinfo()->text().isEmpty(), chosenRow == 0);
+    QCOMPARE(itemsOf(projectCombo()), rows);
+    QCOMPARE(projectCombo()->currentIndex(), chosenRow);
+    QCOMPARE(projectInfoLabel()->text().isEmpty(), chosenRow == 0);
     QCOMPARE(MessageBoxHook::seen(), messages);
     QCOMPARE(pagesRequested, requested);
     // The page is asked for only once the question has been answered.
@@ -1003,7 +1007,7 @@ void TestGetCodePage::search()
 
     // Nothing can be rented from the header or the "暂无记录" row.
     if (chosenRow == 0) {
-        QTest::mouseClick(btnget(), Qt::LeftButton);
+        QTest::mouseClick(rentButton(), Qt::LeftButton);
         QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
     }
 }
@@ -1031,11 +1035,11 @@ void TestGetCodePage::frameFollowsProjectType()
     logIn();
     QVERIFY(openPage());
     chooseProject(pid);
-    QTest::mouseClick(btnget(), Qt::LeftButton);
+    QTest::mouseClick(rentButton(), Qt::LeftButton);
     QCOMPARE(page->frames().size(), 1);
     NumberTaskFrame *f = page->frames()[0];
     QCOMPARE(f->protype(), protype);
-    QCOMPARE(f->findChild<QGroupBox *>("groupBox")->title(), cbopro()->currentText());
+    QCOMPARE(f->findChild<QGroupBox *>("groupBox")->title(), projectCombo()->currentText());
     for (const char *name : {"sendTextEdit", "sendButton", "recipientCombo"})
         QCOMPARE(f->findChild<QWidget *>(name)->isVisible(), sends);
     for (const char *name : {"smsText", "codePanel", "pollLink"})
@@ -1053,24 +1057,24 @@ void TestGetCodePage::wheelScrollsTaskArea()
     chooseProject("1001");
     rentCount("10");
     QCOMPARE(page->frames().size(), 10);
-    QScrollBar *bar = sbbox()->verticalScrollBar();
+    QScrollBar *bar = taskArea()->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), 0);
 
     // A wheel turn over the project list scrolls the tasks, not the list.
-    const int row = cbopro()->currentIndex();
+    const int row = projectCombo()->currentIndex();
     auto turn = [&](QWidget *w, int delta) {
         const QPoint at = w->rect().center();
         QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w, &e);
     };
-    turn(cbopro(), -120);
+    turn(projectCombo(), -120);
     QCOMPARE(bar->value(), bar->singleStep());
-    QCOMPARE(cbopro()->currentIndex(), row);
+    QCOMPARE(projectCombo()->currentIndex(), row);
     turn(page->frames()[3]->findChild<QPlainTextEdit *>("smsText")->viewport(), -120);
     QCOMPARE(bar->value(), 2 * bar->singleStep());
-    turn(lblinfo(), 120);
+    turn(projectInfoLabel(), 120);
     QCOMPARE(bar->value(), bar->singleStep());
 }
 
@@ -1080,19 +1084,19 @@ void TestGetCodePage::failedListsLeavePlaceholders()
     fx.server->setFault("GetPros_User", sim::Fault{0, 500});
     fx.server->setFault("GetProvince", sim::Fault{0, 500});
     QVERIFY(openPage(false));
-    QCOMPARE(itemsOf(cbopro()), QStringList{"暂无记录"});
-    QCOMPARE(itemsOf(cbb1()), QStringList{"不限"});
-    QCOMPARE(itemsOf(cbb2()), QStringList{"不限"});
+    QCOMPARE(itemsOf(projectCombo()), QStringList{"暂无记录"});
+    QCOMPARE(itemsOf(provinceCombo()), QStringList{"不限"});
+    QCOMPARE(itemsOf(cityCombo()), QStringList{"不限"});
     // No search text: nothing is asked.
     QVERIFY(MessageBoxHook::seen().isEmpty());
-    QTest::mouseClick(btnget(), Qt::LeftButton);
+    QTest::mouseClick(rentButton(), Qt::LeftButton);
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|还没有选择项目，请选择项目后再继续操作！"});
     QCOMPARE(fx.server->requestsFor("GetMobileNum").size(), 0);
 
     // Once the service answers again, a search lists the projects.
     fx.server->clearFaults();
-    QTest::mouseClick(btnsearch(), Qt::LeftButton);
-    QCOMPARE(cbopro()->count(), 5);
+    QTest::mouseClick(searchButton(), Qt::LeftButton);
+    QCOMPARE(projectCombo()->count(), 5);
 }
 
 // A project list that could not be fetched is not the account's list: the
@@ -1104,10 +1108,10 @@ void TestGetCodePage::failedProjectListLoadsWhenShownAgain()
     logIn();
     fx.server->setFault("GetPros_User", sim::Fault{0, 500, sim::Fault::Body::Normal, 1});
     QVERIFY(openPage(false));
-    QCOMPARE(itemsOf(cbopro()), QStringList{"暂无记录"});
+    QCOMPARE(itemsOf(projectCombo()), QStringList{"暂无记录"});
     page->hide();
     page->show();
-    QTRY_COMPARE(cbopro()->count(), 5);
+    QTRY_COMPARE(projectCombo()->count(), 5);
     QCOMPARE(fx.server->requestsFor("GetPros_User").size(), 2);
 }
 
@@ -1147,7 +1151,7 @@ void TestGetCodePage::pageInTheMainWindow()
     QVERIFY(page);
     QCOMPARE(tabs->currentWidget(), page.data());
     QCOMPARE(tabs->tabText(0), QStringLiteral("获取验证码"));
-    QCOMPARE(cbopro()->count(), 5); // the first load ran
+    QCOMPARE(projectCombo()->count(), 5); // the first load ran
     QCOMPARE(page->countLimit(), 10);
     // The navigation item brings the same page back, loading nothing again.
     QTest::mouseClick(item, Qt::LeftButton);
@@ -1162,7 +1166,7 @@ void TestGetCodePage::pageInTheMainWindow()
     QTest::mouseClick(page->frames()[1]->findChild<QPushButton *>("releaseLink"), Qt::LeftButton);
     QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 2.00 元"));
     MessageBoxHook::answerNext(1);
-    QTest::mouseClick(btnfree(), Qt::LeftButton);
+    QTest::mouseClick(releaseAllButton(), Qt::LeftButton);
     QCOMPARE(lockLabel->text(), QStringLiteral("锁定金额： 0.00 元"));
     QCOMPARE(heldNumbers(*shell.server).size(), 0);
 
@@ -1181,7 +1185,7 @@ void TestGetCodePage::pageInTheMainWindow()
                                                   },
                                                   {}});
     MessageBoxHook::clearSeen();
-    QTest::mouseClick(btnget(), Qt::LeftButton);
+    QTest::mouseClick(rentButton(), Qt::LeftButton);
     QCOMPARE(seenWhenOpened, low);
     QCOMPARE(tabs->count(), 2);
     QVERIFY(shell.main->pageOf(PageKind::Recharge));

@@ -103,20 +103,23 @@ private:
             qWarning("the settings page has no %s", name);
         return w;
     }
-    QSpinBox *upDown1() const { return control<QSpinBox>("intervalSpin"); }
-    QLineEdit *edttime() const { return control<QLineEdit>("intervalEdit"); }
-    QCheckBox *chkcode() const { return control<QCheckBox>("autoExtractCheck"); }
-    QCheckBox *chksmart() const { return control<QCheckBox>("smartCheck"); }
-    QCheckBox *chknotify() const { return control<QCheckBox>("notifyCheck"); }
-    QCheckBox *chksound() const { return control<QCheckBox>("soundCheck"); }
-    QCheckBox *chkautocopy() const { return control<QCheckBox>("autoCopyCheck"); }
-    QRadioButton *rbnum() const { return control<QRadioButton>("digitsOnlyRadio"); }
-    QRadioButton *rbnz() const { return control<QRadioButton>("digitsOrLettersRadio"); }
-    QLabel *lbltitle() const { return control<QLabel>("keywordLabel"); }
-    QLineEdit *edtselkey() const { return control<QLineEdit>("keywordEdit"); }
-    QPushButton *button1() const { return control<QPushButton>("saveButton"); }  // 保存
-    QPushButton *button2() const { return control<QPushButton>("closeButton"); } // 关闭
-    QPushButton *button3() const { return control<QPushButton>("testButton"); }  // 测试设置
+    QSpinBox *intervalSpin() const { return control<QSpinBox>("intervalSpin"); }
+    QLineEdit *intervalEdit() const { return control<QLineEdit>("intervalEdit"); }
+    QCheckBox *autoExtractCheck() const { return control<QCheckBox>("autoExtractCheck"); }
+    QCheckBox *smartCheck() const { return control<QCheckBox>("smartCheck"); }
+    QCheckBox *notifyCheck() const { return control<QCheckBox>("notifyCheck"); }
+    QCheckBox *soundCheck() const { return control<QCheckBox>("soundCheck"); }
+    QCheckBox *autoCopyCheck() const { return control<QCheckBox>("autoCopyCheck"); }
+    QRadioButton *digitsOnlyRadio() const { return control<QRadioButton>("digitsOnlyRadio"); }
+    QRadioButton *digitsOrLettersRadio() const
+    {
+        return control<QRadioButton>("digitsOrLettersRadio");
+    }
+    QLabel *keywordLabel() const { return control<QLabel>("keywordLabel"); }
+    QLineEdit *keywordEdit() const { return control<QLineEdit>("keywordEdit"); }
+    QPushButton *saveButton() const { return control<QPushButton>("saveButton"); }   // 保存
+    QPushButton *closeButton() const { return control<QPushButton>("closeButton"); } // 关闭
+    QPushButton *testButton() const { return control<QPushButton>("testButton"); }   // 测试设置
 
     SessionFixture fx;
     LoginFixture shell;
@@ -178,13 +181,13 @@ void TestSettingsPage::opensWithCurrentSettings()
     start(cfg);
     QVERIFY(openPage());
     QCOMPARE(page->windowTitle(), QStringLiteral("参数设置"));
-    QCOMPARE(upDown1()->value(), codeTime);
-    QCOMPARE(edttime()->text(), QString::number(codeTime));
-    QCOMPARE(chkcode()->isChecked(), autoGetCode);
-    QCOMPARE(rbnum()->isChecked(), digitsOnly);
-    QCOMPARE(rbnz()->isChecked(), !digitsOnly);
-    QCOMPARE(lbltitle()->text(), digitsOnly ? DigitsTitle : LettersTitle);
-    QCOMPARE(edtselkey()->text(), keys);
+    QCOMPARE(intervalSpin()->value(), codeTime);
+    QCOMPARE(intervalEdit()->text(), QString::number(codeTime));
+    QCOMPARE(autoExtractCheck()->isChecked(), autoGetCode);
+    QCOMPARE(digitsOnlyRadio()->isChecked(), digitsOnly);
+    QCOMPARE(digitsOrLettersRadio()->isChecked(), !digitsOnly);
+    QCOMPARE(keywordLabel()->text(), digitsOnly ? DigitsTitle : LettersTitle);
+    QCOMPARE(keywordEdit()->text(), keys);
 }
 
 void TestSettingsPage::saveAppliesAndWrites()
@@ -192,14 +195,14 @@ void TestSettingsPage::saveAppliesAndWrites()
     start("[config]\r\nfirst=1\r\nuser=demo\r\ncodetime=3\r\nautogetcode=0\r\ncodetype=0\r\n");
     QVERIFY(openPage());
     QSignalSpy saved(page.data(), &SettingsPage::settingsSaved);
-    upDown1()->selectAll();
-    QTest::keyClicks(upDown1(), "15");
-    chkcode()->click();
-    QVERIFY(chkcode()->isChecked());
-    rbnz()->click();
-    edtselkey()->clear();
-    typeText(edtselkey(), " 动态码，验证码 ");
-    QTest::mouseClick(button1(), Qt::LeftButton);
+    intervalSpin()->selectAll();
+    QTest::keyClicks(intervalSpin(), "15");
+    autoExtractCheck()->click();
+    QVERIFY(autoExtractCheck()->isChecked());
+    digitsOrLettersRadio()->click();
+    keywordEdit()->clear();
+    typeText(keywordEdit(), " 动态码，验证码 ");
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
 
     QCOMPARE(saved.size(), 1);
     QVERIFY(MessageBoxHook::seen().isEmpty());
@@ -221,10 +224,10 @@ void TestSettingsPage::saveAppliesAndWrites()
 
     // Opened again, the page shows what was saved.
     QVERIFY(openPage());
-    QCOMPARE(upDown1()->value(), 15);
-    QVERIFY(chkcode()->isChecked());
-    QVERIFY(rbnz()->isChecked());
-    QCOMPARE(edtselkey()->text(), QStringLiteral("动态码，验证码"));
+    QCOMPARE(intervalSpin()->value(), 15);
+    QVERIFY(autoExtractCheck()->isChecked());
+    QVERIFY(digitsOrLettersRadio()->isChecked());
+    QCOMPARE(keywordEdit()->text(), QStringLiteral("动态码，验证码"));
 }
 
 void TestSettingsPage::smartAndAlertSettings_data()
@@ -247,13 +250,13 @@ void TestSettingsPage::smartAndAlertSettings()
     QFETCH(QList<bool>, shown);
     start(cfg);
     QVERIFY(openPage());
-    const QList<QCheckBox *> boxes{chksmart(), chknotify(), chksound(), chkautocopy()};
+    const QList<QCheckBox *> boxes{smartCheck(), notifyCheck(), soundCheck(), autoCopyCheck()};
     QCOMPARE(boxes[0]->text(), QStringLiteral("智能提取"));
     for (qsizetype i = 0; i < boxes.size(); ++i) {
         QCOMPARE(boxes[i]->isChecked(), shown[i]);
         boxes[i]->click();
     }
-    QTest::mouseClick(button1(), Qt::LeftButton);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
     const QList<bool> applied{clientSettings->smartExtraction, clientSettings->desktopNotification,
                               clientSettings->notificationSound, clientSettings->autoCopyCode};
@@ -289,16 +292,16 @@ void TestSettingsPage::saveChecksKeywords()
     const QByteArray fileBefore = fx.cfgBytes();
     QVERIFY(openPage());
     QSignalSpy saved(page.data(), &SettingsPage::settingsSaved);
-    upDown1()->setValue(9);
-    chkcode()->setChecked(ticked);
-    edtselkey()->setText(keys);
-    QTest::mouseClick(button1(), Qt::LeftButton);
+    intervalSpin()->setValue(9);
+    autoExtractCheck()->setChecked(ticked);
+    keywordEdit()->setText(keys);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
 
     if (!saves) {
         QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
         QVERIFY(page && page->isVisible());
         QCOMPARE(saved.size(), 0);
-        QCOMPARE(page->focusWidget(), edtselkey());
+        QCOMPARE(page->focusWidget(), keywordEdit());
         QCOMPARE(current(), before);
         QCOMPARE(fx.cfgBytes(), fileBefore);
         return;
@@ -325,9 +328,9 @@ void TestSettingsPage::unwritableFileKeepsPageOpen()
     // A folder where the file should be: it cannot be written.
     QVERIFY(QFile::remove(clientCfgPath()));
     QVERIFY(QDir().mkdir(clientCfgPath()));
-    upDown1()->setValue(17);
-    edtselkey()->setText("动态码");
-    QTest::mouseClick(button1(), Qt::LeftButton);
+    intervalSpin()->setValue(17);
+    keywordEdit()->setText("动态码");
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
 
     // Said, not closed as if saved; nothing applied that the file lacks.
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|参数保存失败，无法写入配置文件：" +
@@ -335,12 +338,12 @@ void TestSettingsPage::unwritableFileKeepsPageOpen()
     QCOMPARE(saved.size(), 0);
     QVERIFY(page && page->isVisible());
     QCOMPARE(current(), before);
-    QCOMPARE(upDown1()->value(), 17); // what the user typed is still there
+    QCOMPARE(intervalSpin()->value(), 17); // what the user typed is still there
 
     // Once the file can be written, the same click saves.
     QVERIFY(QDir().rmdir(clientCfgPath()));
     MessageBoxHook::clearSeen();
-    QTest::mouseClick(button1(), Qt::LeftButton);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
     QVERIFY(MessageBoxHook::seen().isEmpty());
     QCOMPARE(saved.size(), 1);
     QCOMPARE(clientSettings->pollInterval(), 17);
@@ -354,11 +357,11 @@ void TestSettingsPage::closeKeepsSettings()
     const QByteArray fileBefore = fx.cfgBytes();
     QVERIFY(openPage());
     QSignalSpy saved(page.data(), &SettingsPage::settingsSaved);
-    upDown1()->setValue(20);
-    chkcode()->setChecked(false);
-    rbnz()->click();
-    edtselkey()->setText("别的");
-    QTest::mouseClick(button2(), Qt::LeftButton);
+    intervalSpin()->setValue(20);
+    autoExtractCheck()->setChecked(false);
+    digitsOrLettersRadio()->click();
+    keywordEdit()->setText("别的");
+    QTest::mouseClick(closeButton(), Qt::LeftButton);
     QCOMPARE(saved.size(), 0);
     QTRY_VERIFY(page.isNull());
     QCOMPARE(current(), before);
@@ -389,8 +392,8 @@ void TestSettingsPage::pageInTheMainWindow()
     QVERIFY(page);
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(tabs->indexOf(page)), QStringLiteral("参数设置"));
-    QCOMPARE(upDown1()->value(), 12);
-    upDown1()->setValue(14);
+    QCOMPARE(intervalSpin()->value(), 12);
+    intervalSpin()->setValue(14);
     QTest::mouseClick(control<QPushButton>(button.constData()), Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
     QCOMPARE(shell.main->pageOf(PageKind::Settings), nullptr);
@@ -410,13 +413,13 @@ void TestSettingsPage::codeTypeTitle()
 {
     start();
     QVERIFY(openPage());
-    QCOMPARE(lbltitle()->text(), DigitsTitle);
-    rbnz()->click();
-    QVERIFY(rbnz()->isChecked() && !rbnum()->isChecked());
-    QCOMPARE(lbltitle()->text(), LettersTitle);
-    rbnum()->click();
-    QVERIFY(rbnum()->isChecked() && !rbnz()->isChecked());
-    QCOMPARE(lbltitle()->text(), DigitsTitle);
+    QCOMPARE(keywordLabel()->text(), DigitsTitle);
+    digitsOrLettersRadio()->click();
+    QVERIFY(digitsOrLettersRadio()->isChecked() && !digitsOnlyRadio()->isChecked());
+    QCOMPARE(keywordLabel()->text(), LettersTitle);
+    digitsOnlyRadio()->click();
+    QVERIFY(digitsOnlyRadio()->isChecked() && !digitsOrLettersRadio()->isChecked());
+    QCOMPARE(keywordLabel()->text(), DigitsTitle);
 }
 
 void TestSettingsPage::intervalDigitsOnly_data()
@@ -445,11 +448,11 @@ void TestSettingsPage::intervalDigitsOnly()
     QFETCH(QString, shown);
     start();
     QVERIFY(openPage());
-    upDown1()->selectAll();
-    QTest::keyClick(upDown1(), Qt::Key_Backspace);
-    typeText(upDown1(), typed);
-    QCOMPARE(edttime()->text(), shown);
-    QTest::mouseClick(button1(), Qt::LeftButton);
+    intervalSpin()->selectAll();
+    QTest::keyClick(intervalSpin(), Qt::Key_Backspace);
+    typeText(intervalSpin(), typed);
+    QCOMPARE(intervalEdit()->text(), shown);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
     QTRY_VERIFY(page.isNull());
     QCOMPARE(clientSettings->pollInterval(), shown.toInt());
 }
@@ -500,23 +503,23 @@ void TestSettingsPage::extractionTest()
     start("[config]\r\nfirst=1\r\ncodetype=1\r\ngetkey=口令\r\n");
     const Settings before = current();
     QVERIFY(openPage());
-    chksmart()->setChecked(smart);
-    (digitsOnly ? rbnum() : rbnz())->click();
-    edtselkey()->setText(" " + keys + " ");
-    QTest::mouseClick(button3(), Qt::LeftButton);
+    smartCheck()->setChecked(smart);
+    (digitsOnly ? digitsOnlyRadio() : digitsOrLettersRadio())->click();
+    keywordEdit()->setText(" " + keys + " ");
+    QTest::mouseClick(testButton(), Qt::LeftButton);
     QCOMPARE(testWindows().size(), 1);
     ExtractionTestDialog *test = testWindows()[0];
-    auto *memo1 = test->findChild<QPlainTextEdit *>("smsEdit");
-    auto *label2 = test->findChild<QLabel *>("resultLabel");
-    auto *btnok = test->findChild<QPushButton *>("testButton");
-    auto *btnexit = test->findChild<QPushButton *>("closeButton");
-    QVERIFY(memo1 && label2 && btnok && btnexit);
+    auto *smsEdit = test->findChild<QPlainTextEdit *>("smsEdit");
+    auto *resultLabel = test->findChild<QLabel *>("resultLabel");
+    auto *runTestButton = test->findChild<QPushButton *>("runTestButton");
+    auto *exitButton = test->findChild<QPushButton *>("exitButton");
+    QVERIFY(smsEdit && resultLabel && runTestButton && exitButton);
     QCOMPARE(test->windowTitle(), QStringLiteral("验证码提取测试"));
-    QCOMPARE(memo1->toPlainText(), Sample);
-    QCOMPARE(label2->text(), QStringLiteral("提取结果：未知"));
+    QCOMPARE(smsEdit->toPlainText(), Sample);
+    QCOMPARE(resultLabel->text(), QStringLiteral("提取结果：未知"));
     QCOMPARE(test->keywords, keys);
     QCOMPARE(int(test->codeType), digitsOnly ? 0 : 1);
-    QVERIFY(btnexit->isHidden());
+    QVERIFY(exitButton->isHidden());
     // The page stays usable meanwhile.
     QVERIFY(!test->isModal());
 
@@ -526,9 +529,9 @@ void TestSettingsPage::extractionTest()
     if (toggleSmart)
         windowSmart->click();
     if (!sms.isEmpty())
-        memo1->setPlainText(sms);
-    QTest::mouseClick(btnok, Qt::LeftButton);
-    QCOMPARE(label2->text(), result);
+        smsEdit->setPlainText(sms);
+    QTest::mouseClick(runTestButton, Qt::LeftButton);
+    QCOMPARE(resultLabel->text(), result);
     QVERIFY(!test->keywords.contains(QStringLiteral("，")));
     // The running tasks keep extracting with the settings in force.
     QCOMPARE(current(), before);
@@ -536,7 +539,7 @@ void TestSettingsPage::extractionTest()
     QVERIFY(!clientSettings->smartExtraction);
 
     // A second click opens a second window; closing one changes nothing.
-    QTest::mouseClick(button3(), Qt::LeftButton);
+    QTest::mouseClick(testButton(), Qt::LeftButton);
     QCOMPARE(testWindows().size(), 2);
     QPointer<ExtractionTestDialog> gone = test;
     QTest::keyClick(test, Qt::Key_Escape);
@@ -549,12 +552,12 @@ void TestSettingsPage::testNeedsKeywords()
 {
     start();
     QVERIFY(openPage());
-    chkcode()->setChecked(false); // the test asks for keywords regardless
-    edtselkey()->setText("  ");
-    QTest::mouseClick(button3(), Qt::LeftButton);
+    autoExtractCheck()->setChecked(false); // the test asks for keywords regardless
+    keywordEdit()->setText("  ");
+    QTest::mouseClick(testButton(), Qt::LeftButton);
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
     QVERIFY(testWindows().isEmpty());
-    QCOMPARE(page->focusWidget(), edtselkey());
+    QCOMPARE(page->focusWidget(), keywordEdit());
 }
 
 QTEST_MAIN(TestSettingsPage)

@@ -63,10 +63,10 @@ private:
     {
         return frame->findChild<T *>(QLatin1String(name));
     }
-    QPushButton *lblget() const { return part<QPushButton>("pollLink"); }
-    QPlainTextEdit *memo() const { return part<QPlainTextEdit>("smsText"); }
-    QPushButton *btnsend() const { return part<QPushButton>("sendButton"); }
-    QTimer *trmget() const { return part<QTimer>("pollTimer"); }
+    QPushButton *pollLink() const { return part<QPushButton>("pollLink"); }
+    QPlainTextEdit *smsText() const { return part<QPlainTextEdit>("smsText"); }
+    QPushButton *sendButton() const { return part<QPushButton>("sendButton"); }
+    QTimer *pollTimer() const { return part<QTimer>("pollTimer"); }
 
     std::unique_ptr<sim::SimServer> server;
     TaskScripts scripts;
@@ -134,9 +134,9 @@ bool TestTaskFrame::waitPolls(int n, int ms)
 void TestTaskFrame::pollCaptions()
 {
     newFrame();
-    QCOMPARE(lblget()->text(), QStringLiteral("获取验证码"));
+    QCOMPARE(pollLink()->text(), QStringLiteral("获取验证码"));
     QVERIFY(waitPolls(1));
-    QVERIFY(lblget()->text().startsWith("第"));
+    QVERIFY(pollLink()->text().startsWith("第"));
 
     // A poll that gets no reply; the retry tick counts, though its poll is
     // skipped while one is in flight, and so does a click.
@@ -146,11 +146,11 @@ void TestTaskFrame::pollCaptions()
     QTRY_VERIFY_WITH_TIMEOUT(frame->task()->requestInFlight(), 2000);
     const int count = frame->task()->pollCount();
     QTRY_VERIFY_WITH_TIMEOUT(frame->task()->pollCount() > count, 2000);
-    QCOMPARE(lblget()->text(), QStringLiteral("第%1次获取中").arg(frame->task()->pollCount()));
+    QCOMPARE(pollLink()->text(), QStringLiteral("第%1次获取中").arg(frame->task()->pollCount()));
     const int ticked = frame->task()->pollCount();
-    QTest::mouseClick(lblget(), Qt::LeftButton);
+    QTest::mouseClick(pollLink(), Qt::LeftButton);
     QCOMPARE(frame->task()->pollCount(), ticked + 1);
-    QCOMPARE(lblget()->text(), QStringLiteral("第%1次获取中").arg(ticked + 1));
+    QCOMPARE(pollLink()->text(), QStringLiteral("第%1次获取中").arg(ticked + 1));
 }
 
 void TestTaskFrame::taskEndsAfterFiveMinutes_data()
@@ -174,20 +174,20 @@ void TestTaskFrame::taskEndsAfterFiveMinutes()
     QVERIFY(waitPolls(smsFirst ? 1 : 2));
     fakeNow += NumberTask::TaskLifetimeMs - 1;
     QTest::qWait(80);
-    QVERIFY(lblget()->text() != "任务已结束");
+    QVERIFY(pollLink()->text() != "任务已结束");
     fakeNow += 1;
-    QTRY_COMPARE(lblget()->text(), caption);
-    QVERIFY(!lblget()->isEnabled());
-    QVERIFY(!trmget()->isActive());
+    QTRY_COMPARE(pollLink()->text(), caption);
+    QVERIFY(!pollLink()->isEnabled());
+    QVERIFY(!pollTimer()->isActive());
     const bool ended = caption == "任务已结束";
     const QString rule(26, '-');
-    QCOMPARE(memo()->toPlainText().endsWith(rule + "\n任务已结束\n" + rule), ended);
+    QCOMPARE(smsText()->toPlainText().endsWith(rule + "\n任务已结束\n" + rule), ended);
     const int polls = int(server->requestsFor("GetMsg").size());
     QTest::qWait(150);
     QCOMPARE(server->requestsFor("GetMsg").size(), polls);
     // Shown once, and a single-SMS task never ends.
-    QCOMPARE(lblget()->text(), caption);
-    QCOMPARE(memo()->toPlainText().count(QStringLiteral("任务已结束")), ended ? 1 : 0);
+    QCOMPARE(pollLink()->text(), caption);
+    QCOMPARE(smsText()->toPlainText().count(QStringLiteral("任务已结束")), ended ? 1 : 0);
 }
 
 void TestTaskFrame::failedPollStopsUntilClick()
@@ -198,12 +198,12 @@ void TestTaskFrame::failedPollStopsUntilClick()
     // Polling at the code interval stops; the task would ask again by itself
     // only after the retry time. The click comes first.
     QTest::qWait(NumberTask::RetryMs / 100 / 2);
-    QVERIFY(!trmget()->isActive());
+    QVERIFY(!pollTimer()->isActive());
     QCOMPARE(server->requestsFor("GetMsg").size(), 1);
     server->clearFaults();
-    QTest::mouseClick(lblget(), Qt::LeftButton);
+    QTest::mouseClick(pollLink(), Qt::LeftButton);
     QVERIFY(waitPolls(2));
-    QVERIFY(trmget()->isActive()); // the answer "no SMS yet" resumes polling
+    QVERIFY(pollTimer()->isActive()); // the answer "no SMS yet" resumes polling
 }
 
 void TestTaskFrame::singleAndMultiSms_data()
@@ -234,7 +234,7 @@ void TestTaskFrame::singleAndMultiSms()
             out << l->text();
         return out;
     };
-    QTRY_COMPARE(memo()->toPlainText(), shown);
+    QTRY_COMPARE(smsText()->toPlainText(), shown);
     QTRY_COMPARE(labelTexts(), codes);
     QVERIFY(frame->smsShown());
     // Each new code is reported once, with the frame's project and number.
@@ -242,14 +242,14 @@ void TestTaskFrame::singleAndMultiSms()
     for (qsizetype i = 0; i < codes.size(); ++i)
         QCOMPARE(arrived[i], (QVariantList{"测试项目", "13800001111", codes[i].trimmed()}));
     if (multi) {
-        QVERIFY(trmget()->isActive());
+        QVERIFY(pollTimer()->isActive());
     } else {
-        QCOMPARE(lblget()->text(), QStringLiteral("已获取"));
-        QVERIFY(!lblget()->isEnabled());
-        QVERIFY(!trmget()->isActive());
+        QCOMPARE(pollLink()->text(), QStringLiteral("已获取"));
+        QVERIFY(!pollLink()->isEnabled());
+        QVERIFY(!pollTimer()->isActive());
         QTest::qWait(100);
         QCOMPARE(server->requestsFor("GetMsg").size(), 1); // the second SMS is never fetched
-        QCOMPARE(memo()->toPlainText(), shown);
+        QCOMPARE(smsText()->toPlainText(), shown);
     }
     QVERIFY(part<QLabel>("codeHint")->isHidden());
 }
@@ -263,7 +263,7 @@ void TestTaskFrame::noAutomaticExtraction()
     QCOMPARE(part<QLabel>("codeHint")->text(),
              QStringLiteral("没有打开自动提取验证码，可在“参数设置”中进行设置"));
     QVERIFY(waitPolls(1));
-    QTRY_COMPARE(memo()->toPlainText(), QStringLiteral("验证码 654321"));
+    QTRY_COMPARE(smsText()->toPlainText(), QStringLiteral("验证码 654321"));
     QVERIFY(frame->codeLabels().isEmpty());
     QVERIFY(arrived.isEmpty());
     QVERIFY(!part<QLabel>("codeHint")->isHidden());
@@ -305,20 +305,20 @@ void TestTaskFrame::copyActions()
     QClipboard *cb = QGuiApplication::clipboard();
     cb->setText("before");
 
-    QTest::mouseClick(memo()->viewport(), Qt::LeftButton);
+    QTest::mouseClick(smsText()->viewport(), Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("before"));
     QTest::mouseClick(part<QWidget>("codePanel"), Qt::LeftButton);
     QCOMPARE(MessageBoxHook::seen(),
              (QStringList{"提示|还没有短信内容，无法复制", "提示|暂无验证码可复制"}));
 
-    auto *edtmob = part<QLineEdit>("numberEdit");
-    QTest::mouseClick(edtmob, Qt::LeftButton);
+    auto *numberEdit = part<QLineEdit>("numberEdit");
+    QTest::mouseClick(numberEdit, Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("13800001111"));
-    QCOMPARE(edtmob->styleSheet(), UiColours::textStyle(UiColours::alert()));
+    QCOMPARE(numberEdit->styleSheet(), UiColours::textStyle(UiColours::alert()));
 
     QVERIFY(waitPolls(1));
     QTRY_COMPARE(frame->codeLabels().size(), 1);
-    QTest::mouseClick(memo()->viewport(), Qt::LeftButton);
+    QTest::mouseClick(smsText()->viewport(), Qt::LeftButton);
     QCOMPARE(cb->text(), QStringLiteral("您的验证码是 778899"));
     QLabel *code = frame->codeLabels().value(0);
     QVERIFY(code);
@@ -352,16 +352,16 @@ void TestTaskFrame::sendFlow()
     QFETCH(bool, enabled);
     QFETCH(bool, byEnter);
     newFrame();
-    trmget()->stop(); // keep the SMS polls out of the way
+    pollTimer()->stop(); // keep the SMS polls out of the way
     const auto submit = [&] {
         if (byEnter)
             QTest::keyClick(part<QLineEdit>("sendTextEdit"), Qt::Key_Return);
         else
-            QTest::mouseClick(btnsend(), Qt::LeftButton);
+            QTest::mouseClick(sendButton(), Qt::LeftButton);
     };
     submit();
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|还没输入短信内容！"});
-    QCOMPARE(btnsend()->text(), QStringLiteral("发送短信"));
+    QCOMPARE(sendButton()->text(), QStringLiteral("发送短信"));
     QCOMPARE(server->requestsFor("SendSms").size(), 0);
 
     sendSms.replies = {Script::envelope(0)};
@@ -370,14 +370,14 @@ void TestTaskFrame::sendFlow()
     part<QComboBox>("recipientCombo")->setCurrentIndex(1);
     part<QLineEdit>("sendTextEdit")->setText("注册 \"A\"");
     submit();
-    QCOMPARE(btnsend()->text(), QStringLiteral("发送中..."));
+    QCOMPARE(sendButton()->text(), QStringLiteral("发送中..."));
     QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("SendSms").size(), 1, 2000);
     QCOMPARE(server->requestsFor("SendSms")[0].body,
              QStringLiteral("{\"pid\":\"1001\",\"mob\":\"13800001111\",\"recvmob\":\"10690002\","
                             "\"msg\":\"注册 \\\"A\\\"\"}")
                  .toUtf8());
-    QTRY_COMPARE_WITH_TIMEOUT(btnsend()->text(), caption, 3000);
-    QCOMPARE(btnsend()->isEnabled(), enabled);
+    QTRY_COMPARE_WITH_TIMEOUT(sendButton()->text(), caption, 3000);
+    QCOMPARE(sendButton()->isEnabled(), enabled);
     QVERIFY(!part<QTimer>("sendStateTimer")->isActive());
     QTest::qWait(150);
     QCOMPARE(server->requestsFor("GetSendSmsStat").size(), states.size());
@@ -488,16 +488,16 @@ void TestTaskFrame::sendRowAndWholeSms()
     auto *content = part<QLineEdit>("sendTextEdit");
     QVERIFY2(content->width() >= content->fontMetrics().horizontalAdvance(QString(16, u'测')),
              qPrintable(QString::number(content->width())));
-    QTRY_COMPARE(memo()->toPlainText(), sms);
-    QVERIFY(shownToolTip(memo()).contains(sms));
+    QTRY_COMPARE(smsText()->toPlainText(), sms);
+    QVERIFY(shownToolTip(smsText()).contains(sms));
     if (fitsInBox) {
-        QTRY_COMPARE(memo()->verticalScrollBar()->maximum(), 0);
+        QTRY_COMPARE(smsText()->verticalScrollBar()->maximum(), 0);
         QVERIFY(frame->height() > 135);
     } else {
         // Grown up to its limit, then it scrolls.
         QTest::qWait(50);
-        QVERIFY(memo()->verticalScrollBar()->maximum() > 0);
-        QVERIFY(frame->height() < 135 + 12 * memo()->fontMetrics().lineSpacing());
+        QVERIFY(smsText()->verticalScrollBar()->maximum() > 0);
+        QVERIFY(frame->height() < 135 + 12 * smsText()->fontMetrics().lineSpacing());
     }
     // The send row keeps its room after the growth.
     QVERIFY(content->width() >= content->fontMetrics().horizontalAdvance(QString(16, u'测')));
@@ -551,8 +551,9 @@ void TestTaskFrame::tabOrderAfterCodes()
     QList<QWidget *> expected;
     for (QLabel *code : frame->codeLabels())
         expected << code;
-    expected << memo() << part<QLineEdit>("sendTextEdit") << part<QComboBox>("recipientCombo")
-             << btnsend() << part<QPushButton>("releaseLink") << part<QPushButton>("blacklistLink");
+    expected << smsText() << part<QLineEdit>("sendTextEdit") << part<QComboBox>("recipientCombo")
+             << sendButton() << part<QPushButton>("releaseLink")
+             << part<QPushButton>("blacklistLink");
     QList<QWidget *> walked;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -576,7 +577,7 @@ void TestTaskFrame::linksShowFocus()
 {
     QFETCH(QString, link);
     newFrame();
-    trmget()->stop();
+    pollTimer()->stop();
     frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frame));
     auto *button = frame->findChild<QPushButton *>(link);
