@@ -253,7 +253,7 @@ private:
             number =
                 QStringLiteral("1389998%1").arg(m_idleSerial++ % 10000, 4, 10, QLatin1Char('0'));
         auto *f = new NumberTaskFrame(&m_area);
-        f->setProtype(0);
+        f->setProjectType(0);
         f->setNumber(number);
         f->setProjectName(QStringLiteral("淘宝网"));
         f->setObjectName(QStringLiteral("task%1").arg(i + 1));

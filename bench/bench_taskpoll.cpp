@@ -328,7 +328,7 @@ void measureTasks(int n, const Settings &s, Result &r, double spreadMs = 0)
         NumberTask *task = nullptr;
         if (r.withFrames) {
             auto *f = new NumberTaskFrame(static_cast<QWidget *>(owner.get()));
-            f->setProtype(0);
+            f->setProjectType(0);
             f->setNumber(benchNumber(i));
             f->setProjectName(QStringLiteral("淘宝网"));
             f->setObjectName(QStringLiteral("task%1").arg(i + 1));
@@ -336,7 +336,7 @@ void measureTasks(int n, const Settings &s, Result &r, double spreadMs = 0)
             task = f->task();
         } else {
             task = new NumberTask(owner.get());
-            task->setProtype(0);
+            task->setProjectType(0);
             task->setNumber(benchNumber(i));
         }
         task->projectId = QStringLiteral("1001");

@@ -105,8 +105,8 @@ int runProjects(const QStringList &args, CliIo &io)
     ProjectListParams p;
     p.pageNo = QStringLiteral("1");
     p.size = QStringLiteral("1000");
-    p.pname = s.parser().value(search);
-    p.atype = s.parser().isSet(collected) ? QStringLiteral("1") : QStringLiteral("0");
+    p.searchText = s.parser().value(search);
+    p.listType = s.parser().isSet(collected) ? QStringLiteral("1") : QStringLiteral("0");
     const ListResult<ProjectRecord> list = s.client().fetchProjects(p);
     // An empty list is an answer too; only a reply that could not be read fails.
     if (list.count < 0 || (list.count == 0 && s.client().replyText.isEmpty()))
@@ -169,12 +169,12 @@ int runRent(const QStringList &args, CliIo &io)
     RentParams p;
     p.o = QStringLiteral("0");
     p.pid = s.parser().value(pid);
-    p.block = QStringLiteral("0");
+    p.multiSms = QStringLiteral("0");
     p.number = s.parser().value(number);
-    p.cr = s.parser().value(carrier);
-    p.pr = s.parser().value(province);
-    p.cy = s.parser().value(city);
-    p.way = QStringLiteral("0");
+    p.operatorIndex = s.parser().value(carrier);
+    p.provinceId = s.parser().value(province);
+    p.cityId = s.parser().value(city);
+    p.areaMode = QStringLiteral("0");
     p.size = QString::number(n);
     const RentResult r = s.client().rentNumbers(p);
     if (!r.rented())

@@ -167,7 +167,7 @@ int runSendSms(const QStringList &args, CliIo &io)
     NumberTask &task = run.task;
     QEventLoop &loop = run.loop;
     auto finish = [&run](int exitCode, const QString &text = {}) { run.finish(exitCode, text); };
-    task.setProtype(1); // no SMS to poll for
+    task.setProjectType(1); // no SMS to poll for
     QObject::connect(&task, &NumberTask::tip, &loop, [&](const QString &text, int) {
         // Every answer to the submission but the success is final.
         if (text != QStringLiteral("短信提交成功,正在检测发送状态！"))

@@ -472,7 +472,7 @@ void TestSimTasks::quotesAndPercentSurviveTheReply()
     p.projectAddress = "https://example.com";
     p.sampleSms = "【测试】验证码 246810，100%\"真\"\\码";
     p.useCount = "1";
-    p.protype = "0";
+    p.projectType = "0";
     QVERIFY(client->applyForProject(p));
     const QString pid = server->db()
                             .value("SELECT pid FROM projects WHERE creator = 'demo@1'"

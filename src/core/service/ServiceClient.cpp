@@ -586,7 +586,7 @@ PayInfo ServiceClient::fetchPayInfo(const QString &payType)
     const auto o = postForObject(*this, CodeCmdType::GetPayInfo, membersBody({{"stype", payType}}));
     if (!o)
         return info;
-    info.isGet = true;
+    info.fetched = true;
     info.alipayAccount = JsonReader::text(*o, QStringLiteral("alipay"));
     info.tenpayAccount = JsonReader::text(*o, QStringLiteral("cft"));
     return info;

@@ -15,17 +15,17 @@
 // ---- parameter records ----------------------------------------------------
 
 struct RentParams {
-    QString o, pid, block, number, cr, pr, cy, way, size;
+    QString o, pid, multiSms, number, operatorIndex, provinceId, cityId, areaMode, size;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("o", s.o);
         v("pid", s.pid);
-        v("block", s.block);
+        v("block", s.multiSms);
         v("mobienum", s.number);
-        v("cr", s.cr);
-        v("pr", s.pr);
-        v("cy", s.cy);
-        v("way", s.way);
+        v("cr", s.operatorIndex);
+        v("pr", s.provinceId);
+        v("cy", s.cityId);
+        v("way", s.areaMode);
         v("size", s.size);
     }
 };
@@ -41,26 +41,26 @@ struct SmsPollParams {
 };
 
 struct ProjectListParams {
-    QString pageNo, size, pname, id, atype, protype, promode;
+    QString pageNo, size, searchText, id, listType, projectType, projectMode;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("Pno", s.pageNo);
         v("size", s.size);
-        v("pname", s.pname);
+        v("pname", s.searchText);
         v("id", s.id);
-        v("type", s.atype);
-        v("protype", s.protype);
-        v("promode", s.promode);
+        v("type", s.listType);
+        v("protype", s.projectType);
+        v("promode", s.projectMode);
     }
 };
 
 struct PageQueryParams {
-    QString pageNo, size, itype, startTime, endTime, keywords;
+    QString pageNo, size, kind, startTime, endTime, keywords;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("Pno", s.pageNo);
         v("size", s.size);
-        v("itype", s.itype);
+        v("itype", s.kind);
         v("Time", s.startTime);
         v("endtime", s.endTime);
         v("keywords", s.keywords);
@@ -68,20 +68,21 @@ struct PageQueryParams {
 };
 
 struct IntegrationProjectParams {
-    QString userId, pid, kpr, up, kp, ti;
+    QString userId, pid, merchantShare, userPublic, merchantPublic, description;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("UID", s.userId);
         v("pid", s.pid);
-        v("kpr", s.kpr);
-        v("up", s.up);
-        v("kp", s.kp);
-        v("ti", s.ti);
+        v("kpr", s.merchantShare);
+        v("up", s.userPublic);
+        v("kp", s.merchantPublic);
+        v("ti", s.description);
     }
 };
 
 struct ProjectApplicationParams {
-    QString projectName, projectAddress, sampleSms, projectInfo, useCount, protype, recvdata, cost;
+    QString projectName, projectAddress, sampleSms, projectInfo, useCount, projectType,
+        receivingNumbers, cost;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("pro_name", s.projectName);
@@ -89,30 +90,30 @@ struct ProjectApplicationParams {
         v("pro_msg", s.sampleSms);
         v("pro_info", s.projectInfo);
         v("pro_count", s.useCount);
-        v("protype", s.protype);
-        v("recvdata", s.recvdata);
+        v("protype", s.projectType);
+        v("recvdata", s.receivingNumbers);
         v("cost", s.cost);
     }
 };
 
 struct EditIntegrationParams {
-    QString aid, ukey, kkey, upub, kpub;
+    QString integrationId, userKey, merchantKey, userPublic, merchantPublic;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("aid", s.aid);
-        v("ukey", s.ukey);
-        v("kkey", s.kkey);
-        v("upub", s.upub);
-        v("kpub", s.kpub);
+        v("aid", s.integrationId);
+        v("ukey", s.userKey);
+        v("kkey", s.merchantKey);
+        v("upub", s.userPublic);
+        v("kpub", s.merchantPublic);
     }
 };
 
 struct RechargeParams {
-    QString order, paytype, t;
+    QString order, payType, t;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("order", s.order);
-        v("paytype", s.paytype);
+        v("paytype", s.payType);
         v("t", s.t);
     }
 };
@@ -128,43 +129,43 @@ struct TransferParams {
 };
 
 struct ChangeUserInfoParams {
-    QString qq, email, phone, safepwd, imgcode;
+    QString qq, email, phone, safePassword, captcha;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("QQ", s.qq);
         v("Email", s.email);
         v("Phone", s.phone);
-        v("safepwd", s.safepwd);
-        v("imgcode", s.imgcode);
+        v("safepwd", s.safePassword);
+        v("imgcode", s.captcha);
     }
 };
 
 struct WithdrawalParams {
-    QString userName, money, alipayName, safepwd, imgcode;
+    QString userName, money, alipayName, safePassword, captcha;
     template <class S, class V> static void fields(S &s, V &&v)
     {
         v("UserName", s.userName);
         v("Money", s.money);
         v("AlipayName", s.alipayName);
-        v("safepwd", s.safepwd);
-        v("imgcode", s.imgcode);
+        v("safepwd", s.safePassword);
+        v("imgcode", s.captcha);
     }
 };
 
 struct RegistrationParams {
-    qint32 usertype = 0; // 0 ordinary user, 1 code merchant
-    QString username, pwd, safepwd, email, qq, phone, regcode, puid;
+    qint32 userType = 0; // 0 ordinary user, 1 code merchant
+    QString userName, password, safePassword, email, qq, phone, captcha, uplineId;
     template <class S, class V> static void fields(S &s, V &&v)
     {
-        v("usertype", s.usertype);
-        v("username", s.username);
-        v("pwd", s.pwd);
-        v("safepwd", s.safepwd);
+        v("usertype", s.userType);
+        v("username", s.userName);
+        v("pwd", s.password);
+        v("safepwd", s.safePassword);
         v("email", s.email);
         v("qq", s.qq);
         v("phone", s.phone);
-        v("regcode", s.regcode);
-        v("puid", s.puid);
+        v("regcode", s.captcha);
+        v("puid", s.uplineId);
     }
 };
 
@@ -254,7 +255,7 @@ template <class Row> struct ListResult {
 };
 
 struct PayInfo {
-    bool isGet = false;
+    bool fetched = false;
     QString alipayAccount, tenpayAccount;
 };
 

@@ -248,9 +248,9 @@ void NumberTask::setAge(qint64 ms)
         armTimer(m_pollTimer, 0);
 }
 
-void NumberTask::setProtype(int type)
+void NumberTask::setProjectType(int type)
 {
-    m_protype = type;
+    m_projectType = type;
     // A send-only project has no SMS to wait for.
     if (type == 1)
         m_pollTimer->stop();
@@ -418,7 +418,7 @@ void NumberTask::handleSmsReply(const BackgroundRequest &reply)
     } else {
         showSms(r.data);
     }
-    if (block && mayPollOn())
+    if (multiSms && mayPollOn())
         armTimer(m_pollTimer, codeTimeMs());
 }
 
@@ -426,7 +426,7 @@ void NumberTask::showSms(const QString &text, bool settles)
 {
     m_shown << text;
     noteShown();
-    if (!block && settles) {
+    if (!multiSms && settles) {
         m_smsDone = true;
         m_pollTimer->stop();
         emit smsComplete();
@@ -449,7 +449,7 @@ void NumberTask::restoreShown(const QStringList &sms)
     // while the service still held it: a poll that hands one out is checked
     // against the records rather than shown again.
     m_aheadOfPolls = sms;
-    m_smsDone = !block && !sms.isEmpty();
+    m_smsDone = !multiSms && !sms.isEmpty();
     if (!m_smsDone)
         reconcile();
 }

@@ -62,11 +62,11 @@ public:
     void setNumber(const QString &number) { m_number = number; }
     QString number() const { return m_number; }
     // The project type: 0 receive SMS, 1 send SMS (no SMS polling), other both.
-    void setProtype(int type);
-    int protype() const { return m_protype; }
+    void setProjectType(int type);
+    int projectType() const { return m_projectType; }
 
-    bool block = false; // multi-SMS mode: keep polling after an SMS has arrived
-    QString projectId;  // project ID
+    bool multiSms = false; // multi-SMS mode: keep polling after an SMS has arrived
+    QString projectId;     // project ID
 
     // A task brought back after a restart: it has been running `ms` already,
     // so it ends that much sooner (at once when its time is up).
@@ -199,7 +199,7 @@ private:
     QTimer *m_stallTimer = nullptr;        // a stalled task asks again by itself
     SessionFn m_session;
     QString m_number;
-    int m_protype = 0;
+    int m_projectType = 0;
     bool m_closing = false;
     bool m_ended = false;
     bool m_stalled = false; // polling stopped because a poll got no reply

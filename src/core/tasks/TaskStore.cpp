@@ -19,7 +19,7 @@ QJsonObject toJson(const StoredTask &t)
             {QStringLiteral("pid"), t.pid},
             {QStringLiteral("project"), t.project},
             {QStringLiteral("recvmob"), t.recipientNumbers},
-            {QStringLiteral("protype"), t.protype},
+            {QStringLiteral("protype"), t.projectType},
             {QStringLiteral("multi"), t.multi},
             // As text: a double would round milliseconds far in the future.
             {QStringLiteral("started"), QString::number(t.startedAt)},
@@ -49,7 +49,7 @@ std::optional<StoredTask> fromJson(const QJsonObject &o)
     t.pid = o.value(QStringLiteral("pid")).toString();
     t.project = o.value(QStringLiteral("project")).toString();
     t.recipientNumbers = o.value(QStringLiteral("recvmob")).toString();
-    t.protype = o.value(QStringLiteral("protype")).toString();
+    t.projectType = o.value(QStringLiteral("protype")).toString();
     t.multi = o.value(QStringLiteral("multi")).toBool();
     const int state = o.value(QStringLiteral("state")).toInt(StoredTask::Ended);
     t.state =

@@ -10,7 +10,7 @@ struct StoredTask {
     enum State { Polling = 0, SmsComplete = 1, Ended = 2 };
     QString number;
     QString pid, project, recipientNumbers; // the project's ID, name, receiving numbers
-    QString protype;                        // the project's type as the service gave it
+    QString projectType;                    // the project's type as the service gave it
     bool multi = false;                     // multi-SMS mode
     qint64 startedAt = 0;                   // wall clock, milliseconds since 1970 (UTC)
     int state = Polling;

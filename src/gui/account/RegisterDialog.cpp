@@ -206,14 +206,14 @@ void RegisterDialog::submit()
         }
     }
     RegistrationParams reg;
-    reg.usertype = m_userTypeCombo->currentIndex();
-    reg.username = m_newUserEdit->text() + UserSuffix;
-    reg.pwd = m_newUserPasswordEdit->text();
-    reg.safepwd = m_safePasswordEdit->text();
+    reg.userType = m_userTypeCombo->currentIndex();
+    reg.userName = m_newUserEdit->text() + UserSuffix;
+    reg.password = m_newUserPasswordEdit->text();
+    reg.safePassword = m_safePasswordEdit->text();
     reg.email = m_emailEdit->text();
     reg.qq = m_qqEdit->text();
     reg.phone = m_mobileEdit->text();
-    reg.regcode = m_captchaEdit->text();
+    reg.captcha = m_captchaEdit->text();
     if (serviceClient->registerUser(reg)) {
         showTip(QStringLiteral("恭喜您，注册用户成功！"), true, 1000);
         done(Registered);

@@ -77,7 +77,7 @@ RechargePage::RechargePage(QWidget *parent) : QWidget(parent)
 void RechargePage::fetchPayAccounts()
 {
     m_payInfo = serviceClient->fetchPayInfo(funds::siteFlag());
-    if (m_payInfo.isGet && !m_alipayRadio->isChecked()) {
+    if (m_payInfo.fetched && !m_alipayRadio->isChecked()) {
         m_alipayRadio->setChecked(true);
         chooseAlipay();
     }
@@ -96,7 +96,7 @@ void RechargePage::chooseTenpay()
 void RechargePage::choose(int type)
 {
     m_payType = type;
-    if (!m_payInfo.isGet)
+    if (!m_payInfo.fetched)
         fetchPayAccounts();
     // A fetch that worked has chosen Alipay itself; the user's choice stands.
     m_payType = type;

@@ -250,12 +250,12 @@ void AddProjectPage::submit()
     p.sampleSms = m_smsContentEdit->toPlainText();
     p.useCount = QString::number(m_useCountSpinBox->value());
     p.projectInfo = m_descriptionEdit->toPlainText();
-    p.protype = QString::number(m_typeCombo->currentIndex());
+    p.projectType = QString::number(m_typeCombo->currentIndex());
     // The suggested price and the receiving numbers go with the application,
     // in the form the service lists them back (numbers separated by ",").
     p.cost = QString::number(m_priceSpinBox->value(), 'f', 2);
     if (m_numbersInView)
-        p.recvdata = projects::receivingNumbers(m_receivingNumbersEdit->toPlainText());
+        p.receivingNumbers = projects::receivingNumbers(m_receivingNumbersEdit->toPlainText());
     for (const QWidget *w :
          {static_cast<QWidget *>(m_nameEdit), static_cast<QWidget *>(m_addressEdit),
           static_cast<QWidget *>(m_useCountSpinBox), static_cast<QWidget *>(m_priceSpinBox),

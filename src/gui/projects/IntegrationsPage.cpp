@@ -114,11 +114,11 @@ void EditIntegrationDialog::fill(const QString &userKey, const QString &merchant
 EditIntegrationParams EditIntegrationDialog::param(const QString &integrationId) const
 {
     EditIntegrationParams p;
-    p.aid = integrationId;
-    p.ukey = m_userKeyEdit->text();
-    p.kkey = m_merchantKeyEdit->text();
-    p.upub = QString::number(m_userPublicCombo->currentIndex());
-    p.kpub = QString::number(m_merchantPublicCombo->currentIndex());
+    p.integrationId = integrationId;
+    p.userKey = m_userKeyEdit->text();
+    p.merchantKey = m_merchantKeyEdit->text();
+    p.userPublic = QString::number(m_userPublicCombo->currentIndex());
+    p.merchantPublic = QString::number(m_merchantPublicCombo->currentIndex());
     return p;
 }
 
@@ -213,7 +213,7 @@ void IntegrationList::loadPage(int p)
     PageQueryParams param;
     param.pageNo = QString::number(p);
     param.size = QString::number(projects::IntegrationPageSize);
-    param.itype = m_kind == Kind::MyCreated ? QString() : QStringLiteral("0");
+    param.kind = m_kind == Kind::MyCreated ? QString() : QStringLiteral("0");
     const ListResult<IntegrationRecord> list = m_kind == Kind::MyJoined
                                                    ? serviceClient->fetchMyIntegrations(param)
                                                    : serviceClient->fetchIntegrations(param);
@@ -530,10 +530,10 @@ void IntegrationsPage::create()
     }
     IntegrationProjectParams p;
     p.pid = QString::number(*pid);
-    p.kpr = QString::number(*share, 'f', 1);
-    p.up = QString::number(m_userPublicCombo->currentIndex());
-    p.kp = QString::number(m_merchantPublicCombo->currentIndex());
-    p.ti = m_descriptionEdit->toPlainText();
+    p.merchantShare = QString::number(*share, 'f', 1);
+    p.userPublic = QString::number(m_userPublicCombo->currentIndex());
+    p.merchantPublic = QString::number(m_merchantPublicCombo->currentIndex());
+    p.description = m_descriptionEdit->toPlainText();
     if (!serviceClient->addIntegrationProject(p)) {
         showInformationBox(serviceClient->errorMessage);
         return;

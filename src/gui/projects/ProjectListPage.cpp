@@ -151,9 +151,9 @@ void ProjectListPage::loadPage(int page)
     ProjectListParams p;
     p.pageNo = QString::number(page);
     p.size = QString::number(projects::ProjectPageSize);
-    p.pname = m_searchKey;
-    p.atype = QString::number(m_collectedFilter);
-    p.protype = m_projectType < 0 ? QString() : QString::number(m_projectType);
+    p.searchText = m_searchKey;
+    p.listType = QString::number(m_collectedFilter);
+    p.projectType = m_projectType < 0 ? QString() : QString::number(m_projectType);
     const ListResult<ProjectRecord> list = serviceClient->fetchProjects(p);
     const QList<ProjectRecord> rows =
         list.count > 0 && list.rows ? *list.rows : QList<ProjectRecord>();

@@ -291,7 +291,7 @@ void GetCodePage::restoreTasks()
         ProjectRecord project;
         project.projectId = t.pid;
         project.projectName = t.project;
-        project.projectType = t.protype;
+        project.projectType = t.projectType;
         project.receivingNumbers = t.recipientNumbers;
         NumberTaskFrame *frame = addTaskFrame(t.number, t.multi, project, t.startedAt);
         m_stored[frame->objectName()] = t;
@@ -359,7 +359,7 @@ void GetCodePage::loadProjects(const QString &keyword, bool offerToAdd)
     ProjectListParams p;
     p.pageNo = QStringLiteral("1");
     p.size = QStringLiteral("200");
-    p.pname = keyword;
+    p.searchText = keyword;
     projectList = serviceClient->fetchProjects(p);
     // A list that could not be fetched is not the account's list: the next
     // showing of the page asks again.
@@ -522,12 +522,12 @@ void GetCodePage::requestNumbers(const QString &given)
     RentParams param;
     param.o = QStringLiteral("0");
     param.pid = project.projectId;
-    param.block = block;
+    param.multiSms = block;
     param.number = given;
-    param.cr = QString::number(m_operatorCombo->currentIndex());
-    param.pr = province;
-    param.cy = city;
-    param.way = QString::number(m_areaModeCombo->currentIndex());
+    param.operatorIndex = QString::number(m_operatorCombo->currentIndex());
+    param.provinceId = province;
+    param.cityId = city;
+    param.areaMode = QString::number(m_areaModeCombo->currentIndex());
     param.size = QString::number(count);
     const RentResult r = serviceClient->rentNumbers(param);
     if (r.status == RentStatus::NoReply) {
@@ -563,14 +563,14 @@ NumberTaskFrame *GetCodePage::addTaskFrame(const QString &number, bool multi,
     // A type that is not a number offers both receiving and sending.
     bool ok = false;
     const int type = project.projectType.trimmed().toInt(&ok);
-    const int protype = ok ? type : 2;
-    frame->setProtype(protype);
-    if (protype > 0)
+    const int projectType = ok ? type : 2;
+    frame->setProjectType(projectType);
+    if (projectType > 0)
         frame->setRecipientNumbers(project.receivingNumbers);
     frame->setNumber(number);
     frame->task()->projectId = project.projectId;
     frame->setProjectName(project.projectName);
-    frame->task()->block = multi;
+    frame->task()->multiSms = multi;
     frame->task()->setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     frame->task()->setRentedAt(startedAt);
     frame->setObjectName(QStringLiteral("task") + QString::number(lastTaskId));
@@ -584,7 +584,7 @@ NumberTaskFrame *GetCodePage::addTaskFrame(const QString &number, bool multi,
     stored.number = number;
     stored.pid = project.projectId;
     stored.project = project.projectName;
-    stored.protype = project.projectType;
+    stored.projectType = project.projectType;
     stored.recipientNumbers = project.receivingNumbers;
     stored.multi = multi;
     stored.startedAt = startedAt;

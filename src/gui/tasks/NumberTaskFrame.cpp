@@ -184,7 +184,7 @@ NumberTaskFrame::~NumberTaskFrame()
     clearCodeLabels();
 }
 
-void NumberTaskFrame::setProtype(int type)
+void NumberTaskFrame::setProjectType(int type)
 {
     if (type == 0) {
         m_baseHeight = 74;
@@ -202,7 +202,7 @@ void NumberTaskFrame::setProtype(int type)
         m_baseHeight = 135;
     }
     setFixedHeight(m_baseHeight);
-    m_task->setProtype(type);
+    m_task->setProjectType(type);
     fitSmsBox();
 }
 

@@ -25,7 +25,7 @@ public:
     ~NumberTaskFrame() override;
 
     // Adapts the frame to the project type: 0 receive, 1 send, other both.
-    void setProtype(int type);
+    void setProjectType(int type);
     // The project's receiving numbers, separated by ",".
     void setRecipientNumbers(const QString &numbers);
     void setNumber(const QString &number);
@@ -41,7 +41,7 @@ public:
 
     // The task shown (project ID, multi-SMS mode, session, closing).
     NumberTask *task() const { return m_task; }
-    int protype() const { return m_task->protype(); }
+    int projectType() const { return m_task->projectType(); }
     // The code labels shown so far, in order.
     QList<QLabel *> codeLabels() const;
     // The first SMS has been shown (it replaced the memo's text).

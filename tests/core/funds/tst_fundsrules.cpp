@@ -206,7 +206,7 @@ void TestFundsRules::orderNumber()
     // What is sent is the text as typed, with the chosen option and the site.
     const RechargeParams p = funds::rechargeParam(order, 2);
     QCOMPARE(p.order, order);
-    QCOMPARE(p.paytype, QStringLiteral("2"));
+    QCOMPARE(p.payType, QStringLiteral("2"));
     QCOMPARE(p.t, QStringLiteral("1"));
 }
 

@@ -128,7 +128,7 @@ void TestRecordKinds::query()
         records::queryOf(RecordKind(kind), 3, allData, from, to, QStringLiteral(" 淘宝 "));
     QCOMPARE(p.pageNo, QStringLiteral("3"));
     QCOMPARE(p.size, QStringLiteral("30"));
-    QVERIFY(p.itype.isEmpty());
+    QVERIFY(p.kind.isEmpty());
     if (!filtered) {
         QVERIFY(p.startTime.isEmpty());
         QVERIFY(p.endTime.isEmpty());

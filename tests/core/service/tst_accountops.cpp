@@ -224,11 +224,11 @@ void TestAccountOps::regUser()
     QVERIFY(!sid.isEmpty());
 
     RegistrationParams reg;
-    reg.username = username;
-    reg.pwd = "secret1";
-    reg.safepwd = "safe12";
+    reg.userName = username;
+    reg.password = "secret1";
+    reg.safePassword = "safe12";
     reg.email = "newbie@example.com";
-    reg.regcode = captcha == QLatin1String("right") ? server->sessionCaptcha(sid) : captcha;
+    reg.captcha = captcha == QLatin1String("right") ? server->sessionCaptcha(sid) : captcha;
     QCOMPARE(client->registerUser(reg), ok);
     if (ok)
         QVERIFY(client->login(username.chopped(2), "secret1"));
@@ -482,7 +482,7 @@ void TestAccountOps::getPays()
     QFETCH(bool, isGet);
     loginAs(user);
     const PayInfo info = client->fetchPayInfo(QStringLiteral("1"));
-    QCOMPARE(info.isGet, isGet);
+    QCOMPARE(info.fetched, isGet);
     QCOMPARE(info.alipayAccount.isEmpty(), !isGet);
     QCOMPARE(info.tenpayAccount.isEmpty(), !isGet);
     QCOMPARE(client->errorMessage, DefaultErrText);

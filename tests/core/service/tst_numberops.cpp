@@ -496,7 +496,7 @@ void TestNumberOps::getFavList_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("protype");
+    QTest::addColumn<QString>("projectType");
     QTest::addColumn<QString>("pname");
     QTest::addColumn<QString>("pno");
     QTest::addColumn<QString>("size");
@@ -566,7 +566,7 @@ void TestNumberOps::getFavList()
 {
     QFETCH(QString, user);
     QFETCH(QString, type);
-    QFETCH(QString, protype);
+    QFETCH(QString, projectType);
     QFETCH(QString, pname);
     QFETCH(QString, pno);
     QFETCH(QString, size);
@@ -578,9 +578,9 @@ void TestNumberOps::getFavList()
     ProjectListParams p;
     p.pageNo = pno;
     p.size = size;
-    p.pname = pname;
-    p.atype = type;
-    p.protype = protype;
+    p.searchText = pname;
+    p.listType = type;
+    p.projectType = projectType;
     const auto r = client->fetchProjects(p);
     QCOMPARE(r.count, count);
     QCOMPARE(r.rows != nullptr, count > 0);
@@ -599,7 +599,7 @@ void TestNumberOps::projectRows()
     ProjectListParams p;
     p.pageNo = "1";
     p.size = "30";
-    p.atype = "0";
+    p.listType = "0";
     QCOMPARE(client->fetchProjects(p).count, 8);
     QHash<QString, ProjectRecord> byId;
     for (const ProjectRecord &row : client->projectList)
@@ -707,7 +707,7 @@ void TestNumberOps::addPJ()
     p.projectAddress = address;
     p.sampleSms = "【拼多多】您的验证码是4821，请勿泄露。";
     p.useCount = "1";
-    p.protype = "0";
+    p.projectType = "0";
     QCOMPARE(client->applyForProject(p), ok);
     if (!ok) {
         QCOMPARE(client->errorMessage, msg);
@@ -717,8 +717,8 @@ void TestNumberOps::addPJ()
     ProjectListParams fav;
     fav.pageNo = "1";
     fav.size = "30";
-    fav.atype = "0";
-    fav.pname = name;
+    fav.listType = "0";
+    fav.searchText = name;
     QCOMPARE(client->fetchProjects(fav).count, 1);
     QCOMPARE(client->projectList.first().state, QStringLiteral("审核中"));
     QVERIFY(!rent(client->projectList.first().projectId, "1").rented());

@@ -47,11 +47,11 @@ void TestServiceRecords::workedExamplesOnTheWire()
     RentParams mob;
     mob.o = "0";
     mob.pid = "1001";
-    mob.block = "0";
-    mob.cr = "0";
-    mob.pr = "0";
-    mob.cy = "0";
-    mob.way = "0";
+    mob.multiSms = "0";
+    mob.operatorIndex = "0";
+    mob.provinceId = "0";
+    mob.cityId = "0";
+    mob.areaMode = "0";
     mob.size = "1";
     QCOMPARE(
         bodyOnWire(CodeCmdType::GetMobileNum, recordToJson(mob)),
@@ -61,7 +61,7 @@ void TestServiceRecords::workedExamplesOnTheWire()
     ProjectListParams fav;
     fav.pageNo = "1";
     fav.size = "30";
-    fav.atype = "0";
+    fav.listType = "0";
     QCOMPARE(
         bodyOnWire(CodeCmdType::GetPros_User, recordToJson(fav)),
         QByteArray(
@@ -74,9 +74,9 @@ void TestServiceRecords::workedExamplesOnTheWire()
 void TestServiceRecords::escapingAndTypes()
 {
     RegistrationParams reg;
-    reg.usertype = 1;
-    reg.username = QStringLiteral("张三@1");
-    reg.pwd = QStringLiteral("a\"b\\c");
+    reg.userType = 1;
+    reg.userName = QStringLiteral("张三@1");
+    reg.password = QStringLiteral("a\"b\\c");
     reg.email = QStringLiteral("line\nbreak\ttab\x01");
     const QString json = recordToJson(reg);
     const QString head =
@@ -88,9 +88,9 @@ void TestServiceRecords::escapingAndTypes()
     QJsonParseError err{};
     const QJsonObject o = QJsonDocument::fromJson(wire, &err).object();
     QCOMPARE(err.error, QJsonParseError::NoError);
-    QCOMPARE(o.value("pwd").toString(), reg.pwd);
+    QCOMPARE(o.value("pwd").toString(), reg.password);
     QCOMPARE(o.value("email").toString(), reg.email);
-    QCOMPARE(o.value("username").toString(), reg.username);
+    QCOMPARE(o.value("username").toString(), reg.userName);
     QCOMPARE(o.keys().size(), 9);
 }
 
@@ -103,11 +103,11 @@ void TestServiceRecords::clearRecord()
     resetRecord(p);
     QVERIFY(p.projectId.isEmpty() && p.projectName.isEmpty() && p.collected.isEmpty());
     RegistrationParams r;
-    r.usertype = 1;
-    r.username = "n";
+    r.userType = 1;
+    r.userName = "n";
     resetRecord(r);
-    QCOMPARE(r.usertype, 0);
-    QVERIFY(r.username.isEmpty());
+    QCOMPARE(r.userType, 0);
+    QVERIFY(r.userName.isEmpty());
 }
 
 void TestServiceRecords::listReading_data()

@@ -103,7 +103,7 @@ RentResult TestSession::rent(int count)
 {
     RentParams p;
     p.pid = QStringLiteral("1001");
-    p.block = QStringLiteral("0");
+    p.multiSms = QStringLiteral("0");
     p.size = QString::number(count);
     return client->rentNumbers(p);
 }
@@ -287,7 +287,7 @@ std::unique_ptr<NumberTask> TestSession::startTask(const QString &number)
     auto task = std::make_unique<NumberTask>();
     task->setNumber(number);
     task->projectId = QStringLiteral("1001");
-    task->block = true;
+    task->multiSms = true;
     task->setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     return task;
 }
@@ -564,7 +564,7 @@ void TestSession::eachFormOfNotLoggedIn()
         const bool poll = operation == u"poll";
         RentParams p;
         p.pid = QString::fromLatin1(poll ? "1001" : "1005");
-        p.block = QStringLiteral("0");
+        p.multiSms = QStringLiteral("0");
         p.size = QStringLiteral("1");
         const RentResult r = client->rentNumbers(p);
         QVERIFY2(r.rented(), qPrintable(r.error));
@@ -578,7 +578,7 @@ void TestSession::eachFormOfNotLoggedIn()
             QVERIFY(got.wait(5000));
             QVERIFY(server->requestsFor("GetMsg").size() >= 2);
         } else {
-            task->setProtype(1);
+            task->setProjectType(1);
             QSignalSpy states(task.get(), &NumberTask::sendStateChanged);
             task->send(QStringLiteral("1069000088"), QStringLiteral("hello"));
             QVERIFY(renewed.wait(5000));

@@ -163,10 +163,10 @@ void TestNumberTask::cleanup()
 NumberTask *TestNumberTask::newTask(bool multi)
 {
     task = new NumberTask;
-    task->setProtype(2);
+    task->setProjectType(2);
     task->setNumber("13800001111");
     task->projectId = "1001";
-    task->block = multi;
+    task->multiSms = multi;
     task->setSession([this] { return SessionInfo{host, {}, {}, cookie}; });
     events.follow(task);
     return task;

@@ -103,7 +103,7 @@ void TestSmsRecords::lostSmsIsShown()
 
     RentParams p;
     p.pid = QStringLiteral("1001");
-    p.block = multi ? QStringLiteral("1") : QStringLiteral("0");
+    p.multiSms = multi ? QStringLiteral("1") : QStringLiteral("0");
     p.size = QStringLiteral("1");
     const RentResult rental = client->rentNumbers(p);
     QVERIFY2(rental.rented(), qPrintable(rental.error));
@@ -128,7 +128,7 @@ void TestSmsRecords::lostSmsIsShown()
     NumberTask task;
     task.setNumber(number);
     task.projectId = QStringLiteral("1001");
-    task.block = multi;
+    task.multiSms = multi;
     task.setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     QStringList got;
     connect(&task, &NumberTask::smsReceived, this, [&got](const QString &t) { got << t; });
@@ -166,7 +166,7 @@ QString TestSmsRecords::rentOne(bool multi)
 {
     RentParams p;
     p.pid = QStringLiteral("1001");
-    p.block = multi ? QStringLiteral("1") : QStringLiteral("0");
+    p.multiSms = multi ? QStringLiteral("1") : QStringLiteral("0");
     p.size = QStringLiteral("1");
     const RentResult rental = client->rentNumbers(p);
     return rental.rented() ? rental.numbers.first() : QString();
@@ -177,7 +177,7 @@ void TestSmsRecords::startTask(NumberTask &task, const QString &number, bool mul
 {
     task.setNumber(number);
     task.projectId = QStringLiteral("1001");
-    task.block = multi;
+    task.multiSms = multi;
     task.setRentedAt(simNow);
     task.setSession([] { return SessionInfo{serviceBaseUrl, {}, {}, sessionCookie}; });
     connect(&task, &NumberTask::smsReceived, this, [&got](const QString &t) { got << t; });

@@ -27,7 +27,7 @@ private:
         t.pid = QStringLiteral("1001");
         t.project = QStringLiteral("淘宝网");
         t.recipientNumbers = QStringLiteral("95188,1069");
-        t.protype = QStringLiteral("2");
+        t.projectType = QStringLiteral("2");
         t.multi = true;
         t.startedAt = 1'700'000'000'123;
         t.state = StoredTask::SmsComplete;

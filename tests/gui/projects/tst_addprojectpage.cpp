@@ -419,7 +419,7 @@ void TestAddProjectPage::overLongNameIsRefused()
     p.projectName = QString(51, QChar(u'名'));
     p.projectAddress = QStringLiteral("https://long.example");
     p.useCount = QStringLiteral("1");
-    p.protype = QStringLiteral("0");
+    p.projectType = QStringLiteral("0");
     QVERIFY(!serviceClient->applyForProject(p));
     QCOMPARE(serviceClient->errorMessage, QStringLiteral("申请失败！"));
 }

@@ -194,7 +194,7 @@ void TestProjectListPage::filtersSent_data()
     QTest::addColumn<int>("typeRow");
     QTest::addColumn<int>("favRow");
     QTest::addColumn<QString>("how"); // search, enter, type, fav
-    QTest::addColumn<QString>("protype");
+    QTest::addColumn<QString>("projectType");
     QTest::addColumn<QString>("atype");
     QTest::addColumn<QStringList>("pids");
     QTest::newRow("search, no type") << " 京东 " << 0 << 0 << "search"
@@ -220,7 +220,7 @@ void TestProjectListPage::filtersSent()
     QFETCH(int, typeRow);
     QFETCH(int, favRow);
     QFETCH(QString, how);
-    QFETCH(QString, protype);
+    QFETCH(QString, projectType);
     QFETCH(QString, atype);
     QFETCH(QStringList, pids);
     QVERIFY(openPage());
@@ -239,7 +239,7 @@ void TestProjectListPage::filtersSent()
     const auto sent = bodiesFor(*fx.server, "GetPros_User");
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[1].value("Pno").toString(), QStringLiteral("1"));
-    QCOMPARE(sent[1].value("protype").toString(), protype);
+    QCOMPARE(sent[1].value("protype").toString(), projectType);
     QCOMPARE(sent[1].value("type").toString(), atype);
     // A type change keeps the name filter of the last search (none yet).
     QCOMPARE(sent[1].value("pname").toString(),
@@ -521,7 +521,7 @@ void TestProjectListPage::servicePagesAnySize()
     ProjectListParams p;
     p.pageNo = QString::number(page);
     p.size = QString::number(size);
-    p.atype = QStringLiteral("0");
+    p.listType = QStringLiteral("0");
     const ListResult<ProjectRecord> list = serviceClient->fetchProjects(p);
     QCOMPARE(list.count, 608);
     QVERIFY(list.rows);

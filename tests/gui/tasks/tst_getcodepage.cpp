@@ -363,8 +363,8 @@ void TestGetCodePage::rentSeveralNumbers()
         QCOMPARE(f->number(), held[i].value("mob").toString());
         QCOMPARE(f->task()->projectId, QStringLiteral("1001"));
         QCOMPARE(f->findChild<QGroupBox *>("groupBox")->title(), QStringLiteral("淘宝网"));
-        QCOMPARE(f->task()->block, multi);
-        QCOMPARE(f->protype(), 0);
+        QCOMPARE(f->task()->multiSms, multi);
+        QCOMPARE(f->projectType(), 0);
     }
     QVERIFY(MessageBoxHook::seen().isEmpty());
 
@@ -1015,7 +1015,7 @@ void TestGetCodePage::search()
 void TestGetCodePage::frameFollowsProjectType_data()
 {
     QTest::addColumn<QString>("pid");
-    QTest::addColumn<int>("protype");
+    QTest::addColumn<int>("projectType");
     QTest::addColumn<bool>("receives");
     QTest::addColumn<bool>("sends");
     QTest::addColumn<QStringList>("recvNumbers");
@@ -1028,7 +1028,7 @@ void TestGetCodePage::frameFollowsProjectType_data()
 void TestGetCodePage::frameFollowsProjectType()
 {
     QFETCH(QString, pid);
-    QFETCH(int, protype);
+    QFETCH(int, projectType);
     QFETCH(bool, receives);
     QFETCH(bool, sends);
     QFETCH(QStringList, recvNumbers);
@@ -1038,7 +1038,7 @@ void TestGetCodePage::frameFollowsProjectType()
     QTest::mouseClick(rentButton(), Qt::LeftButton);
     QCOMPARE(page->frames().size(), 1);
     NumberTaskFrame *f = page->frames()[0];
-    QCOMPARE(f->protype(), protype);
+    QCOMPARE(f->projectType(), projectType);
     QCOMPARE(f->findChild<QGroupBox *>("groupBox")->title(), projectCombo()->currentText());
     for (const char *name : {"sendTextEdit", "sendButton", "recipientCombo"})
         QCOMPARE(f->findChild<QWidget *>(name)->isVisible(), sends);

@@ -107,12 +107,12 @@ void TestTaskFrame::cleanup()
 NumberTaskFrame *TestTaskFrame::newFrame(bool multi)
 {
     frame = new NumberTaskFrame;
-    frame->setProtype(2);
+    frame->setProjectType(2);
     frame->setRecipientNumbers("10690001,10690002");
     frame->setNumber("13800001111");
     frame->task()->projectId = "1001";
     frame->setProjectName("测试项目");
-    frame->task()->block = multi;
+    frame->task()->multiSms = multi;
     const QString host = server->baseUrl();
     frame->task()->setSession([host] {
         return SessionInfo{host, {}, {}, QStringLiteral("ASP.NET_SessionId=abc; path=/")};
@@ -452,10 +452,10 @@ void TestTaskFrame::layoutByType()
     QFETCH(bool, sendVisible);
     QFETCH(bool, receiveVisible);
     NumberTaskFrame f;
-    f.setProtype(type);
+    f.setProjectType(type);
     f.setRecipientNumbers("1,2,3");
     QCOMPARE(f.height(), height);
-    QCOMPARE(f.protype(), type);
+    QCOMPARE(f.projectType(), type);
     QCOMPARE(f.findChild<QPushButton *>("sendButton")->isHidden(), !sendVisible);
     auto *cborecv = f.findChild<QComboBox *>("recipientCombo");
     QCOMPARE(cborecv->isHidden(), !sendVisible);

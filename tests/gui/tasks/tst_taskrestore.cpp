@@ -157,7 +157,7 @@ void TestTaskRestore::storeFollowsTheFrames()
     const QList<StoredTask> s = stored();
     QCOMPARE(s.size(), 2);
     QCOMPARE(s[0].pid, QStringLiteral("1006"));
-    QCOMPARE(s[0].protype, QStringLiteral("2"));
+    QCOMPARE(s[0].projectType, QStringLiteral("2"));
     QCOMPARE(s[0].recipientNumbers, QStringLiteral("95188"));
     QVERIFY(s[0].startedAt >= before && s[0].startedAt <= QDateTime::currentMSecsSinceEpoch());
 
