@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <climits>
 #include <stdexcept>
 
 // Loading and saving client.cfg into the account state and the task settings.
@@ -12,6 +13,9 @@ class TestClientSettings : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void freshObject();
+    void pollInterval_data();
+    void pollInterval();
     void defaultsForMissingFile();
     void roundTrip();
     void savedFileLayout();
@@ -436,6 +440,39 @@ void TestClientSettings::netSettings()
     const NetSettings net = loadNetSettings(cfg());
     QCOMPARE(net.hostConnections, connections);
     QCOMPARE(net.requestTimeoutSec, timeoutSec);
+}
+
+// A new settings object: the window and alert options off but the desktop
+// notification, the interval not yet set.
+void TestClientSettings::freshObject()
+{
+    ClientSettings sys;
+    QVERIFY(!sys.stayOnTop);
+    QVERIFY(!sys.autoExtractCode);
+    QVERIFY(sys.desktopNotification);
+    QVERIFY(!sys.notificationSound);
+    QVERIFY(!sys.autoCopyCode);
+}
+
+void TestClientSettings::pollInterval_data()
+{
+    QTest::addColumn<int>("assigned");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("zero") << 0 << 1;
+    QTest::newRow("negative") << -5 << 1;
+    QTest::newRow("most negative") << INT_MIN << 1;
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("three") << 3 << 3;
+    QTest::newRow("large") << INT_MAX << INT_MAX;
+}
+
+void TestClientSettings::pollInterval()
+{
+    QFETCH(int, assigned);
+    QFETCH(int, stored);
+    ClientSettings sys;
+    sys.setPollInterval(assigned);
+    QCOMPARE(sys.pollInterval(), stored);
 }
 
 QTEST_GUILESS_MAIN(TestClientSettings)

@@ -1,7 +1,6 @@
-#include "core/settings/ClientSettings.h"
+#include "core/tasks/CodeRules.h"
 
 #include <QtTest>
-#include <climits>
 
 // The keyword list and the search for the code beside a keyword.
 class TestCodeRules : public QObject {
@@ -11,8 +10,6 @@ private slots:
     void keywordSplit_data();
     void keywordSplit();
     void getKeyKeepsAssignedText();
-    void codeTime_data();
-    void codeTime();
     void extraction_data();
     void extraction();
     void extractionChangesNothing();
@@ -22,9 +19,7 @@ static const QString DefaultKeys = QStringLiteral("验证码,校检码,激活码
 
 void TestCodeRules::freshObject()
 {
-    ClientSettings sys;
-    QVERIFY(!sys.stayOnTop);
-    QVERIFY(!sys.autoExtractCode);
+    CodeRules sys;
     QCOMPARE(sys.codeType, qint8(0));
     QVERIFY(sys.keys().isEmpty());
     QCOMPARE(sys.keywordText(), QString());
@@ -62,7 +57,7 @@ void TestCodeRules::keywordSplit()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, keys);
-    ClientSettings sys;
+    CodeRules sys;
     sys.setKeywordText(QStringLiteral("old,list,here"));
     sys.setKeywordText(text);
     QCOMPARE(sys.keys(), keys);
@@ -70,32 +65,11 @@ void TestCodeRules::keywordSplit()
 
 void TestCodeRules::getKeyKeepsAssignedText()
 {
-    ClientSettings sys;
+    CodeRules sys;
     const QString text = QStringLiteral(" 验证码，校验码 ");
     sys.setKeywordText(text);
     QCOMPARE(sys.keywordText(), text);
     QCOMPARE(sys.keys(), (QStringList{"验证码", "校验码"}));
-}
-
-void TestCodeRules::codeTime_data()
-{
-    QTest::addColumn<int>("assigned");
-    QTest::addColumn<int>("stored");
-    QTest::newRow("zero") << 0 << 1;
-    QTest::newRow("negative") << -5 << 1;
-    QTest::newRow("most negative") << INT_MIN << 1;
-    QTest::newRow("one") << 1 << 1;
-    QTest::newRow("three") << 3 << 3;
-    QTest::newRow("large") << INT_MAX << INT_MAX;
-}
-
-void TestCodeRules::codeTime()
-{
-    QFETCH(int, assigned);
-    QFETCH(int, stored);
-    ClientSettings sys;
-    sys.setPollInterval(assigned);
-    QCOMPARE(sys.pollInterval(), stored);
 }
 
 void TestCodeRules::extraction_data()
@@ -202,7 +176,7 @@ void TestCodeRules::extraction()
     QFETCH(int, codeType);
     QFETCH(QString, sms);
     QFETCH(QString, code);
-    ClientSettings sys;
+    CodeRules sys;
     sys.setKeywordText(keys);
     sys.codeType = static_cast<qint8>(codeType);
     QCOMPARE(sys.codeByKeywords(sms), code);
@@ -210,7 +184,7 @@ void TestCodeRules::extraction()
 
 void TestCodeRules::extractionChangesNothing()
 {
-    ClientSettings sys;
+    CodeRules sys;
     sys.setKeywordText(DefaultKeys);
     sys.codeType = 1;
     const QString sms = QStringLiteral("您的验证码是：8642");

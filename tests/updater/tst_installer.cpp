@@ -1,5 +1,5 @@
+#include "../core/update/UpdateFixture.h"
 #include "Installer.h"
-#include "UpdateFixture.h"
 #include "core/update/InstallLock.h"
 #include "core/update/UpdateDownload.h"
 

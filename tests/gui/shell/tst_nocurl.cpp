@@ -1,4 +1,4 @@
-#include "../../gui/account/LoginFixture.h"
+#include "../account/LoginFixture.h"
 #include "core/service/HttpTransport.h"
 
 // A machine without a usable libcurl: the user is told so once, at start,
