@@ -671,8 +671,8 @@ void ChaosRoad::changeInfo()
         tabs->setCurrentIndex(0);
     settle(20);
     const QString prefix = QLatin1String(m_who->contactPrefix);
-    auto *qq = page->findChild<QLineEdit *>(QStringLiteral("qqEdit"));
-    auto *phone = page->findChild<QLineEdit *>(QStringLiteral("mobileEdit"));
+    auto *qq = page->findChild<QLineEdit *>(QStringLiteral("accountQqEdit"));
+    auto *phone = page->findChild<QLineEdit *>(QStringLiteral("accountMobileEdit"));
     if (chance(80))
         typeInto(qq, chance(90) ? prefix + digits(m_rng, 6) : QStringLiteral("12"));
     if (chance(50))

@@ -836,7 +836,8 @@ const QList<MethodRow> &methodRows()
             row.who = &Demo;
             row.open = [](Cell &) { return openUserPage(); };
             row.act = [](Cell &c) {
-                child<QLineEdit>(c.page, "qqEdit")->setText(c.attempt == 0 ? "12345" : "54321");
+                child<QLineEdit>(c.page, "accountQqEdit")
+                    ->setText(c.attempt == 0 ? "12345" : "54321");
                 child<QLineEdit>(c.page, "safePasswordEdit")->setText(QStringLiteral("888888"));
                 QTest::mouseClick(child<QPushButton>(c.page, "changeContactButton"),
                                   Qt::LeftButton);

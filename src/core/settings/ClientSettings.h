@@ -10,7 +10,8 @@
 // polling, the main window and what a new code sets off.
 class ClientSettings : public CodeRules {
 public:
-    // Polling interval of the task frames, in seconds; never below 1.
+    // Polling interval of the task frames, in seconds; 0 until set, never
+    // set below 1.
     int pollInterval() const { return m_pollInterval; }
     void setPollInterval(int value);
     // The intervals the settings page offers, and so the ones the settings

@@ -100,18 +100,18 @@ AccountPage::AccountPage(QWidget *parent) : QWidget(parent)
 
     auto *userGroup = new QGroupBox(QStringLiteral("用户信息"));
     auto *userForm = new QFormLayout(userGroup);
-    m_userEdit = lineEdit("userEdit");
-    m_userEdit->setEnabled(false);
-    m_mobileEdit = lineEdit("mobileEdit", MobileLength);
-    m_qqEdit = lineEdit("qqEdit", QqLength);
-    m_emailEdit = lineEdit("emailEdit");
+    m_accountUserEdit = lineEdit("accountUserEdit");
+    m_accountUserEdit->setEnabled(false);
+    m_accountMobileEdit = lineEdit("accountMobileEdit", MobileLength);
+    m_accountQqEdit = lineEdit("accountQqEdit", QqLength);
+    m_accountEmailEdit = lineEdit("accountEmailEdit");
     m_safePasswordEdit = passwordEdit("safePasswordEdit");
     m_stateEdit = lineEdit("stateEdit");
     m_stateEdit->setEnabled(false);
-    userForm->addRow(QStringLiteral("用户名称："), m_userEdit);
-    userForm->addRow(QStringLiteral("手机号码："), m_mobileEdit);
-    userForm->addRow(QStringLiteral("Q Q 号码："), m_qqEdit);
-    userForm->addRow(QStringLiteral("邮箱地址："), m_emailEdit);
+    userForm->addRow(QStringLiteral("用户名称："), m_accountUserEdit);
+    userForm->addRow(QStringLiteral("手机号码："), m_accountMobileEdit);
+    userForm->addRow(QStringLiteral("Q Q 号码："), m_accountQqEdit);
+    userForm->addRow(QStringLiteral("邮箱地址："), m_accountEmailEdit);
     userForm->addRow(QStringLiteral("安全密码："), m_safePasswordEdit);
     userForm->addRow(QStringLiteral("用户状态："), m_stateEdit);
     m_changeContactButton = button("changeContactButton", QStringLiteral("修改信息"));
@@ -155,11 +155,12 @@ AccountPage::AccountPage(QWidget *parent) : QWidget(parent)
     passwordForm->addRow(m_safeNoteLabel);
     m_tabs->addTab(passwordTab, QStringLiteral("修改密码"));
 
-    for (QLineEdit *field : {m_userEdit, m_mobileEdit, m_qqEdit, m_emailEdit})
+    for (QLineEdit *field :
+         {m_accountUserEdit, m_accountMobileEdit, m_accountQqEdit, m_accountEmailEdit})
         connect(field, &QLineEdit::textChanged, this, [this, field] { enableChangeFor(field); });
     // A typed safe password makes the contact data worth sending again.
     connect(m_safePasswordEdit, &QLineEdit::textChanged, this,
-            [this] { enableChangeFor(m_emailEdit); });
+            [this] { enableChangeFor(m_accountEmailEdit); });
     connect(m_safePasswordRadio, &QRadioButton::toggled, m_safeNoteLabel, &QLabel::setVisible);
     connect(m_changeContactButton, &QPushButton::clicked, this, &AccountPage::changeContact);
     connect(m_changePasswordButton, &QPushButton::clicked, this, &AccountPage::changePassword);
@@ -254,10 +255,10 @@ void AccountPage::showAccount()
                                    QStringLiteral(" 元"));
     m_commissionLabel->setText(QStringLiteral("分成余额：") + currentUser.commission +
                                QStringLiteral(" 元"));
-    m_userEdit->setText(currentUser.userName);
-    showWhole(m_mobileEdit, MobileLength, currentUser.mobileNumber);
-    showWhole(m_qqEdit, QqLength, currentUser.qq);
-    m_emailEdit->setText(currentUser.email);
+    m_accountUserEdit->setText(currentUser.userName);
+    showWhole(m_accountMobileEdit, MobileLength, currentUser.mobileNumber);
+    showWhole(m_accountQqEdit, QqLength, currentUser.qq);
+    m_accountEmailEdit->setText(currentUser.email);
     m_stateEdit->setText(currentUser.userState);
     m_levelLabel->setText(QStringLiteral("会员等级：") + currentUser.vipLevel);
     m_accountPointsLabel->setText(QStringLiteral("会员积分：") + currentUser.vipPoints);
@@ -283,8 +284,9 @@ void AccountPage::changeContact()
         showInformationBox(QStringLiteral("安全密码不能为空！"));
         return;
     }
-    const ChangeUserInfoParams info{m_qqEdit->text(), m_emailEdit->text(), m_mobileEdit->text(),
-                                    m_safePasswordEdit->text(), QString()};
+    const ChangeUserInfoParams info{m_accountQqEdit->text(), m_accountEmailEdit->text(),
+                                    m_accountMobileEdit->text(), m_safePasswordEdit->text(),
+                                    QString()};
     const bool changed = serviceClient->changeUserInfo(info);
     // The safe password is not kept on screen once it has been sent.
     m_safePasswordEdit->clear();

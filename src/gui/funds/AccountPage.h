@@ -77,10 +77,10 @@ private:
     QPushButton *m_transferButton = nullptr;
     QPushButton *m_withdrawButton = nullptr;
     QPushButton *m_convertButton = nullptr;
-    QLineEdit *m_userEdit = nullptr;
-    QLineEdit *m_mobileEdit = nullptr;
-    QLineEdit *m_qqEdit = nullptr;
-    QLineEdit *m_emailEdit = nullptr;
+    QLineEdit *m_accountUserEdit = nullptr;
+    QLineEdit *m_accountMobileEdit = nullptr;
+    QLineEdit *m_accountQqEdit = nullptr;
+    QLineEdit *m_accountEmailEdit = nullptr;
     QLineEdit *m_safePasswordEdit = nullptr;
     QLineEdit *m_stateEdit = nullptr;
     QPushButton *m_changeContactButton = nullptr;

@@ -27,15 +27,15 @@ ExtractionTestDialog::ExtractionTestDialog(QWidget *parent) : QDialog(parent)
     m_resultLabel = new QLabel(QStringLiteral("提取结果：未知"));
     m_resultLabel->setObjectName(QStringLiteral("resultLabel"));
     m_resultLabel->setTextFormat(Qt::PlainText);
-    m_smartCheck = new QCheckBox(QStringLiteral("智能提取"));
-    m_smartCheck->setObjectName(QStringLiteral("smartCheck"));
+    m_testSmartCheck = new QCheckBox(QStringLiteral("智能提取"));
+    m_testSmartCheck->setObjectName(QStringLiteral("testSmartCheck"));
     m_runTestButton = new QPushButton(QStringLiteral("测试设置"));
     m_runTestButton->setObjectName(QStringLiteral("runTestButton"));
     m_exitButton = new QPushButton(QStringLiteral("关    闭"));
     m_exitButton->setObjectName(QStringLiteral("exitButton"));
     m_exitButton->hide();
     row->addWidget(m_resultLabel, 1);
-    row->addWidget(m_smartCheck);
+    row->addWidget(m_testSmartCheck);
     row->addWidget(m_runTestButton);
     row->addWidget(m_exitButton);
     v->addLayout(row);
@@ -51,17 +51,17 @@ void ExtractionTestDialog::runTest()
     CodeRules trial;
     trial.setKeywordText(keywords);
     trial.codeType = qint8(codeType);
-    trial.smartExtraction = m_smartCheck->isChecked();
+    trial.smartExtraction = m_testSmartCheck->isChecked();
     m_resultLabel->setText(QStringLiteral("提取结果：") +
                            trial.extractCode(m_smsEdit->toPlainText().trimmed()));
 }
 
 bool ExtractionTestDialog::smartExtraction() const
 {
-    return m_smartCheck->isChecked();
+    return m_testSmartCheck->isChecked();
 }
 
 void ExtractionTestDialog::setSmartExtraction(bool on)
 {
-    m_smartCheck->setChecked(on);
+    m_testSmartCheck->setChecked(on);
 }

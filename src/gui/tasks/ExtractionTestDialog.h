@@ -25,8 +25,8 @@ public slots:
     void runTest();
 
 private:
-    QPlainTextEdit *m_smsEdit = nullptr; // the sample SMS, editable
-    QCheckBox *m_smartCheck = nullptr;   // 智能提取
+    QPlainTextEdit *m_smsEdit = nullptr;   // the sample SMS, editable
+    QCheckBox *m_testSmartCheck = nullptr; // 智能提取
     QPushButton *m_runTestButton = nullptr;
     QPushButton *m_exitButton = nullptr; // hidden
     QLabel *m_resultLabel = nullptr;

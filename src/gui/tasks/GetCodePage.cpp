@@ -496,7 +496,8 @@ void GetCodePage::rentNumbers()
 
 void GetCodePage::requestNumbers(const QString &given)
 {
-    const QString block = m_multiSmsCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    const QString multiSms =
+        m_multiSmsCheck->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (!projectRowValid(true))
         return;
     const ProjectRecord project = m_projects.at(m_projectCombo->currentIndex() - 1);
@@ -522,7 +523,7 @@ void GetCodePage::requestNumbers(const QString &given)
     RentParams param;
     param.o = QStringLiteral("0");
     param.pid = project.projectId;
-    param.multiSms = block;
+    param.multiSms = multiSms;
     param.number = given;
     param.operatorIndex = QString::number(m_operatorCombo->currentIndex());
     param.provinceId = province;

@@ -452,6 +452,7 @@ void TestClientSettings::freshObject()
     QVERIFY(sys.desktopNotification);
     QVERIFY(!sys.notificationSound);
     QVERIFY(!sys.autoCopyCode);
+    QCOMPARE(sys.pollInterval(), 0);
 }
 
 void TestClientSettings::pollInterval_data()

@@ -68,7 +68,11 @@ namespace {
 QList<pid_t> processesIn(const QString &dir)
 {
     QList<pid_t> found;
-    const QString prefix = QDir(dir).absolutePath() + QLatin1Char('/');
+    // /proc names the canonical path of a program.
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    if (canonical.isEmpty())
+        return found;
+    const QString prefix = canonical + QLatin1Char('/');
     const QStringList entries =
         QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &e : entries) {
@@ -87,18 +91,27 @@ QList<pid_t> processesIn(const QString &dir)
 
 void TestUpdateEndToEnd::cleanup()
 {
-    // The updater and the clients it or a recovery started are not our
-    // children, and one may start another as it ends (the updater puts the
-    // old client back and starts it when the new one goes): end every program
-    // of the directory until none has run for a second.
+    // The updater and the client it started are not our children: each is
+    // asked to end by its path and must go. The updater first: it answers the
+    // end of a client it is waiting for by putting the old one back and
+    // starting that.
+    const QString updater = dir->filePath(UpdaterFileName);
+    terminateProcesses(updater);
+    QTRY_VERIFY_WITH_TIMEOUT(!isExecutableRunning(updater), 10000);
+    terminateProcesses(exe);
+    QTRY_VERIFY_WITH_TIMEOUT(!isExecutableRunning(exe), 10000);
+    // A program of the directory started meanwhile would outlive the test
+    // (and keep ctest waiting on its output): it is ended too, and said.
     QElapsedTimer quiet;
     quiet.start();
     QElapsedTimer total;
     total.start();
     while (quiet.elapsed() < 1000 && total.elapsed() < 30000) {
         const QList<pid_t> running = processesIn(dir->path());
-        for (const pid_t pid : running)
+        for (const pid_t pid : running) {
+            qWarning("a program of the test directory still ran after the test: pid %d", int(pid));
             ::kill(pid, SIGKILL);
+        }
         if (!running.isEmpty())
             quiet.restart();
         QTest::qWait(50);
@@ -183,6 +196,8 @@ void TestUpdateEndToEnd::installsTheNewVersion()
     // The backup goes right after the journal.
     QTRY_VERIFY(!QFileInfo::exists(dir->filePath(BackupFolderName)));
     QTRY_VERIFY2(log().contains("the new client has started"), qPrintable(log()));
+    // Its work done, the updater ends by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!isExecutableRunning(dir->filePath(UpdaterFileName)), 30000);
     if (apart)
         QVERIFY(!QFileInfo::exists(QDir(data).filePath("corvena")));
 }
@@ -268,6 +283,9 @@ void TestUpdateEndToEnd::refusedWithoutEnding()
         // The updater installed 1.8 over the 1.7 client: nothing had been
         // unpacked over it (a 1.8 there would not have been replaced).
         QVERIFY2(log().contains("update installed"), qPrintable(log()));
+        // The new client confirms its start and the updater ends by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(dir->filePath(JournalFileName)), 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isExecutableRunning(dir->filePath(UpdaterFileName)), 30000);
         return;
     }
     // Checked and refused by the client itself: it keeps running (its

@@ -162,10 +162,11 @@ void TestFundsPages::accountShown()
     QCOMPARE(child<QLabel>(userPage, "accountPointsLabel")->text(),
              QStringLiteral("会员积分：800"));
     QCOMPARE(child<QLabel>(userPage, "numbersLabel")->text(), QStringLiteral("可用号码：20"));
-    QCOMPARE(child<QLineEdit>(userPage, "userEdit")->text(), QStringLiteral("kashang"));
-    QCOMPARE(child<QLineEdit>(userPage, "mobileEdit")->text(), QStringLiteral("13900000000"));
-    QCOMPARE(child<QLineEdit>(userPage, "qqEdit")->text(), QStringLiteral("20002"));
-    QCOMPARE(child<QLineEdit>(userPage, "emailEdit")->text(),
+    QCOMPARE(child<QLineEdit>(userPage, "accountUserEdit")->text(), QStringLiteral("kashang"));
+    QCOMPARE(child<QLineEdit>(userPage, "accountMobileEdit")->text(),
+             QStringLiteral("13900000000"));
+    QCOMPARE(child<QLineEdit>(userPage, "accountQqEdit")->text(), QStringLiteral("20002"));
+    QCOMPARE(child<QLineEdit>(userPage, "accountEmailEdit")->text(),
              QStringLiteral("kashang@example.com"));
     QCOMPARE(child<QLineEdit>(userPage, "stateEdit")->text(), QStringLiteral("正常使用"));
     QCOMPARE(currentUser.commission, QStringLiteral("300.00"));
@@ -181,8 +182,9 @@ void TestFundsPages::accountShown()
     QCOMPARE(currentUser.money, money);
     QCOMPARE(currentUser.commission, QStringLiteral("300.00"));
     QCOMPARE(child<QLabel>(userPage, "accountBalanceLabel")->text(), moneyShown);
-    QCOMPARE(child<QLineEdit>(userPage, "mobileEdit")->text(), QStringLiteral("13900000000"));
-    QCOMPARE(child<QLineEdit>(userPage, "qqEdit")->text(), QStringLiteral("20002"));
+    QCOMPARE(child<QLineEdit>(userPage, "accountMobileEdit")->text(),
+             QStringLiteral("13900000000"));
+    QCOMPARE(child<QLineEdit>(userPage, "accountQqEdit")->text(), QStringLiteral("20002"));
 }
 
 // The service froze the account while it was logged in: the next read shows
@@ -214,7 +216,7 @@ void TestFundsPages::contactChangeWaitsForARead()
     broken.status = 500;
     fx.server->setFault("GetUserInfo", broken);
     openUserPage();
-    auto *email = child<QLineEdit>(userPage, "emailEdit");
+    auto *email = child<QLineEdit>(userPage, "accountEmailEdit");
     auto *change = child<QPushButton>(userPage, "changeContactButton");
     email->setFocus();
     QTest::keyClicks(email, QStringLiteral("new@example.com"));
@@ -246,12 +248,12 @@ void TestFundsPages::changeButtonFollowsFields()
     auto *change = child<QPushButton>(userPage, "changeContactButton");
     userPage->showUserInfo(); // the same texts again: nothing changes
     QVERIFY(!change->isEnabled());
-    child<QLineEdit>(userPage, "qqEdit")->setText(QStringLiteral("  "));
+    child<QLineEdit>(userPage, "accountQqEdit")->setText(QStringLiteral("  "));
     QVERIFY(!change->isEnabled());
-    child<QLineEdit>(userPage, "qqEdit")->setText(QStringLiteral("12345"));
+    child<QLineEdit>(userPage, "accountQqEdit")->setText(QStringLiteral("12345"));
     QVERIFY(change->isEnabled());
     // The safe password field answers for the e-mail field.
-    child<QLineEdit>(userPage, "emailEdit")->setText(QString());
+    child<QLineEdit>(userPage, "accountEmailEdit")->setText(QString());
     QVERIFY(!change->isEnabled());
     child<QLineEdit>(userPage, "safePasswordEdit")->setText(QStringLiteral("8"));
     QVERIFY(!change->isEnabled());
@@ -288,7 +290,7 @@ void TestFundsPages::contactChange()
     QFETCH(QString, stored);
     start(Demo);
     openUserPage();
-    child<QLineEdit>(userPage, "emailEdit")->setText(email);
+    child<QLineEdit>(userPage, "accountEmailEdit")->setText(email);
     child<QLineEdit>(userPage, "safePasswordEdit")->setText(safePwd);
     QTest::mouseClick(child<QPushButton>(userPage, "changeContactButton"), Qt::LeftButton);
     QCOMPARE(MessageBoxHook::seen().last(), QStringLiteral("提示|") + message);
@@ -302,7 +304,7 @@ void TestFundsPages::contactChange()
     QCOMPARE(fx.server->db().value("SELECT email FROM users WHERE name = 'demo@1'").toString(),
              stored);
     if (stored == email)
-        QCOMPARE(child<QLineEdit>(userPage, "emailEdit")->text(), email);
+        QCOMPARE(child<QLineEdit>(userPage, "accountEmailEdit")->text(), email);
     QVERIFY(neverShown(QStringLiteral("888888")));
 }
 
@@ -911,7 +913,7 @@ void TestFundsPages::pageSecretsGo()
     openUserPage();
     auto *safePwd = child<QLineEdit>(userPage, "safePasswordEdit");
     // A refused contact change takes the safe password with it.
-    child<QLineEdit>(userPage, "qqEdit")->setText(QStringLiteral("12345"));
+    child<QLineEdit>(userPage, "accountQqEdit")->setText(QStringLiteral("12345"));
     safePwd->setText(QStringLiteral("000000"));
     QTest::mouseClick(child<QPushButton>(userPage, "changeContactButton"), Qt::LeftButton);
     QCOMPARE(MessageBoxHook::seen().last(), QStringLiteral("提示|安全密码不正确！"));
@@ -946,16 +948,16 @@ void TestFundsPages::longContactsShownWhole()
     const QString qq = QStringLiteral("1234567890123456");
     fx.server->db().exec("UPDATE users SET phone = ?, qq = ? WHERE name = 'demo@1'", {phone, qq});
     openUserPage();
-    QCOMPARE(child<QLineEdit>(userPage, "mobileEdit")->text(), phone);
-    QCOMPARE(child<QLineEdit>(userPage, "qqEdit")->text(), qq);
-    child<QLineEdit>(userPage, "emailEdit")->setText(QStringLiteral("new@example.com"));
+    QCOMPARE(child<QLineEdit>(userPage, "accountMobileEdit")->text(), phone);
+    QCOMPARE(child<QLineEdit>(userPage, "accountQqEdit")->text(), qq);
+    child<QLineEdit>(userPage, "accountEmailEdit")->setText(QStringLiteral("new@example.com"));
     child<QLineEdit>(userPage, "safePasswordEdit")->setText(QStringLiteral("888888"));
     QTest::mouseClick(child<QPushButton>(userPage, "changeContactButton"), Qt::LeftButton);
     // What goes back is what the service holds, not a cut copy.
     QCOMPARE(lastBody(*fx.server, "ChangeInfo").value("Phone").toString(), phone);
     QCOMPARE(lastBody(*fx.server, "ChangeInfo").value("QQ").toString(), qq);
     // Typing is still held to the field's length.
-    auto *mobile = child<QLineEdit>(userPage, "mobileEdit");
+    auto *mobile = child<QLineEdit>(userPage, "accountMobileEdit");
     fx.server->db().exec("UPDATE users SET phone = '13800000000' WHERE name = 'demo@1'");
     userPage->showUserInfo();
     mobile->selectAll();

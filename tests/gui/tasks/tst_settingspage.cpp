@@ -523,7 +523,7 @@ void TestSettingsPage::extractionTest()
     // The page stays usable meanwhile.
     QVERIFY(!test->isModal());
 
-    auto *windowSmart = test->findChild<QCheckBox *>("smartCheck");
+    auto *windowSmart = test->findChild<QCheckBox *>("testSmartCheck");
     QVERIFY(windowSmart);
     QCOMPARE(windowSmart->isChecked(), smart);
     if (toggleSmart)
