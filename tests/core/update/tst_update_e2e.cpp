@@ -95,11 +95,10 @@ void TestUpdateEndToEnd::cleanup()
     // asked to end by its path and must go. The updater first: it answers the
     // end of a client it is waiting for by putting the old one back and
     // starting that.
-    const QString updater = dir->filePath(UpdaterFileName);
-    terminateProcesses(updater);
-    QTRY_VERIFY_WITH_TIMEOUT(!isExecutableRunning(updater), 10000);
-    terminateProcesses(exe);
-    QTRY_VERIFY_WITH_TIMEOUT(!isExecutableRunning(exe), 10000);
+    for (const QString &program : {dir->filePath(UpdaterFileName), exe}) {
+        terminateProcesses(program);
+        QTRY_VERIFY_WITH_TIMEOUT(!isExecutableRunning(program), 10000);
+    }
     // A program of the directory started meanwhile would outlive the test
     // (and keep ctest waiting on its output): it is ended too, and said.
     QElapsedTimer quiet;

@@ -612,9 +612,7 @@ void TestMainWindow::showAgainWithAccountPageOpen()
     QTRY_COMPARE(fx.server->requestsFor("GetUserInfo").size(), fetches + 2);
     QCOMPARE(currentUser.money, QStringLiteral("90.00"));
     QCOMPARE(label("balanceLabel")->text(), QStringLiteral("帐户余额:  90.00 元"));
-    QCOMPARE(
-        fx.main->findChild<AccountPage *>()->findChild<QLabel *>("accountBalanceLabel")->text(),
-        QStringLiteral("帐户余额：90.00 元"));
+    QCOMPARE(label("accountBalanceLabel")->text(), QStringLiteral("帐户余额：90.00 元"));
 }
 
 QTEST_MAIN(TestMainWindow)
