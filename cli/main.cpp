@@ -8,6 +8,9 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The client's name: an installed copy keeps its files where the installed
+    // client does (~/.config/Corvena), so a login remembered by one serves both.
+    QCoreApplication::setApplicationName(QStringLiteral("Corvena"));
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return CliUsage;

@@ -4,6 +4,8 @@
 
 install(TARGETS corvena update RUNTIME DESTINATION ${CORVENA_INSTALL_APPDIR})
 install(TARGETS MsgDlg MsgDlgWeb WinPopWeb LIBRARY DESTINATION ${CORVENA_INSTALL_APPDIR})
+# corvena-cli needs nothing beside itself: it goes to bin/ as it is.
+install(TARGETS corvena-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # bin/corvena: a relative link, so the tree can be moved (DESTDIR, packages).
 cmake_path(RELATIVE_PATH CORVENA_INSTALL_APPDIR BASE_DIRECTORY "${CMAKE_INSTALL_BINDIR}"

@@ -32,7 +32,7 @@ int main(int argc, char **argv)
                  "English");
     // The icon an installed copy put in the desktop's icon theme.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("corvena")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("corvena"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORVENA_APP_ID));
     // The main window is shown only after a login; the login window may be
     // the only one on screen and hidden for a moment.
     QApplication::setQuitOnLastWindowClosed(false);

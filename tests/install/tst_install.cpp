@@ -1,7 +1,9 @@
 // The installed client: `cmake --install` into a temporary prefix, the
 // program directory read-only, the installed client started against the
 // stand-in service. It must log in (its remembered account, auto-login) and
-// keep client.cfg in the user's configuration directory, never beside itself.
+// keep client.cfg in the user's configuration directory, never beside itself;
+// the installed corvena-cli must find the same file. The package carries the
+// same files at the same places.
 
 #include "SimServer.h"
 #include "core/settings/PasswordCipher.h"
@@ -22,6 +24,17 @@ private slots:
 };
 
 namespace {
+
+// What goes to share/, as cmake --install and the package put it.
+constexpr const char *SharedFiles[] = {
+    "share/applications/" CORVENA_APP_ID ".desktop",
+    "share/metainfo/" CORVENA_APP_ID ".metainfo.xml",
+    "share/icons/hicolor/48x48/apps/corvena.png",
+    "share/icons/hicolor/scalable/apps/corvena.svg",
+    "share/man/man1/corvena.1.gz",
+    "share/man/man1/corvena-cli.1.gz",
+    "share/bash-completion/completions/corvena-cli",
+};
 
 bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr)
 {
@@ -84,16 +97,19 @@ void TestInstall::installedClientKeepsItsFilesInTheConfigDirectory()
     QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/corvena")).isSymLink());
     const QStringList installedFiles =
         QDir(programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    QVERIFY(QFileInfo(prefix + QStringLiteral("/share/applications/corvena.desktop")).isFile());
-    QVERIFY(
-        QFileInfo(prefix + QStringLiteral("/share/icons/hicolor/48x48/apps/corvena.png")).isFile());
+    for (const char *file : SharedFiles)
+        QVERIFY2(QFileInfo(prefix + u'/' + QLatin1String(file)).isFile(), file);
+    const QString cli = prefix + QStringLiteral("/bin/corvena-cli");
+    QVERIFY(QFileInfo(cli).isExecutable() && !QFileInfo(cli).isSymLink());
 
-    // A program directory the user cannot write into. Root can write
-    // anywhere, so as root the client runs as "nobody".
+    // Program directories the user cannot write into. Root can write
+    // anywhere, so as root the programs run as "nobody".
     const bool asRoot = ::geteuid() == 0;
-    QVERIFY(QFile::setPermissions(programDir, QFile::ReadOwner | QFile::ExeOwner |
-                                                  QFile::ReadGroup | QFile::ExeGroup |
-                                                  QFile::ReadOther | QFile::ExeOther));
+    const QString binDir = prefix + QStringLiteral("/bin");
+    for (const QString &dir : {programDir, binDir})
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther |
+                                               QFile::ExeOther));
     const auto traversable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                              QFile::ExeOther;
@@ -118,7 +134,6 @@ void TestInstall::installedClientKeepsItsFilesInTheConfigDirectory()
     sim::SimServer server;
     QVERIFY(server.start());
 
-    QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -126,17 +141,24 @@ void TestInstall::installedClientKeepsItsFilesInTheConfigDirectory()
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.remove(QStringLiteral("CORVENA_APPDIR"));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    client.setProcessEnvironment(env);
+    env.remove(QStringLiteral("CORVENA_PASSWORD"));
+    // Run as the user of the files above.
+    const auto startAsUser = [asRoot, &env](QProcess &p, const QString &program,
+                                            const QStringList &args) {
+        p.setProcessEnvironment(env);
+        if (asRoot)
+            p.start(QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"), program} +
+                        args);
+        else
+            p.start(program, args);
+    };
+    const QStringList hostArgs{QStringLiteral("--hosts"), server.host()};
+
+    QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedChannels);
-    const QString installed = prefix + QStringLiteral("/bin/corvena");
-    const QStringList clientArgs{QStringLiteral("--hosts"), server.host()};
-    if (asRoot)
-        client.start(QStringLiteral("setpriv"),
-                     QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                 QStringLiteral("--clear-groups"), installed} +
-                         clientArgs);
-    else
-        client.start(installed, clientArgs);
+    startAsUser(client, prefix + QStringLiteral("/bin/corvena"), hostArgs);
     QVERIFY(client.waitForStarted());
 
     // Logged in: the main window asks for the account's figures.
@@ -150,11 +172,26 @@ void TestInstall::installedClientKeepsItsFilesInTheConfigDirectory()
         client.waitForFinished();
     }
 
+    // corvena-cli in bin/ logs in with the account the client's file remembers.
+    {
+        QProcess balance;
+        startAsUser(balance, cli, QStringList{QStringLiteral("balance")} + hostArgs);
+        // The stand-in answers from this thread's event loop.
+        QVERIFY(balance.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(balance.state() == QProcess::NotRunning, 60000);
+        const QByteArray said = balance.readAll() + balance.readAllStandardError();
+        QVERIFY2(balance.exitStatus() == QProcess::NormalExit && balance.exitCode() == 0,
+                 said.constData());
+        QVERIFY2(said.contains("余额"), said.constData());
+    }
+
     QVERIFY(!QFileInfo::exists(programDir + QStringLiteral("/client.cfg")));
+    QVERIFY(!QFileInfo::exists(binDir + QStringLiteral("/client.cfg")));
     QCOMPARE(QDir(programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), installedFiles);
     // No desktop folder: none is made for a shortcut.
     QVERIFY(!QFileInfo::exists(home + QStringLiteral("/Desktop")));
     QFile::setPermissions(programDir, traversable);
+    QFile::setPermissions(binDir, traversable);
 }
 
 void TestInstall::packageNamesItsDependencies()
@@ -186,9 +223,10 @@ void TestInstall::packageNamesItsDependencies()
     QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb}, &files));
     for (const char *file :
          {"./usr/lib/corvena/corvena", "./usr/lib/corvena/libMsgDlg.so",
-          "./usr/bin/corvena -> ../lib/corvena/corvena", "./usr/share/applications/corvena.desktop",
-          "./usr/share/icons/hicolor/scalable/apps/corvena.svg"})
+          "./usr/bin/corvena -> ../lib/corvena/corvena", "./usr/bin/corvena-cli\n"})
         QVERIFY2(files.contains(file), file);
+    for (const char *file : SharedFiles)
+        QVERIFY2(files.contains("./usr/" + QByteArray(file) + '\n'), file);
     QVERIFY(!files.contains("corvena-sim"));
 }
 

@@ -418,7 +418,8 @@ void TestAppPaths::desktopShortcut()
     const QString desk = dir.filePath(QStringLiteral("Desktop"));
     if (desktopExists)
         QVERIFY(QDir().mkpath(desk));
-    const QString entry = dir.filePath(QStringLiteral("share/applications/corvena.desktop"));
+    const QString entry =
+        dir.filePath(QStringLiteral("share/applications/example.corvena.corvena.desktop"));
     const QByteArray installedText = "[Desktop Entry]\nType=Application\nName=Corvena\n"
                                      "Exec=corvena\nIcon=corvena\n";
     if (installed) {
