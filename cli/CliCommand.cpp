@@ -1,5 +1,7 @@
 #include "CliCommand.h"
 
+#include <QCoreApplication>
+
 const QList<CliCommand> &cliCommands()
 {
     static const QList<CliCommand> all = {
@@ -29,6 +31,18 @@ const QList<CliCommand> &cliCommands()
          QStringLiteral("send an SMS from a rented number and wait for its delivery"), runSendSms},
     };
     return all;
+}
+
+QString commandHelp(const QCommandLineParser &parser, const QString &command)
+{
+    // Qt names the program by the path it was started with, and no command.
+    const QString program = QCoreApplication::arguments().value(0);
+    QString text = parser.helpText();
+    const qsizetype at = text.indexOf(program);
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    if (!program.isEmpty() && at >= 0 && (lineEnd < 0 || at < lineEnd))
+        text.replace(at, program.size(), QStringLiteral("corvena-cli ") + command);
+    return text;
 }
 
 static void printUsage(QTextStream &to)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCommandLineParser>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -40,6 +41,10 @@ const QList<CliCommand> &cliCommands();
 // Runs `argv` (without the program name): "help", "--help" or no argument
 // print the usage; an unknown command prints it to `err` and returns CliUsage.
 int runCli(const QStringList &argv, CliIo &io);
+
+// A command's --help text, its usage line naming the command
+// ("Usage: corvena-cli rent [options]") in place of the program's path.
+QString commandHelp(const QCommandLineParser &parser, const QString &command);
 
 int runExtract(const QStringList &args, CliIo &io);
 int runLogin(const QStringList &args, CliIo &io);

@@ -45,7 +45,7 @@ int CliService::parse(const QStringList &args, const QString &description)
     if (!m_parser.parse(QStringList{QStringLiteral("corvena-cli ") + m_command} + args))
         return fail(CliUsage, m_parser.errorText());
     if (m_parser.isSet(m_helpOption)) {
-        m_io.out << m_parser.helpText();
+        m_io.out << commandHelp(m_parser, m_command);
         return CliOk;
     }
     m_json = m_parser.isSet(m_jsonOption);

@@ -32,7 +32,7 @@ int runExtract(const QStringList &args, CliIo &io)
         return CliUsage;
     }
     if (parser.isSet(help)) {
-        io.out << parser.helpText();
+        io.out << commandHelp(parser, QStringLiteral("extract"));
         return CliOk;
     }
     const QString typeName = parser.value(type);

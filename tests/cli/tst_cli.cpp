@@ -98,6 +98,11 @@ void TestCli::usage_data()
                                      << "unknown command";
     QTest::newRow("extract help") << QStringList{"extract", "--help"} << 0 << "out"
                                   << "--smart";
+    // A command's help names the command, not the path the program was started by.
+    QTest::newRow("extract help usage") << QStringList{"extract", "--help"} << 0 << "out"
+                                        << "Usage: corvena-cli extract [options] TEXT\n";
+    QTest::newRow("service command help usage") << QStringList{"rent", "--help"} << 0 << "out"
+                                                << "Usage: corvena-cli rent [options]\n";
     QTest::newRow("bad type") << QStringList{"extract", "--type", "hex", "x"} << 2 << "err"
                               << "digits or alnum";
     QTest::newRow("no text") << QStringList{"extract", "--smart"} << 2 << "err"
