@@ -103,7 +103,7 @@ struct UserInfo {
     // The remembered password is kept in the desktop keyring, so the settings
     // file holds none (LoginPassword.h).
     bool passwordInKeyring = false;
-    bool released = false;         // set by releaseNumber: the number was released
+    bool released = false; // set by releaseNumber: the number was released
     QString safePassword;
     QString vipLevel;      // "MyLevel"
     QString vipPoints;     // "Point"

@@ -596,23 +596,21 @@ void MainWindow::storeRememberedPassword()
 {
     const QString account = currentUser.userName;
     const bool remember = currentUser.rememberPassword;
-    storeLoginPassword(*secretStore, currentUser, this,
-                       [this, account, remember](SecretStore::Status status) {
-                           // Another login since: its own answer decides.
-                           if (currentUser.userName != account ||
-                               currentUser.rememberPassword != remember)
-                               return;
-                           if (takeStoreAnswer(currentUser, status))
-                               saveSettings();
-                           if (remember && status != SecretStore::Status::Ok &&
-                               status != SecretStore::Status::NoService)
-                               statusBar()->showMessage(
-                                   QStringLiteral("密码未能存入系统密钥环（%1），"
-                                                  "仍以简单混淆的方式记在配置文件中")
-                                       .arg(SecretStore::statusText(status)),
-                                   30000);
-                           emit rememberedPasswordStored();
-                       });
+    storeLoginPassword(
+        *secretStore, currentUser, this, [this, account, remember](SecretStore::Status status) {
+            // Another login since: its own answer decides.
+            if (currentUser.userName != account || currentUser.rememberPassword != remember)
+                return;
+            if (takeStoreAnswer(currentUser, status))
+                saveSettings();
+            if (remember && status != SecretStore::Status::Ok &&
+                status != SecretStore::Status::NoService)
+                statusBar()->showMessage(QStringLiteral("密码未能存入系统密钥环（%1），"
+                                                        "仍以简单混淆的方式记在配置文件中")
+                                             .arg(SecretStore::statusText(status)),
+                                         30000);
+            emit rememberedPasswordStored();
+        });
 }
 
 bool MainWindow::saveSettings()
