@@ -33,6 +33,9 @@ public:
     // Whether a keyring is running on the session bus. Cheap (one question
     // to the bus daemon), starts nothing and never prompts.
     static bool serviceAvailable();
+    // Whether this store has a keyring to ask: serviceAvailable(), unless a
+    // test's store says otherwise.
+    virtual bool available() const { return serviceAvailable(); }
 
     // Time limit of the asynchronous forms, in milliseconds; 0 waits for
     // ever. Default 120000: long enough for a user to unlock the keyring.

@@ -169,7 +169,7 @@ void LoginWindow::fillFrom(const UserInfo &info)
     ++m_keyringRead;
     m_keyringPending = false;
     m_loginWaitsForKeyring = false;
-    m_keyringAvailable = SecretStore::serviceAvailable();
+    m_keyringAvailable = m_secretStore->available();
     showKeyringNotice(QString());
     if (passwordAwaitsKeyring(info) && m_keyringAvailable)
         readRememberedPassword(info.userName);
@@ -323,7 +323,7 @@ void LoginWindow::logIn()
     }
     currentUser.passwordInKeyring =
         keyringTakesPassword(currentUser, m_userEdit->text(), m_rememberPasswordCheck->isChecked(),
-                             SecretStore::serviceAvailable());
+                             m_secretStore->available());
     currentUser.userName = m_userEdit->text();
     currentUser.password = m_passwordEdit->text();
     currentUser.autoLogin = m_autoLoginCheck->isChecked();
