@@ -144,6 +144,9 @@ bool CliService::storeLogin(const UserInfo &before)
             note(obscuredPasswordNotice());
         return true;
     }
+    if (!currentUser.rememberPassword &&
+        !keyringEntryToRemove(before, currentUser.userName, currentUser.rememberPassword))
+        return true;
     const SecretStore::Status status =
         storeLoginPasswordNow(*m_secrets, currentUser, KeyringTimeoutMs);
     if (currentUser.rememberPassword && status != SecretStore::Status::Ok)

@@ -23,6 +23,11 @@ bool keyringTakesPassword(const UserInfo &before, const QString &account, bool r
     return remember && keyringAvailable && !fileHoldsPassword;
 }
 
+bool keyringEntryToRemove(const UserInfo &before, const QString &account, bool remember)
+{
+    return !remember && before.rememberPassword && before.userName == account;
+}
+
 void storeLoginPassword(SecretStore &store, const UserInfo &user, QObject *context,
                         SecretStore::Done done)
 {

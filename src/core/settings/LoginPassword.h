@@ -27,6 +27,12 @@ bool passwordAwaitsKeyring(const UserInfo &user);
 bool keyringTakesPassword(const UserInfo &before, const QString &account, bool remember,
                           bool keyringAvailable);
 
+// Whether a login that just succeeded must remove its account's keyring
+// entry: 记住密码 was unticked for an account that had a password
+// remembered. (Asking a locked keyring to remove what it never held would
+// only prompt for nothing.)
+bool keyringEntryToRemove(const UserInfo &before, const QString &account, bool remember);
+
 // After a successful login: with a keyring, writes user's password under its
 // account (remembered) or removes that entry (not remembered). `done` gets
 // the keyring's answer on context's thread; NoService without a keyring.

@@ -321,6 +321,8 @@ void LoginWindow::logIn()
         showInformationBox(QStringLiteral("用户名或密码错误！"));
         return;
     }
+    m_forgetsRememberedPassword =
+        keyringEntryToRemove(currentUser, m_userEdit->text(), m_rememberPasswordCheck->isChecked());
     currentUser.passwordInKeyring =
         keyringTakesPassword(currentUser, m_userEdit->text(), m_rememberPasswordCheck->isChecked(),
                              m_secretStore->available());

@@ -52,6 +52,9 @@ public:
     void setSecretStore(SecretStore *store);
     // Whether the keyring has been asked and has not answered yet.
     bool keyringPending() const { return m_keyringPending; }
+    // Whether the last login unticked 记住密码 for an account that had its
+    // password remembered, so its keyring entry goes.
+    bool forgetsRememberedPassword() const { return m_forgetsRememberedPassword; }
     void bringToFront();
 
     // Until a server has been chosen there is nowhere to log in: a login
@@ -112,6 +115,7 @@ private:
     bool m_keyringAvailable = false; // as last seen by fillFrom
     bool m_keyringPending = false;
     bool m_loginWaitsForKeyring = false;
+    bool m_forgetsRememberedPassword = false;
     int m_keyringRead = 0; // numbers the reads, so only the latest answer counts
     bool m_hostKnown = true;
     bool m_loginWaitsForHost = false;

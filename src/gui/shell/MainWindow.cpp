@@ -596,6 +596,8 @@ void MainWindow::storeRememberedPassword()
 {
     const QString account = currentUser.userName;
     const bool remember = currentUser.rememberPassword;
+    if (!remember && !(loginWindow && loginWindow->forgetsRememberedPassword()))
+        return;
     storeLoginPassword(
         *secretStore, currentUser, this, [this, account, remember](SecretStore::Status status) {
             // Another login since: its own answer decides.

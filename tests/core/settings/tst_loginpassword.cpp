@@ -17,6 +17,8 @@ private slots:
     void takeStoreAnswer();
     void awaitsKeyring_data();
     void awaitsKeyring();
+    void entryToRemove_data();
+    void entryToRemove();
 };
 
 namespace {
@@ -111,6 +113,30 @@ void TestLoginPassword::awaitsKeyring()
     QFETCH(UserInfo, user);
     QFETCH(bool, awaits);
     QCOMPARE(passwordAwaitsKeyring(user), awaits);
+}
+
+void TestLoginPassword::entryToRemove_data()
+{
+    QTest::addColumn<UserInfo>("before");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("unticked") << account("bob", "", true, true) << "bob" << false << true;
+    QTest::newRow("unticked, older form")
+        << account("bob", "pw", true, false) << "bob" << false << true;
+    QTest::newRow("never remembered")
+        << account("bob", "", false, false) << "bob" << false << false;
+    QTest::newRow("another account") << account("bob", "", true, true) << "alice" << false << false;
+    QTest::newRow("still remembered") << account("bob", "", true, true) << "bob" << true << false;
+}
+
+void TestLoginPassword::entryToRemove()
+{
+    QFETCH(UserInfo, before);
+    QFETCH(QString, account);
+    QFETCH(bool, remember);
+    QFETCH(bool, remove);
+    QCOMPARE(keyringEntryToRemove(before, account, remember), remove);
 }
 
 QTEST_GUILESS_MAIN(TestLoginPassword)
