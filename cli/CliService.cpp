@@ -5,6 +5,8 @@
 #include "core/service/ServiceClient.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/ClientSettings.h"
+#include "core/settings/LoginPassword.h"
+#include "core/settings/SecretStore.h"
 #include "core/tasks/CodeRules.h"
 
 #include <QEventLoop>
@@ -20,7 +22,7 @@ CliService::CliService(const QString &command, CliIo &io)
                      QStringLiteral("Directory of the client's files (client.cfg)."),
                      QStringLiteral("DIR")),
       m_jsonOption(QStringLiteral("json"), QStringLiteral("Print each result as one JSON object.")),
-      m_settings(std::make_unique<ClientSettings>())
+      m_settings(std::make_unique<ClientSettings>()), m_secrets(std::make_unique<SecretStore>())
 {
     m_parser.addOptions({m_helpOption, m_hostsOption, m_appDirOption, m_jsonOption});
 }
@@ -92,7 +94,19 @@ QString CliService::readPassword()
 int CliService::logIn()
 {
     QString password = currentUser.password;
-    if (password.isEmpty() && qEnvironmentVariableIsSet("CORVENA_PASSWORD"))
+    const bool fromEnvironment = qEnvironmentVariableIsSet("CORVENA_PASSWORD");
+    if (passwordAwaitsKeyring(currentUser) && SecretStore::serviceAvailable()) {
+        const SecretStore::Status status = m_secrets->readNow(
+            SecretStore::loginKey(currentUser.userName), &password, KeyringTimeoutMs);
+        if (status != SecretStore::Status::Ok && !fromEnvironment)
+            return fail(CliUsage,
+                        QStringLiteral("the remembered password is not available from the "
+                                       "keyring (%1): run \"corvena-cli login --user NAME "
+                                       "--remember\" again, or set CORVENA_PASSWORD")
+                            .arg(SecretStore::statusText(status)));
+    }
+    const bool remembered = !password.isEmpty();
+    if (!remembered && fromEnvironment)
         password = qEnvironmentVariable("CORVENA_PASSWORD");
     if (currentUser.userName.isEmpty() || password.isEmpty())
         return fail(CliUsage, QStringLiteral("not logged in: run \"corvena-cli login --user NAME "
@@ -100,12 +114,59 @@ int CliService::logIn()
     if (!m_client->login(currentUser.userName, password))
         return failed();
     sessionCookie = m_client->loginCookie;
+    // A password remembered in the older form moves into the keyring now
+    // that it has proved right; the file drops it only once the keyring has it.
+    if (remembered && currentUser.rememberPassword && !currentUser.passwordInKeyring &&
+        SecretStore::serviceAvailable()) {
+        const SecretStore::Status status =
+            storeLoginPasswordNow(*m_secrets, currentUser, KeyringTimeoutMs);
+        if (takeStoreAnswer(currentUser, status)) {
+            if (!saveSettings(clientCfgPath(), currentUser, *m_settings))
+                note(QStringLiteral("%1 could not be written").arg(clientCfgPath()));
+        } else {
+            note(QStringLiteral("the keyring did not take the remembered password (%1); it "
+                                "stays in client.cfg")
+                     .arg(SecretStore::statusText(status)));
+        }
+    }
     return CliOk;
+}
+
+bool CliService::storeLogin(const UserInfo &before)
+{
+    const bool keyring = SecretStore::serviceAvailable();
+    currentUser.passwordInKeyring =
+        keyringTakesPassword(before, currentUser.userName, currentUser.rememberPassword, keyring);
+    if (!saveSettings(clientCfgPath(), currentUser, *m_settings))
+        return false;
+    if (!keyring) {
+        if (currentUser.rememberPassword)
+            note(obscuredPasswordNotice());
+        return true;
+    }
+    if (!currentUser.rememberPassword &&
+        !keyringEntryToRemove(before, currentUser.userName, currentUser.rememberPassword))
+        return true;
+    const SecretStore::Status status =
+        storeLoginPasswordNow(*m_secrets, currentUser, KeyringTimeoutMs);
+    if (currentUser.rememberPassword && status != SecretStore::Status::Ok)
+        note(QStringLiteral("the keyring did not take the password (%1); it is remembered, only "
+                            "obscured, in client.cfg")
+                 .arg(SecretStore::statusText(status)));
+    if (takeStoreAnswer(currentUser, status))
+        return saveSettings(clientCfgPath(), currentUser, *m_settings);
+    return true;
 }
 
 int CliService::failed()
 {
     return fail(m_client->replyText.isEmpty() ? CliNetwork : CliRefused, m_client->errorMessage);
+}
+
+void CliService::note(const QString &text)
+{
+    m_io.err << "corvena-cli " << m_command << ": " << text << '\n';
+    m_io.err.flush();
 }
 
 int CliService::fail(int code, const QString &text)

@@ -9,6 +9,8 @@
 
 class ServiceClient;
 class ClientSettings;
+class SecretStore;
+struct UserInfo;
 
 // The --pid option of the commands that work on one project.
 QCommandLineOption projectIdOption();
@@ -30,9 +32,17 @@ public:
 
     // Sets the application directory, checks the hosts and makes the client.
     void connect();
-    // Logs in with the password client.cfg remembers, or, for the user it
-    // names, with CORVENA_PASSWORD. CliOk or the exit code to end with.
+    // Logs in with the remembered password (from the keyring, or from
+    // client.cfg in its older form, which is then moved into the keyring),
+    // or, for the user client.cfg names, with CORVENA_PASSWORD. CliOk or
+    // the exit code to end with.
     int logIn();
+    // After the login command's successful login (currentUser holds the new
+    // account and options; `before` the state client.cfg gave): keeps the
+    // password where the client does and writes client.cfg. False when
+    // client.cfg could not be written. Whether the keyring has the password
+    // is in currentUser.passwordInKeyring.
+    bool storeLogin(const UserInfo &before);
     // The settings read from client.cfg (valid after connect()).
     ClientSettings &settings() { return *m_settings; }
     ServiceClient &client() { return *m_client; }
@@ -42,6 +52,8 @@ public:
     int failed();
     // Reports `text` on standard error; returns `code`.
     int fail(int code, const QString &text);
+    // Reports `text` on standard error, for a command that goes on.
+    void note(const QString &text);
     // Prints one result: `human` as it is, or `data` as one line of JSON.
     void print(const QString &human, const QJsonObject &data);
     CliIo &io() { return m_io; }
@@ -58,4 +70,7 @@ private:
     bool m_json = false;
     std::unique_ptr<ServiceClient> m_client;
     std::unique_ptr<ClientSettings> m_settings;
+    std::unique_ptr<SecretStore> m_secrets;
+    // A locked keyring puts up its prompt: time for the user to answer it.
+    static constexpr int KeyringTimeoutMs = 120000;
 };

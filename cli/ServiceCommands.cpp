@@ -34,7 +34,8 @@ int runLogin(const QStringList &args, CliIo &io)
                                   QStringLiteral("NAME"));
     const QCommandLineOption remember(
         QStringLiteral("remember"),
-        QStringLiteral("Remember the password in client.cfg, as the client does; later commands "
+        QStringLiteral("Remember the password as the client does (in the desktop keyring, else "
+                       "obscured in client.cfg); later commands "
                        "then log in by themselves."));
     s.parser().addOptions({user, remember});
     const int parsed =
@@ -56,17 +57,20 @@ int runLogin(const QStringList &args, CliIo &io)
         return s.failed();
 
     // What the login window keeps: the name always, the password only when
-    // asked to remember it.
+    // asked to remember it (in the keyring when there is one).
+    const UserInfo before = currentUser;
     currentUser.userName = name;
     currentUser.rememberPassword = s.parser().isSet(remember);
     currentUser.password = currentUser.rememberPassword ? password : QString();
-    if (!saveSettings(clientCfgPath(), currentUser, s.settings()))
+    if (!s.storeLogin(before))
         return s.fail(
             CliUsage,
             QStringLiteral("logged in, but %1 could not be written").arg(clientCfgPath()));
     s.print(QStringLiteral("已登录 %1").arg(name),
             {{QStringLiteral("user"), name},
-             {QStringLiteral("remembered"), currentUser.rememberPassword}});
+             {QStringLiteral("remembered"), currentUser.rememberPassword},
+             {QStringLiteral("keyring"),
+              currentUser.rememberPassword && currentUser.passwordInKeyring}});
     return CliOk;
 }
 

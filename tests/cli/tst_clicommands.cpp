@@ -1,3 +1,4 @@
+#include "CliRun.h"
 #include "SimDb.h"
 #include "SimServer.h"
 #include "TestSupport.h"
@@ -40,11 +41,7 @@ private slots:
     void usage();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString out, err;
-        QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
-    };
+    using Run = CliRun;
     // Runs the command while this event loop serves the stand-in.
     // The common options follow `args`, or come first with `optionsFirst`.
     Run run(QStringList args, const QByteArray &input = {}, const QString &password = {},
@@ -82,31 +79,7 @@ TestCliCommands::Run TestCliCommands::run(QStringList args, const QByteArray &in
                              hosts.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(server->port())
                                              : hosts,
                              QStringLiteral("--appdir"), appdir->path()};
-    args = optionsFirst ? common + args : args + common;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("CORVENA_PASSWORD"));
-    env.remove(QStringLiteral("CORVENA_HOSTS"));
-    if (!password.isEmpty())
-        env.insert(QStringLiteral("CORVENA_PASSWORD"), password);
-    p.setProcessEnvironment(env);
-    QEventLoop loop;
-    connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    p.start(QStringLiteral(CORVENA_CLI), args);
-    if (!p.waitForStarted())
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    if (p.state() != QProcess::NotRunning)
-        loop.exec();
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runCli(optionsFirst ? common + args : args + common, input, password);
 }
 
 bool TestCliCommands::logInRemembered()

@@ -100,7 +100,10 @@ struct UserInfo {
     QString password;              // login password as typed
     bool autoLogin = false;        // log in automatically at start-up
     bool rememberPassword = false; // remember the password
-    bool released = false;         // set by releaseNumber: the number was released
+    // The remembered password is kept in the desktop keyring, so the settings
+    // file holds none (LoginPassword.h).
+    bool passwordInKeyring = false;
+    bool released = false; // set by releaseNumber: the number was released
     QString safePassword;
     QString vipLevel;      // "MyLevel"
     QString vipPoints;     // "Point"

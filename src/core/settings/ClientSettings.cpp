@@ -44,6 +44,9 @@ LoadResult loadSettings(const QString &cfgFile, UserInfo &user, ClientSettings &
             result.pwdDecodeFailed = true;
     }
     user.rememberPassword = ini.readBool(s, QStringLiteral("repwd"), false);
+    // A remembered password missing from the file is the keyring's to give;
+    // one still in the file (the older form) stays there until it is moved.
+    user.passwordInKeyring = user.rememberPassword && protectedPassword.isEmpty();
     user.autoLogin = ini.readBool(s, QStringLiteral("autologin"), false);
     sys.stayOnTop = ini.readBool(s, QStringLiteral("wintop"), false);
     // Kept to what the settings page offers: a hand-edited file cannot ask
@@ -82,9 +85,9 @@ bool saveSettings(const QString &cfgFile, const UserInfo &user, const ClientSett
     const QString &s = ClientCfgSection;
 
     // A password that cannot be protected is not remembered, but the other
-    // settings are still saved.
+    // settings are still saved. One the keyring keeps is not written here.
     QString protectedPassword;
-    if (user.rememberPassword) {
+    if (user.rememberPassword && !user.passwordInKeyring) {
         QString error;
         protectedPassword = desEncryptHex(user.password, passwordKey(), &error);
         if (!error.isEmpty())

@@ -50,14 +50,16 @@ struct LoadResult {
 
 // Reads the settings into user and sys; a missing file or key gives the
 // defaults. A remembered password that cannot be decoded leaves password
-// empty. On the first run (no "first" flag) calls createDesktopLink, then
-// sets the flag in the file at once. Never throws; what went wrong is in the
-// result for the caller to report.
+// empty. A remembered password that the file does not hold is marked
+// passwordInKeyring (the keyring is not asked here). On the first run (no "first" flag) calls
+// createDesktopLink, then sets the flag in the file at once. Never throws; what went wrong is in
+// the result for the caller to report.
 LoadResult loadSettings(const QString &cfgFile, UserInfo &user, ClientSettings &sys,
                         const std::function<void()> &createDesktopLink);
 
 // Writes the settings; the password is remembered (protected) only when
-// user.rememberPassword. False when the file could not be written.
+// user.rememberPassword and not user.passwordInKeyring. False when the file
+// could not be written.
 bool saveSettings(const QString &cfgFile, const UserInfo &user, const ClientSettings &sys);
 
 // Network settings an administrator may put in the file by hand; the client

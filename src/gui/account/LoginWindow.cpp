@@ -6,6 +6,8 @@
 #include "core/service/JsonReader.h"
 #include "core/service/ServiceClient.h"
 #include "core/service/ServiceRecords.h"
+#include "core/settings/LoginPassword.h"
+#include "core/settings/SecretStore.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
 #include "gui/common/WebOpen.h"
@@ -74,7 +76,8 @@ LoginWindow::LoginWindow(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("用户登录"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(377, 240);
+    // Room for one line about the remembered password under the check boxes.
+    setFixedSize(377, 262);
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(60, 56, 60, 24);
@@ -115,11 +118,22 @@ LoginWindow::LoginWindow(QWidget *owner) : QDialog(owner)
     grid->addWidget(m_passwordEdit, 1, 1, 1, 2);
     grid->addWidget(m_rememberPasswordCheck, 2, 1);
     grid->addWidget(m_autoLoginCheck, 2, 2);
+    m_keyringNotice = new QLabel;
+    m_keyringNotice->setObjectName(QStringLiteral("keyringNotice"));
+    m_keyringNotice->setTextFormat(Qt::PlainText);
+    m_keyringNotice->setStyleSheet(QStringLiteral("color: #ffe08a;"));
+    m_keyringNotice->setAlignment(Qt::AlignCenter);
+    QFont small = m_keyringNotice->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    m_keyringNotice->setFont(small);
+    m_keyringNotice->hide();
+    grid->addWidget(m_keyringNotice, 3, 0, 1, 3);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_loginButton);
     buttons->addWidget(m_registerButton);
     buttons->addWidget(m_recoverPasswordButton);
-    grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+    m_secretStore = new SecretStore(this);
 
     connect(m_loginButton, &QPushButton::clicked, this, &LoginWindow::logIn);
     connect(m_registerButton, &QPushButton::clicked, this, &LoginWindow::registerAccount);
@@ -151,6 +165,90 @@ void LoginWindow::fillFrom(const UserInfo &info)
     m_passwordEdit->setText(info.rememberPassword ? info.password : QString());
     m_rememberPasswordCheck->setChecked(info.rememberPassword);
     m_autoLoginCheck->setChecked(info.autoLogin);
+    // An answer to an earlier fill no longer counts.
+    ++m_keyringRead;
+    m_keyringPending = false;
+    m_loginWaitsForKeyring = false;
+    m_keyringAvailable = m_secretStore->available();
+    showKeyringNotice(QString());
+    if (passwordAwaitsKeyring(info) && m_keyringAvailable)
+        readRememberedPassword(info.userName);
+    else
+        updateObscuredNotice();
+}
+
+void LoginWindow::setSecretStore(SecretStore *store)
+{
+    m_secretStore = store;
+}
+
+void LoginWindow::readRememberedPassword(const QString &account)
+{
+    m_keyringPending = true;
+    showKeyringNotice(QStringLiteral("正在从系统密钥环读取记住的密码..."));
+    const int read = m_keyringRead;
+    m_secretStore->read(SecretStore::loginKey(account), this,
+                        [this, read, account](SecretStore::Status status, const QString &secret) {
+                            if (read == m_keyringRead)
+                                onKeyringAnswer(account, int(status), secret);
+                        });
+}
+
+void LoginWindow::onKeyringAnswer(const QString &account, int status, const QString &secret)
+{
+    m_keyringPending = false;
+    const bool waiting = std::exchange(m_loginWaitsForKeyring, false);
+    const auto answer = SecretStore::Status(status);
+    // What the user typed meanwhile, name or password, is not overwritten.
+    const bool untouched = m_userEdit->text() == account && m_passwordEdit->text().isEmpty();
+    if (answer == SecretStore::Status::Ok && untouched) {
+        showKeyringNotice(QString());
+        m_passwordEdit->setText(secret);
+        if (waiting)
+            logIn();
+        return;
+    }
+    if (answer == SecretStore::Status::Ok) {
+        showKeyringNotice(QString());
+        return;
+    }
+    // Anything but the password means it is not remembered this time; the
+    // automatic login does not go ahead without it.
+    QString text;
+    switch (answer) {
+    case SecretStore::Status::NotFound:
+        text = QStringLiteral("系统密钥环中没有记住的密码，请输入密码");
+        break;
+    case SecretStore::Status::Denied:
+        text = QStringLiteral("系统密钥环拒绝了读取，密码未记住，请输入密码");
+        break;
+    case SecretStore::Status::TimedOut:
+        text = QStringLiteral("系统密钥环没有应答，密码未记住，请输入密码");
+        break;
+    default:
+        text = QStringLiteral("无法读取系统密钥环，密码未记住，请输入密码");
+        break;
+    }
+    showKeyringNotice(text);
+    if (waiting && untouched)
+        m_passwordEdit->setFocus();
+}
+
+void LoginWindow::showKeyringNotice(const QString &text)
+{
+    m_keyringNotice->setText(text);
+    m_keyringNotice->setVisible(!text.isEmpty());
+}
+
+void LoginWindow::updateObscuredNotice()
+{
+    if (m_keyringPending)
+        return;
+    const bool obscured = !m_keyringAvailable && m_rememberPasswordCheck->isChecked();
+    if (obscured)
+        showKeyringNotice(obscuredPasswordNotice());
+    else if (m_keyringNotice->text() == obscuredPasswordNotice())
+        showKeyringNotice(QString());
 }
 
 void LoginWindow::bringToFront()
@@ -177,6 +275,7 @@ void LoginWindow::onRememberPasswordToggled()
 {
     if (!m_rememberPasswordCheck->isChecked())
         m_autoLoginCheck->setChecked(false);
+    updateObscuredNotice();
 }
 
 void LoginWindow::onAutoLoginToggled()
@@ -204,6 +303,12 @@ bool LoginWindow::checkInput()
 
 void LoginWindow::logIn()
 {
+    // The remembered password is on its way from the keyring: the login
+    // goes ahead with it once it is there.
+    if (m_keyringPending && m_passwordEdit->text().isEmpty()) {
+        m_loginWaitsForKeyring = true;
+        return;
+    }
     if (!checkInput())
         return;
     // Until a server is chosen there is nowhere to log in: the main window
@@ -216,6 +321,11 @@ void LoginWindow::logIn()
         showInformationBox(QStringLiteral("用户名或密码错误！"));
         return;
     }
+    m_forgetsRememberedPassword =
+        keyringEntryToRemove(currentUser, m_userEdit->text(), m_rememberPasswordCheck->isChecked());
+    currentUser.passwordInKeyring =
+        keyringTakesPassword(currentUser, m_userEdit->text(), m_rememberPasswordCheck->isChecked(),
+                             m_secretStore->available());
     currentUser.userName = m_userEdit->text();
     currentUser.password = m_passwordEdit->text();
     currentUser.autoLogin = m_autoLoginCheck->isChecked();

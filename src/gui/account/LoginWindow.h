@@ -7,6 +7,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SecretStore;
 struct UserInfo;
 
 // Reads the reply of the password-recovery request.
@@ -41,8 +42,19 @@ class LoginWindow : public QDialog {
 public:
     explicit LoginWindow(QWidget *owner = nullptr);
 
-    // Fills the fields from the remembered account.
+    // Fills the fields from the remembered account. A remembered password
+    // that the keyring keeps is asked for there; the window stays usable
+    // meanwhile, and a login asked for before the answer (the automatic one)
+    // waits for it.
     void fillFrom(const UserInfo &info);
+    // The keyring asked for remembered passwords (not owned); by default one
+    // of the window's own.
+    void setSecretStore(SecretStore *store);
+    // Whether the keyring has been asked and has not answered yet.
+    bool keyringPending() const { return m_keyringPending; }
+    // Whether the last login unticked 记住密码 for an account that had its
+    // password remembered, so its keyring entry goes.
+    bool forgetsRememberedPassword() const { return m_forgetsRememberedPassword; }
     void bringToFront();
 
     // Until a server has been chosen there is nowhere to log in: a login
@@ -84,6 +96,12 @@ private:
     // remembered password.
     void onRememberPasswordToggled();
     void onAutoLoginToggled();
+    void readRememberedPassword(const QString &account);
+    void onKeyringAnswer(const QString &account, int status, const QString &secret);
+    // The one line under the check boxes: what became of the remembered
+    // password, or that without a keyring it is only obscured.
+    void showKeyringNotice(const QString &text);
+    void updateObscuredNotice();
 
     QLineEdit *m_userEdit = nullptr;
     QLineEdit *m_passwordEdit = nullptr;
@@ -92,6 +110,13 @@ private:
     QPushButton *m_loginButton = nullptr;
     QPushButton *m_registerButton = nullptr;
     QPushButton *m_recoverPasswordButton = nullptr;
+    QLabel *m_keyringNotice = nullptr;
+    SecretStore *m_secretStore = nullptr;
+    bool m_keyringAvailable = false; // as last seen by fillFrom
+    bool m_keyringPending = false;
+    bool m_loginWaitsForKeyring = false;
+    bool m_forgetsRememberedPassword = false;
+    int m_keyringRead = 0; // numbers the reads, so only the latest answer counts
     bool m_hostKnown = true;
     bool m_loginWaitsForHost = false;
 };

@@ -12,6 +12,8 @@
 #include "core/settings/AppPaths.h"
 #include "core/settings/ClientSettings.h"
 #include "core/settings/ClientVersion.h"
+#include "core/settings/LoginPassword.h"
+#include "core/settings/SecretStore.h"
 #include "core/tasks/CodeRules.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/account/RecoverPasswordDialog.h"
@@ -126,6 +128,7 @@ MainWindow::MainWindow(const QString &hosts, QWidget *parent) : QMainWindow(pare
 {
     theMainWindow = this;
     setObjectName(QStringLiteral("mainWindow"));
+    secretStore = new SecretStore(this);
     qApp->installEventFilter(new ReturnKeyClicks(this));
     buildUi();
     registerBuiltInPages();
@@ -452,6 +455,7 @@ void MainWindow::showLoginWindow()
 {
     if (!loginWindow) {
         loginWindow = new LoginWindow(this);
+        loginWindow->setSecretStore(secretStore);
         connect(loginWindow, &LoginWindow::loggedIn, this, &MainWindow::onLoggedIn);
         // Closing the login window while this one is hidden ends the program.
         connect(loginWindow, &LoginWindow::closed, this,
@@ -479,6 +483,7 @@ void MainWindow::onLoggedIn()
 {
     // A file that cannot be written does not undo the login; saveSettings logs it.
     saveSettings();
+    storeRememberedPassword();
     if (trayAvailable())
         m_trayIcon->show();
     closeEndsProgram = false;
@@ -585,6 +590,29 @@ void MainWindow::setInteractive(bool interactive)
     const QRect g = frameGeometry();
     w->move(g.left() + (g.width() - w->width()) / 2, g.top() + (g.height() - w->height()) / 2);
     w->showIndicator();
+}
+
+void MainWindow::storeRememberedPassword()
+{
+    const QString account = currentUser.userName;
+    const bool remember = currentUser.rememberPassword;
+    if (!remember && !(loginWindow && loginWindow->forgetsRememberedPassword()))
+        return;
+    storeLoginPassword(
+        *secretStore, currentUser, this, [this, account, remember](SecretStore::Status status) {
+            // Another login since: its own answer decides.
+            if (currentUser.userName != account || currentUser.rememberPassword != remember)
+                return;
+            if (takeStoreAnswer(currentUser, status))
+                saveSettings();
+            if (remember && status != SecretStore::Status::Ok &&
+                status != SecretStore::Status::NoService)
+                statusBar()->showMessage(QStringLiteral("密码未能存入系统密钥环（%1），"
+                                                        "仍以简单混淆的方式记在配置文件中")
+                                             .arg(SecretStore::statusText(status)),
+                                         30000);
+            emit rememberedPasswordStored();
+        });
 }
 
 bool MainWindow::saveSettings()

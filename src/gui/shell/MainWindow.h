@@ -23,6 +23,7 @@ class HostCheck;
 class HostFailover;
 class LoginWindow;
 struct LoadResult;
+class SecretStore;
 
 // The main window: navigation bar, tabbed pages, user panel and tray icon.
 // It owns the process-wide objects and drives start-up, login and logout.
@@ -52,6 +53,9 @@ public:
     void setInteractive(bool interactive);
     // Writes client.cfg; false (and a warning in the log) when it could not.
     bool saveSettings();
+    // After a login: the keyring keeps (or forgets) the password, then the
+    // file is written again when that moved the password out of it.
+    void storeRememberedPassword();
     void showLoginWindow();
     void showMainWindow();
     void hideMainWindow();
@@ -60,6 +64,10 @@ public:
     bool closeEndsProgram = true;
     HostCheck *hostCheck = nullptr;
     QPointer<LoginWindow> loginWindow;
+    // Keeps the remembered login password (the login window reads it, a
+    // login writes or removes it). Tests may put another in its place
+    // before the login window is made.
+    SecretStore *secretStore = nullptr;
     // Version check and self-update; made when the host check ends.
     UpdateFlow *updateFlow() const { return m_updateFlow; }
 
@@ -85,6 +93,9 @@ signals:
     void userPanelFilled();
     // The window has really closed: the program ends.
     void programEnding();
+    // The keyring has answered storeRememberedPassword and the settings
+    // file follows its answer.
+    void rememberedPasswordStored();
 
 protected:
     void closeEvent(QCloseEvent *e) override;

@@ -30,6 +30,8 @@ private slots:
     void codeType();
     void pwdForms_data();
     void pwdForms();
+    void keyringKeepsPassword_data();
+    void keyringKeepsPassword();
     void hostileFiles_data();
     void hostileFiles();
     void unwritableLocation();
@@ -371,6 +373,57 @@ void TestClientSettings::pwdForms()
     QCOMPARE(user.userName, QStringLiteral("bob"));
     QCOMPARE(user.rememberPassword, true);
     QCOMPARE(sys.pollInterval(), 8);
+}
+
+void TestClientSettings::keyringKeepsPassword_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("inKeyring");
+    const QByteArray hex = desEncryptHex("secret1", passwordKey()).toLatin1();
+    QTest::newRow("older form in the file")
+        << "[config]\nuser=bob\nrepwd=1\npwd=" + hex + "\nfirst=1\n"
+        << false;
+    QTest::newRow("remembered, not in the file")
+        << QByteArray("[config]\nuser=bob\nrepwd=1\npwd=\nfirst=1\n") << true;
+    QTest::newRow("remembered, no pwd key")
+        << QByteArray("[config]\nuser=bob\nrepwd=1\nfirst=1\n") << true;
+    QTest::newRow("not remembered")
+        << QByteArray("[config]\nuser=bob\nrepwd=0\nfirst=1\n") << false;
+    QTest::newRow("undecodable form")
+        << QByteArray("[config]\nuser=bob\nrepwd=1\npwd=XYZ\n") << false;
+}
+
+// Where the remembered password is: a file without it leaves it to the
+// keyring; a password the keyring keeps is never written to the file, and
+// reads back as the keyring's.
+void TestClientSettings::keyringKeepsPassword()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, inKeyring);
+    put(file);
+    UserInfo user;
+    ClientSettings sys;
+    load(user, sys);
+    QCOMPARE(user.passwordInKeyring, inKeyring);
+
+    user.password = QStringLiteral("secret1");
+    user.rememberPassword = true;
+    user.passwordInKeyring = true;
+    QVERIFY(saveSettings(cfg(), user, sys));
+    QVERIFY2(!contents().contains(desEncryptHex("secret1", passwordKey()).toLatin1()),
+             contents().constData());
+    QVERIFY(contents().contains("repwd=1"));
+    UserInfo back;
+    load(back, sys);
+    QVERIFY(back.passwordInKeyring && back.rememberPassword);
+    QCOMPARE(back.password, QString());
+
+    // Moved out of the keyring again (it refused): the older form comes back.
+    user.passwordInKeyring = false;
+    QVERIFY(saveSettings(cfg(), user, sys));
+    load(back, sys);
+    QCOMPARE(back.password, QStringLiteral("secret1"));
+    QVERIFY(!back.passwordInKeyring);
 }
 
 void TestClientSettings::hostileFiles_data()

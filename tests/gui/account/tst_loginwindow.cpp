@@ -1,16 +1,39 @@
 #include "LoginFixture.h"
+#include "core/settings/LoginPassword.h"
 #include "core/settings/PasswordCipher.h"
+#include "core/settings/SecretStore.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/account/RecoverPasswordDialog.h"
 #include "gui/account/RegisterDialog.h"
 #include "gui/common/WebOpen.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
+
+// A keyring that is there and answers a read only when the test says so
+// (one whose unlock prompt is still open), or one that is not there at all.
+class HeldKeyring : public SecretStore {
+public:
+    bool there = true;
+    QStringList readKeys;
+    std::function<void(Status, const QString &)> answer;
+
+    bool available() const override { return there; }
+    void read(const QString &key, QObject *context, ReadDone done) override
+    {
+        readKeys << key;
+        const QPointer<QObject> alive(context);
+        answer = [alive, done](Status status, const QString &secret) {
+            if (alive)
+                done(status, secret);
+        };
+    }
+};
 QList<QUrl> openedUrls;
 bool recordOpen(const QUrl &u)
 {
@@ -80,6 +103,10 @@ private slots:
     void autoLoginAfterHostCheck();
     void loginPressedBeforeHostIsKnown();
     void checkBoxCoupling();
+    void keyringAnswerDecidesAutoLogin_data();
+    void keyringAnswerDecidesAutoLogin();
+    void obscuredPasswordNotice_data();
+    void obscuredPasswordNotice();
     void registrationFieldChecks_data();
     void registrationFieldChecks();
     void registrationSubmitOrder();
@@ -92,8 +119,11 @@ private slots:
     void recoveryReplyReading();
 
 private:
-    // A login window of its own against the stand-in.
-    bool startAlone(const QByteArray &cfg = "[config]\r\nfirst=1\r\n");
+    // A login window of its own against the stand-in, asking `keyring`
+    // (when given) for remembered passwords.
+    bool startAlone(const QByteArray &cfg = "[config]\r\nfirst=1\r\n",
+                    SecretStore *keyring = nullptr);
+    QLabel *keyringNotice() const { return control<QLabel>(login(), "keyringNotice"); }
     // Types name and password and presses "登陆"; true when it logged in.
     bool loginAs(const QString &user, const QString &pwd);
     LoginWindow *login() const
@@ -135,11 +165,13 @@ void TestLoginWindow::cleanup()
     openedUrls.clear();
 }
 
-bool TestLoginWindow::startAlone(const QByteArray &cfg)
+bool TestLoginWindow::startAlone(const QByteArray &cfg, SecretStore *keyring)
 {
     if (!fx.start(cfg))
         return false;
     alone = new LoginWindow;
+    if (keyring)
+        alone->setSecretStore(keyring);
     loggedIn = std::make_unique<QSignalSpy>(alone.data(), &LoginWindow::loggedIn);
     alone->fillFrom(currentUser);
     alone->show();
@@ -535,6 +567,115 @@ void TestLoginWindow::recoveryReplyReading()
     QString err;
     QCOMPARE(RecoveryReply::read(RecoveryReply::SendEmails, reply, err), ok);
     QCOMPARE(err, error);
+}
+
+void TestLoginWindow::keyringAnswerDecidesAutoLogin_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("typedMeanwhile");
+    QTest::addColumn<bool>("logsIn");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("password arrives") << int(SecretStore::Status::Ok) << "demo123"
+                                      << "" << true << "";
+    QTest::newRow("user refuses") << int(SecretStore::Status::Denied) << ""
+                                  << "" << false << "系统密钥环拒绝了读取，密码未记住，请输入密码";
+    QTest::newRow("keyring never answers")
+        << int(SecretStore::Status::TimedOut) << ""
+        << "" << false << "系统密钥环没有应答，密码未记住，请输入密码";
+    QTest::newRow("nothing stored") << int(SecretStore::Status::NotFound) << ""
+                                    << "" << false << "系统密钥环中没有记住的密码，请输入密码";
+    QTest::newRow("keyring fails") << int(SecretStore::Status::Failed) << ""
+                                   << "" << false << "无法读取系统密钥环，密码未记住，请输入密码";
+    // What the user typed is theirs: the late answer neither replaces it nor
+    // logs in on its own.
+    QTest::newRow("typed meanwhile") << int(SecretStore::Status::Ok) << "from-keyring"
+                                     << "typed" << false << "";
+}
+
+// The remembered password is in the keyring: the window asks for it and
+// stays usable; the automatic login waits for the answer and goes ahead only
+// with the password.
+void TestLoginWindow::keyringAnswerDecidesAutoLogin()
+{
+    QFETCH(int, status);
+    QFETCH(QString, secret);
+    QFETCH(QString, typedMeanwhile);
+    QFETCH(bool, logsIn);
+    QFETCH(QString, notice);
+    HeldKeyring keyring;
+    QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=demo\r\nrepwd=1\r\nautologin=1\r\n", &keyring));
+    QVERIFY(login()->keyringPending());
+    QCOMPARE(keyring.readKeys, QStringList{"login/demo"});
+    QVERIFY(keyringNotice()->isVisible());
+    QVERIFY(passwordEdit()->text().isEmpty());
+
+    // What the main window does for the automatic login: it returns at once.
+    QElapsedTimer clock;
+    clock.start();
+    login()->logIn();
+    QVERIFY2(clock.elapsed() < 500, "the login blocked on the keyring");
+    QTest::qWait(50);
+    QCOMPARE(fx.server->requestsFor("CheckLogin").size(), 0);
+    QVERIFY(MessageBoxHook::seen().isEmpty()); // no "password empty" box meanwhile
+    QVERIFY(login()->isVisible() && login()->isEnabled());
+    // The window still takes input while the keyring is out.
+    QTest::mouseClick(autoLoginCheck(), Qt::LeftButton);
+    QVERIFY(!autoLoginCheck()->isChecked());
+    QTest::mouseClick(autoLoginCheck(), Qt::LeftButton);
+    QVERIFY(autoLoginCheck()->isChecked());
+    if (!typedMeanwhile.isEmpty())
+        QTest::keyClicks(passwordEdit(), typedMeanwhile);
+
+    keyring.answer(SecretStore::Status(status), secret);
+    QVERIFY(!login()->keyringPending());
+    QCOMPARE(loggedIn->size(), logsIn ? 1 : 0);
+    QCOMPARE(fx.server->requestsFor("CheckLogin").size(), logsIn ? 1 : 0);
+    QCOMPARE(keyringNotice()->text(), notice);
+    QCOMPARE(keyringNotice()->isVisible(), !notice.isEmpty());
+    QVERIFY(MessageBoxHook::seen().isEmpty());
+    if (logsIn) {
+        QCOMPARE(currentUser.password, secret);
+        QVERIFY(currentUser.rememberPassword);
+        // Came from the keyring: the file gets no copy while it is stored again.
+        QVERIFY(currentUser.passwordInKeyring);
+    } else {
+        QCOMPARE(passwordEdit()->text(), typedMeanwhile);
+        QVERIFY(login()->isVisible());
+    }
+}
+
+void TestLoginWindow::obscuredPasswordNotice_data()
+{
+    QTest::addColumn<bool>("keyring");
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<bool>("shown");
+    const QByteArray remembered = "[config]\r\nfirst=1\r\nuser=demo\r\nrepwd=1\r\npwd=" +
+                                  desEncryptHex("demo123", passwordKey()).toLatin1() + "\r\n";
+    QTest::newRow("no keyring, remembered") << false << remembered << true;
+    QTest::newRow("no keyring, not remembered")
+        << false << QByteArray("[config]\r\nfirst=1\r\nuser=demo\r\n") << false;
+    QTest::newRow("keyring, older form in the file") << true << remembered << false;
+}
+
+// Without a keyring the window says in one line that a remembered password
+// is only obscured, as long as 记住密码 is ticked.
+void TestLoginWindow::obscuredPasswordNotice()
+{
+    QFETCH(bool, keyring);
+    QFETCH(QByteArray, cfg);
+    QFETCH(bool, shown);
+    HeldKeyring store;
+    store.there = keyring;
+    QVERIFY(startAlone(cfg, &store));
+    QVERIFY(store.readKeys.isEmpty()); // the file holds it, or there is nothing to ask
+    QCOMPARE(keyringNotice()->isVisible(), shown);
+    if (shown)
+        QCOMPARE(keyringNotice()->text(), ::obscuredPasswordNotice());
+    QTest::mouseClick(rememberPasswordCheck(), Qt::LeftButton);
+    QCOMPARE(keyringNotice()->isVisible(), !keyring && !shown);
+    QTest::mouseClick(rememberPasswordCheck(), Qt::LeftButton);
+    QCOMPARE(keyringNotice()->isVisible(), shown);
 }
 
 QTEST_MAIN(TestLoginWindow)

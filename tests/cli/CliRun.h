@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+// What one run of corvena-cli gave.
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+// Runs corvena-cli (CORVENA_CLI) with `args` while this thread's event loop
+// goes on serving (an in-process stand-in), `input` on its standard input
+// and `password`, when not empty, as CORVENA_PASSWORD. A run still going
+// after a minute is ended and gives exit code -1.
+inline CliRun runCli(const QStringList &args, const QByteArray &input = {},
+                     const QString &password = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("CORVENA_PASSWORD"));
+    env.remove(QStringLiteral("CORVENA_HOSTS"));
+    if (!password.isEmpty())
+        env.insert(QStringLiteral("CORVENA_PASSWORD"), password);
+    p.setProcessEnvironment(env);
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral(CORVENA_CLI), args);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (p.state() != QProcess::NotRunning)
+        loop.exec();
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}

@@ -1,0 +1,176 @@
+#include "CliRun.h"
+#include "SimServer.h"
+#include "core/settings/LoginPassword.h"
+#include "core/settings/PasswordCipher.h"
+#include "core/settings/SecretStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Status = SecretStore::Status;
+
+// corvena-cli's remembered login with a real GNOME Keyring on a private bus
+// (tests/keyring-session.sh: CORVENA_TEST_KEYRING "unlocked", "locked" or
+// "none"), against the in-process stand-in.
+class TestCliKeyring : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rememberedLogin();
+    void oldFormMovedByNextCommand();
+    void loginWithoutRememberForgets();
+    void keyringEntryMissing();
+
+private:
+    static QString mode() { return qEnvironmentVariable("CORVENA_TEST_KEYRING"); }
+    CliRun run(QStringList args, const QByteArray &input = {});
+    QByteArray cfg() const;
+    void putCfg(const QByteArray &text) const;
+    Status keyringPassword(QString *secret);
+
+    std::unique_ptr<sim::SimServer> server;
+    std::unique_ptr<QTemporaryDir> appdir;
+    SecretStore store;
+};
+
+void TestCliKeyring::initTestCase()
+{
+    // Never touch the keyring of whoever runs this by hand.
+    if (mode().isEmpty())
+        QSKIP("run through tests/keyring-session.sh (ctest does)");
+}
+
+void TestCliKeyring::init()
+{
+    server = std::make_unique<sim::SimServer>();
+    QVERIFY(server->start() != 0);
+    appdir = std::make_unique<QTemporaryDir>();
+    putCfg("[config]\nfirst=1\n");
+    if (mode() == QLatin1String("unlocked"))
+        store.removeNow(SecretStore::loginKey(QStringLiteral("demo")));
+}
+
+void TestCliKeyring::cleanup()
+{
+    server.reset();
+    appdir.reset();
+}
+
+CliRun TestCliKeyring::run(QStringList args, const QByteArray &input)
+{
+    args << QStringLiteral("--hosts") << QStringLiteral("127.0.0.1:%1").arg(server->port())
+         << QStringLiteral("--appdir") << appdir->path();
+    return runCli(args, input);
+}
+
+QByteArray TestCliKeyring::cfg() const
+{
+    QFile f(appdir->filePath(QStringLiteral("client.cfg")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestCliKeyring::putCfg(const QByteArray &text) const
+{
+    QFile f(appdir->filePath(QStringLiteral("client.cfg")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(text), text.size());
+}
+
+Status TestCliKeyring::keyringPassword(QString *secret)
+{
+    return store.readNow(SecretStore::loginKey(QStringLiteral("demo")), secret);
+}
+
+// login --remember keeps the password in the keyring when there is one
+// (the file then holds none), else obscured in the file with a note; later
+// commands log in with it either way.
+void TestCliKeyring::rememberedLogin()
+{
+    const CliRun login = run({"login", "--user", "demo", "--remember", "--json"}, "demo123\n");
+    QCOMPARE(login.exitCode, 0);
+    const bool keyring = mode() == QLatin1String("unlocked");
+    QCOMPARE(login.json().value("keyring").toBool(), keyring);
+    const QByteArray hex = desEncryptHex("demo123", passwordKey()).toLatin1();
+    QVERIFY(cfg().contains("repwd=1"));
+    QCOMPARE(cfg().contains(hex), !keyring);
+    if (keyring) {
+        QString secret;
+        QCOMPARE(keyringPassword(&secret), Status::Ok);
+        QCOMPARE(secret, QStringLiteral("demo123"));
+    }
+    if (mode() == QLatin1String("none"))
+        QVERIFY2(login.err.contains(obscuredPasswordNotice()), qPrintable(login.err));
+    if (mode() == QLatin1String("locked"))
+        QVERIFY2(login.err.contains("keyring did not take"), qPrintable(login.err));
+
+    const CliRun balance = run({"balance"});
+    QCOMPARE(balance.exitCode, 0);
+    QVERIFY2(balance.out.contains("余额 100.00"), qPrintable(balance.out + balance.err));
+}
+
+// A password in the older form moves into the keyring with the next
+// command's successful login, and only then leaves the file.
+void TestCliKeyring::oldFormMovedByNextCommand()
+{
+    const QByteArray hex = desEncryptHex("demo123", passwordKey()).toLatin1();
+    putCfg("[config]\nfirst=1\nuser=demo\nrepwd=1\npwd=" + hex + "\n");
+    const CliRun first = run({"balance"});
+    QCOMPARE(first.exitCode, 0);
+    if (mode() == QLatin1String("unlocked")) {
+        QVERIFY2(!cfg().contains(hex), cfg().constData());
+        QVERIFY(cfg().contains("repwd=1"));
+        QString secret;
+        QCOMPARE(keyringPassword(&secret), Status::Ok);
+        QCOMPARE(secret, QStringLiteral("demo123"));
+    } else {
+        QVERIFY2(cfg().contains("pwd=" + hex), cfg().constData());
+    }
+    const CliRun second = run({"balance"});
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(server->requestsFor(QStringLiteral("CheckLogin")).size(), 2);
+
+    // A wrong password in the older form stays where it is.
+    const QByteArray wrong = desEncryptHex("not-it", passwordKey()).toLatin1();
+    putCfg("[config]\nfirst=1\nuser=demo\nrepwd=1\npwd=" + wrong + "\n");
+    if (mode() == QLatin1String("unlocked"))
+        store.removeNow(SecretStore::loginKey(QStringLiteral("demo")));
+    QVERIFY(run({"balance"}).exitCode != 0);
+    QVERIFY(cfg().contains("pwd=" + wrong));
+    if (mode() == QLatin1String("unlocked")) {
+        QString secret;
+        QCOMPARE(keyringPassword(&secret), Status::NotFound);
+    }
+}
+
+void TestCliKeyring::loginWithoutRememberForgets()
+{
+    if (mode() != QLatin1String("unlocked"))
+        QSKIP("needs a keyring that is unlocked");
+    QCOMPARE(run({"login", "--user", "demo", "--remember"}, "demo123\n").exitCode, 0);
+    QCOMPARE(run({"login", "--user", "demo"}, "demo123\n").exitCode, 0);
+    QString secret;
+    QCOMPARE(keyringPassword(&secret), Status::NotFound);
+    QVERIFY(cfg().contains("repwd=0"));
+    QCOMPARE(run({"balance"}).exitCode, 2);
+}
+
+// The file says the keyring has it, the keyring has nothing (or refuses):
+// a plain message, no login with an empty password.
+void TestCliKeyring::keyringEntryMissing()
+{
+    if (mode() == QLatin1String("none"))
+        QSKIP("needs a keyring");
+    putCfg("[config]\nfirst=1\nuser=demo\nrepwd=1\n");
+    const CliRun r = run({"balance"});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("not available from the keyring"), qPrintable(r.err));
+    QCOMPARE(server->requestsFor(QStringLiteral("CheckLogin")).size(), 0);
+}
+
+QTEST_MAIN(TestCliKeyring)
+#include "tst_clikeyring.moc"
