@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 ClientSettings *clientSettings = nullptr;
 
@@ -17,6 +18,54 @@ void ClientSettings::setPollInterval(int value)
 namespace {
 
 const QString DefaultGetKey = QStringLiteral("验证码,校检码,激活码");
+
+constexpr std::pair<ProxySettings::Mode, const char *> ProxyModeNames[] = {
+    {ProxySettings::Mode::None, "none"},
+    {ProxySettings::Mode::System, "system"},
+    {ProxySettings::Mode::Http, "http"},
+    {ProxySettings::Mode::Socks5, "socks5"},
+};
+
+ProxySettings readProxySettings(const IniFile &ini, LoadResult &result)
+{
+    const QString &s = ProxyCfgSection;
+    ProxySettings proxy;
+    const QString mode = ini.readString(s, QStringLiteral("Mode"), QString()).trimmed();
+    for (const auto &[value, name] : ProxyModeNames)
+        if (mode.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            proxy.mode = value;
+    proxy.host = ini.readString(s, QStringLiteral("Host"), QString()).trimmed();
+    const int port = ini.readInteger(s, QStringLiteral("Port"), 0);
+    proxy.port = port > 0 && port <= 65535 ? port : 0;
+    proxy.user = ini.readString(s, QStringLiteral("User"), QString());
+    if (const QString stored = ini.readString(s, QStringLiteral("Password"), QString());
+        !stored.isEmpty()) {
+        QString error;
+        const QString plain = desDecryptHex(stored, passwordKey(), &error);
+        if (error.isEmpty())
+            proxy.password = plain;
+        else
+            result.proxyPwdDecodeFailed = true;
+    }
+    return proxy;
+}
+
+void writeProxySettings(IniFile &ini, const ProxySettings &proxy)
+{
+    const QString &s = ProxyCfgSection;
+    for (const auto &[value, name] : ProxyModeNames)
+        if (proxy.mode == value)
+            ini.writeString(s, QStringLiteral("Mode"), QLatin1String(name));
+    ini.writeString(s, QStringLiteral("Host"), proxy.host);
+    ini.writeString(s, QStringLiteral("Port"),
+                    proxy.port > 0 ? QString::number(proxy.port) : QString());
+    ini.writeString(s, QStringLiteral("User"), proxy.user);
+    QString error;
+    QString stored = desEncryptHex(proxy.password, passwordKey(), &error);
+    if (!error.isEmpty())
+        stored.clear();
+    ini.writeString(s, QStringLiteral("Password"), stored);
+}
 
 } // namespace
 
@@ -62,6 +111,7 @@ LoadResult loadSettings(const QString &cfgFile, UserInfo &user, ClientSettings &
     sys.desktopNotification = ini.readBool(s, QStringLiteral("notify"), true);
     sys.notificationSound = ini.readBool(s, QStringLiteral("notifysound"), false);
     sys.autoCopyCode = ini.readBool(s, QStringLiteral("autocopy"), false);
+    sys.proxy = readProxySettings(ini, result);
 
     if (!ini.readBool(s, QStringLiteral("first"), false)) {
         result.firstRun = true;
@@ -105,6 +155,7 @@ bool saveSettings(const QString &cfgFile, const UserInfo &user, const ClientSett
     ini.writeBool(s, QStringLiteral("notify"), sys.desktopNotification);
     ini.writeBool(s, QStringLiteral("notifysound"), sys.notificationSound);
     ini.writeBool(s, QStringLiteral("autocopy"), sys.autoCopyCode);
+    writeProxySettings(ini, sys.proxy);
     return ini.endUpdate();
 }
 

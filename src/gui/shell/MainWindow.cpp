@@ -422,6 +422,7 @@ void MainWindow::startUp(const QString &hosts)
     const NetSettings net = loadNetSettings(clientCfgPath());
     HttpTransport::instance()->setMaxPerHost(net.hostConnections);
     HttpTransport::instance()->setTransferTimeoutMs(net.requestTimeoutSec * 1000);
+    HttpTransport::instance()->setProxy(clientSettings->proxy);
     applyStayOnTop();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -436,6 +437,10 @@ void MainWindow::reportLoadProblems(const LoadResult &r)
     if (r.pwdDecodeFailed)
         qWarning("Corvena: the remembered password in %s could not be read back; the password "
                  "box starts empty",
+                 qPrintable(file));
+    if (r.proxyPwdDecodeFailed)
+        qWarning("Corvena: the proxy password in %s could not be read back; the proxy is used "
+                 "without one",
                  qPrintable(file));
     if (r.firstFlagUnsaved)
         qWarning("Corvena: %s could not be written; the desktop entry will be made again at the "
