@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -173,7 +175,8 @@ void useAppDirectory(const QString &given)
     // user's configuration directory instead.
     if (dir.isEmpty())
         dir = defaultAppDirectory();
-    QDir().mkpath(dir);
+    // It holds the settings with the account's name and the task list.
+    makePrivateDirectory(dir);
     setAppDirectory(QDir(dir).absolutePath());
 }
 

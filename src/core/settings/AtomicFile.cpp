@@ -14,7 +14,11 @@ bool writeFileAtomically(const QString &path, const QByteArray &data)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(data) != data.size()) {
+    // The files written here hold account data: owner-only, also when an
+    // older file was open to others (QSaveFile would copy its mode). Set on
+    // the new copy before it takes the name, so no reader ever sees it open.
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(data) != data.size()) {
         file.cancelWriting();
         return false;
     }
