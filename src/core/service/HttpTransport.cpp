@@ -543,10 +543,11 @@ void HttpTransport::judgeProxy(Transfer *t, int curlCode)
     curl().easyGetInfo(t->easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     // Sent straight through an HTTP proxy, the proxy's refusal arrives as
     // the reply. The service never asks for HTTP authentication; some
-    // proxies (tinyproxy) answer a wrong password with 401 rather than 407.
+    // proxies (tinyproxy) answer a wrong password with 401 rather than 407,
+    // and may close the connection before a POST's body is read.
     const bool askedForCredentials =
         connectCode == 407 || (connectCode == 401 && !t->proxy.user.isEmpty()) ||
-        (t->proxy.isHttp() && connectCode == 0 && code == CURLE_OK &&
+        (t->proxy.isHttp() && connectCode == 0 &&
          (r.httpStatus == 407 || (r.httpStatus == 401 && !t->proxy.user.isEmpty())));
     if (askedForCredentials) {
         fault(HttpResult::ProxyFault::Credentials, HttpResult::Status::ConnectFailed);
