@@ -20,9 +20,14 @@ CliService::CliService(const QString &command, CliIo &io)
                      QStringLiteral("Directory of the client's files (client.cfg)."),
                      QStringLiteral("DIR")),
       m_jsonOption(QStringLiteral("json"), QStringLiteral("Print each result as one JSON object.")),
+      m_proxyOption(QStringLiteral("proxy"),
+                    QStringLiteral("Proxy for every request, in place of client.cfg's: "
+                                   "http://, socks5:// or socks5h:// (the proxy resolves names), "
+                                   "[user:password@]host:port. \"none\" goes straight."),
+                    QStringLiteral("URL")),
       m_settings(std::make_unique<ClientSettings>())
 {
-    m_parser.addOptions({m_helpOption, m_hostsOption, m_appDirOption, m_jsonOption});
+    m_parser.addOptions({m_helpOption, m_hostsOption, m_appDirOption, m_proxyOption, m_jsonOption});
 }
 
 CliService::~CliService()
@@ -49,6 +54,17 @@ int CliService::parse(const QStringList &args, const QString &description)
         return CliOk;
     }
     m_json = m_parser.isSet(m_jsonOption);
+    if (m_parser.isSet(m_proxyOption)) {
+        const QString url = m_parser.value(m_proxyOption);
+        QString why;
+        if (url.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+            m_proxy = ProxySettings{};
+            m_proxy->mode = ProxySettings::Mode::None;
+        } else if (!(m_proxy = ProxySettings::fromUrl(url, &why))) {
+            // Not the value itself: it may hold a password.
+            return fail(CliUsage, QStringLiteral("--proxy: ") + why);
+        }
+    }
     return -1;
 }
 
@@ -62,6 +78,8 @@ void CliService::connect()
     // The desktop link is the window client's business: nothing to make here.
     loadSettings(clientCfgPath(), currentUser, *m_settings, [] {});
     clientSettings = m_settings.get();
+    // Every exchange from the host check on goes through it.
+    HttpTransport::instance()->setProxy(m_proxy.value_or(m_settings->proxy));
 
     HostCheck check(hosts, nullptr, HostCheck::Start::Later);
     QEventLoop loop;
