@@ -5,6 +5,7 @@
 #include "core/service/ServiceClient.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/ClientSettings.h"
+#include "core/settings/ProxyPassword.h"
 #include "core/tasks/CodeRules.h"
 
 #include <QEventLoop>
@@ -78,6 +79,14 @@ void CliService::connect()
     // The desktop link is the window client's business: nothing to make here.
     loadSettings(clientCfgPath(), currentUser, *m_settings, [] {});
     clientSettings = m_settings.get();
+    if (!m_proxy && m_settings->proxyPasswordInKeyring) {
+        SecretStore store;
+        if (const auto status = ProxyPassword::fetchNow(store, *m_settings);
+            status != SecretStore::Status::Ok)
+            m_io.err << "corvena-cli " << m_command
+                     << ": the proxy password is not to be had from the keyring ("
+                     << SecretStore::statusText(status) << "); going on without it\n";
+    }
     // Every exchange from the host check on goes through it.
     HttpTransport::instance()->setProxy(m_proxy.value_or(m_settings->proxy));
 

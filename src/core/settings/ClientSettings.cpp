@@ -26,10 +26,11 @@ constexpr std::pair<ProxySettings::Mode, const char *> ProxyModeNames[] = {
     {ProxySettings::Mode::Socks5, "socks5"},
 };
 
-ProxySettings readProxySettings(const IniFile &ini, LoadResult &result)
+void readProxySettings(const IniFile &ini, ClientSettings &sys, LoadResult &result)
 {
     const QString &s = ProxyCfgSection;
-    ProxySettings proxy;
+    ProxySettings &proxy = sys.proxy;
+    proxy = ProxySettings();
     const QString mode = ini.readString(s, QStringLiteral("Mode"), QString()).trimmed();
     for (const auto &[value, name] : ProxyModeNames)
         if (mode.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
@@ -47,12 +48,18 @@ ProxySettings readProxySettings(const IniFile &ini, LoadResult &result)
         else
             result.proxyPwdDecodeFailed = true;
     }
-    return proxy;
+    sys.proxyPasswordInKeyring = ini.readBool(s, QStringLiteral("PasswordInKeyring"), false);
 }
 
-void writeProxySettings(IniFile &ini, const ProxySettings &proxy)
+void writeProxySettings(IniFile &ini, const ClientSettings &sys)
 {
     const QString &s = ProxyCfgSection;
+    const ProxySettings &proxy = sys.proxy;
+    // A file that never had a proxy set keeps its lines as they were.
+    const QString absent = QStringLiteral("\x01");
+    if (proxy == ProxySettings() && !sys.proxyPasswordInKeyring &&
+        ini.readString(s, QStringLiteral("Mode"), absent) == absent)
+        return;
     for (const auto &[value, name] : ProxyModeNames)
         if (proxy.mode == value)
             ini.writeString(s, QStringLiteral("Mode"), QLatin1String(name));
@@ -60,10 +67,14 @@ void writeProxySettings(IniFile &ini, const ProxySettings &proxy)
     ini.writeString(s, QStringLiteral("Port"),
                     proxy.port > 0 ? QString::number(proxy.port) : QString());
     ini.writeString(s, QStringLiteral("User"), proxy.user);
-    QString error;
-    QString stored = desEncryptHex(proxy.password, passwordKey(), &error);
-    if (!error.isEmpty())
-        stored.clear();
+    ini.writeBool(s, QStringLiteral("PasswordInKeyring"), sys.proxyPasswordInKeyring);
+    QString stored;
+    if (!sys.proxyPasswordInKeyring) {
+        QString error;
+        stored = desEncryptHex(proxy.password, passwordKey(), &error);
+        if (!error.isEmpty())
+            stored.clear();
+    }
     ini.writeString(s, QStringLiteral("Password"), stored);
 }
 
@@ -111,7 +122,7 @@ LoadResult loadSettings(const QString &cfgFile, UserInfo &user, ClientSettings &
     sys.desktopNotification = ini.readBool(s, QStringLiteral("notify"), true);
     sys.notificationSound = ini.readBool(s, QStringLiteral("notifysound"), false);
     sys.autoCopyCode = ini.readBool(s, QStringLiteral("autocopy"), false);
-    sys.proxy = readProxySettings(ini, result);
+    readProxySettings(ini, sys, result);
 
     if (!ini.readBool(s, QStringLiteral("first"), false)) {
         result.firstRun = true;
@@ -155,7 +166,7 @@ bool saveSettings(const QString &cfgFile, const UserInfo &user, const ClientSett
     ini.writeBool(s, QStringLiteral("notify"), sys.desktopNotification);
     ini.writeBool(s, QStringLiteral("notifysound"), sys.notificationSound);
     ini.writeBool(s, QStringLiteral("autocopy"), sys.autoCopyCode);
-    writeProxySettings(ini, sys.proxy);
+    writeProxySettings(ini, sys);
     return ini.endUpdate();
 }
 

@@ -30,6 +30,8 @@ public:
 
     // How every exchange reaches the service (section [Proxy] of the file).
     ProxySettings proxy;
+    // The keyring holds proxy.password (see ProxyPassword); the file does not.
+    bool proxyPasswordInKeyring = false;
 
 private:
     int m_pollInterval = 0;
@@ -43,7 +45,8 @@ inline const QString ClientCfgFileName = QStringLiteral("client.cfg");
 // Its main section.
 inline const QString ClientCfgSection = QStringLiteral("config");
 // The network proxy's section: Mode (none, system, http, socks5), Host,
-// Port, User and Password (protected like the remembered password).
+// Port, User, and either PasswordInKeyring=1 or Password (protected like the
+// remembered password).
 inline const QString ProxyCfgSection = QStringLiteral("Proxy");
 
 // Where the settings file lives: client.cfg in the application directory.

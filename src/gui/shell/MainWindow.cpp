@@ -12,6 +12,7 @@
 #include "core/settings/AppPaths.h"
 #include "core/settings/ClientSettings.h"
 #include "core/settings/ClientVersion.h"
+#include "core/settings/ProxyPassword.h"
 #include "core/tasks/CodeRules.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/account/RecoverPasswordDialog.h"
@@ -423,6 +424,7 @@ void MainWindow::startUp(const QString &hosts)
     HttpTransport::instance()->setMaxPerHost(net.hostConnections);
     HttpTransport::instance()->setTransferTimeoutMs(net.requestTimeoutSec * 1000);
     HttpTransport::instance()->setProxy(clientSettings->proxy);
+    fetchProxyPassword();
     applyStayOnTop();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -453,6 +455,38 @@ void MainWindow::applyStayOnTop()
     setWindowFlag(Qt::WindowStaysOnTopHint, clientSettings && clientSettings->stayOnTop);
 }
 
+void MainWindow::fetchProxyPassword()
+{
+    if (!clientSettings->proxyPasswordInKeyring)
+        return;
+    // The keyring may ask the user to unlock it first: the host check, the
+    // first exchange, waits for its answer rather than go without.
+    m_proxyPasswordPending = true;
+    auto *store = new SecretStore(this);
+    store->read(ProxyPassword::keyOf(*clientSettings), this,
+                [this, store](SecretStore::Status status, const QString &secret) {
+                    store->deleteLater();
+                    m_proxyPasswordPending = false;
+                    if (status == SecretStore::Status::Ok) {
+                        clientSettings->proxy.password = secret;
+                        HttpTransport::instance()->setProxy(clientSettings->proxy);
+                    } else {
+                        qWarning("Corvena: the proxy password is not to be had from the "
+                                 "keyring (%s); the proxy is used without one",
+                                 qPrintable(SecretStore::statusText(status)));
+                    }
+                    if (m_hostCheckWanted)
+                        startHostCheck();
+                });
+}
+
+void MainWindow::startHostCheck()
+{
+    m_hostCheckWanted = true;
+    if (hostCheck && !m_proxyPasswordPending)
+        hostCheck->start();
+}
+
 void MainWindow::showLoginWindow()
 {
     if (!loginWindow) {
@@ -468,9 +502,9 @@ void MainWindow::showLoginWindow()
     loginWindow->show();
     loginWindow->bringToFront();
     if (HostCheck *check = hostCheck) {
-        afterFirstPaint(loginWindow, check, [check] { check->start(); });
+        afterFirstPaint(loginWindow, check, [this] { startHostCheck(); });
         // A platform that never exposes the window must not hold the check up.
-        QTimer::singleShot(500, check, &HostCheck::start);
+        QTimer::singleShot(500, check, [this] { startHostCheck(); });
     }
     setInteractive(false);
     if (!hostCheck) {
