@@ -19,6 +19,29 @@ namespace {
 
 const QString DefaultGetKey = QStringLiteral("验证码,校检码,激活码");
 
+// A password as the file keeps it: "" for one that cannot be protected,
+// which is then not kept at all.
+QString protectedForm(const QString &plain)
+{
+    QString error;
+    const QString hex = desEncryptHex(plain, passwordKey(), &error);
+    return error.isEmpty() ? hex : QString();
+}
+
+// A password back from the file's value at `key`; empty (and *failed set)
+// when it cannot be read back, empty when there is none.
+QString readProtected(const IniFile &ini, const QString &section, const QString &key, bool *failed)
+{
+    const QString stored = ini.readString(section, key, QString());
+    if (stored.isEmpty())
+        return {};
+    QString error;
+    const QString plain = desDecryptHex(stored, passwordKey(), &error);
+    if (!error.isEmpty())
+        *failed = true;
+    return error.isEmpty() ? plain : QString();
+}
+
 constexpr std::pair<ProxySettings::Mode, const char *> ProxyModeNames[] = {
     {ProxySettings::Mode::None, "none"},
     {ProxySettings::Mode::System, "system"},
@@ -39,15 +62,8 @@ void readProxySettings(const IniFile &ini, ClientSettings &sys, LoadResult &resu
     const int port = ini.readInteger(s, QStringLiteral("Port"), 0);
     proxy.port = port > 0 && port <= 65535 ? port : 0;
     proxy.user = ini.readString(s, QStringLiteral("User"), QString());
-    if (const QString stored = ini.readString(s, QStringLiteral("Password"), QString());
-        !stored.isEmpty()) {
-        QString error;
-        const QString plain = desDecryptHex(stored, passwordKey(), &error);
-        if (error.isEmpty())
-            proxy.password = plain;
-        else
-            result.proxyPwdDecodeFailed = true;
-    }
+    proxy.password =
+        readProtected(ini, s, QStringLiteral("Password"), &result.proxyPwdDecodeFailed);
     sys.proxyPasswordInKeyring = ini.readBool(s, QStringLiteral("PasswordInKeyring"), false);
 }
 
@@ -68,14 +84,8 @@ void writeProxySettings(IniFile &ini, const ClientSettings &sys)
                     proxy.port > 0 ? QString::number(proxy.port) : QString());
     ini.writeString(s, QStringLiteral("User"), proxy.user);
     ini.writeBool(s, QStringLiteral("PasswordInKeyring"), sys.proxyPasswordInKeyring);
-    QString stored;
-    if (!sys.proxyPasswordInKeyring) {
-        QString error;
-        stored = desEncryptHex(proxy.password, passwordKey(), &error);
-        if (!error.isEmpty())
-            stored.clear();
-    }
-    ini.writeString(s, QStringLiteral("Password"), stored);
+    ini.writeString(s, QStringLiteral("Password"),
+                    sys.proxyPasswordInKeyring ? QString() : protectedForm(proxy.password));
 }
 
 } // namespace
@@ -93,16 +103,7 @@ LoadResult loadSettings(const QString &cfgFile, UserInfo &user, ClientSettings &
     const QString &s = ClientCfgSection;
 
     user.userName = ini.readString(s, QStringLiteral("user"), QString());
-    const QString protectedPassword = ini.readString(s, QStringLiteral("pwd"), QString());
-    user.password.clear();
-    if (!protectedPassword.isEmpty()) {
-        QString error;
-        const QString plain = desDecryptHex(protectedPassword, passwordKey(), &error);
-        if (error.isEmpty())
-            user.password = plain;
-        else
-            result.pwdDecodeFailed = true;
-    }
+    user.password = readProtected(ini, s, QStringLiteral("pwd"), &result.pwdDecodeFailed);
     user.rememberPassword = ini.readBool(s, QStringLiteral("repwd"), false);
     user.autoLogin = ini.readBool(s, QStringLiteral("autologin"), false);
     sys.stayOnTop = ini.readBool(s, QStringLiteral("wintop"), false);
@@ -144,13 +145,8 @@ bool saveSettings(const QString &cfgFile, const UserInfo &user, const ClientSett
 
     // A password that cannot be protected is not remembered, but the other
     // settings are still saved.
-    QString protectedPassword;
-    if (user.rememberPassword) {
-        QString error;
-        protectedPassword = desEncryptHex(user.password, passwordKey(), &error);
-        if (!error.isEmpty())
-            protectedPassword.clear();
-    }
+    const QString protectedPassword =
+        user.rememberPassword ? protectedForm(user.password) : QString();
 
     ini.beginUpdate();
     ini.writeString(s, QStringLiteral("user"), user.userName);

@@ -44,7 +44,8 @@ bool cameStraight(const sim::LoggedRequest &r)
 // The proxy setting on every exchange: real proxies (tinyproxy, microsocks)
 // between the transport and the stand-in, which shows whether a request came
 // through them; what the user is told when the proxy is at fault; and the
-// transport's guarantees (per-host cap, never twice) kept through a proxy.
+// transport's per-host cap kept through a proxy (never twice through one:
+// tst_transport).
 class TestProxySetting : public QObject {
     Q_OBJECT
 private slots:
@@ -60,8 +61,6 @@ private slots:
     void proxyFaults_data();
     void proxyFaults();
     void proxyConnectTimeout();
-    void neverTwiceThroughProxy_data();
-    void neverTwiceThroughProxy();
     void perHostCapThroughProxy_data();
     void perHostCapThroughProxy();
     void systemProxy_data();
@@ -408,49 +407,6 @@ void TestProxySetting::proxyConnectTimeout()
     QCOMPARE(out->result.proxyFault, Fault_::Unreachable);
     QCOMPARE(out->result.proxyText,
              NetworkProxy::unreachableText(QStringLiteral("127.0.0.1:%1").arg(hole.port())));
-}
-
-void TestProxySetting::neverTwiceThroughProxy_data()
-{
-    QTest::addColumn<bool>("sendOnce");
-    QTest::addColumn<int>("received");
-    // A SOCKS5 proxy keeps the connection to the service alive: when the
-    // service loses it, the HTTP client would resend as it would straight.
-    QTest::newRow("poll, may be resent") << false << 2;
-    QTest::newRow("rental, never twice") << true << 1;
-}
-
-void TestProxySetting::neverTwiceThroughProxy()
-{
-    QFETCH(bool, sendOnce);
-    QFETCH(int, received);
-    const auto proxy = startProxy(Kind::Socks5);
-    QVERIFY2(proxy->ok(), qPrintable(proxy->problem()));
-    transport->setProxy(proxy->settings());
-
-    server->setFault("GetUserInfo", Fault{0, 0, Fault::Body::DropNextOnConnection, 1});
-    const auto first = start(post("GetUserInfo"));
-    QTRY_VERIFY_WITH_TIMEOUT(first->done, 5000);
-    QVERIFY(first->result.succeeded());
-    const quint16 firstPort = server->requestsFor("GetUserInfo").last().peerPort;
-
-    HttpRequest req = post("GetMobileNum", "{\"pid\":\"1001\"}");
-    req.sendOnce = sendOnce;
-    const auto second = start(req);
-    QTRY_VERIFY_WITH_TIMEOUT(second->done, 5000);
-    QTest::qWait(100);
-    const auto got = server->requestsFor("GetMobileNum");
-    QCOMPARE(got.size(), received);
-    QCOMPARE(second->result.resent, received > 1);
-    QVERIFY(cameThrough(got.first(), Kind::Socks5));
-    if (sendOnce) {
-        // A connection of its own: not the kept-alive one.
-        QVERIFY(got.first().peerPort != firstPort);
-        QVERIFY(second->result.succeeded());
-    } else {
-        // The poll went out on the kept-alive connection first.
-        QCOMPARE(got.first().peerPort, firstPort);
-    }
 }
 
 void TestProxySetting::perHostCapThroughProxy_data()

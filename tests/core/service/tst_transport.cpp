@@ -1,4 +1,5 @@
 #include "SimServer.h"
+#include "TestProxy.h"
 #include "core/service/HttpTransport.h"
 
 #include <QTcpServer>
@@ -148,25 +149,41 @@ void TestTransport::droppedKeptAliveConnection_data()
 {
     QTest::addColumn<bool>("sendOnce");
     QTest::addColumn<int>("received");
+    QTest::addColumn<bool>("throughSocks");
     // An HTTP client resends a request whose kept-alive connection closed
     // before any reply; the service may have carried it out already, and the
-    // caller is told so.
-    QTest::newRow("poll, may be resent") << false << 2;
-    QTest::newRow("rental, never twice") << true << 1;
+    // caller is told so. A SOCKS5 proxy keeps the connection to the service
+    // alive and passes its loss on: the same holds through it.
+    QTest::newRow("poll, may be resent") << false << 2 << false;
+    QTest::newRow("rental, never twice") << true << 1 << false;
+    QTest::newRow("through socks5: poll, may be resent") << false << 2 << true;
+    QTest::newRow("through socks5: rental, never twice") << true << 1 << true;
 }
 
 void TestTransport::droppedKeptAliveConnection()
 {
     QFETCH(bool, sendOnce);
     QFETCH(int, received);
+    QFETCH(bool, throughSocks);
+    // The proxy connects out from its own address, so the stand-in can tell.
+    const QHostAddress peer(throughSocks ? QStringLiteral("127.0.0.2")
+                                         : QStringLiteral("127.0.0.1"));
+    std::unique_ptr<TestProxy> proxy;
+    if (throughSocks) {
+        proxy = std::make_unique<TestProxy>(TestProxy::Kind::Socks5, QString(), QString(),
+                                            peer.toString());
+        QVERIFY2(proxy->ok(), qPrintable(proxy->problem()));
+        transport->setProxy(proxy->settings());
+    }
 
     // A first exchange leaves a kept-alive connection; the service will lose
     // it right after carrying out the next request that comes on it.
     server->setFault("GetUserInfo", Fault{0, 0, Fault::Body::DropNextOnConnection, 1});
     const auto first = start(post("GetUserInfo"));
-    QTRY_VERIFY(first->done);
+    QTRY_VERIFY_WITH_TIMEOUT(first->done, 5000);
     QVERIFY(first->result.succeeded());
     QVERIFY(!first->result.resent);
+    const quint16 keptAlive = server->requestsFor("GetUserInfo").last().peerPort;
 
     HttpRequest req = post("GetMobileNum", "{\"pid\":\"1001\"}");
     req.sendOnce = sendOnce;
@@ -178,8 +195,13 @@ void TestTransport::droppedKeptAliveConnection()
     QCOMPARE(second->result.resent, received > 1);
     QVERIFY(second->result.succeeded());
     // A resend carries the whole body again.
-    for (const auto &r : got)
+    for (const auto &r : got) {
         QCOMPARE(r.body, QByteArray("{\"pid\":\"1001\"}"));
+        QCOMPARE(r.peerAddress, peer);
+    }
+    // A send-once request has a connection of its own; the poll went out on
+    // the kept-alive one first.
+    QCOMPARE(got.first().peerPort == keptAlive, !sendOnce);
 }
 
 void TestTransport::failures_data()
