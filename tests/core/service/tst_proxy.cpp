@@ -60,6 +60,8 @@ private slots:
     void throughProxy();
     void proxyFaults_data();
     void proxyFaults();
+    void httpsThroughHttpProxy_data();
+    void httpsThroughHttpProxy();
     void proxyConnectTimeout();
     void perHostCapThroughProxy_data();
     void perHostCapThroughProxy();
@@ -383,6 +385,44 @@ void TestProxySetting::proxyFaults()
     QVERIFY(server->requestsFor("GetMobileNum").isEmpty());
     QVERIFY(text.contains(proxyDown ? QStringLiteral("无法连接代理服务器 127.0.0.1:")
                                     : QStringLiteral("代理服务器")));
+}
+
+void TestProxySetting::httpsThroughHttpProxy_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("text");
+    // An https target goes through a CONNECT tunnel: the proxy's refusal is
+    // its answer to CONNECT, not a reply.
+    QTest::newRow("none given") << ""
+                                << "" << int(Fault_::Credentials)
+                                << NetworkProxy::credentialsText(false);
+    QTest::newRow("wrong password")
+        << "puser"
+        << "nope" << int(Fault_::Credentials) << NetworkProxy::credentialsText(true);
+    // Let in, the proxy cannot reach the target: not the proxy's fault, but
+    // nothing was sent.
+    QTest::newRow("target out of reach") << "puser"
+                                         << "pw42" << int(Fault_::None) << "";
+}
+
+void TestProxySetting::httpsThroughHttpProxy()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, fault);
+    QFETCH(QString, text);
+    const auto proxy = startProxy(Kind::Http, QStringLiteral("puser"), QStringLiteral("pw42"));
+    QVERIFY2(proxy->ok(), qPrintable(proxy->problem()));
+    transport->setProxy(proxy->settings(user, password));
+    HttpRequest req;
+    req.url = QStringLiteral("https://127.0.0.1:%1/version.aspx").arg(refusedPort()).toUtf8();
+    const auto out = start(req);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    QCOMPARE(int(out->result.proxyFault), fault);
+    QCOMPARE(out->result.proxyText, text);
+    QCOMPARE(out->result.status, HttpResult::Status::ConnectFailed);
 }
 
 void TestProxySetting::proxyConnectTimeout()
