@@ -2,6 +2,7 @@
 #include "SimServer.h"
 #include "TestProxy.h"
 #include "TestSupport.h"
+#include "TransportFixture.h"
 #include "core/hosts/HostCheck.h"
 #include "core/service/BackgroundRequest.h"
 #include "core/service/HttpTransport.h"
@@ -46,7 +47,7 @@ bool cameStraight(const sim::LoggedRequest &r)
 // through them; what the user is told when the proxy is at fault; and the
 // transport's per-host cap kept through a proxy (never twice through one:
 // tst_transport).
-class TestProxySetting : public QObject {
+class TestProxySetting : public QObject, private TransportFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -72,57 +73,23 @@ private slots:
     void blockingChannelTellsProxyFaults();
 
 private:
-    struct Outcome {
-        bool done = false;
-        HttpResult result;
-    };
-    HttpRequest post(const QString &method, const QByteArray &body = "{}") const;
-    std::shared_ptr<Outcome> start(const HttpRequest &req);
     std::unique_ptr<TestProxy> startProxy(Kind kind, const QString &user = {},
                                           const QString &password = {});
-
-    std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<HttpTransport> transport;
 };
 
 void TestProxySetting::init()
 {
     for (const char *name : ProxyVariables)
         qunsetenv(name);
-    server = std::make_unique<sim::SimServer>();
-    server->setStrict(false);
-    QVERIFY(server->start() != 0);
-    transport = std::make_unique<HttpTransport>();
+    QVERIFY(open());
 }
 
 void TestProxySetting::cleanup()
 {
-    transport.reset();
-    server.reset();
+    close();
     for (const char *name : ProxyVariables)
         qunsetenv(name);
     HttpTransport::instance()->setProxy(ProxySettings{});
-}
-
-HttpRequest TestProxySetting::post(const QString &method, const QByteArray &body) const
-{
-    HttpRequest req;
-    req.url = (server->baseUrl() + QStringLiteral("WebService.asmx/") + method).toUtf8();
-    req.post = true;
-    req.body = body;
-    req.contentType = "application/json;charset=utf-8";
-    return req;
-}
-
-std::shared_ptr<TestProxySetting::Outcome> TestProxySetting::start(const HttpRequest &req)
-{
-    auto out = std::make_shared<Outcome>();
-    transport->start(req, nullptr, [out](const HttpResult &r) {
-        QVERIFY2(!out->done, "a callback ran twice");
-        out->done = true;
-        out->result = r;
-    });
-    return out;
 }
 
 std::unique_ptr<TestProxy> TestProxySetting::startProxy(Kind kind, const QString &user,

@@ -1,5 +1,6 @@
 #include "SimServer.h"
 #include "TestProxy.h"
+#include "TransportFixture.h"
 #include "core/service/HttpTransport.h"
 
 #include <QTcpServer>
@@ -10,7 +11,7 @@ using sim::Fault;
 // The HTTP transport under everything: parallel requests, the per-host cap,
 // the time limit, requests that must never go out twice, and the ways an
 // exchange can fail.
-class TestTransport : public QObject {
+class TestTransport : public QObject, private TransportFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -29,54 +30,16 @@ private slots:
     void onlyAbsoluteHttpUrls_data();
     void onlyAbsoluteHttpUrls();
     void cancelledOrContextGone();
-
-private:
-    struct Outcome {
-        bool done = false;
-        HttpResult result;
-    };
-    HttpRequest post(const QString &method, const QByteArray &body = "{}") const;
-    std::shared_ptr<Outcome> start(const HttpRequest &req, QObject *context = nullptr);
-
-    std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<HttpTransport> transport;
 };
 
 void TestTransport::init()
 {
-    server = std::make_unique<sim::SimServer>();
-    // The bodies here test the transport, not the protocol.
-    server->setStrict(false);
-    QVERIFY(server->start() != 0);
-    transport = std::make_unique<HttpTransport>();
+    QVERIFY(open());
 }
 
 void TestTransport::cleanup()
 {
-    transport.reset();
-    server.reset();
-}
-
-HttpRequest TestTransport::post(const QString &method, const QByteArray &body) const
-{
-    HttpRequest req;
-    req.url = (server->baseUrl() + QStringLiteral("WebService.asmx/") + method).toUtf8();
-    req.post = true;
-    req.body = body;
-    req.contentType = "application/json;charset=utf-8";
-    return req;
-}
-
-std::shared_ptr<TestTransport::Outcome> TestTransport::start(const HttpRequest &req,
-                                                             QObject *context)
-{
-    auto out = std::make_shared<Outcome>();
-    transport->start(req, context, [out](const HttpResult &r) {
-        QVERIFY2(!out->done, "a callback ran twice");
-        out->done = true;
-        out->result = r;
-    });
-    return out;
+    close();
 }
 
 void TestTransport::hungRequestsDoNotBlockOthers()
