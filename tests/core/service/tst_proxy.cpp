@@ -44,9 +44,9 @@ bool cameStraight(const sim::LoggedRequest &r)
 
 // The proxy setting on every exchange: real proxies (tinyproxy, microsocks)
 // between the transport and the stand-in, which shows whether a request came
-// through them; what the user is told when the proxy is at fault; and the
-// transport's per-host cap kept through a proxy (never twice through one:
-// tst_transport).
+// through them, and what the user is told when the proxy is at fault. The
+// per-host cap and never-twice through a proxy are among the transport's
+// own tests.
 class TestProxySetting : public QObject, private TransportFixture {
     Q_OBJECT
 private slots:
@@ -64,8 +64,6 @@ private slots:
     void httpsThroughHttpProxy_data();
     void httpsThroughHttpProxy();
     void proxyConnectTimeout();
-    void perHostCapThroughProxy_data();
-    void perHostCapThroughProxy();
     void systemProxy_data();
     void systemProxy();
     void everyExchangeFollowsTheProxy();
@@ -414,37 +412,6 @@ void TestProxySetting::proxyConnectTimeout()
     QCOMPARE(out->result.proxyFault, Fault_::Unreachable);
     QCOMPARE(out->result.proxyText,
              NetworkProxy::unreachableText(QStringLiteral("127.0.0.1:%1").arg(hole.port())));
-}
-
-void TestProxySetting::perHostCapThroughProxy_data()
-{
-    QTest::addColumn<Kind>("kind");
-    QTest::newRow("http") << Kind::Http;
-    QTest::newRow("socks5") << Kind::Socks5;
-}
-
-void TestProxySetting::perHostCapThroughProxy()
-{
-    QFETCH(Kind, kind);
-    const auto proxy = startProxy(kind);
-    QVERIFY2(proxy->ok(), qPrintable(proxy->problem()));
-    transport->setProxy(proxy->settings());
-    transport->setMaxPerHost(3);
-    server->setFault("GetMsg", Fault{0, 0, Fault::Body::Hang, 3});
-    std::vector<HttpTransport::Id> ids;
-    for (int i = 0; i < 3; ++i)
-        ids.push_back(transport->start(post("GetMsg"), nullptr, [](const HttpResult &) {}));
-    QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("GetMsg").size(), 3, 5000);
-
-    const auto queued = start(post("GetMsg"));
-    QTest::qWait(300);
-    QCOMPARE(server->requestsFor("GetMsg").size(), 3);
-    QVERIFY(!queued->done);
-
-    transport->cancel(ids.front());
-    QTRY_VERIFY_WITH_TIMEOUT(queued->done, 5000);
-    QVERIFY(queued->result.succeeded());
-    QVERIFY(cameThrough(server->requestsFor("GetMsg").last(), kind));
 }
 
 void TestProxySetting::systemProxy_data()

@@ -17,6 +17,7 @@ private slots:
     void init();
     void cleanup();
     void hungRequestsDoNotBlockOthers();
+    void perHostCap_data();
     void perHostCap();
     void transferTimeLimit();
     void droppedKeptAliveConnection_data();
@@ -60,8 +61,25 @@ void TestTransport::hungRequestsDoNotBlockOthers()
         QVERIFY(!h->done);
 }
 
+void TestTransport::perHostCap_data()
+{
+    QTest::addColumn<QString>("proxy"); // "", "http" or "socks5"
+    QTest::newRow("straight") << "";
+    // The cap holds through either kind of proxy.
+    QTest::newRow("through http") << "http";
+    QTest::newRow("through socks5") << "socks5";
+}
+
 void TestTransport::perHostCap()
 {
+    QFETCH(QString, proxy);
+    std::unique_ptr<TestProxy> through;
+    if (!proxy.isEmpty()) {
+        through = std::make_unique<TestProxy>(proxy == u"http" ? TestProxy::Kind::Http
+                                                               : TestProxy::Kind::Socks5);
+        QVERIFY2(through->ok(), qPrintable(through->problem()));
+        transport->setProxy(through->settings());
+    }
     transport->setMaxPerHost(3);
     server->setFault("GetMsg", Fault{0, 0, Fault::Body::Hang, 3});
     std::vector<std::shared_ptr<Outcome>> hung;
@@ -74,7 +92,7 @@ void TestTransport::perHostCap()
         }));
         hung.push_back(out);
     }
-    QTRY_COMPARE(server->requestsFor("GetMsg").size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("GetMsg").size(), 3, 5000);
 
     // The fourth waits for a free connection...
     const auto queued = start(post("GetMsg"));
@@ -87,6 +105,8 @@ void TestTransport::perHostCap()
     QTRY_VERIFY_WITH_TIMEOUT(queued->done, 5000);
     QVERIFY(queued->result.succeeded());
     QVERIFY(!hung.front()->done);
+    if (proxy == u"http")
+        QVERIFY(server->requestsFor("GetMsg").last().header("Via").contains(TestProxy::ViaName));
 }
 
 void TestTransport::transferTimeLimit()
