@@ -7,6 +7,7 @@
 #include "core/settings/ClientSettings.h"
 #include "core/settings/LoginPassword.h"
 #include "core/settings/SecretStore.h"
+#include "core/settings/ProxyPassword.h"
 #include "core/tasks/CodeRules.h"
 
 #include <QEventLoop>
@@ -22,9 +23,14 @@ CliService::CliService(const QString &command, CliIo &io)
                      QStringLiteral("Directory of the client's files (client.cfg)."),
                      QStringLiteral("DIR")),
       m_jsonOption(QStringLiteral("json"), QStringLiteral("Print each result as one JSON object.")),
+      m_proxyOption(QStringLiteral("proxy"),
+                    QStringLiteral("Proxy for every request, in place of client.cfg's: "
+                                   "http://, socks5:// or socks5h:// (the proxy resolves names), "
+                                   "[user:password@]host:port. \"none\" goes straight."),
+                    QStringLiteral("URL")),
       m_settings(std::make_unique<ClientSettings>()), m_secrets(std::make_unique<SecretStore>())
 {
-    m_parser.addOptions({m_helpOption, m_hostsOption, m_appDirOption, m_jsonOption});
+    m_parser.addOptions({m_helpOption, m_hostsOption, m_appDirOption, m_proxyOption, m_jsonOption});
 }
 
 CliService::~CliService()
@@ -51,6 +57,17 @@ int CliService::parse(const QStringList &args, const QString &description)
         return CliOk;
     }
     m_json = m_parser.isSet(m_jsonOption);
+    if (m_parser.isSet(m_proxyOption)) {
+        const QString url = m_parser.value(m_proxyOption);
+        QString why;
+        if (url.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+            m_proxy = ProxySettings{};
+            m_proxy->mode = ProxySettings::Mode::None;
+        } else if (!(m_proxy = ProxySettings::fromUrl(url, &why))) {
+            // Not the value itself: it may hold a password.
+            return fail(CliUsage, QStringLiteral("--proxy: ") + why);
+        }
+    }
     return -1;
 }
 
@@ -64,6 +81,16 @@ void CliService::connect()
     // The desktop link is the window client's business: nothing to make here.
     loadSettings(clientCfgPath(), currentUser, *m_settings, [] {});
     clientSettings = m_settings.get();
+    if (!m_proxy && m_settings->proxyPasswordInKeyring) {
+        SecretStore store;
+        if (const auto status = ProxyPassword::fetchNow(store, *m_settings);
+            status != SecretStore::Status::Ok)
+            m_io.err << "corvena-cli " << m_command
+                     << ": the proxy password is not to be had from the keyring ("
+                     << SecretStore::statusText(status) << "); going on without it\n";
+    }
+    // Every exchange from the host check on goes through it.
+    HttpTransport::instance()->setProxy(m_proxy.value_or(m_settings->proxy));
 
     HostCheck check(hosts, nullptr, HostCheck::Start::Later);
     QEventLoop loop;

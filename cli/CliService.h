@@ -1,11 +1,13 @@
 #pragma once
 
 #include "CliCommand.h"
+#include "core/service/NetworkProxy.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QJsonObject>
 #include <memory>
+#include <optional>
 
 class ServiceClient;
 class ClientSettings;
@@ -16,7 +18,7 @@ struct UserInfo;
 QCommandLineOption projectIdOption();
 
 // What every command that talks to the service shares: the options --hosts,
-// --appdir, --json and --help, the host check, the login and the way results
+// --appdir, --proxy, --json and --help, the host check, the login and the way results
 // and errors are printed.
 class CliService {
 public:
@@ -66,7 +68,8 @@ private:
     QString m_command;
     CliIo &m_io;
     QCommandLineParser m_parser;
-    QCommandLineOption m_helpOption, m_hostsOption, m_appDirOption, m_jsonOption;
+    QCommandLineOption m_helpOption, m_hostsOption, m_appDirOption, m_jsonOption, m_proxyOption;
+    std::optional<ProxySettings> m_proxy; // --proxy, over client.cfg's
     bool m_json = false;
     std::unique_ptr<ServiceClient> m_client;
     std::unique_ptr<ClientSettings> m_settings;

@@ -292,6 +292,8 @@ bool SimServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *soc
     req.method = req.path.section(QLatin1Char('/'), -1);
     req.headers = request.headers();
     req.body = request.body();
+    req.peerAddress = socket->peerAddress();
+    req.peerPort = socket->peerPort();
     m_log.append(req);
     if (m_log.size() > MaxLogged)
         m_log.removeFirst();

@@ -54,6 +54,10 @@ struct LoggedRequest {
     QString method;  // service method or last path segment
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // Where the connection came from: a proxy's outgoing address and port
+    // when the request came through one.
+    QHostAddress peerAddress;
+    quint16 peerPort = 0;
     // A header's value (name matched without case); empty when absent.
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;

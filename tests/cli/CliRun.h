@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -16,10 +17,11 @@ struct CliRun {
 
 // Runs corvena-cli (CORVENA_CLI) with `args` while this thread's event loop
 // goes on serving (an in-process stand-in), `input` on its standard input
-// and `password`, when not empty, as CORVENA_PASSWORD. A run still going
-// after a minute is ended and gives exit code -1.
+// and `password`, when not empty, as CORVENA_PASSWORD. No proxy variable of
+// the caller's environment is passed on; `extraEnv` is added last. A run
+// still going after a minute is ended and gives exit code -1.
 inline CliRun runCli(const QStringList &args, const QByteArray &input = {},
-                     const QString &password = {})
+                     const QString &password = {}, const QHash<QString, QString> &extraEnv = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -27,6 +29,11 @@ inline CliRun runCli(const QStringList &args, const QByteArray &input = {},
     env.remove(QStringLiteral("CORVENA_HOSTS"));
     if (!password.isEmpty())
         env.insert(QStringLiteral("CORVENA_PASSWORD"), password);
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        env.remove(QString::fromLatin1(name));
+    for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+        env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);

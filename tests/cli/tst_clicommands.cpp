@@ -1,7 +1,9 @@
 #include "CliRun.h"
 #include "SimDb.h"
 #include "SimServer.h"
+#include "TestProxy.h"
 #include "TestSupport.h"
+#include "core/service/NetworkProxy.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +41,8 @@ private slots:
     void sendSms();
     void usage_data();
     void usage();
+    void proxy_data();
+    void proxy();
 
 private:
     using Run = CliRun;
@@ -51,6 +55,9 @@ private:
 
     std::unique_ptr<sim::SimServer> server;
     std::unique_ptr<QTemporaryDir> appdir;
+    // Set in the command's environment, after the proxy variables of the
+    // one running the tests are taken out.
+    QHash<QString, QString> extraEnv;
 };
 
 void TestCliCommands::init()
@@ -67,6 +74,7 @@ void TestCliCommands::init()
 
 void TestCliCommands::cleanup()
 {
+    extraEnv.clear();
     server.reset();
     appdir.reset();
 }
@@ -79,7 +87,7 @@ TestCliCommands::Run TestCliCommands::run(QStringList args, const QByteArray &in
                              hosts.isEmpty() ? QStringLiteral("127.0.0.1:%1").arg(server->port())
                                              : hosts,
                              QStringLiteral("--appdir"), appdir->path()};
-    return runCli(optionsFirst ? common + args : args + common, input, password);
+    return runCli(optionsFirst ? common + args : args + common, input, password, extraEnv);
 }
 
 bool TestCliCommands::logInRemembered()
@@ -505,6 +513,9 @@ void TestCliCommands::usage_data()
         << "TEXT";
     QTest::newRow("unknown option") << QStringList{"balance", "--fast"} << 2 << "fast";
     QTest::newRow("not logged in") << QStringList{"balance"} << 2 << "login";
+    QTest::newRow("--proxy in the help") << QStringList{"balance", "--help"} << 0 << "socks5h://";
+    QTest::newRow("--proxy, unknown scheme")
+        << QStringList{"balance", "--proxy", "ftp://u:secret@127.0.0.1:21"} << 2 << "--proxy";
 }
 
 void TestCliCommands::usage()
@@ -518,6 +529,73 @@ void TestCliCommands::usage()
     // Nothing reaches the service before the arguments are sound.
     if (exitCode == 2 && args.last() != u"balance")
         QCOMPARE(server->requests().size(), 0);
+}
+
+void TestCliCommands::proxy_data()
+{
+    QTest::addColumn<int>("kind");         // TestProxy::Kind
+    QTest::addColumn<QString>("how");      // "option", "HTTP_PROXY", "option none"
+    QTest::addColumn<QString>("password"); // the one sent; the proxy wants "pw42"
+    QTest::addColumn<bool>("proxyDown");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("through");
+
+    const int http = int(TestProxy::Kind::Http);
+    const int socks = int(TestProxy::Kind::Socks5);
+    QTest::newRow("--proxy http") << http << "option"
+                                  << "pw42" << false << 0 << "已登录 demo" << true;
+    QTest::newRow("--proxy socks5") << socks << "option"
+                                    << "pw42" << false << 0 << "已登录 demo" << true;
+    QTest::newRow("HTTP_PROXY, system setting") << http << "HTTP_PROXY"
+                                                << "pw42" << false << 0 << "已登录 demo" << true;
+    QTest::newRow("--proxy none over HTTP_PROXY") << http << "option none"
+                                                  << "pw42" << false << 0 << "已登录 demo" << false;
+    QTest::newRow("wrong proxy password")
+        << http << "option"
+        << "nope" << false << 5 << NetworkProxy::credentialsText(true) << false;
+    QTest::newRow("socks5, wrong proxy password")
+        << socks << "option"
+        << "nope" << false << 5 << NetworkProxy::credentialsText(true) << false;
+    QTest::newRow("proxy down") << socks << "option"
+                                << "pw42" << true << 5 << "无法连接代理服务器 127.0.0.1:" << false;
+}
+
+void TestCliCommands::proxy()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, how);
+    QFETCH(QString, password);
+    QFETCH(bool, proxyDown);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QFETCH(bool, through);
+
+    // A SOCKS5 proxy connects out from another address, so the stand-in can tell.
+    TestProxy proxy(TestProxy::Kind(kind), QStringLiteral("puser"), QStringLiteral("pw42"),
+                    kind == int(TestProxy::Kind::Socks5) ? QStringLiteral("127.0.0.2") : QString());
+    QVERIFY2(proxy.ok(), qPrintable(proxy.problem()));
+    if (proxyDown)
+        proxy.stop();
+    const QString url = proxy.url(QStringLiteral("puser"), password);
+    QStringList args{"login", "--user", "demo"};
+    if (how == u"option")
+        args << "--proxy" << url;
+    if (how == u"option none")
+        args << "--proxy"
+             << "none";
+    if (how != u"option")
+        extraEnv.insert(QStringLiteral("HTTP_PROXY"), url);
+
+    const Run r = run(args, "demo123\n");
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2((exitCode == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
+    QVERIFY(!r.err.contains(password));
+    const auto logins = server->requestsFor(QStringLiteral("CheckLogin"));
+    QCOMPARE(logins.size(), exitCode == 0 ? 1 : 0);
+    for (const auto &login : logins)
+        QCOMPARE(login.hasHeader("Via") || !login.peerAddress.isEqual(QHostAddress::LocalHost),
+                 through);
 }
 
 QTEST_GUILESS_MAIN(TestCliCommands)

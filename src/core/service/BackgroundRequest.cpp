@@ -70,6 +70,7 @@ void BackgroundRequest::take(const HttpResult &reply)
     httpStatus = reply.httpStatus;
     replyText = reply.text();
     resent = resent || reply.resent;
+    proxyText = reply.proxyText;
     switch (reply.status) {
     case HttpResult::Status::Ok:
         status = reply.succeeded() ? Status::Ok : Status::HttpError;

@@ -67,6 +67,8 @@ public:
     // The request went out twice (see HttpResult::resent): the service may
     // have carried out the first, whose reply was lost.
     bool resent = false;
+    // The proxy ended the request before it went on (see HttpResult::proxyText).
+    QString proxyText;
 
 private:
     BackgroundRequest(const QString &cmd, const QString &urlOrBody, const SessionInfo *session,

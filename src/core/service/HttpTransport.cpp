@@ -211,6 +211,7 @@ struct HttpTransport::Transfer {
     qint64 announced = -1; // Content-Length of the current reply
     bool tooLarge = false;
     bool connected = false;
+    ProxyRoute proxy;
     HttpResult result;
 };
 
@@ -325,6 +326,12 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
         curl().easySetOpt(e, CURLOPT_MAXREDIRS, 10L);
         curl().easySetOpt(e, CURLOPT_WRITEFUNCTION, &HttpTransport::writeCallback);
         curl().easySetOpt(e, CURLOPT_HEADERFUNCTION, &HttpTransport::headerCallback);
+        // Credentials go with the first request, unasked: a proxy that had
+        // to ask first would need a POST's body twice.
+        curl().easySetOpt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+        // libcurl would take a no_proxy from the environment even for a
+        // proxy of the user's; which hosts are exempt is decided here.
+        curl().easySetOpt(e, CURLOPT_NOPROXY, "");
     }
     curl().easySetOpt(e, CURLOPT_URL, request.url.constData());
     curl().easySetOpt(e, CURLOPT_PRIVATE, t);
@@ -337,7 +344,10 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     curl().easySetOpt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
     curl().easySetOpt(e, CURLOPT_FOLLOWLOCATION,
                       request.followRedirects && !request.sendOnce ? 1L : 0L);
+    // A send-once request gets a new connection to the proxy as it would
+    // to the service: a kept-alive one through the proxy may die as well.
     curl().easySetOpt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
+    applyProxy(t, QUrl::fromEncoded(request.url));
     if (request.post) {
         curl().easySetOpt(e, CURLOPT_POST, 1L);
         // A send-once request is never resent (fresh connection, no
@@ -363,6 +373,27 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     m_transfers.insert(t->id, t);
     curl().multiAddHandle(multiOf(m_multi), e);
     return t->id;
+}
+
+void HttpTransport::setProxy(const ProxySettings &proxy)
+{
+    m_proxy = proxy;
+    NetworkProxy::forgetSystemAnswers();
+}
+
+void HttpTransport::applyProxy(Transfer *t, const QUrl &target)
+{
+    t->proxy = NetworkProxy::routeFor(m_proxy, target);
+    CURL *e = t->easy;
+    // "" rather than nothing: libcurl would otherwise take http_proxy from
+    // the environment by itself.
+    curl().easySetOpt(e, CURLOPT_PROXY, t->proxy.url.constData());
+    // Set apart from the address, so they never appear in libcurl's error
+    // texts; null clears a reused handle's earlier ones.
+    curl().easySetOpt(e, CURLOPT_PROXYUSERNAME,
+                      t->proxy.user.isEmpty() ? nullptr : t->proxy.user.constData());
+    curl().easySetOpt(e, CURLOPT_PROXYPASSWORD,
+                      t->proxy.user.isEmpty() ? nullptr : t->proxy.password.constData());
 }
 
 void HttpTransport::cancel(Id id)
@@ -494,6 +525,70 @@ void HttpTransport::onTimeout()
     collectFinished();
 }
 
+void HttpTransport::judgeProxy(Transfer *t, int curlCode)
+{
+    const auto code = CURLcode(curlCode);
+    HttpResult &r = t->result;
+    auto fault = [&](HttpResult::ProxyFault kind, HttpResult::Status status) {
+        r.status = status;
+        r.proxyFault = kind;
+        r.proxyText = kind == HttpResult::ProxyFault::Credentials
+                          ? NetworkProxy::credentialsText(!t->proxy.user.isEmpty())
+                          : NetworkProxy::unreachableText(t->proxy.hostPort());
+        r.body.clear();
+        r.contentType.clear();
+        r.setCookies.clear();
+    };
+    long connectCode = 0; // the proxy's answer to CONNECT (an https target)
+    curl().easyGetInfo(t->easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    // Sent straight through an HTTP proxy, the proxy's refusal arrives as
+    // the reply. The service never asks for HTTP authentication; some
+    // proxies (tinyproxy) answer a wrong password with 401 rather than 407,
+    // and may close the connection before a POST's body is read.
+    const bool askedForCredentials =
+        connectCode == 407 || (connectCode == 401 && !t->proxy.user.isEmpty()) ||
+        (t->proxy.isHttp() && connectCode == 0 &&
+         (r.httpStatus == 407 || (r.httpStatus == 401 && !t->proxy.user.isEmpty())));
+    if (askedForCredentials) {
+        fault(HttpResult::ProxyFault::Credentials, HttpResult::Status::ConnectFailed);
+        return;
+    }
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        // Through a proxy the only connection libcurl makes itself is the
+        // one to the proxy; a service out of the proxy's reach is reported
+        // otherwise (CURLE_PROXY, a CONNECT refused).
+        fault(HttpResult::ProxyFault::Unreachable, HttpResult::Status::ConnectFailed);
+        return;
+    case CURLE_OPERATION_TIMEDOUT:
+        if (r.status == HttpResult::Status::ConnectTimeout) {
+            // No address yet: not even the proxy took the connection.
+            char *ip = nullptr;
+            curl().easyGetInfo(t->easy, CURLINFO_PRIMARY_IP, &ip);
+            if (!ip || !*ip)
+                fault(HttpResult::ProxyFault::Unreachable, HttpResult::Status::ConnectTimeout);
+        }
+        return;
+    case CURLE_PROXY: {
+        // The SOCKS handshake failed: the request never went on.
+        long why = 0;
+        curl().easyGetInfo(t->easy, CURLINFO_PROXY_ERROR, &why);
+        if (why == CURLPX_NO_AUTH || why == CURLPX_USER_REJECTED)
+            fault(HttpResult::ProxyFault::Credentials, HttpResult::Status::ConnectFailed);
+        else
+            r.status = HttpResult::Status::ConnectFailed;
+        return;
+    }
+    default:
+        // A CONNECT the proxy refused (the service out of its reach): the
+        // request never went on either.
+        if (connectCode != 0 && (connectCode < 200 || connectCode >= 300))
+            r.status = HttpResult::Status::ConnectFailed;
+        return;
+    }
+}
+
 void HttpTransport::collectFinished()
 {
     struct Done {
@@ -527,6 +622,8 @@ void HttpTransport::collectFinished()
         r.resent = t->body.rewound;
         if (code != CURLE_OK)
             r.errorText = QString::fromUtf8(curl().easyStrError(code));
+        if (!t->proxy.direct())
+            judgeProxy(t, code);
         finished.push_back({std::move(t->done), t->context, t->hadContext, std::move(r)});
         release(t);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NetworkProxy.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
@@ -53,6 +55,15 @@ struct HttpResult {
     QByteArray contentType;
     QList<QByteArray> setCookies; // every "Set-Cookie" value, in order
     QString errorText;            // for logs; never shown as the service's text
+    // The proxy, not the service, ended the exchange before the request
+    // went on: status is then ConnectFailed or ConnectTimeout.
+    enum class ProxyFault {
+        None,
+        Unreachable, // refused, not resolved or no connection in time
+        Credentials, // asked for a user name and password, or refused the ones sent
+    };
+    ProxyFault proxyFault = ProxyFault::None;
+    QString proxyText; // what the user is told of a proxy fault; empty without one
     // The request went out more than once: its kept-alive connection died
     // after it had been sent and it was sent again on a fresh one (or a 307
     // or 308 was followed). The service may have carried out the first as
@@ -111,6 +122,10 @@ public:
     int maxPerHost() const { return m_maxPerHost; }
     void setTransferTimeoutMs(int ms) { m_transferTimeoutMs = ms; }
     int transferTimeoutMs() const { return m_transferTimeoutMs; }
+    // The proxy every exchange started from now on goes through (see
+    // NetworkProxy::routeFor); exchanges under way keep theirs.
+    void setProxy(const ProxySettings &proxy);
+    const ProxySettings &proxy() const { return m_proxy; }
 
 private:
     struct Transfer;
@@ -126,6 +141,10 @@ private:
     void onKick();
     bool ensureMulti();
     void collectFinished();
+    void applyProxy(Transfer *t, const QUrl &target);
+    // How an exchange through a proxy ended: the proxy's own failures
+    // become proxy faults.
+    void judgeProxy(Transfer *t, int curlCode);
     void release(Transfer *t);
 
     void *m_multi = nullptr;
@@ -139,4 +158,5 @@ private:
     Id m_nextId = 1;
     int m_maxPerHost = DefaultMaxPerHost;
     int m_transferTimeoutMs = DefaultTransferTimeoutMs;
+    ProxySettings m_proxy;
 };

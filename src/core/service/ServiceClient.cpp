@@ -162,6 +162,10 @@ bool ServiceClient::request(CodeCmdType cmd, const QString &body)
         } else if (!replyText.isEmpty())
             keeper->noteAnswered(sentSession);
     }
+    // The request never reached the service: the user is told why rather
+    // than that the service may be busy.
+    if (replyText.isEmpty() && !m_proxyProblem.isEmpty())
+        errorMessage = m_proxyProblem;
     m_busy = false;
     return done;
 }
@@ -279,6 +283,7 @@ void ServiceClient::startExchange(HttpRequest request, bool isGet)
     // running was cancelled and must not end this wait.
     dropPending();
     m_completed = false;
+    m_proxyProblem.clear();
     const QUrl url = QUrl::fromEncoded(request.url);
     request.cookie = HttpSupport::cookieHeader(cookieJar->cookiesForUrl(url));
     request.connectTimeoutMs = HttpSupport::ConnectTimeoutMs;
@@ -307,6 +312,7 @@ void ServiceClient::dropPending()
 
 void ServiceClient::completeExchange(const HttpResult &reply, bool isGet)
 {
+    m_proxyProblem = reply.proxyText;
     if (isGet) {
         // A new image replaces the old one whole; a failed fetch keeps the
         // earlier image.

@@ -322,6 +322,7 @@ private:
     bool m_busy = false;   // a blocking request runs; another one is refused
     bool m_refusedForSession = false;
     bool m_completed = false;
+    QString m_proxyProblem; // the last exchange's proxy fault, for the user; empty without one
     bool m_waiting = false;
     WaitUi *m_waitUi = nullptr;
     int m_lastTicket = 0;

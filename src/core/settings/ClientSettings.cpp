@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 ClientSettings *clientSettings = nullptr;
 
@@ -17,6 +18,75 @@ void ClientSettings::setPollInterval(int value)
 namespace {
 
 const QString DefaultGetKey = QStringLiteral("验证码,校检码,激活码");
+
+// A password as the file keeps it: "" for one that cannot be protected,
+// which is then not kept at all.
+QString protectedForm(const QString &plain)
+{
+    QString error;
+    const QString hex = desEncryptHex(plain, passwordKey(), &error);
+    return error.isEmpty() ? hex : QString();
+}
+
+// A password back from the file's value at `key`; empty (and *failed set)
+// when it cannot be read back, empty when there is none.
+QString readProtected(const IniFile &ini, const QString &section, const QString &key, bool *failed)
+{
+    const QString stored = ini.readString(section, key, QString());
+    if (stored.isEmpty())
+        return {};
+    QString error;
+    const QString plain = desDecryptHex(stored, passwordKey(), &error);
+    if (!error.isEmpty())
+        *failed = true;
+    return error.isEmpty() ? plain : QString();
+}
+
+constexpr std::pair<ProxySettings::Mode, const char *> ProxyModeNames[] = {
+    {ProxySettings::Mode::None, "none"},
+    {ProxySettings::Mode::System, "system"},
+    {ProxySettings::Mode::Http, "http"},
+    {ProxySettings::Mode::Socks5, "socks5"},
+};
+
+void readProxySettings(const IniFile &ini, ClientSettings &sys, LoadResult &result)
+{
+    const QString &s = ProxyCfgSection;
+    ProxySettings &proxy = sys.proxy;
+    proxy = ProxySettings();
+    const QString mode = ini.readString(s, QStringLiteral("Mode"), QString()).trimmed();
+    for (const auto &[value, name] : ProxyModeNames)
+        if (mode.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            proxy.mode = value;
+    proxy.host = ini.readString(s, QStringLiteral("Host"), QString()).trimmed();
+    const int port = ini.readInteger(s, QStringLiteral("Port"), 0);
+    proxy.port = port > 0 && port <= 65535 ? port : 0;
+    proxy.user = ini.readString(s, QStringLiteral("User"), QString());
+    proxy.password =
+        readProtected(ini, s, QStringLiteral("Password"), &result.proxyPwdDecodeFailed);
+    sys.proxyPasswordInKeyring = ini.readBool(s, QStringLiteral("PasswordInKeyring"), false);
+}
+
+void writeProxySettings(IniFile &ini, const ClientSettings &sys)
+{
+    const QString &s = ProxyCfgSection;
+    const ProxySettings &proxy = sys.proxy;
+    // A file that never had a proxy set keeps its lines as they were.
+    const QString absent = QStringLiteral("\x01");
+    if (proxy == ProxySettings() && !sys.proxyPasswordInKeyring &&
+        ini.readString(s, QStringLiteral("Mode"), absent) == absent)
+        return;
+    for (const auto &[value, name] : ProxyModeNames)
+        if (proxy.mode == value)
+            ini.writeString(s, QStringLiteral("Mode"), QLatin1String(name));
+    ini.writeString(s, QStringLiteral("Host"), proxy.host);
+    ini.writeString(s, QStringLiteral("Port"),
+                    proxy.port > 0 ? QString::number(proxy.port) : QString());
+    ini.writeString(s, QStringLiteral("User"), proxy.user);
+    ini.writeBool(s, QStringLiteral("PasswordInKeyring"), sys.proxyPasswordInKeyring);
+    ini.writeString(s, QStringLiteral("Password"),
+                    sys.proxyPasswordInKeyring ? QString() : protectedForm(proxy.password));
+}
 
 } // namespace
 
@@ -33,20 +103,12 @@ LoadResult loadSettings(const QString &cfgFile, UserInfo &user, ClientSettings &
     const QString &s = ClientCfgSection;
 
     user.userName = ini.readString(s, QStringLiteral("user"), QString());
-    const QString protectedPassword = ini.readString(s, QStringLiteral("pwd"), QString());
-    user.password.clear();
-    if (!protectedPassword.isEmpty()) {
-        QString error;
-        const QString plain = desDecryptHex(protectedPassword, passwordKey(), &error);
-        if (error.isEmpty())
-            user.password = plain;
-        else
-            result.pwdDecodeFailed = true;
-    }
+    user.password = readProtected(ini, s, QStringLiteral("pwd"), &result.pwdDecodeFailed);
     user.rememberPassword = ini.readBool(s, QStringLiteral("repwd"), false);
     // A remembered password missing from the file is the keyring's to give;
     // one still in the file (the older form) stays there until it is moved.
-    user.passwordInKeyring = user.rememberPassword && protectedPassword.isEmpty();
+    user.passwordInKeyring =
+        user.rememberPassword && ini.readString(s, QStringLiteral("pwd"), QString()).isEmpty();
     user.autoLogin = ini.readBool(s, QStringLiteral("autologin"), false);
     sys.stayOnTop = ini.readBool(s, QStringLiteral("wintop"), false);
     // Kept to what the settings page offers: a hand-edited file cannot ask
@@ -65,6 +127,7 @@ LoadResult loadSettings(const QString &cfgFile, UserInfo &user, ClientSettings &
     sys.desktopNotification = ini.readBool(s, QStringLiteral("notify"), true);
     sys.notificationSound = ini.readBool(s, QStringLiteral("notifysound"), false);
     sys.autoCopyCode = ini.readBool(s, QStringLiteral("autocopy"), false);
+    readProxySettings(ini, sys, result);
 
     if (!ini.readBool(s, QStringLiteral("first"), false)) {
         result.firstRun = true;
@@ -86,13 +149,9 @@ bool saveSettings(const QString &cfgFile, const UserInfo &user, const ClientSett
 
     // A password that cannot be protected is not remembered, but the other
     // settings are still saved. One the keyring keeps is not written here.
-    QString protectedPassword;
-    if (user.rememberPassword && !user.passwordInKeyring) {
-        QString error;
-        protectedPassword = desEncryptHex(user.password, passwordKey(), &error);
-        if (!error.isEmpty())
-            protectedPassword.clear();
-    }
+    const QString protectedPassword = user.rememberPassword && !user.passwordInKeyring
+                                          ? protectedForm(user.password)
+                                          : QString();
 
     ini.beginUpdate();
     ini.writeString(s, QStringLiteral("user"), user.userName);
@@ -108,6 +167,7 @@ bool saveSettings(const QString &cfgFile, const UserInfo &user, const ClientSett
     ini.writeBool(s, QStringLiteral("notify"), sys.desktopNotification);
     ini.writeBool(s, QStringLiteral("notifysound"), sys.notificationSound);
     ini.writeBool(s, QStringLiteral("autocopy"), sys.autoCopyCode);
+    writeProxySettings(ini, sys);
     return ini.endUpdate();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/service/NetworkProxy.h"
 #include "core/service/ServiceClient.h"
 #include "core/tasks/CodeRules.h"
 
@@ -27,6 +28,11 @@ public:
     bool notificationSound = false;  // a short sound with it
     bool autoCopyCode = false;       // the code goes to the clipboard at once
 
+    // How every exchange reaches the service (section [Proxy] of the file).
+    ProxySettings proxy;
+    // The keyring holds proxy.password (see ProxyPassword); the file does not.
+    bool proxyPasswordInKeyring = false;
+
 private:
     int m_pollInterval = 0;
 };
@@ -36,16 +42,21 @@ extern ClientSettings *clientSettings;
 
 // The local settings file beside the executable.
 inline const QString ClientCfgFileName = QStringLiteral("client.cfg");
-// Its one section.
+// Its main section.
 inline const QString ClientCfgSection = QStringLiteral("config");
+// The network proxy's section: Mode (none, system, http, socks5), Host,
+// Port, User, and either PasswordInKeyring=1 or Password (protected like the
+// remembered password).
+inline const QString ProxyCfgSection = QStringLiteral("Proxy");
 
 // Where the settings file lives: client.cfg in the application directory.
 QString clientCfgPath();
 
 struct LoadResult {
-    bool firstRun = false;         // "first" was not set: the desktop link was asked for
-    bool pwdDecodeFailed = false;  // the remembered password could not be read back
-    bool firstFlagUnsaved = false; // the first-run flag could not be written
+    bool firstRun = false;             // "first" was not set: the desktop link was asked for
+    bool pwdDecodeFailed = false;      // the remembered password could not be read back
+    bool proxyPwdDecodeFailed = false; // nor the proxy's password
+    bool firstFlagUnsaved = false;     // the first-run flag could not be written
 };
 
 // Reads the settings into user and sys; a missing file or key gives the

@@ -362,16 +362,16 @@ void LoginWindow::recoverPassword()
         membersBody({{"UName", dialog->userName() + UserSuffix}, {"EMail", dialog->mailAddress()}});
     SessionInfo info;
     info.host = serviceBaseUrl;
-    BackgroundRequest::create(QStringLiteral("SendEmail"), body, &info, 0,
-                              BackgroundRequest::Mode::Post, this,
-                              [this](BackgroundRequest *w) { onRecoveryReply(w->replyText); });
+    BackgroundRequest::create(
+        QStringLiteral("SendEmail"), body, &info, 0, BackgroundRequest::Mode::Post, this,
+        [this](BackgroundRequest *w) { onRecoveryReply(w->replyText, w->proxyText); });
 }
 
-void LoginWindow::onRecoveryReply(const QString &reply)
+void LoginWindow::onRecoveryReply(const QString &reply, const QString &proxyProblem)
 {
     QString error;
     if (!RecoveryReply::read(RecoveryReply::SendEmails, reply, error)) {
-        showInformationBox(error);
+        showInformationBox(proxyProblem.isEmpty() ? error : proxyProblem);
         emit recoveryDone(false);
         return;
     }

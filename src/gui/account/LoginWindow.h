@@ -91,7 +91,8 @@ protected:
 
 private:
     bool checkInput();
-    void onRecoveryReply(const QString &reply);
+    // `proxyProblem`: the proxy ended the request; it is what the user is told.
+    void onRecoveryReply(const QString &reply, const QString &proxyProblem = {});
     // Keep the two check boxes consistent: automatic login needs the
     // remembered password.
     void onRememberPasswordToggled();

@@ -14,6 +14,7 @@
 #include "core/settings/ClientVersion.h"
 #include "core/settings/LoginPassword.h"
 #include "core/settings/SecretStore.h"
+#include "core/settings/ProxyPassword.h"
 #include "core/tasks/CodeRules.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/account/RecoverPasswordDialog.h"
@@ -425,6 +426,8 @@ void MainWindow::startUp(const QString &hosts)
     const NetSettings net = loadNetSettings(clientCfgPath());
     HttpTransport::instance()->setMaxPerHost(net.hostConnections);
     HttpTransport::instance()->setTransferTimeoutMs(net.requestTimeoutSec * 1000);
+    HttpTransport::instance()->setProxy(clientSettings->proxy);
+    fetchProxyPassword();
     applyStayOnTop();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -440,6 +443,10 @@ void MainWindow::reportLoadProblems(const LoadResult &r)
         qWarning("Corvena: the remembered password in %s could not be read back; the password "
                  "box starts empty",
                  qPrintable(file));
+    if (r.proxyPwdDecodeFailed)
+        qWarning("Corvena: the proxy password in %s could not be read back; the proxy is used "
+                 "without one",
+                 qPrintable(file));
     if (r.firstFlagUnsaved)
         qWarning("Corvena: %s could not be written; the desktop entry will be made again at the "
                  "next start",
@@ -449,6 +456,38 @@ void MainWindow::reportLoadProblems(const LoadResult &r)
 void MainWindow::applyStayOnTop()
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, clientSettings && clientSettings->stayOnTop);
+}
+
+void MainWindow::fetchProxyPassword()
+{
+    if (!clientSettings->proxyPasswordInKeyring)
+        return;
+    // The keyring may ask the user to unlock it first: the host check, the
+    // first exchange, waits for its answer rather than go without.
+    m_proxyPasswordPending = true;
+    auto *store = new SecretStore(this);
+    store->read(ProxyPassword::keyOf(*clientSettings), this,
+                [this, store](SecretStore::Status status, const QString &secret) {
+                    store->deleteLater();
+                    m_proxyPasswordPending = false;
+                    if (status == SecretStore::Status::Ok) {
+                        clientSettings->proxy.password = secret;
+                        HttpTransport::instance()->setProxy(clientSettings->proxy);
+                    } else {
+                        qWarning("Corvena: the proxy password is not to be had from the "
+                                 "keyring (%s); the proxy is used without one",
+                                 qPrintable(SecretStore::statusText(status)));
+                    }
+                    if (m_hostCheckWanted)
+                        startHostCheck();
+                });
+}
+
+void MainWindow::startHostCheck()
+{
+    m_hostCheckWanted = true;
+    if (hostCheck && !m_proxyPasswordPending)
+        hostCheck->start();
 }
 
 void MainWindow::showLoginWindow()
@@ -467,9 +506,9 @@ void MainWindow::showLoginWindow()
     loginWindow->show();
     loginWindow->bringToFront();
     if (HostCheck *check = hostCheck) {
-        afterFirstPaint(loginWindow, check, [check] { check->start(); });
+        afterFirstPaint(loginWindow, check, [this] { startHostCheck(); });
         // A platform that never exposes the window must not hold the check up.
-        QTimer::singleShot(500, check, &HostCheck::start);
+        QTimer::singleShot(500, check, [this] { startHostCheck(); });
     }
     setInteractive(false);
     if (!hostCheck) {

@@ -105,6 +105,12 @@ protected:
 private:
     void startUp(const QString &hosts);
     void reportLoadProblems(const LoadResult &r);
+    // A proxy password kept in the keyring is read from there; the host
+    // check starts once it is in (or known to be missing).
+    void fetchProxyPassword();
+    void startHostCheck();
+    bool m_proxyPasswordPending = false; // the keyring has not answered yet
+    bool m_hostCheckWanted = false;      // the check waits for that answer
     void onHostCheckFinished();
     void startHostFailover(const QString &host);
     void startUpdateChecks();

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -10,7 +11,7 @@ class QRadioButton;
 class QSpinBox;
 
 // The settings page of the number tasks: polling interval, automatic
-// extraction, code type and keywords. It opens with the settings in force;
+// extraction, code type and keywords, and the network proxy. It opens with the settings in force;
 // saving writes them to the settings file and, once that worked, applies
 // them.
 class SettingsPage : public QWidget {
@@ -35,6 +36,9 @@ signals:
 
 private:
     bool keywordsMissing();
+    bool proxyMissing();
+    // Host, port, user and password apply to a proxy of the user's only.
+    void updateProxyFields();
 
     QSpinBox *m_intervalSpin = nullptr; // with its edit m_intervalEdit
     QLineEdit *m_intervalEdit = nullptr;
@@ -47,6 +51,11 @@ private:
     QRadioButton *m_digitsOrLettersRadio = nullptr;
     QLabel *m_keywordLabel = nullptr;
     QLineEdit *m_keywordEdit = nullptr;
+    QComboBox *m_proxyModeCombo = nullptr; // item data: ProxySettings::Mode
+    QLineEdit *m_proxyHostEdit = nullptr;
+    QLineEdit *m_proxyPortEdit = nullptr;
+    QLineEdit *m_proxyUserEdit = nullptr;
+    QLineEdit *m_proxyPasswordEdit = nullptr;
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_closeButton = nullptr;
     QPushButton *m_testButton = nullptr;

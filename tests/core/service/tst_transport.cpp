@@ -1,4 +1,6 @@
 #include "SimServer.h"
+#include "TestProxy.h"
+#include "TransportFixture.h"
 #include "core/service/HttpTransport.h"
 
 #include <QTcpServer>
@@ -9,12 +11,13 @@ using sim::Fault;
 // The HTTP transport under everything: parallel requests, the per-host cap,
 // the time limit, requests that must never go out twice, and the ways an
 // exchange can fail.
-class TestTransport : public QObject {
+class TestTransport : public QObject, private TransportFixture {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
     void hungRequestsDoNotBlockOthers();
+    void perHostCap_data();
     void perHostCap();
     void transferTimeLimit();
     void droppedKeptAliveConnection_data();
@@ -28,54 +31,16 @@ private slots:
     void onlyAbsoluteHttpUrls_data();
     void onlyAbsoluteHttpUrls();
     void cancelledOrContextGone();
-
-private:
-    struct Outcome {
-        bool done = false;
-        HttpResult result;
-    };
-    HttpRequest post(const QString &method, const QByteArray &body = "{}") const;
-    std::shared_ptr<Outcome> start(const HttpRequest &req, QObject *context = nullptr);
-
-    std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<HttpTransport> transport;
 };
 
 void TestTransport::init()
 {
-    server = std::make_unique<sim::SimServer>();
-    // The bodies here test the transport, not the protocol.
-    server->setStrict(false);
-    QVERIFY(server->start() != 0);
-    transport = std::make_unique<HttpTransport>();
+    QVERIFY(open());
 }
 
 void TestTransport::cleanup()
 {
-    transport.reset();
-    server.reset();
-}
-
-HttpRequest TestTransport::post(const QString &method, const QByteArray &body) const
-{
-    HttpRequest req;
-    req.url = (server->baseUrl() + QStringLiteral("WebService.asmx/") + method).toUtf8();
-    req.post = true;
-    req.body = body;
-    req.contentType = "application/json;charset=utf-8";
-    return req;
-}
-
-std::shared_ptr<TestTransport::Outcome> TestTransport::start(const HttpRequest &req,
-                                                             QObject *context)
-{
-    auto out = std::make_shared<Outcome>();
-    transport->start(req, context, [out](const HttpResult &r) {
-        QVERIFY2(!out->done, "a callback ran twice");
-        out->done = true;
-        out->result = r;
-    });
-    return out;
+    close();
 }
 
 void TestTransport::hungRequestsDoNotBlockOthers()
@@ -96,8 +61,25 @@ void TestTransport::hungRequestsDoNotBlockOthers()
         QVERIFY(!h->done);
 }
 
+void TestTransport::perHostCap_data()
+{
+    QTest::addColumn<QString>("proxy"); // "", "http" or "socks5"
+    QTest::newRow("straight") << "";
+    // The cap holds through either kind of proxy.
+    QTest::newRow("through http") << "http";
+    QTest::newRow("through socks5") << "socks5";
+}
+
 void TestTransport::perHostCap()
 {
+    QFETCH(QString, proxy);
+    std::unique_ptr<TestProxy> through;
+    if (!proxy.isEmpty()) {
+        through = std::make_unique<TestProxy>(proxy == u"http" ? TestProxy::Kind::Http
+                                                               : TestProxy::Kind::Socks5);
+        QVERIFY2(through->ok(), qPrintable(through->problem()));
+        transport->setProxy(through->settings());
+    }
     transport->setMaxPerHost(3);
     server->setFault("GetMsg", Fault{0, 0, Fault::Body::Hang, 3});
     std::vector<std::shared_ptr<Outcome>> hung;
@@ -110,7 +92,7 @@ void TestTransport::perHostCap()
         }));
         hung.push_back(out);
     }
-    QTRY_COMPARE(server->requestsFor("GetMsg").size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("GetMsg").size(), 3, 5000);
 
     // The fourth waits for a free connection...
     const auto queued = start(post("GetMsg"));
@@ -123,6 +105,8 @@ void TestTransport::perHostCap()
     QTRY_VERIFY_WITH_TIMEOUT(queued->done, 5000);
     QVERIFY(queued->result.succeeded());
     QVERIFY(!hung.front()->done);
+    if (proxy == u"http")
+        QVERIFY(server->requestsFor("GetMsg").last().header("Via").contains(TestProxy::ViaName));
 }
 
 void TestTransport::transferTimeLimit()
@@ -148,25 +132,41 @@ void TestTransport::droppedKeptAliveConnection_data()
 {
     QTest::addColumn<bool>("sendOnce");
     QTest::addColumn<int>("received");
+    QTest::addColumn<bool>("throughSocks");
     // An HTTP client resends a request whose kept-alive connection closed
     // before any reply; the service may have carried it out already, and the
-    // caller is told so.
-    QTest::newRow("poll, may be resent") << false << 2;
-    QTest::newRow("rental, never twice") << true << 1;
+    // caller is told so. A SOCKS5 proxy keeps the connection to the service
+    // alive and passes its loss on: the same holds through it.
+    QTest::newRow("poll, may be resent") << false << 2 << false;
+    QTest::newRow("rental, never twice") << true << 1 << false;
+    QTest::newRow("through socks5: poll, may be resent") << false << 2 << true;
+    QTest::newRow("through socks5: rental, never twice") << true << 1 << true;
 }
 
 void TestTransport::droppedKeptAliveConnection()
 {
     QFETCH(bool, sendOnce);
     QFETCH(int, received);
+    QFETCH(bool, throughSocks);
+    // The proxy connects out from its own address, so the stand-in can tell.
+    const QHostAddress peer(throughSocks ? QStringLiteral("127.0.0.2")
+                                         : QStringLiteral("127.0.0.1"));
+    std::unique_ptr<TestProxy> proxy;
+    if (throughSocks) {
+        proxy = std::make_unique<TestProxy>(TestProxy::Kind::Socks5, QString(), QString(),
+                                            peer.toString());
+        QVERIFY2(proxy->ok(), qPrintable(proxy->problem()));
+        transport->setProxy(proxy->settings());
+    }
 
     // A first exchange leaves a kept-alive connection; the service will lose
     // it right after carrying out the next request that comes on it.
     server->setFault("GetUserInfo", Fault{0, 0, Fault::Body::DropNextOnConnection, 1});
     const auto first = start(post("GetUserInfo"));
-    QTRY_VERIFY(first->done);
+    QTRY_VERIFY_WITH_TIMEOUT(first->done, 5000);
     QVERIFY(first->result.succeeded());
     QVERIFY(!first->result.resent);
+    const quint16 keptAlive = server->requestsFor("GetUserInfo").last().peerPort;
 
     HttpRequest req = post("GetMobileNum", "{\"pid\":\"1001\"}");
     req.sendOnce = sendOnce;
@@ -178,8 +178,13 @@ void TestTransport::droppedKeptAliveConnection()
     QCOMPARE(second->result.resent, received > 1);
     QVERIFY(second->result.succeeded());
     // A resend carries the whole body again.
-    for (const auto &r : got)
+    for (const auto &r : got) {
         QCOMPARE(r.body, QByteArray("{\"pid\":\"1001\"}"));
+        QCOMPARE(r.peerAddress, peer);
+    }
+    // A send-once request has a connection of its own; the poll went out on
+    // the kept-alive one first.
+    QCOMPARE(got.first().peerPort == keptAlive, !sendOnce);
 }
 
 void TestTransport::failures_data()

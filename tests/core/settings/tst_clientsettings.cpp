@@ -37,6 +37,9 @@ private slots:
     void unwritableLocation();
     void netSettings_data();
     void netSettings();
+    void proxyFromFile_data();
+    void proxyFromFile();
+    void proxyRoundTrip();
 
 private:
     QString cfg() const { return m_dir->filePath(ClientCfgFileName); }
@@ -527,6 +530,89 @@ void TestClientSettings::pollInterval()
     ClientSettings sys;
     sys.setPollInterval(assigned);
     QCOMPARE(sys.pollInterval(), stored);
+}
+
+void TestClientSettings::proxyFromFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("inKeyring");
+    QTest::addColumn<bool>("decodeFailed");
+
+    using M = ProxySettings::Mode;
+    const QByteArray pw = desEncryptHex(QStringLiteral("pw"), passwordKey()).toLatin1();
+    QTest::newRow("no section: the system's")
+        << QByteArray("[config]\nfirst=1\n") << int(M::System) << "" << 0 << "" << false << false;
+    QTest::newRow("socks5, any case")
+        << QByteArray("[proxy]\nmode=SOCKS5\nhost= gw.example \nport=1080\npassword=" + pw + "\n")
+        << int(M::Socks5) << "gw.example" << 1080 << "pw" << false << false;
+    QTest::newRow("unknown mode: the system's")
+        << QByteArray("[Proxy]\nMode=ftp\nPort=21\n") << int(M::System) << "" << 21 << "" << false
+        << false;
+    QTest::newRow("port out of range") << QByteArray("[Proxy]\nMode=http\nHost=h\nPort=65536\n")
+                                       << int(M::Http) << "h" << 0 << "" << false << false;
+    QTest::newRow("password in the keyring: none from the file")
+        << QByteArray("[Proxy]\nMode=http\nHost=h\nPort=8\nPasswordInKeyring=1\n") << int(M::Http)
+        << "h" << 8 << "" << true << false;
+    QTest::newRow("password not hex") << QByteArray("[Proxy]\nMode=http\nPassword=zz\n")
+                                      << int(M::Http) << "" << 0 << "" << false << true;
+}
+
+void TestClientSettings::proxyFromFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, mode);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, password);
+    QFETCH(bool, inKeyring);
+    QFETCH(bool, decodeFailed);
+    put(file);
+    UserInfo user;
+    ClientSettings sys;
+    const LoadResult r = load(user, sys);
+    QCOMPARE(int(sys.proxy.mode), mode);
+    QCOMPARE(sys.proxy.host, host);
+    QCOMPARE(sys.proxy.port, port);
+    QCOMPARE(sys.proxy.password, password);
+    QCOMPARE(sys.proxyPasswordInKeyring, inKeyring);
+    QCOMPARE(r.proxyPwdDecodeFailed, decodeFailed);
+    QVERIFY(!r.pwdDecodeFailed);
+}
+
+void TestClientSettings::proxyRoundTrip()
+{
+    UserInfo user;
+    ClientSettings sys;
+    sys.proxy = *ProxySettings::fromUrl(QStringLiteral("socks5h://al%20ice:s3cret@10.1.2.3:1081"));
+    QVERIFY(saveSettings(cfg(), user, sys));
+    QByteArray file = contents();
+    QVERIFY2(file.contains("[Proxy]\nMode=socks5\nHost=10.1.2.3\nPort=1081\nUser=al ice\n"),
+             file.constData());
+    QVERIFY(!file.contains("s3cret"));
+    UserInfo user2;
+    ClientSettings sys2;
+    load(user2, sys2);
+    QCOMPARE(sys2.proxy, sys.proxy);
+
+    // Kept in the keyring: the file only says so.
+    sys.proxyPasswordInKeyring = true;
+    QVERIFY(saveSettings(cfg(), user, sys));
+    file = contents();
+    QVERIFY(file.contains("PasswordInKeyring=1\nPassword=\n"));
+    load(user2, sys2);
+    QVERIFY(sys2.proxy.password.isEmpty());
+    QVERIFY(sys2.proxyPasswordInKeyring);
+
+    // Back to the defaults: the section stays and says so.
+    QVERIFY(saveSettings(cfg(), user, ClientSettings()));
+    QVERIFY(contents().contains("[Proxy]\nMode=system\nHost=\n"));
+    load(user2, sys2);
+    QCOMPARE(sys2.proxy, ProxySettings());
+    QVERIFY(!sys2.proxyPasswordInKeyring);
 }
 
 QTEST_GUILESS_MAIN(TestClientSettings)

@@ -1,4 +1,6 @@
 #include "LoginFixture.h"
+#include "TestProxy.h"
+#include "core/service/HttpTransport.h"
 #include "core/settings/LoginPassword.h"
 #include "core/settings/PasswordCipher.h"
 #include "core/settings/SecretStore.h"
@@ -115,6 +117,7 @@ private slots:
     void recoveryInputChecks();
     void recoveryAnswers_data();
     void recoveryAnswers();
+    void recoveryThroughRefusingProxy();
     void recoveryReplyReading_data();
     void recoveryReplyReading();
 
@@ -543,6 +546,31 @@ void TestLoginWindow::recoveryAnswers()
         (QStringLiteral("{\"UName\":\"") + user + "@1\",\"EMail\":\"" + mail + "\"}").toUtf8());
     QCOMPARE(openedUrls.isEmpty() ? QString() : openedUrls.first().toString(), opened);
     QVERIFY(login()->isVisible());
+}
+
+void TestLoginWindow::recoveryThroughRefusingProxy()
+{
+    // The proxy refuses the password: the user is told so, not that the
+    // service is busy.
+    QVERIFY(startAlone());
+    TestProxy proxy(TestProxy::Kind::Socks5, QStringLiteral("puser"), QStringLiteral("pw"));
+    QVERIFY2(proxy.ok(), qPrintable(proxy.problem()));
+    HttpTransport::instance()->setProxy(
+        proxy.settings(QStringLiteral("puser"), QStringLiteral("x")));
+    QSignalSpy done(login(), &LoginWindow::recoveryDone);
+    onNextModal<RecoverPasswordDialog>([](RecoverPasswordDialog *d) {
+        control<QLineEdit>(d, "mailEdit")->setText(QStringLiteral("d12@example.com"));
+        d->checkAndAccept();
+    });
+    userEdit()->setText(QStringLiteral("demo12"));
+    QTest::mouseClick(recoverPasswordButton(), Qt::LeftButton);
+    const bool ended = done.wait(5000);
+    HttpTransport::instance()->setProxy(ProxySettings{});
+    QVERIFY(ended);
+    QCOMPARE(done.first().first().toBool(), false);
+    QCOMPARE(MessageBoxHook::seen(),
+             QStringList{QStringLiteral("提示|") + NetworkProxy::credentialsText(true)});
+    QVERIFY(fx.server->requestsFor("SendEmail").isEmpty());
 }
 
 void TestLoginWindow::recoveryReplyReading_data()

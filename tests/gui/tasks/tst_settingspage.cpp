@@ -1,4 +1,5 @@
 #include "../account/LoginFixture.h"
+#include "core/service/HttpTransport.h"
 #include "core/settings/ClientSettings.h"
 #include "core/tasks/CodeRules.h"
 #include "gui/account/LoginWindow.h"
@@ -6,6 +7,7 @@
 #include "gui/tasks/SettingsPage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,7 +74,14 @@ template <> char *toString(const Settings &s)
 class TestSettingsPage : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { MessageBoxHook::setAutoAnswer(1); }
+    void initTestCase()
+    {
+        MessageBoxHook::setAutoAnswer(1);
+        // No keyring here: the proxy password goes to the file, and the
+        // keyring of whoever runs the tests is never touched.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvena-test-bus");
+    }
     void cleanup();
     void opensWithCurrentSettings_data();
     void opensWithCurrentSettings();
@@ -91,6 +100,10 @@ private slots:
     void extractionTest_data();
     void extractionTest();
     void testNeedsKeywords();
+    void proxySettings_data();
+    void proxySettings();
+    void proxyNeedsHostAndPort_data();
+    void proxyNeedsHostAndPort();
 
 private:
     void start(const QByteArray &cfg = "[config]\r\nfirst=1\r\nuser=demo\r\n");
@@ -117,6 +130,8 @@ private:
     }
     QLabel *keywordLabel() const { return control<QLabel>("keywordLabel"); }
     QLineEdit *keywordEdit() const { return control<QLineEdit>("keywordEdit"); }
+    QComboBox *proxyModeCombo() const { return control<QComboBox>("proxyModeCombo"); }
+    QLineEdit *proxyEdit(const char *name) const { return control<QLineEdit>(name); }
     QPushButton *saveButton() const { return control<QPushButton>("saveButton"); }   // 保存
     QPushButton *closeButton() const { return control<QPushButton>("closeButton"); } // 关闭
     QPushButton *testButton() const { return control<QPushButton>("testButton"); }   // 测试设置
@@ -558,6 +573,121 @@ void TestSettingsPage::testNeedsKeywords()
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|关键词不能为空！"});
     QVERIFY(testWindows().isEmpty());
     QCOMPARE(page->focusWidget(), keywordEdit());
+}
+
+void TestSettingsPage::proxySettings_data()
+{
+    QTest::addColumn<QString>("modeText");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("modeInFile");
+    QTest::addColumn<bool>("fieldsEnabled");
+    using M = ProxySettings::Mode;
+    QTest::newRow("none") << "不使用代理" << int(M::None) << QByteArray("Mode=none") << false;
+    QTest::newRow("system") << "使用系统代理" << int(M::System) << QByteArray("Mode=system")
+                            << false;
+    QTest::newRow("http") << "HTTP" << int(M::Http) << QByteArray("Mode=http") << true;
+    QTest::newRow("socks5") << "SOCKS5" << int(M::Socks5) << QByteArray("Mode=socks5") << true;
+}
+
+void TestSettingsPage::proxySettings()
+{
+    QFETCH(QString, modeText);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, modeInFile);
+    QFETCH(bool, fieldsEnabled);
+    start();
+    QVERIFY(openPage());
+    // A new file: the system's proxy, as before the setting existed.
+    QCOMPARE(proxyModeCombo()->currentText(), QStringLiteral("使用系统代理"));
+    QVERIFY(!proxyEdit("proxyHostEdit")->isEnabled());
+    QCOMPARE(proxyEdit("proxyPasswordEdit")->echoMode(), QLineEdit::Password);
+
+    proxyModeCombo()->setCurrentIndex(proxyModeCombo()->findText(modeText));
+    for (const char *name :
+         {"proxyHostEdit", "proxyPortEdit", "proxyUserEdit", "proxyPasswordEdit"})
+        QCOMPARE(proxyEdit(name)->isEnabled(), fieldsEnabled);
+    // Typed in while the fields are open; kept with every mode.
+    proxyModeCombo()->setCurrentIndex(proxyModeCombo()->findText(QStringLiteral("HTTP")));
+    QTest::keyClicks(proxyEdit("proxyHostEdit"), " proxy.example ");
+    QTest::keyClicks(proxyEdit("proxyPortEdit"), "3128x");
+    QTest::keyClicks(proxyEdit("proxyUserEdit"), "bob");
+    typeText(proxyEdit("proxyPasswordEdit"), QStringLiteral("s3cret密码"));
+    proxyModeCombo()->setCurrentIndex(proxyModeCombo()->findText(modeText));
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QVERIFY(MessageBoxHook::seen().isEmpty());
+    QTRY_VERIFY(page.isNull());
+
+    ProxySettings expected;
+    expected.mode = ProxySettings::Mode(mode);
+    expected.host = QStringLiteral("proxy.example");
+    expected.port = 3128;
+    expected.user = QStringLiteral("bob");
+    expected.password = QStringLiteral("s3cret密码");
+    QCOMPARE(clientSettings->proxy, expected);
+    // In force at once for the exchanges that follow.
+    QCOMPARE(HttpTransport::instance()->proxy(), expected);
+
+    const QByteArray file = fx.cfgBytes();
+    QVERIFY2(file.contains("[Proxy]") && file.contains(modeInFile), file.constData());
+    QVERIFY(file.contains("Host=proxy.example"));
+    QVERIFY(file.contains("Port=3128"));
+    QVERIFY(file.contains("User=bob"));
+    // Without a keyring the password is protected, never in clear.
+    QVERIFY(!file.contains("s3cret"));
+    QVERIFY(file.contains("PasswordInKeyring=0"));
+    UserInfo user;
+    ClientSettings sys;
+    loadSettings(clientCfgPath(), user, sys, [] {});
+    QCOMPARE(sys.proxy, expected);
+
+    QVERIFY(openPage());
+    QCOMPARE(proxyModeCombo()->currentText(), modeText);
+    QCOMPARE(proxyEdit("proxyHostEdit")->text(), QStringLiteral("proxy.example"));
+    QCOMPARE(proxyEdit("proxyPortEdit")->text(), QStringLiteral("3128"));
+    QCOMPARE(proxyEdit("proxyUserEdit")->text(), QStringLiteral("bob"));
+    QCOMPARE(proxyEdit("proxyPasswordEdit")->text(), QStringLiteral("s3cret密码"));
+    QCOMPARE(proxyEdit("proxyHostEdit")->isEnabled(), fieldsEnabled);
+    HttpTransport::instance()->setProxy(ProxySettings{});
+}
+
+void TestSettingsPage::proxyNeedsHostAndPort_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("no host") << " "
+                             << "1080"
+                             << "proxyHostEdit";
+    QTest::newRow("no port") << "127.0.0.1"
+                             << ""
+                             << "proxyPortEdit";
+    QTest::newRow("port 0") << "127.0.0.1"
+                            << "0"
+                            << "proxyPortEdit";
+    QTest::newRow("port too large") << "127.0.0.1"
+                                    << "70000"
+                                    << "proxyPortEdit";
+}
+
+void TestSettingsPage::proxyNeedsHostAndPort()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, focus);
+    start();
+    const QByteArray fileBefore = fx.cfgBytes();
+    QVERIFY(openPage());
+    QSignalSpy saved(page.data(), &SettingsPage::settingsSaved);
+    proxyModeCombo()->setCurrentIndex(proxyModeCombo()->findText(QStringLiteral("SOCKS5")));
+    proxyEdit("proxyHostEdit")->setText(host);
+    proxyEdit("proxyPortEdit")->setText(port);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|请填写代理服务器的地址和端口！"});
+    QVERIFY(page && page->isVisible());
+    QCOMPARE(saved.size(), 0);
+    QCOMPARE(page->focusWidget()->objectName(), focus);
+    QCOMPARE(fx.cfgBytes(), fileBefore);
+    QCOMPARE(clientSettings->proxy.mode, ProxySettings::Mode::System);
 }
 
 QTEST_MAIN(TestSettingsPage)

@@ -1,0 +1,90 @@
+#include "../account/LoginFixture.h"
+#include "TestProxy.h"
+#include "core/service/HttpTransport.h"
+#include "core/settings/PasswordCipher.h"
+#include "core/settings/SecretStore.h"
+
+#include <QtTest>
+
+// The main window starts with the proxy client.cfg names, its password from
+// the keyring (a real GNOME Keyring on a private bus, tests/keyring-session.sh)
+// or, without one, from the file: the host check, the first exchange, already
+// goes through the proxy with it.
+class TestMainProxy : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void startsThroughTheProxy_data();
+    void startsThroughTheProxy();
+
+private:
+    static QString mode() { return qEnvironmentVariable("CORVENA_TEST_KEYRING"); }
+    LoginFixture shell;
+};
+
+void TestMainProxy::initTestCase()
+{
+    // Never touch the keyring of whoever runs this by hand.
+    if (mode().isEmpty())
+        QSKIP("run through tests/keyring-session.sh (ctest does)");
+    MessageBoxHook::setAutoAnswer(1);
+}
+
+void TestMainProxy::cleanup()
+{
+    shell.stop();
+    HttpTransport::instance()->setProxy(ProxySettings{});
+}
+
+void TestMainProxy::startsThroughTheProxy_data()
+{
+    QTest::addColumn<bool>("inKeyring");       // client.cfg says the keyring holds it
+    QTest::addColumn<QString>("keptPassword"); // in the keyring or the file; "" none
+    QTest::addColumn<bool>("through");
+    const bool keyring = mode() == QLatin1String("unlocked");
+    if (keyring) {
+        QTest::newRow("from the keyring") << true << "pw" << true;
+        QTest::newRow("keyring entry missing") << true << "" << false;
+    }
+    QTest::newRow("from the file") << false << "pw" << true;
+    QTest::newRow("wrong one in the file") << false << "nope" << false;
+}
+
+void TestMainProxy::startsThroughTheProxy()
+{
+    QFETCH(bool, inKeyring);
+    QFETCH(QString, keptPassword);
+    QFETCH(bool, through);
+    TestProxy proxy(TestProxy::Kind::Socks5, QStringLiteral("puser"), QStringLiteral("pw"),
+                    QStringLiteral("127.0.0.2"));
+    QVERIFY2(proxy.ok(), qPrintable(proxy.problem()));
+    const QString key =
+        SecretStore::proxyKey(QStringLiteral("puser"), QStringLiteral("127.0.0.1"), proxy.port());
+    SecretStore store;
+    if (inKeyring) {
+        store.removeNow(key);
+        if (!keptPassword.isEmpty())
+            QCOMPARE(store.writeNow(key, keptPassword), SecretStore::Status::Ok);
+    }
+    QByteArray cfg = "[config]\r\nfirst=1\r\n[Proxy]\r\nMode=socks5\r\nHost=127.0.0.1\r\nPort=" +
+                     QByteArray::number(proxy.port()) + "\r\nUser=puser\r\n";
+    cfg += inKeyring ? QByteArray("PasswordInKeyring=1\r\n")
+                     : "Password=" + desEncryptHex(keptPassword, passwordKey()).toLatin1() + "\r\n";
+
+    QVERIFY(shell.start(cfg));
+    const auto checks = shell.server->requestsFor(QStringLiteral("check.txt"));
+    QCOMPARE(checks.isEmpty(), !through);
+    for (const auto &r : checks)
+        QCOMPARE(r.peerAddress, QHostAddress(QStringLiteral("127.0.0.2")));
+    if (through) {
+        QVERIFY(shell.logInAsDemo());
+        QCOMPARE(shell.server->requestsFor(QStringLiteral("CheckLogin")).last().peerAddress,
+                 QHostAddress(QStringLiteral("127.0.0.2")));
+    }
+    if (inKeyring)
+        store.removeNow(key);
+}
+
+QTEST_MAIN(TestMainProxy)
+#include "tst_mainproxy.moc"
