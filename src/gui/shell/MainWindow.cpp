@@ -322,6 +322,7 @@ void MainWindow::buildUi()
     addNavItem(recordsGroup, "moneyRecordsNavItem", QStringLiteral("资金记录"),
                PageKind::MoneyRecords);
     addNavItem(recordsGroup, "smsRecordsNavItem", QStringLiteral("短信记录"), PageKind::SmsRecords);
+    addNavItem(recordsGroup, "statisticsNavItem", QStringLiteral("统计"), PageKind::Statistics);
     QVBoxLayout *settingsGroup = addNavGroup(bar, QStringLiteral("系统设置"), true);
     addNavItem(settingsGroup, "settingsNavItem", QStringLiteral("参数设置"), PageKind::Settings);
     addNavItem(settingsGroup, "rechargeNavItem", QStringLiteral("在线充值"), PageKind::Recharge);
