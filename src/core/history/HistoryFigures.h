@@ -13,7 +13,7 @@
 struct DayFigures {
     QDate day;
     int rented = 0;
-    int codes = 0;       // tasks that got a code
+    int codes = 0;         // tasks that got a code
     qint64 spentMilli = 0; // price of the tasks that got an SMS (the service charges those)
 };
 
@@ -22,7 +22,7 @@ struct GroupFigures {
     QString label; // project name (or the key)
     int rented = 0;
     int codes = 0;
-    double successRate = 0; // codes / rented, 0..1
+    double successRate = 0;    // codes / rented, 0..1
     qint64 medianToSmsMs = -1; // over tasks with an SMS; -1 when none
     qint64 p90ToSmsMs = -1;
     qint64 spentMilli = 0;

@@ -4,7 +4,12 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
+
+class QThread;
+struct TaskHistoryWorker;
 
 // One rented number as the local history keeps it. Times are wall clock,
 // milliseconds since 1970 (UTC); 0 means "not yet" / "never".
@@ -18,14 +23,14 @@ struct HistoryTask {
     };
     qint64 id = 0; // the row's id once written
     QString account;
-    QString pid, project;   // project ID and name
-    QString region;         // area chosen when renting, "" for any
-    QString carrier;        // operator chosen when renting, "" for any
+    QString pid, project; // project ID and name
+    QString region;       // area chosen when renting, "" for any
+    QString carrier;      // operator chosen when renting, "" for any
     QString number;
-    QString price;          // the project's price as the service gave it (yuan, decimal text)
+    QString price; // the project's price as the service gave it (yuan, decimal text)
     qint64 rentedAt = 0;
     qint64 firstSmsAt = 0;
-    QString code;           // the first code shown
+    QString code; // the first code shown
     Outcome outcome = Outcome::Open;
     qint64 endedAt = 0;
     bool operator==(const HistoryTask &) const = default;
@@ -75,9 +80,20 @@ public:
 signals:
     // Something was written (the statistics page refreshes).
     void changed();
+
+private:
+    std::unique_ptr<TaskHistoryWorker> m_worker;
+    std::unique_ptr<QThread> m_thread;
 };
 
 // "code", "released", "blacklisted", "timeout", "open" (CSV/JSON and the CLI).
 QString outcomeName(HistoryTask::Outcome outcome);
-// The history as CSV (UTF-8, header row, RFC 4180 quoting).
+// The history as CSV (UTF-8, header row, RFC 4180 quoting; a text that a
+// spreadsheet would take for a formula starts with an apostrophe).
 QByteArray historyCsv(const QList<HistoryTask> &tasks);
+// The names of a task's fields in CSV and JSON, and a task's fields as text
+// in that order (times as local ISO 8601 with offset, "" for none).
+QStringList historyFieldNames();
+QStringList historyFields(const HistoryTask &task);
+// A time (ms since 1970) as local ISO 8601 with its offset; "" for 0.
+QString historyTimeText(qint64 ms);
