@@ -582,12 +582,13 @@ void StatisticsPage::drawDelayChart(const HistoryFigures &figures)
     QChart *chart = m_delayChart->chart();
     clearChart(chart);
     const QList<int> edges = smsDelayBucketEdgesSec();
+    // Bucket i holds delays from edge i-1 up to, not including, edge i.
     QStringList names;
     for (int i = 0; i <= edges.size(); ++i) {
         if (i == 0)
-            names.append(QStringLiteral("≤%1").arg(edges.value(0)));
+            names.append(QStringLiteral("<%1").arg(edges.value(0)));
         else if (i == edges.size())
-            names.append(QStringLiteral(">%1").arg(edges.last()));
+            names.append(QStringLiteral("≥%1").arg(edges.last()));
         else
             names.append(QStringLiteral("%1–%2").arg(edges[i - 1]).arg(edges[i]));
     }
