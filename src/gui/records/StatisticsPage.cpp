@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QSet>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -313,6 +314,8 @@ StatisticsPage::StatisticsPage(TaskHistory *history, QWidget *parent)
     });
     m_exportHistoryButton->setEnabled(false);
     m_exportTableButton->setEnabled(false);
+    // The read runs while the page is laid out and first painted.
+    refresh();
 }
 
 StatisticsPage::~StatisticsPage() = default;
@@ -415,14 +418,30 @@ StatisticsPage::View StatisticsPage::makeView(const QList<HistoryTask> &inRange,
     };
     QHash<QString, ProjectSeen> projects;
     QSet<QString> regions, carriers;
+    const bool everyTask = !selection.pid && !selection.region && !selection.carrier;
+    if (everyTask)
+        view.tasks = inRange; // shared, not copied
+    // Tasks come in runs of one project, region or operator now and then:
+    // the last one found is tried before the sets.
+    const QString *lastPid = nullptr, *lastRegion = nullptr, *lastCarrier = nullptr;
+    ProjectSeen *lastProject = nullptr;
     for (const HistoryTask &t : inRange) {
-        ProjectSeen &p = projects[t.pid];
-        ++p.rented;
+        if (!lastPid || t.pid != *lastPid) {
+            lastProject = &projects[t.pid];
+            lastPid = &t.pid;
+        }
+        ++lastProject->rented;
         if (!t.project.isEmpty())
-            p.name = t.project;
-        regions.insert(t.region);
-        carriers.insert(t.carrier);
-        if ((!selection.pid || t.pid == *selection.pid) &&
+            lastProject->name = t.project;
+        if (!lastRegion || t.region != *lastRegion) {
+            regions.insert(t.region);
+            lastRegion = &t.region;
+        }
+        if (!lastCarrier || t.carrier != *lastCarrier) {
+            carriers.insert(t.carrier);
+            lastCarrier = &t.carrier;
+        }
+        if (!everyTask && (!selection.pid || t.pid == *selection.pid) &&
             (!selection.region || t.region == *selection.region) &&
             (!selection.carrier || t.carrier == *selection.carrier))
             view.tasks.append(t);

@@ -95,7 +95,7 @@ private:
     // A query or a computation is running; another was asked for meanwhile.
     bool m_busy = false, m_again = false;
     // Written to while hidden: read again when shown.
-    bool m_stale = true;
+    bool m_stale = false;
     QTimer *m_refreshTimer = nullptr;
 
     QDateEdit *m_fromDateEdit = nullptr;

@@ -1,0 +1,190 @@
+// bench_statistics: how long the statistics page takes to open on a large
+// local history.
+//
+// It writes a history of --tasks tasks (100,000 by default) spread over the
+// last 30 days, across a dozen projects, regions and operators, into a
+// temporary database through TaskHistory as the client does, and prints what
+// that cost the calling thread per task. Then, --runs times, it creates the
+// page, shows it and waits until the answer of its first read is drawn: the
+// time from creating the page to the end of that complete paint, every chart
+// and the table included. Beside it: the read of the 30 days alone and the
+// figures alone, so a slow open can be told apart. Prints every run and the
+// median. The target: under 200 ms.
+//
+//   bench_statistics [--tasks N] [--runs N]
+//
+// Run it offscreen (QT_QPA_PLATFORM=offscreen) or on a display.
+
+#include "core/history/HistoryFigures.h"
+#include "core/history/TaskHistory.h"
+#include "gui/common/FirstPaint.h"
+#include "gui/records/StatisticsPage.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Writes `count` tasks the way the task frames do; returns the time the
+// calls took on this thread.
+double seed(TaskHistory &history, int count)
+{
+    static const char *const projects[][2] = {
+        {"1001", "淘宝网"}, {"1002", "京东"},     {"1003", "抖音"},   {"1004", "微信"},
+        {"1005", "支付宝"}, {"1006", "美团"},     {"1007", "拼多多"}, {"1008", "滴滴出行"},
+        {"1009", "小红书"}, {"1010", "哔哩哔哩"}, {"1011", "饿了么"}, {"1012", "携程旅行"}};
+    static const char *const regions[] = {"",     "广东", "北京", "上海",
+                                          "浙江", "江苏", "四川", "湖北"};
+    static const char *const carriers[] = {"", "移动", "联通", "电信"};
+    static const char *const prices[] = {"0.5", "0.8", "1.0", "1.2", "2.5"};
+    QRandomGenerator rng(20270104);
+    // Within the page's default range: the last 30 days, today included.
+    const qint64 start =
+        QDateTime(QDate::currentDate().addDays(-29), QTime(0, 0)).toMSecsSinceEpoch() + 60000;
+    const qint64 span = QDateTime::currentMSecsSinceEpoch() - start;
+    QElapsedTimer clock;
+    double spent = 0;
+    for (int i = 0; i < count; ++i) {
+        HistoryTask t;
+        t.account = QStringLiteral("bench@1");
+        const int p = int(rng.bounded(12u));
+        t.pid = QString::fromLatin1(projects[p][0]);
+        t.project = QString::fromUtf8(projects[p][1]);
+        t.region = QString::fromUtf8(regions[rng.bounded(8u)]);
+        t.carrier = QString::fromUtf8(carriers[rng.bounded(4u)]);
+        t.number = QStringLiteral("1%1").arg(3000000000LL + i);
+        t.price = QString::fromLatin1(prices[p % 5]);
+        t.rentedAt = start + span * i / count;
+        const bool sms = rng.bounded(100u) < 60 + 3 * p;
+        const qint64 smsAt = t.rentedAt + 3000 + qint64(rng.bounded(240000u));
+        clock.start();
+        history.taskRented(t);
+        if (sms) {
+            history.smsArrived(t.account, t.number, t.rentedAt, smsAt);
+            history.codeShown(t.account, t.number, t.rentedAt, QStringLiteral("123456"),
+                              smsAt + 100);
+        }
+        history.taskEnded(t.account, t.number, t.rentedAt,
+                          sms ? HistoryTask::Outcome::CodeShown : HistoryTask::Outcome::TimedOut,
+                          (sms ? smsAt : t.rentedAt + 300000) + 1000);
+        spent += ms(clock);
+    }
+    return spent;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption tasksOpt(QStringLiteral("tasks"), QStringLiteral("Tasks in the history."),
+                                QStringLiteral("N"), QStringLiteral("100000"));
+    QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("Times to open the page."),
+                               QStringLiteral("N"), QStringLiteral("7"));
+    parser.addOption(tasksOpt);
+    parser.addOption(runsOpt);
+    parser.process(app);
+    const int taskCount = std::max(1, parser.value(tasksOpt).toInt());
+    const int runs = std::max(1, parser.value(runsOpt).toInt());
+
+    // Nothing may hang a measuring run.
+    QTimer::singleShot(600000, [] {
+        std::fprintf(stderr, "bench_statistics: gave up after 10 minutes\n");
+        std::exit(2);
+    });
+
+    QTemporaryDir dir;
+    TaskHistory history(dir.filePath(QStringLiteral("history.sqlite")));
+    QElapsedTimer total;
+    total.start();
+    const double callsMs = seed(history, taskCount);
+    history.flush();
+    std::printf("history: %d tasks written in %.1f s; the writing thread spent %.4f ms per task\n",
+                taskCount, ms(total) / 1000.0, callsMs / taskCount);
+
+    HistoryFilter month;
+    month.from = QDateTime(QDate::currentDate().addDays(-29), QTime(0, 0)).toMSecsSinceEpoch();
+    month.to = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+
+    std::vector<double> opens, reads, figures;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        QList<HistoryTask> tasks;
+        {
+            QEventLoop wait;
+            history.query(month, &wait, [&](const QList<HistoryTask> &answer) {
+                tasks = answer;
+                wait.quit();
+            });
+            wait.exec();
+        }
+        reads.push_back(ms(clock));
+        clock.start();
+        const HistoryFigures f = computeFigures(tasks);
+        figures.push_back(ms(clock));
+        if (f.rented != tasks.size())
+            std::fprintf(stderr, "bench_statistics: figures cover %d of %lld tasks\n", f.rented,
+                         qlonglong(tasks.size()));
+        tasks.clear();
+
+        clock.start();
+        auto *page = new StatisticsPage(&history);
+        page->resize(1045, 620);
+        bool answered = false, exposed = false;
+        QEventLoop wait;
+        auto finish = [&] {
+            if (answered && exposed)
+                wait.quit();
+        };
+        QObject::connect(page, &StatisticsPage::refreshed, &wait, [&] {
+            answered = true;
+            finish();
+        });
+        page->show();
+        afterFirstPaint(page, &wait, [&] {
+            exposed = true;
+            finish();
+        });
+        wait.exec();
+        // What the answer changed is painted now, at once, all of it.
+        page->repaint();
+        opens.push_back(ms(clock));
+        if (page->showsNoRecords() || page->shownFigures().rented != taskCount)
+            std::fprintf(stderr, "bench_statistics: the page shows %d of %d tasks\n",
+                         page->shownFigures().rented, taskCount);
+        std::printf("run %d: page open and drawn %.1f ms (read %.1f ms, figures %.1f ms)\n",
+                    run + 1, opens.back(), reads.back(), figures.back());
+        delete page;
+        QCoreApplication::processEvents();
+    }
+    const double openMedian = median(opens);
+    std::printf("median of %d runs, %d tasks: page open and drawn %.1f ms (target < 200 ms); "
+                "read of 30 days %.1f ms; figures %.1f ms\n",
+                runs, taskCount, openMedian, median(reads), median(figures));
+    return 0;
+}
