@@ -80,6 +80,7 @@ struct TaskHistoryWorker {
     QSqlQuery insertTask, setSms, setCode, setEnded;
     bool wroteSomething = false;
     std::function<void()> notifyChanged;
+    std::function<void(const QString &)> notifyDamage;
 
     void post(Job job)
     {
@@ -92,7 +93,10 @@ struct TaskHistoryWorker {
 
     void run()
     {
-        openedPromise.set_value(open());
+        const QString damage = open();
+        openedPromise.set_value(damage);
+        if (!damage.isEmpty())
+            notifyDamage(damage);
         for (;;) {
             std::deque<Job> batch;
             {
@@ -363,6 +367,10 @@ TaskHistory::TaskHistory(const QString &path, QObject *parent)
         QStringLiteral("history-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_worker->notifyChanged = [this] {
         QMetaObject::invokeMethod(this, &TaskHistory::changed, Qt::QueuedConnection);
+    };
+    m_worker->notifyDamage = [this](const QString &message) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit damageFound(message); }, Qt::QueuedConnection);
     };
     m_thread.reset(QThread::create([worker = m_worker.get()] { worker->run(); }));
     m_thread->setObjectName(QStringLiteral("history"));

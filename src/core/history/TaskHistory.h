@@ -80,6 +80,9 @@ public:
 signals:
     // Something was written (the statistics page refreshes).
     void changed();
+    // Once, soon after the constructor, when the database was found damaged
+    // and set aside: recoveredFromDamage()'s message, without waiting for it.
+    void damageFound(const QString &message);
 
 private:
     std::unique_ptr<TaskHistoryWorker> m_worker;

@@ -3,6 +3,7 @@
 #include "CodeAlert.h"
 #include "core/funds/AccountRefresh.h"
 #include "core/funds/FundsRules.h"
+#include "core/history/TaskHistory.h"
 #include "core/hosts/HostCheck.h"
 #include "core/hosts/HostFailover.h"
 #include "core/service/BackgroundRequest.h"
@@ -147,6 +148,7 @@ void MainWindow::registerBuiltInPages()
     registerPage(PageKind::GetCode,
                  {[this] {
                       auto *page = new GetCodePage;
+                      page->setHistory(history());
                       connect(page, &GetCodePage::accountFiguresChanged, this,
                               &MainWindow::refreshUserPanel);
                       connect(page, &GetCodePage::accountFiguresStale, m_accountRefresh,
@@ -480,10 +482,22 @@ void MainWindow::onLoggedIn()
 {
     // A file that cannot be written does not undo the login; saveSettings logs it.
     saveSettings();
+    history();
     if (trayAvailable())
         m_trayIcon->show();
     closeEndsProgram = false;
     show();
+}
+
+TaskHistory *MainWindow::history()
+{
+    if (!m_history) {
+        m_history = new TaskHistory(TaskHistory::defaultPath(), this);
+        connect(m_history, &TaskHistory::damageFound, this, [](const QString &message) {
+            showMessageBox(message, QStringLiteral("提示"), MessageKind::Warning);
+        });
+    }
+    return m_history;
 }
 
 void MainWindow::whenChannelIdle(std::function<void()> fn)

@@ -1,4 +1,6 @@
+#include "core/history/TaskFollow.h"
 #include "core/history/TaskHistory.h"
+#include "core/tasks/NumberTask.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -17,6 +19,8 @@ private slots:
     void survivesRestart();
     void eventsOfOneTask_data();
     void eventsOfOneTask();
+    void followsTheTask_data();
+    void followsTheTask();
     void filters_data();
     void filters();
     void asynchronousQueryFollowsWrites();
@@ -155,6 +159,49 @@ void TestTaskHistory::eventsOfOneTask()
     QCOMPARE(int(rows[0].outcome), outcome);
     QCOMPARE(rows[0].endedAt, endedSec ? t0 + endedSec * 1000 : 0);
     QTRY_VERIFY(changed.count() > 0);
+}
+
+void TestTaskHistory::followsTheTask_data()
+{
+    QTest::addColumn<QString>("end"); // the task's signal
+    QTest::addColumn<bool>("smsFirst");
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("time up") << "ended" << false << int(HistoryTask::Outcome::TimedOut);
+    QTest::newRow("released") << "released" << false << int(HistoryTask::Outcome::Released);
+    QTest::newRow("blacklisted") << "blacklisted" << true << int(HistoryTask::Outcome::Blacklisted);
+    QTest::newRow("code, then time up")
+        << "code+ended" << true << int(HistoryTask::Outcome::CodeShown);
+}
+
+void TestTaskHistory::followsTheTask()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, smsFirst);
+    QFETCH(int, outcome);
+    TaskHistory history(freshPath());
+    const HistoryTask t = sample(QStringLiteral("13800000007"), 1'800'000'000'000);
+    history.taskRented(t);
+    NumberTask task;
+    task.setNumber(t.number);
+    followInHistory(&history, &task, t.account, t.rentedAt);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    if (smsFirst)
+        emit task.smsReceived(QStringLiteral("验证码 5521"));
+    if (end.startsWith(QLatin1String("code")))
+        emit task.codeFound(QStringLiteral("5521"));
+    if (end.endsWith(QLatin1String("ended")))
+        emit task.ended();
+    else if (end == QLatin1String("released"))
+        emit task.released();
+    else
+        emit task.blacklisted();
+    const QList<HistoryTask> rows = history.queryNow({});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(int(rows[0].outcome), outcome);
+    QCOMPARE(rows[0].firstSmsAt >= before, smsFirst);
+    QVERIFY(rows[0].endedAt >= before);
+    QCOMPARE(rows[0].code,
+             end.startsWith(QLatin1String("code")) ? QStringLiteral("5521") : QString());
 }
 
 void TestTaskHistory::filters_data()

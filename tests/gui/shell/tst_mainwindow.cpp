@@ -1,5 +1,6 @@
 #include "../account/LoginFixture.h"
 #include "ShownText.h"
+#include "core/history/TaskHistory.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/common/UiColours.h"
 #include "gui/funds/AccountPage.h"
@@ -62,6 +63,7 @@ private slots:
     void restoreKeepsLoginHidden_data();
     void restoreKeepsLoginHidden();
     void logoutAndShowAgain();
+    void damagedHistoryToldOnceAfterLogin();
     void userPanelShowsServerTextLiterally_data();
     void userPanelShowsServerTextLiterally();
     void userPanelFitsItsText_data();
@@ -277,6 +279,48 @@ void TestMainWindow::restoreKeepsLoginHidden()
     QVERIFY(filled.wait(3000));
     QVERIFY2(!fx.main->loginWindow->isVisible(), "the login window came back with the main window");
     QVERIFY(!fx.main->closeEndsProgram);
+}
+
+// A history file that is no database is set aside at the first login, the
+// user is told once, and the rentals go to a fresh file in the client's
+// directory.
+void TestMainWindow::damagedHistoryToldOnceAfterLogin()
+{
+    QVERIFY(fx.start());
+    const QString path = fx.appDir.filePath("history.sqlite");
+    QFile garbage(path);
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("no database here\n").repeated(100));
+    garbage.close();
+    auto told = [] {
+        int n = 0;
+        for (const QString &text : MessageBoxHook::seen())
+            n += text.contains(QStringLiteral("历史记录数据库已损坏"));
+        return n;
+    };
+    QCOMPARE(told(), 0); // not before the login
+    auto logInByHand = [this] {
+        auto *user = fx.loginControl<QLineEdit>("userEdit");
+        auto *pwd = fx.loginControl<QLineEdit>("passwordEdit");
+        QVERIFY(user && pwd);
+        user->setText(QStringLiteral("demo"));
+        pwd->setText(QStringLiteral("demo123"));
+        QSignalSpy filled(fx.main.get(), &MainWindow::userPanelFilled);
+        QTest::mouseClick(fx.loginControl<QPushButton>("loginButton"), Qt::LeftButton);
+        QVERIFY(filled.wait(5000));
+    };
+    logInByHand();
+    QTRY_COMPARE(told(), 1);
+    QCOMPARE(TaskHistory::defaultPath(), path);
+    QCOMPARE(fx.main->history()->queryNow({}).size(), 0);
+    QCOMPARE(QDir(fx.appDir.path()).entryList({"history.sqlite.damaged-*"}).size(), 1);
+
+    QTest::mouseClick(control<QPushButton>("logoutButton"), Qt::LeftButton);
+    QVERIFY(fx.main->loginWindow->isVisible());
+    MessageBoxHook::clearSeen();
+    logInByHand();
+    QTest::qWait(100);
+    QCOMPARE(told(), 0);
 }
 
 void TestMainWindow::logoutAndShowAgain()
