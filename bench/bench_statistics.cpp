@@ -20,11 +20,12 @@
 #include "gui/common/FirstPaint.h"
 #include "gui/records/StatisticsPage.h"
 
+#include "HistorySeed.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -45,53 +46,6 @@ double median(std::vector<double> v)
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Writes `count` tasks the way the task frames do; returns the time the
-// calls took on this thread.
-double seed(TaskHistory &history, int count)
-{
-    static const char *const projects[][2] = {
-        {"1001", "淘宝网"}, {"1002", "京东"},     {"1003", "抖音"},   {"1004", "微信"},
-        {"1005", "支付宝"}, {"1006", "美团"},     {"1007", "拼多多"}, {"1008", "滴滴出行"},
-        {"1009", "小红书"}, {"1010", "哔哩哔哩"}, {"1011", "饿了么"}, {"1012", "携程旅行"}};
-    static const char *const regions[] = {"",     "广东", "北京", "上海",
-                                          "浙江", "江苏", "四川", "湖北"};
-    static const char *const carriers[] = {"", "移动", "联通", "电信"};
-    static const char *const prices[] = {"0.5", "0.8", "1.0", "1.2", "2.5"};
-    QRandomGenerator rng(20270104);
-    // Within the page's default range: the last 30 days, today included.
-    const qint64 start =
-        QDateTime(QDate::currentDate().addDays(-29), QTime(0, 0)).toMSecsSinceEpoch() + 60000;
-    const qint64 span = QDateTime::currentMSecsSinceEpoch() - start;
-    QElapsedTimer clock;
-    double spent = 0;
-    for (int i = 0; i < count; ++i) {
-        HistoryTask t;
-        t.account = QStringLiteral("bench@1");
-        const int p = int(rng.bounded(12u));
-        t.pid = QString::fromLatin1(projects[p][0]);
-        t.project = QString::fromUtf8(projects[p][1]);
-        t.region = QString::fromUtf8(regions[rng.bounded(8u)]);
-        t.carrier = QString::fromUtf8(carriers[rng.bounded(4u)]);
-        t.number = QStringLiteral("1%1").arg(3000000000LL + i);
-        t.price = QString::fromLatin1(prices[p % 5]);
-        t.rentedAt = start + span * i / count;
-        const bool sms = rng.bounded(100u) < 60 + 3 * p;
-        const qint64 smsAt = t.rentedAt + 3000 + qint64(rng.bounded(240000u));
-        clock.start();
-        history.taskRented(t);
-        if (sms) {
-            history.smsArrived(t.account, t.number, t.rentedAt, smsAt);
-            history.codeShown(t.account, t.number, t.rentedAt, QStringLiteral("123456"),
-                              smsAt + 100);
-        }
-        history.taskEnded(t.account, t.number, t.rentedAt,
-                          sms ? HistoryTask::Outcome::CodeShown : HistoryTask::Outcome::TimedOut,
-                          (sms ? smsAt : t.rentedAt + 300000) + 1000);
-        spent += ms(clock);
-    }
-    return spent;
 }
 
 } // namespace
@@ -121,7 +75,7 @@ int main(int argc, char **argv)
     TaskHistory history(dir.filePath(QStringLiteral("history.sqlite")));
     QElapsedTimer total;
     total.start();
-    const double callsMs = seed(history, taskCount);
+    const double callsMs = seedHistory(history, taskCount, QStringLiteral("bench@1"));
     history.flush();
     std::printf("history: %d tasks written in %.1f s; the writing thread spent %.4f ms per task\n",
                 taskCount, ms(total) / 1000.0, callsMs / taskCount);

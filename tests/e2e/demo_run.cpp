@@ -11,15 +11,19 @@
 // usable item opened a page.
 //
 // With --dark the windows get the palette a dark desktop theme gives them.
+// With --seed-history N the local history holds N made-up tasks of the last
+// 30 days before the client starts, so the statistics page has much to show.
 //
 // --restart-road DIR and --failover-road DIR run one of the roads of
 // DemoRoads.h instead, each on its own.
 //
 //   corvena-demorun [--screenshot FILE] [--pages DIR] [--dark] [--sms-delay MS] [--keep SECONDS]
+//                   [--seed-history N]
 //   corvena-demorun --restart-road DIR | --failover-road DIR [--sms-delay MS]
 
 #include "DemoRoads.h"
 #include "DemoSupport.h"
+#include "HistorySeed.h"
 #include "SimServer.h"
 #include "core/service/ServiceClient.h"
 #include "core/settings/AppPaths.h"
@@ -209,6 +213,11 @@ int main(int argc, char **argv)
                                    QStringLiteral("DIR"));
     parser.addOption(restartOpt);
     parser.addOption(failoverOpt);
+    QCommandLineOption seedOpt(QStringLiteral("seed-history"),
+                               QStringLiteral("Tasks of the last 30 days to put in the local "
+                                              "history first (the statistics page's picture)."),
+                               QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(seedOpt);
     parser.process(app);
     const bool road = parser.isSet(restartOpt) || parser.isSet(failoverOpt);
     if (!parser.isSet(shotOpt) && !parser.isSet(pagesOpt) && !road)
@@ -242,6 +251,12 @@ int main(int argc, char **argv)
     // A private application directory with the message plug-in beside the settings.
     QTemporaryDir appDir;
     prepareAppDir(appDir);
+    if (const int seeded = parser.value(seedOpt).toInt(); seeded > 0) {
+        TaskHistory history(TaskHistory::defaultPath());
+        seedHistory(history, seeded, QStringLiteral("demo@1"));
+        history.flush();
+        step(QStringLiteral("%1 tasks put in the local history").arg(seeded));
+    }
 
     sim::SimServer server;
     server.setSmsDelayMs(parser.value(delayOpt).toInt());

@@ -42,7 +42,7 @@
 namespace {
 
 // The per-project charts show the most rented ones; the table shows all.
-constexpr int ChartedProjects = 8;
+constexpr int ChartedProjects = 6;
 constexpr int DefaultDays = 30;
 
 QString secondsText(qint64 ms)
@@ -86,8 +86,9 @@ QChartView *chartView(const char *name, const QString &title)
     chart->legend()->hide();
     auto *view = new QChartView(chart);
     view->setObjectName(QLatin1String(name));
+    view->setFrameShape(QFrame::NoFrame);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(230);
+    view->setMinimumHeight(240);
     view->setBackgroundBrush(UiColours::taskArea());
     return view;
 }
@@ -547,6 +548,8 @@ void StatisticsPage::drawProjectCharts(const HistoryFigures &figures)
         axis->append(names);
         styleAxis(axis);
         axis->setGridLineVisible(false);
+        // The names are short already; cut by the axis they read as "...".
+        axis->setTruncateLabels(false);
         return axis;
     };
 
@@ -562,9 +565,12 @@ void StatisticsPage::drawProjectCharts(const HistoryFigures &figures)
     QBarCategoryAxis *rateNames = categories();
     rateChart->addAxis(rateNames, Qt::AlignLeft);
     rateSeries->attachAxis(rateNames);
+    // Room past 100 for the label of a full bar; the ticks stop at 100.
     auto *rateAxis = new QValueAxis;
-    rateAxis->setRange(0, 100);
-    rateAxis->setTickCount(6);
+    rateAxis->setRange(0, 112);
+    rateAxis->setTickType(QValueAxis::TicksDynamic);
+    rateAxis->setTickAnchor(0);
+    rateAxis->setTickInterval(20);
     rateAxis->setLabelFormat(QStringLiteral("%.0f"));
     styleAxis(rateAxis);
     rateChart->addAxis(rateAxis, Qt::AlignBottom);
@@ -580,16 +586,15 @@ void StatisticsPage::drawProjectCharts(const HistoryFigures &figures)
         p90s->append(it->p90ToSmsMs < 0 ? 0.0 : double(it->p90ToSmsMs) / 1000.0);
         most = std::max(most, double(it->p90ToSmsMs) / 1000.0);
     }
+    // Two bars a project leave no room for labels; the table has the figures.
     auto *timeSeries = new QHorizontalBarSeries;
     timeSeries->append(medians);
     timeSeries->append(p90s);
-    showBarLabels(timeSeries);
     timeChart->addSeries(timeSeries);
     QBarCategoryAxis *timeNames = categories();
     timeChart->addAxis(timeNames, Qt::AlignLeft);
     timeSeries->attachAxis(timeNames);
-    // Room on the right for the longest bar's label.
-    QValueAxis *timeAxis = valueAxis(most * 1.15, false);
+    QValueAxis *timeAxis = valueAxis(most, false);
     timeChart->addAxis(timeAxis, Qt::AlignBottom);
     timeSeries->attachAxis(timeAxis);
     timeChart->legend()->setAlignment(Qt::AlignBottom);
@@ -601,11 +606,12 @@ void StatisticsPage::drawDelayChart(const HistoryFigures &figures)
     QChart *chart = m_delayChart->chart();
     clearChart(chart);
     const QList<int> edges = smsDelayBucketEdgesSec();
-    // Bucket i holds delays from edge i-1 up to, not including, edge i.
+    // Bucket i holds delays from edge i-1 up to, not including, edge i. (No
+    // "<" in a label: the axis takes its labels for rich text.)
     QStringList names;
     for (int i = 0; i <= edges.size(); ++i) {
         if (i == 0)
-            names.append(QStringLiteral("<%1").arg(edges.value(0)));
+            names.append(QStringLiteral("0–%1").arg(edges.value(0)));
         else if (i == edges.size())
             names.append(QStringLiteral("≥%1").arg(edges.last()));
         else
@@ -626,6 +632,7 @@ void StatisticsPage::drawDelayChart(const HistoryFigures &figures)
     axis->append(names);
     styleAxis(axis);
     axis->setGridLineVisible(false);
+    axis->setTruncateLabels(false);
     chart->addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
     QValueAxis *y = valueAxis(most * 1.15, true);

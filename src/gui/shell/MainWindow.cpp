@@ -33,6 +33,7 @@
 #include "gui/projects/IntegrationsPage.h"
 #include "gui/projects/ProjectListPage.h"
 #include "gui/records/RecordsPages.h"
+#include "gui/records/StatisticsPage.h"
 #include "gui/tasks/GetCodePage.h"
 #include "gui/tasks/SettingsPage.h"
 #include "gui/update/NoticePopup.h"
@@ -184,6 +185,7 @@ void MainWindow::registerBuiltInPages()
     registerPage(PageKind::SmsRecords,
                  {[] { return new RecordList(records::RecordKind::Sms); },
                   [](QWidget *page) { static_cast<RecordList *>(page)->loadPage(1); }});
+    registerPage(PageKind::Statistics, {[this] { return new StatisticsPage(history()); }, {}});
     registerPage(PageKind::MoneyRecords,
                  {[] { return new MoneyRecordsPage; },
                   [](QWidget *page) { static_cast<MoneyRecordsPage *>(page)->firstLoad(); }});

@@ -132,7 +132,7 @@ void TestMainWindow::navigationItemsWaitForTheirPage()
     QVERIFY(fx.start());
     const QList<QToolButton *> items =
         fx.main->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("NavItem$")));
-    QCOMPARE(items.size(), 9);
+    QCOMPARE(items.size(), 10);
     for (const QToolButton *item : items)
         QVERIFY2(item->isEnabled(), qPrintable(item->text()));
 }
