@@ -377,6 +377,7 @@ StatisticsPage::Selection StatisticsPage::selection() const
 void StatisticsPage::startQuery()
 {
     m_busy = true;
+    m_refreshClock.start();
     const Selection chosen = selection();
     auto compute = [this, chosen](const QList<HistoryTask> &inRange) {
         if (m_again) {
@@ -394,6 +395,10 @@ void StatisticsPage::startQuery()
                 return;
             }
             m_busy = false;
+            // A long history takes long to read: the writes of running tasks
+            // then refresh the page less often, so reading never takes over.
+            m_refreshTimer->setInterval(
+                int(std::max<qint64>(RefreshIntervalMs, 4 * m_refreshClock.elapsed())));
             showView(std::move(view));
         });
         watcher->setFuture(QtConcurrent::run(&StatisticsPage::makeView, inRange, chosen));

@@ -2,6 +2,7 @@
 
 #include "core/history/HistoryFigures.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -47,7 +48,8 @@ public:
     using SavePathPrompt = std::function<QString(const QString &, const QString &)>;
     void setSavePathPrompt(SavePathPrompt prompt) { m_askSavePath = std::move(prompt); }
 
-    // Writes to the history refresh a shown page at most this often.
+    // Writes to the history refresh a shown page at most this often (less
+    // often when a read takes long).
     static constexpr int RefreshIntervalMs = 1000;
 
 signals:
@@ -97,6 +99,7 @@ private:
     // Written to while hidden: read again when shown.
     bool m_stale = false;
     QTimer *m_refreshTimer = nullptr;
+    QElapsedTimer m_refreshClock; // since the last read was asked for
 
     QDateEdit *m_fromDateEdit = nullptr;
     QDateEdit *m_toDateEdit = nullptr;
