@@ -1,9 +1,9 @@
+#include "CliRun.h"
 #include "core/history/TaskHistory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,10 +25,7 @@ private slots:
     void usage();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString out, err;
-    };
+    using Run = CliRun;
     Run run(const QStringList &args) const;
     void writeCfg(const QByteArray &cfg);
     static qint64 at(const char *iso)
@@ -103,21 +100,12 @@ void TestCliHistory::writeCfg(const QByteArray &cfg)
 
 TestCliHistory::Run TestCliHistory::run(const QStringList &args) const
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Shanghai"));
     env.remove(QStringLiteral("CORVENA_APPDIR"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(CORVENA_CLI),
-            QStringList{QStringLiteral("history")} + args +
-                QStringList{QStringLiteral("--appdir"), appdir->path()});
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runCliProgram(QStringList{QStringLiteral("history")} + args +
+                             QStringList{QStringLiteral("--appdir"), appdir->path()},
+                         {}, env);
 }
 
 void TestCliHistory::rows_data()
