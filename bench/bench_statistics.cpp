@@ -1,10 +1,9 @@
 // bench_statistics: how long the statistics page takes to open on a large
 // local history.
 //
-// It writes a history of --tasks tasks (100,000 by default) spread over the
-// last 30 days, across a dozen projects, regions and operators, into a
-// temporary database through TaskHistory as the client does, and prints what
-// that cost the calling thread per task. Then, --runs times, it creates the
+// It writes a made-up history of --tasks tasks (100,000 by default) within
+// the page's default range, the last 30 days, into a temporary database
+// (bench_history times the writes themselves). Then, --runs times, it creates the
 // page, shows it and waits until the answer of its first read is drawn: the
 // time from creating the page to the end of that complete paint, every chart
 // and the table included. Beside it: the read of the 30 days alone and the
@@ -20,7 +19,7 @@
 #include "gui/common/FirstPaint.h"
 #include "gui/records/StatisticsPage.h"
 
-#include "HistorySeed.h"
+#include "HistorySeed.h" // sim/: the made-up history of the demo
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -75,10 +74,14 @@ int main(int argc, char **argv)
     TaskHistory history(dir.filePath(QStringLiteral("history.sqlite")));
     QElapsedTimer total;
     total.start();
-    const double callsMs = seedHistory(history, taskCount, QStringLiteral("bench@1"));
+    // Every task within the page's default range: the last 30 days, today included.
+    HistorySeed seed;
+    seed.count = taskCount;
+    seed.days = 29;
+    seed.endMs = QDateTime::currentMSecsSinceEpoch() - 60000;
+    writeHistory(history, seededHistory(seed));
     history.flush();
-    std::printf("history: %d tasks written in %.1f s; the writing thread spent %.4f ms per task\n",
-                taskCount, ms(total) / 1000.0, callsMs / taskCount);
+    std::printf("history: %d tasks written in %.1f s\n", taskCount, ms(total) / 1000.0);
 
     HistoryFilter month;
     month.from = QDateTime(QDate::currentDate().addDays(-29), QTime(0, 0)).toMSecsSinceEpoch();
@@ -87,25 +90,6 @@ int main(int argc, char **argv)
     std::vector<double> opens, reads, figures;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
-        clock.start();
-        QList<HistoryTask> tasks;
-        {
-            QEventLoop wait;
-            history.query(month, &wait, [&](const QList<HistoryTask> &answer) {
-                tasks = answer;
-                wait.quit();
-            });
-            wait.exec();
-        }
-        reads.push_back(ms(clock));
-        clock.start();
-        const HistoryFigures f = computeFigures(tasks);
-        figures.push_back(ms(clock));
-        if (f.rented != tasks.size())
-            std::fprintf(stderr, "bench_statistics: figures cover %d of %lld tasks\n", f.rented,
-                         qlonglong(tasks.size()));
-        tasks.clear();
-
         clock.start();
         auto *page = new StatisticsPage(&history);
         page->resize(1045, 620);
@@ -131,6 +115,26 @@ int main(int argc, char **argv)
         if (page->showsNoRecords() || page->shownFigures().rented != taskCount)
             std::fprintf(stderr, "bench_statistics: the page shows %d of %d tasks\n",
                          page->shownFigures().rented, taskCount);
+        // The read and the figures alone, after the page (which reads first).
+        clock.start();
+        QList<HistoryTask> tasks;
+        {
+            QEventLoop readDone;
+            history.query(month, &readDone, [&](const QList<HistoryTask> &answer) {
+                tasks = answer;
+                readDone.quit();
+            });
+            readDone.exec();
+        }
+        reads.push_back(ms(clock));
+        clock.start();
+        const HistoryFigures f = computeFigures(tasks);
+        figures.push_back(ms(clock));
+        if (f.rented != tasks.size())
+            std::fprintf(stderr, "bench_statistics: figures cover %d of %lld tasks\n", f.rented,
+                         qlonglong(tasks.size()));
+        tasks.clear();
+
         std::printf("run %d: page open and drawn %.1f ms (read %.1f ms, figures %.1f ms)\n",
                     run + 1, opens.back(), reads.back(), figures.back());
         delete page;

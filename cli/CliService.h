@@ -28,7 +28,9 @@ public:
     int parse(const QStringList &args, const QString &description);
     bool json() const { return m_json; }
 
-    // Sets the application directory, checks the hosts and makes the client.
+    // Sets the application directory and reads client.cfg; no network.
+    void useFiles();
+    // useFiles(), then checks the hosts and makes the client.
     void connect();
     // Logs in with the password client.cfg remembers, or, for the user it
     // names, with CORVENA_PASSWORD. CliOk or the exit code to end with.

@@ -8,17 +8,15 @@
 // With --pages DIR it then walks every usable navigation item, saves one
 // screenshot per page (and one per tab of a page with tabs) in DIR, with
 // DIR/index.txt naming each file's page and tab. Exits 0 only when every
-// usable item opened a page.
+// usable item opened a page. The history holds a month of made-up rentals
+// then (corvena-sim --seed-history makes the same), besides the road's own.
 //
 // With --dark the windows get the palette a dark desktop theme gives them.
-// With --seed-history N the local history holds N made-up tasks of the last
-// 30 days before the client starts, so the statistics page has much to show.
 //
 // --restart-road DIR and --failover-road DIR run one of the roads of
 // DemoRoads.h instead, each on its own.
 //
 //   corvena-demorun [--screenshot FILE] [--pages DIR] [--dark] [--sms-delay MS] [--keep SECONDS]
-//                   [--seed-history N]
 //   corvena-demorun --restart-road DIR | --failover-road DIR [--sms-delay MS]
 
 #include "DemoRoads.h"
@@ -213,11 +211,6 @@ int main(int argc, char **argv)
                                    QStringLiteral("DIR"));
     parser.addOption(restartOpt);
     parser.addOption(failoverOpt);
-    QCommandLineOption seedOpt(QStringLiteral("seed-history"),
-                               QStringLiteral("Tasks of the last 30 days to put in the local "
-                                              "history first (the statistics page's picture)."),
-                               QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOption(seedOpt);
     parser.process(app);
     const bool road = parser.isSet(restartOpt) || parser.isSet(failoverOpt);
     if (!parser.isSet(shotOpt) && !parser.isSet(pagesOpt) && !road)
@@ -251,11 +244,18 @@ int main(int argc, char **argv)
     // A private application directory with the message plug-in beside the settings.
     QTemporaryDir appDir;
     prepareAppDir(appDir);
-    if (const int seeded = parser.value(seedOpt).toInt(); seeded > 0) {
-        TaskHistory history(TaskHistory::defaultPath());
-        seedHistory(history, seeded, QStringLiteral("demo@1"));
+    if (parser.isSet(pagesOpt)) {
+        // A month of the demo account's rentals, so the statistics page has
+        // something to show besides the road's own rental.
+        HistorySeed seed;
+        seed.count = 3000;
+        seed.endMs = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
+        TaskHistory history(appDir.filePath(QStringLiteral("history.sqlite")));
+        writeHistory(history, seededHistory(seed));
         history.flush();
-        step(QStringLiteral("%1 tasks put in the local history").arg(seeded));
+        step(QStringLiteral("%1 rentals of the last %2 days in the history")
+                 .arg(seed.count)
+                 .arg(seed.days));
     }
 
     sim::SimServer server;

@@ -34,10 +34,13 @@ void percentiles(std::vector<qint64> &delays, qint64 &median, qint64 &p90)
     const size_t n = delays.size();
     if (n == 0)
         return;
-    std::sort(delays.begin(), delays.end());
-    median = n % 2 ? delays[n / 2] : (delays[n / 2 - 1] + delays[n / 2]) / 2;
-    const size_t rank = (n * 9 + 9) / 10; // ceil(0.9 * n), 1-based
-    p90 = delays[rank - 1];
+    // Selection, not a sort: the page computes these for 100,000 tasks.
+    const auto mid = delays.begin() + qsizetype(n / 2);
+    std::nth_element(delays.begin(), mid, delays.end());
+    median = n % 2 ? *mid : (*std::max_element(delays.begin(), mid) + *mid) / 2;
+    const auto rank = delays.begin() + qsizetype((n * 9 + 9) / 10 - 1); // ceil(0.9 n), 0-based
+    std::nth_element(mid, rank, delays.end());
+    p90 = *rank;
 }
 
 // Calendar day of a time in a zone. Tasks come mostly in time order, so the

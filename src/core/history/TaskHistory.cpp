@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <future>
 #include <mutex>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,15 +297,14 @@ struct TaskHistoryWorker {
         QList<HistoryTask> tasks;
         if (!usable)
             return tasks;
-        QString sql =
-            QStringLiteral("SELECT %1 FROM tasks WHERE 1").arg(QLatin1String(TaskColumns));
+        QString where = QStringLiteral(" WHERE 1");
         QVariantList values;
         if (filter.from > 0) {
-            sql += QStringLiteral(" AND rented_at >= ?");
+            where += QStringLiteral(" AND rented_at >= ?");
             values << filter.from;
         }
         if (filter.to > 0) {
-            sql += QStringLiteral(" AND rented_at < ?");
+            where += QStringLiteral(" AND rented_at < ?");
             values << filter.to;
         }
         const std::pair<const char *, const QString *> texts[] = {
@@ -314,47 +315,99 @@ struct TaskHistoryWorker {
         };
         for (const auto &[condition, value] : texts) {
             if (!value->isEmpty()) {
-                sql += QLatin1String(condition);
+                where += QLatin1String(condition);
                 values << *value;
             }
         }
-        sql += QStringLiteral(" ORDER BY rented_at, id");
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        for (qsizetype i = 0; i < values.size(); ++i)
-            q.bindValue(int(i), values[i]);
-        if (!q.exec()) {
-            qWarning("history: %s", qPrintable(q.lastError().text()));
+        return readRows(where, values);
+    }
+
+    // The statistics page reads every task at once: Qt's query makes a
+    // QVariant of each of 13 columns of each row, which costs 2-3 times the
+    // page's whole budget at 100,000 rows. The rows are read through the
+    // connection's own SQLite handle instead, and the text that repeats
+    // (account, project, area, operator, price) is shared, not copied.
+    QList<HistoryTask> readRows(const QString &where, const QVariantList &values)
+    {
+        QList<HistoryTask> tasks;
+        const QVariant handle = db.driver()->handle();
+        sqlite3 *sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3 *const *>(handle.constData())
+                              : nullptr;
+        if (!sqlite) {
+            qWarning("history: no SQLite handle to read with");
             return tasks;
         }
-        // Most text repeats from row to row: share one copy.
-        QHash<QString, QString> shared;
-        auto text = [&](int column) {
-            QString value = q.value(column).toString();
-            auto it = shared.constFind(value);
-            if (it != shared.constEnd())
+        auto prepared = [&](const QString &sql) -> sqlite3_stmt * {
+            sqlite3_stmt *statement = nullptr;
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v2(sqlite, text.constData(), int(text.size()), &statement,
+                                   nullptr) != SQLITE_OK) {
+                qWarning("history: cannot read: %s", sqlite3_errmsg(sqlite));
+                return nullptr;
+            }
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                const QVariant &v = values[i];
+                if (v.typeId() == QMetaType::QString) {
+                    const QByteArray utf8 = v.toString().toUtf8();
+                    sqlite3_bind_text(statement, int(i + 1), utf8.constData(), int(utf8.size()),
+                                      SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_int64(statement, int(i + 1), v.toLongLong());
+                }
+            }
+            return statement;
+        };
+        // Counted first, so the list is made once at its size.
+        if (sqlite3_stmt *count = prepared(QStringLiteral("SELECT count(*) FROM tasks") + where)) {
+            if (sqlite3_step(count) == SQLITE_ROW)
+                tasks.reserve(sqlite3_column_int64(count, 0));
+            sqlite3_finalize(count);
+        }
+        sqlite3_stmt *statement =
+            prepared(QStringLiteral("SELECT %1 FROM tasks").arg(QLatin1String(TaskColumns)) +
+                     where + QStringLiteral(" ORDER BY rented_at, id"));
+        if (!statement)
+            return tasks;
+        QHash<QByteArray, QString> shared[13];
+        auto sharedText = [&](int column) {
+            const auto *bytes =
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+            const int size = sqlite3_column_bytes(statement, column);
+            const QByteArray key = QByteArray::fromRawData(bytes ? bytes : "", size);
+            QHash<QByteArray, QString> &known = shared[column];
+            if (const auto it = known.constFind(key); it != known.constEnd())
                 return *it;
-            shared.insert(value, value);
+            const QString value = QString::fromUtf8(key);
+            known.insert(QByteArray(key.constData(), key.size()), value);
             return value;
         };
-        while (q.next()) {
+        auto ownText = [&](int column) {
+            return QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                sqlite3_column_bytes(statement, column));
+        };
+        int step;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
             HistoryTask t;
-            t.id = q.value(0).toLongLong();
-            t.account = text(1);
-            t.pid = text(2);
-            t.project = text(3);
-            t.region = text(4);
-            t.carrier = text(5);
-            t.number = q.value(6).toString();
-            t.price = text(7);
-            t.rentedAt = q.value(8).toLongLong();
-            t.firstSmsAt = q.value(9).toLongLong();
-            t.code = q.value(10).toString();
-            t.outcome = HistoryTask::Outcome(q.value(11).toInt());
-            t.endedAt = q.value(12).toLongLong();
+            t.id = sqlite3_column_int64(statement, 0);
+            t.account = sharedText(1);
+            t.pid = sharedText(2);
+            t.project = sharedText(3);
+            t.region = sharedText(4);
+            t.carrier = sharedText(5);
+            t.number = ownText(6);
+            t.price = sharedText(7);
+            t.rentedAt = sqlite3_column_int64(statement, 8);
+            t.firstSmsAt = sqlite3_column_int64(statement, 9);
+            t.code = ownText(10);
+            t.outcome = HistoryTask::Outcome(sqlite3_column_int(statement, 11));
+            t.endedAt = sqlite3_column_int64(statement, 12);
             tasks.append(std::move(t));
         }
+        if (step != SQLITE_DONE)
+            qWarning("history: reading stopped: %s", sqlite3_errmsg(sqlite));
+        sqlite3_finalize(statement);
         return tasks;
     }
 };
