@@ -7,8 +7,9 @@
 // page, shows it and waits until the answer of its first read is drawn: the
 // time from creating the page to the end of that complete paint, every chart
 // and the table included. Beside it: the read of the 30 days alone and the
-// figures alone, so a slow open can be told apart. Prints every run and the
-// median. The target: under 200 ms.
+// figures alone, so a slow open can be told apart. The history is opened
+// anew before the first run, as by a client that starts on it. Prints every
+// run, and the median. The target: under 200 ms.
 //
 //   bench_statistics [--tasks N] [--runs N]
 //
@@ -71,17 +72,23 @@ int main(int argc, char **argv)
     });
 
     QTemporaryDir dir;
-    TaskHistory history(dir.filePath(QStringLiteral("history.sqlite")));
-    QElapsedTimer total;
-    total.start();
-    // Every task within the page's default range: the last 30 days, today included.
-    HistorySeed seed;
-    seed.count = taskCount;
-    seed.days = 29;
-    seed.endMs = QDateTime::currentMSecsSinceEpoch() - 60000;
-    writeHistory(history, seededHistory(seed));
-    history.flush();
-    std::printf("history: %d tasks written in %.1f s\n", taskCount, ms(total) / 1000.0);
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    {
+        TaskHistory writer(path);
+        QElapsedTimer total;
+        total.start();
+        // Every task within the page's default range: the last 30 days, today included.
+        HistorySeed seed;
+        seed.count = taskCount;
+        seed.days = 29;
+        seed.endMs = QDateTime::currentMSecsSinceEpoch() - 60000;
+        writeHistory(writer, seededHistory(seed));
+        writer.flush();
+        std::printf("history: %d tasks written in %.1f s\n", taskCount, ms(total) / 1000.0);
+    }
+    // Opened again as a client starting on it opens it; the first run is the
+    // first open of the page after that start.
+    TaskHistory history(path);
 
     HistoryFilter month;
     month.from = QDateTime(QDate::currentDate().addDays(-29), QTime(0, 0)).toMSecsSinceEpoch();
