@@ -175,11 +175,12 @@ void TestInstall::packageNamesItsDependencies()
     QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")},
                 &depends));
     // What the programs link, and what they open at run time.
-    for (const char *package : {"libqt6widgets6", "libqt6webenginewidgets6", "libnettle8",
-                                "libcurl4", "libqt6webenginecore6-bin"})
+    for (const char *package :
+         {"libqt6widgets6", "libqt6webenginewidgets6", "libnettle8", "libcurl4",
+          "libqt6webenginecore6-bin", "libqt6sql6-sqlite", "libqt6charts6"})
         QVERIFY2(depends.contains(package), depends.constData());
     // Build-only packages never.
-    for (const char *package : {"-dev", "qt6-httpserver", "libqt6sql6", "libqt6test6"})
+    for (const char *package : {"-dev", "qt6-httpserver", "libqt6test6"})
         QVERIFY2(!depends.contains(package), depends.constData());
 
     QByteArray files;
