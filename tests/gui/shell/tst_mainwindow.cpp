@@ -8,6 +8,7 @@
 #include "gui/funds/TransferDialogs.h"
 #include "gui/projects/AddProjectPage.h"
 #include "gui/projects/ProjectListPage.h"
+#include "gui/records/StatisticsPage.h"
 #include "gui/tasks/GetCodePage.h"
 
 #include <QCheckBox>
@@ -64,6 +65,7 @@ private slots:
     void restoreKeepsLoginHidden();
     void logoutAndShowAgain();
     void damagedHistoryToldOnceAfterLogin();
+    void statisticsItemShowsTheClientsHistory();
     void userPanelShowsServerTextLiterally_data();
     void userPanelShowsServerTextLiterally();
     void userPanelFitsItsText_data();
@@ -321,6 +323,29 @@ void TestMainWindow::damagedHistoryToldOnceAfterLogin()
     logInByHand();
     QTest::qWait(100);
     QCOMPARE(told(), 0);
+}
+
+// "统计" opens the statistics page on the history the client writes to.
+void TestMainWindow::statisticsItemShowsTheClientsHistory()
+{
+    QVERIFY(fx.start());
+    logIn();
+    HistoryTask task;
+    task.account = QStringLiteral("demo");
+    task.pid = QStringLiteral("1001");
+    task.project = QStringLiteral("淘宝网");
+    task.number = QStringLiteral("13800001234");
+    task.price = QStringLiteral("0.5");
+    task.rentedAt = QDateTime::currentMSecsSinceEpoch() - 60000;
+    fx.main->history()->taskRented(task);
+    fx.main->history()->flush();
+
+    QTest::mouseClick(control<QToolButton>("statisticsNavItem"), Qt::LeftButton);
+    auto *page = qobject_cast<StatisticsPage *>(tabs()->currentWidget());
+    QVERIFY(page);
+    QCOMPARE(tabs()->tabText(tabs()->currentIndex()), QStringLiteral("统计"));
+    QTRY_COMPARE(page->shownTasks().size(), 1);
+    QCOMPARE(page->shownTasks().first().number, task.number);
 }
 
 void TestMainWindow::logoutAndShowAgain()
