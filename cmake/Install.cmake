@@ -25,8 +25,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # The shared libraries the programs link come from dpkg-shlibdeps. Added by
-# hand: what is opened at run time (libcurl, by the transport; Qt Sql's SQLite
-# driver, a plug-in, by the local task history) and,
+# hand: what is opened at run time (libcurl, by the transport; Qt Sql's
+# SQLite driver, a plug-in, by the task history) and,
 # recommended, a font with the Chinese characters of the interface. The web
 # engine's helper process (libqt6webenginecore6-bin) comes with its library's
 # own dependency information.

@@ -139,12 +139,17 @@ struct TaskHistoryWorker {
             return QString();
         }
         if (first == Opened::Damaged) {
-            const QString aside =
+            const QString stamp =
                 path + QStringLiteral(".damaged-") +
                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+            QString aside = stamp;
+            for (int n = 2; QFile::exists(aside); ++n) // damaged twice within a second
+                aside = stamp + u'-' + QString::number(n);
             closeFile();
-            for (const char *suffix : {"-wal", "-shm"})
-                QFile::remove(path + QLatin1String(suffix));
+            // Its log goes with it; the shared-memory index is SQLite's to remake.
+            QFile::remove(path + QStringLiteral("-shm"));
+            if (QFile::exists(path + QStringLiteral("-wal")))
+                QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
             if (!QFile::rename(path, aside)) {
                 qWarning("history: cannot set %s aside", qPrintable(path));
                 return QString();

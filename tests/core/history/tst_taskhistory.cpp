@@ -339,8 +339,8 @@ void TestTaskHistory::damagedFileIsSetAside()
     const QByteArray damaged = original.readAll();
     original.close();
 
-    TaskHistory history(path);
-    const QString message = history.recoveredFromDamage();
+    auto history = std::make_unique<TaskHistory>(path);
+    const QString message = history->recoveredFromDamage();
     QVERIFY2(message.contains(QStringLiteral("损坏")), qPrintable(message));
     const QStringList aside = QDir(QFileInfo(path).absolutePath())
                                   .entryList({QStringLiteral("history.sqlite.damaged-*")});
@@ -351,10 +351,24 @@ void TestTaskHistory::damagedFileIsSetAside()
     QCOMPARE(kept.readAll(), damaged);
 
     // The fresh database works, and the message stays with this object only.
-    history.taskRented(sample(QStringLiteral("13900000000"), 1'800'000'000'000));
-    QCOMPARE(history.queryNow({}).size(), 1);
-    QCOMPARE(history.recoveredFromDamage(), message);
+    history->taskRented(sample(QStringLiteral("13900000000"), 1'800'000'000'000));
+    QCOMPARE(history->queryNow({}).size(), 1);
+    QCOMPARE(history->recoveredFromDamage(), message);
+    history.reset();
     QCOMPARE(TaskHistory(path).recoveredFromDamage(), QString());
+
+    // Damaged again, most likely within the same second: set aside beside the first.
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("again no database\n").repeated(300));
+    }
+    const QString again = TaskHistory(path).recoveredFromDamage();
+    QVERIFY2(!again.isEmpty() && again != message, qPrintable(again));
+    QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                 .entryList({QStringLiteral("history.sqlite.damaged-*")})
+                 .size(),
+             2);
 }
 
 void TestTaskHistory::sqlLookingTextIsStoredVerbatim()
