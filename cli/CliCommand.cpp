@@ -29,6 +29,9 @@ const QList<CliCommand> &cliCommands()
         {QStringLiteral("send-sms"),
          QStringLiteral("--pid P NUMBER --to RECEIVER [--timeout S] TEXT"),
          QStringLiteral("send an SMS from a rented number and wait for its delivery"), runSendSms},
+        {QStringLiteral("history"), QStringLiteral("[--since DATE] [--pid P] [--csv|--json]"),
+         QStringLiteral("print the numbers rented on this computer and what became of them"),
+         runHistory},
     };
     return all;
 }
@@ -63,7 +66,7 @@ bool takesValue(const QString &option)
         QStringLiteral("--count"),    QStringLiteral("--province"), QStringLiteral("--city"),
         QStringLiteral("--operator"), QStringLiteral("--number"),   QStringLiteral("--timeout"),
         QStringLiteral("--type"),     QStringLiteral("--keys"),     QStringLiteral("--search"),
-        QStringLiteral("--to"),       QStringLiteral("--user"),
+        QStringLiteral("--to"),       QStringLiteral("--user"),     QStringLiteral("--since"),
     };
     return withValue.contains(option);
 }

@@ -55,3 +55,4 @@ int runRelease(const QStringList &args, CliIo &io);
 int runBlacklist(const QStringList &args, CliIo &io);
 int runWaitCode(const QStringList &args, CliIo &io);
 int runSendSms(const QStringList &args, CliIo &io);
+int runHistory(const QStringList &args, CliIo &io);

@@ -71,16 +71,20 @@ int CliService::parse(const QStringList &args, const QString &description)
     return -1;
 }
 
-void CliService::connect()
+void CliService::useFiles()
 {
     // The same places as the client's: option, then environment, then default.
-    const QString hosts =
-        chooseHosts(m_parser.isSet(m_hostsOption) ? m_parser.value(m_hostsOption) : QString());
     useAppDirectory(m_parser.isSet(m_appDirOption) ? m_parser.value(m_appDirOption) : QString());
-
     // The desktop link is the window client's business: nothing to make here.
     loadSettings(clientCfgPath(), currentUser, *m_settings, [] {});
     clientSettings = m_settings.get();
+}
+
+void CliService::connect()
+{
+    const QString hosts =
+        chooseHosts(m_parser.isSet(m_hostsOption) ? m_parser.value(m_hostsOption) : QString());
+    useFiles();
     if (!m_proxy && m_settings->proxyPasswordInKeyring) {
         SecretStore store;
         if (const auto status = ProxyPassword::fetchNow(store, *m_settings);

@@ -32,7 +32,9 @@ public:
     int parse(const QStringList &args, const QString &description);
     bool json() const { return m_json; }
 
-    // Sets the application directory, checks the hosts and makes the client.
+    // Sets the application directory and reads client.cfg; no network.
+    void useFiles();
+    // useFiles(), then checks the hosts and makes the client.
     void connect();
     // Logs in with the remembered password (from the keyring, or from
     // client.cfg in its older form, which is then moved into the keyring),

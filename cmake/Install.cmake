@@ -28,11 +28,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # The shared libraries the programs link come from dpkg-shlibdeps. Added by
 # hand: what is opened at run time (libcurl, by the transport; libsecret, by
-# QtKeychain for the desktop keyring) and,
+# QtKeychain for the desktop keyring; Qt Sql's SQLite driver, a plug-in, by
+# the task history) and,
 # recommended, a font with the Chinese characters of the interface. The web
 # engine's helper process (libqt6webenginecore6-bin) comes with its library's
 # own dependency information.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libsecret-1-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libsecret-1-0, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
 include(CPack)

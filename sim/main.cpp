@@ -1,10 +1,12 @@
 // corvena-sim: the stand-in web service, for the demo and for trying the
 // client without an account.
 #include "FaultOption.h"
+#include "HistorySeed.h"
 #include "SimServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QTextStream>
@@ -84,7 +86,51 @@ int main(int argc, char **argv)
     parser.addOption(portOpt);
     parser.addOption(dataOpt);
     parser.addOption(delayOpt);
+    QCommandLineOption seedHistoryOpt(
+        QStringLiteral("seed-history"),
+        QStringLiteral("Write N made-up rentals (the positional argument, default 1000) into the "
+                       "client's history database FILE and end; the same N, --days and "
+                       "--account in the same hour give the same rentals."),
+        QStringLiteral("FILE"));
+    QCommandLineOption seedDaysOpt(QStringLiteral("days"),
+                                   QStringLiteral("With --seed-history: over the last D days."),
+                                   QStringLiteral("D"), QStringLiteral("30"));
+    QCommandLineOption seedAccountOpt(QStringLiteral("account"),
+                                      QStringLiteral("With --seed-history: the account name."),
+                                      QStringLiteral("NAME"), QStringLiteral("demo"));
+    parser.addOption(seedHistoryOpt);
+    parser.addOption(seedDaysOpt);
+    parser.addOption(seedAccountOpt);
+    parser.addPositionalArgument(QStringLiteral("N"),
+                                 QStringLiteral("With --seed-history: how many rentals."), "[N]");
     parser.process(app);
+
+    if (parser.isSet(seedHistoryOpt)) {
+        HistorySeed seed;
+        bool countOk = true, daysOk = false;
+        if (!parser.positionalArguments().isEmpty())
+            seed.count = parser.positionalArguments().first().toInt(&countOk);
+        seed.days = parser.value(seedDaysOpt).toInt(&daysOk);
+        if (!countOk || seed.count < 0 || !daysOk || seed.days < 1 ||
+            parser.positionalArguments().size() > 1) {
+            QTextStream(stderr) << "corvena-sim: --seed-history FILE [N] [--days D]: N >= 0, "
+                                   "D >= 1\n";
+            return 2;
+        }
+        seed.account = parser.value(seedAccountOpt);
+        // Up to the start of this hour: never in the future, and a run in the
+        // same hour gives the same rentals.
+        const qint64 hourMs = 3'600'000;
+        seed.endMs = QDateTime::currentMSecsSinceEpoch() / hourMs * hourMs;
+        TaskHistory history(parser.value(seedHistoryOpt));
+        writeHistory(history, seededHistory(seed));
+        history.flush();
+        if (const QString damage = history.recoveredFromDamage(); !damage.isEmpty())
+            QTextStream(stderr) << damage << "\n";
+        QTextStream(stdout) << seed.count << " rentals written to " << parser.value(seedHistoryOpt)
+                            << "\n";
+        return 0;
+    }
 
     bool ok = false;
     const uint port = parser.value(portOpt).toUInt(&ok);

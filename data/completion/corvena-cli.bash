@@ -21,7 +21,7 @@ _corvena_cli_options()
         release) echo "--all $_corvena_cli_global" ;;
         blacklist) echo "--pid $_corvena_cli_global" ;;
         send-sms) echo "--pid --to --timeout $_corvena_cli_global" ;;
-        history) echo '--since --pid --csv --json --appdir --help' ;;
+        history) echo "--since --pid --csv $_corvena_cli_global" ;;
     esac
 }
 

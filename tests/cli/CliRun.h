@@ -6,11 +6,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
 #include <QTimer>
 
 // What one run of corvena-cli gave.
 struct CliRun {
-    int exitCode = -1;
+    int exitCode = -1; // -1: it did not start, crashed or did not end in time
     QString out, err;
     QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
 };
@@ -46,6 +48,28 @@ inline CliRun runCli(const QStringList &args, const QByteArray &input = {},
     if (p.state() != QProcess::NotRunning)
         loop.exec();
     if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Runs corvena-cli with `args` and `input` on its standard input, in `env`
+// (this process's environment by default), waiting without an event loop.
+inline CliRun
+runCliProgram(const QStringList &args, const QByteArray &input = {},
+              const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CORVENA_CLI), args);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit) {
         p.kill();
         p.waitForFinished();
         return {};

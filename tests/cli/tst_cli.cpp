@@ -1,4 +1,5 @@
-#include <QProcess>
+#include "CliRun.h"
+
 #include <QtTest>
 
 // corvena-cli as a user runs it: arguments and standard input in, code and
@@ -12,26 +13,12 @@ private slots:
     void usage();
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString out, err;
-    };
-    static Run run(const QStringList &args, const QByteArray &input = {});
+    using Run = CliRun;
+    static Run run(const QStringList &args, const QByteArray &input = {})
+    {
+        return runCliProgram(args, input);
+    }
 };
-
-TestCli::Run TestCli::run(const QStringList &args, const QByteArray &input)
-{
-    QProcess p;
-    p.start(QStringLiteral(CORVENA_CLI), args);
-    if (!p.waitForStarted())
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 void TestCli::extract_data()
 {

@@ -8,7 +8,8 @@
 // With --pages DIR it then walks every usable navigation item, saves one
 // screenshot per page (and one per tab of a page with tabs) in DIR, with
 // DIR/index.txt naming each file's page and tab. Exits 0 only when every
-// usable item opened a page.
+// usable item opened a page. The history holds a month of made-up rentals
+// then (corvena-sim --seed-history makes the same), besides the road's own.
 //
 // With --dark the windows get the palette a dark desktop theme gives them.
 //
@@ -20,6 +21,7 @@
 
 #include "DemoRoads.h"
 #include "DemoSupport.h"
+#include "HistorySeed.h"
 #include "SimServer.h"
 #include "core/service/ServiceClient.h"
 #include "core/settings/AppPaths.h"
@@ -242,6 +244,19 @@ int main(int argc, char **argv)
     // A private application directory with the message plug-in beside the settings.
     QTemporaryDir appDir;
     prepareAppDir(appDir);
+    if (parser.isSet(pagesOpt)) {
+        // A month of the demo account's rentals, so the statistics page has
+        // something to show besides the road's own rental.
+        HistorySeed seed;
+        seed.count = 3000;
+        seed.endMs = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
+        TaskHistory history(appDir.filePath(QStringLiteral("history.sqlite")));
+        writeHistory(history, seededHistory(seed));
+        history.flush();
+        step(QStringLiteral("%1 rentals of the last %2 days in the history")
+                 .arg(seed.count)
+                 .arg(seed.days));
+    }
 
     sim::SimServer server;
     server.setSmsDelayMs(parser.value(delayOpt).toInt());

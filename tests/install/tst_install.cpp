@@ -211,13 +211,15 @@ void TestInstall::packageNamesItsDependencies()
     QByteArray depends;
     QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")},
                 &depends));
-    // What the programs link, and what they open at run time.
+    // What the programs link, and what they open at run time (the history's
+    // SQLite driver is a Qt plug-in).
     for (const char *package :
          {"libqt6widgets6", "libqt6webenginewidgets6", "libnettle8", "libcurl4",
-          "libqt6webenginecore6-bin", "libqt6keychain1", "libsecret-1-0"})
+          "libqt6webenginecore6-bin", "libqt6keychain1", "libsecret-1-0", "libqt6sql6-sqlite",
+          "libsqlite3-0", "libqt6charts6"})
         QVERIFY2(depends.contains(package), depends.constData());
     // Build-only packages never.
-    for (const char *package : {"-dev", "qt6-httpserver", "libqt6sql6", "libqt6test6"})
+    for (const char *package : {"-dev", "qt6-httpserver", "libqt6test6"})
         QVERIFY2(!depends.contains(package), depends.constData());
 
     QByteArray files;

@@ -381,9 +381,10 @@ void TestPackageMetadata::completion_data()
     QTest::newRow("extract has no service options")
         << QStringList{"corvena-cli", "extract", "--"}
         << QStringList{"--smart", "--type", "--keys", "--help"};
+    // history takes the global options too (its parser is every command's).
     QTest::newRow("history") << QStringList{"corvena-cli", "history", "--"}
-                             << QStringList{"--since", "--pid",    "--csv",
-                                            "--json",  "--appdir", "--help"};
+                             << QStringList{"--since",  "--pid",   "--csv",  "--hosts",
+                                            "--appdir", "--proxy", "--json", "--help"};
     QTest::newRow("code type") << QStringList{"corvena-cli", "extract", "--type", "a"}
                                << QStringList{"alnum"};
     QTest::newRow("code type after =") << QStringList{"corvena-cli", "extract", "--type", "=", ""}

@@ -769,6 +769,7 @@ bool NumberTask::release()
             // The number is no longer held: the lost try released it.
             emit tip(QStringLiteral("释放号码成功！"), 1000);
             emit accountFiguresStale();
+            emit released();
             return true;
         }
         emit tip(serviceClient->errorMessage, 1000);
@@ -777,6 +778,7 @@ bool NumberTask::release()
     emit tip(QStringLiteral("释放号码成功！"), 1000);
     funds::takeMoneyFigures(r.money, r.lockMoney);
     emit accountFiguresChanged();
+    emit released();
     return true;
 }
 
@@ -799,5 +801,6 @@ bool NumberTask::addToBlacklist()
     emit tip(QStringLiteral("拉黑成功！"), 1000);
     // The number's frozen price has been let go.
     emit accountFiguresStale();
+    emit blacklisted();
     return true;
 }

@@ -128,6 +128,10 @@ signals:
     void smsComplete();
     // Five minutes are up: polling has stopped for good.
     void ended();
+    // The service has let the number go (release()) or listed it
+    // (addToBlacklist()); also when a lost try turns out to have done it.
+    void released();
+    void blacklisted();
     // The send button's caption and whether it can still be clicked.
     void sendStateChanged(const QString &caption, bool enabled);
     // A transient message for the user, with the message plug-in's display time.

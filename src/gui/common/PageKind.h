@@ -12,4 +12,5 @@ enum class PageKind {
     UserManagement = 6,
     Integrations = 8,
     MoneyRecords = 9,
+    Statistics = 10,
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPalette>
 
+#include <iterator>
+
 namespace UiColours {
 
 bool isDark(const QPalette &palette)
@@ -57,6 +59,35 @@ QColor taskText()
     // Paired with taskArea(): a light desktop's white area gets black text,
     // a dark one keeps the palette's text colour made for its base colour.
     return isDark() ? QApplication::palette().color(QPalette::Text) : QColor(Qt::black);
+}
+
+QColor chartGrid()
+{
+    // Halfway between the area and its text reads as a guide, not as data.
+    const QColor area = taskArea(), text = taskText();
+    const double keep = isDark() ? 0.72 : 0.8;
+    auto mix = [keep](int a, int b) { return int(a * keep + b * (1 - keep)); };
+    return QColor(mix(area.red(), text.red()), mix(area.green(), text.green()),
+                  mix(area.blue(), text.blue()));
+}
+
+namespace {
+// Blue, green, amber and purple, told apart also by those with a red-green
+// weakness by their lightness; the dark forms are the light ones brightened.
+const QRgb seriesOnLight[] = {0x1f5fbf, 0x2e7d32, 0xa65200, 0x7b1fa2};
+const QRgb seriesOnDark[] = {0x6cb6ff, 0x6fd66f, 0xf0a060, 0xc89cf0};
+} // namespace
+
+int chartSeriesCount()
+{
+    return int(std::size(seriesOnLight));
+}
+
+QColor chartSeries(int i)
+{
+    const int n = chartSeriesCount();
+    i = ((i % n) + n) % n;
+    return QColor(isDark() ? seriesOnDark[i] : seriesOnLight[i]);
 }
 
 QString textStyle(const QColor &colour)

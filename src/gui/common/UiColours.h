@@ -22,6 +22,11 @@ QColor navBar();   // background of the navigation bar (light blue)
 QColor taskArea(); // background of the task list and code panels (white)
 QColor taskText(); // plain text on taskArea() (black on a light desktop)
 
+// Charts draw on taskArea() with taskText() for their titles and labels.
+QColor chartGrid();        // grid lines, faint but visible on taskArea()
+int chartSeriesCount();    // how many series colours there are
+QColor chartSeries(int i); // series colour i (taken modulo the count), 3:1 on taskArea()
+
 // "color: #rrggbb;" for a style sheet.
 QString textStyle(const QColor &colour);
 

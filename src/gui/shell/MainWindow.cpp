@@ -3,6 +3,7 @@
 #include "CodeAlert.h"
 #include "core/funds/AccountRefresh.h"
 #include "core/funds/FundsRules.h"
+#include "core/history/TaskHistory.h"
 #include "core/hosts/HostCheck.h"
 #include "core/hosts/HostFailover.h"
 #include "core/service/BackgroundRequest.h"
@@ -35,6 +36,7 @@
 #include "gui/projects/IntegrationsPage.h"
 #include "gui/projects/ProjectListPage.h"
 #include "gui/records/RecordsPages.h"
+#include "gui/records/StatisticsPage.h"
 #include "gui/tasks/GetCodePage.h"
 #include "gui/tasks/SettingsPage.h"
 #include "gui/update/NoticePopup.h"
@@ -151,6 +153,7 @@ void MainWindow::registerBuiltInPages()
     registerPage(PageKind::GetCode,
                  {[this] {
                       auto *page = new GetCodePage;
+                      page->setHistory(history());
                       connect(page, &GetCodePage::accountFiguresChanged, this,
                               &MainWindow::refreshUserPanel);
                       connect(page, &GetCodePage::accountFiguresStale, m_accountRefresh,
@@ -186,6 +189,7 @@ void MainWindow::registerBuiltInPages()
     registerPage(PageKind::SmsRecords,
                  {[] { return new RecordList(records::RecordKind::Sms); },
                   [](QWidget *page) { static_cast<RecordList *>(page)->loadPage(1); }});
+    registerPage(PageKind::Statistics, {[this] { return new StatisticsPage(history()); }, {}});
     registerPage(PageKind::MoneyRecords,
                  {[] { return new MoneyRecordsPage; },
                   [](QWidget *page) { static_cast<MoneyRecordsPage *>(page)->firstLoad(); }});
@@ -326,6 +330,7 @@ void MainWindow::buildUi()
     addNavItem(recordsGroup, "moneyRecordsNavItem", QStringLiteral("资金记录"),
                PageKind::MoneyRecords);
     addNavItem(recordsGroup, "smsRecordsNavItem", QStringLiteral("短信记录"), PageKind::SmsRecords);
+    addNavItem(recordsGroup, "statisticsNavItem", QStringLiteral("统计"), PageKind::Statistics);
     QVBoxLayout *settingsGroup = addNavGroup(bar, QStringLiteral("系统设置"), true);
     addNavItem(settingsGroup, "settingsNavItem", QStringLiteral("参数设置"), PageKind::Settings);
     addNavItem(settingsGroup, "rechargeNavItem", QStringLiteral("在线充值"), PageKind::Recharge);
@@ -523,10 +528,22 @@ void MainWindow::onLoggedIn()
     // A file that cannot be written does not undo the login; saveSettings logs it.
     saveSettings();
     storeRememberedPassword();
+    history();
     if (trayAvailable())
         m_trayIcon->show();
     closeEndsProgram = false;
     show();
+}
+
+TaskHistory *MainWindow::history()
+{
+    if (!m_history) {
+        m_history = new TaskHistory(TaskHistory::defaultPath(), this);
+        connect(m_history, &TaskHistory::damageFound, this, [](const QString &message) {
+            showMessageBox(message, QStringLiteral("提示"), MessageKind::Warning);
+        });
+    }
+    return m_history;
 }
 
 void MainWindow::whenChannelIdle(std::function<void()> fn)

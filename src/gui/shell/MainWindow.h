@@ -24,6 +24,7 @@ class HostFailover;
 class LoginWindow;
 struct LoadResult;
 class SecretStore;
+class TaskHistory;
 
 // The main window: navigation bar, tabbed pages, user panel and tray icon.
 // It owns the process-wide objects and drives start-up, login and logout.
@@ -75,6 +76,10 @@ public:
     // force an answer; std::nullopt asks the platform again.
     static bool trayAvailable();
     static void forceTrayAvailable(std::optional<bool> available);
+
+    // The local task history, opened at the first call (after login, in the
+    // application directory then in use); the statistics page reads it.
+    TaskHistory *history();
 
     // Announces the codes that the task frames show.
     CodeAlert *alert() const { return m_codeAlert; }
@@ -154,6 +159,7 @@ private:
     QString m_hosts;
     HostFailover *m_hostFailover = nullptr; // owned as a child
     QLabel *m_hostLabel = nullptr;          // the host in use, in the status bar
+    TaskHistory *m_history = nullptr;       // owned as a child
 };
 
 // The main window of the process, for the shell's own helpers below (and the

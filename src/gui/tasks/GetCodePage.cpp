@@ -2,6 +2,8 @@
 
 #include "NumberTaskFrame.h"
 #include "core/funds/FundsRules.h"
+#include "core/history/TaskFollow.h"
+#include "core/history/TaskHistory.h"
 #include "core/service/ServiceClient.h"
 #include "gui/common/ChannelIdle.h"
 #include "gui/common/ExactSpinBox.h"
@@ -547,8 +549,21 @@ void GetCodePage::requestNumbers(const QString &given)
     }
     currentProject = project;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (const QString &n : r.numbers)
+    HistoryTask rented;
+    rented.account = currentUser.userName;
+    rented.pid = project.projectId;
+    rented.project = project.projectName;
+    rented.region = chosenRegion();
+    rented.carrier = chosenCarrier();
+    rented.price = project.cost;
+    rented.rentedAt = now;
+    for (const QString &n : r.numbers) {
+        if (m_history) {
+            rented.number = n;
+            m_history->taskRented(rented);
+        }
         addTaskFrame(n, m_multiSmsCheck->isChecked(), project, now);
+    }
     saveTaskStore();
     funds::takeMoneyFigures(r.money, r.lockMoney);
     emit accountFiguresChanged();
@@ -599,6 +614,7 @@ NumberTaskFrame *GetCodePage::addTaskFrame(const QString &number, bool multi,
         }
     };
     NumberTask *task = frame->task();
+    followInHistory(m_history, task, currentUser.userName, startedAt);
     connect(task, &NumberTask::smsReceived, this,
             [update](const QString &text) { update([&](StoredTask &t) { t.sms << text; }); });
     connect(task, &NumberTask::codeFound, this,
@@ -665,6 +681,13 @@ void GetCodePage::releaseAll()
         return;
     }
     // Only now is nothing left rented: a failed release keeps the store.
+    if (m_history) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const QList<StoredTask> &tasks : {m_stored.values(), m_unrestored})
+            for (const StoredTask &t : tasks)
+                m_history->taskEnded(currentUser.userName, t.number, t.startedAt,
+                                     HistoryTask::Outcome::Released, now);
+    }
     m_stored.clear();
     m_unrestored.clear();
     m_restoreButton->hide();
@@ -673,6 +696,28 @@ void GetCodePage::releaseAll()
                    MessageKind::Information);
     funds::takeMoneyFigures(r.money, r.lockMoney);
     emit accountFiguresChanged();
+}
+
+void GetCodePage::setHistory(TaskHistory *history)
+{
+    m_history = history;
+}
+
+QString GetCodePage::chosenRegion() const
+{
+    QString region;
+    if (m_provinceCombo->currentIndex() >= 1)
+        region = m_provinceCombo->currentText();
+    if (m_cityCombo->currentIndex() >= 1)
+        region += (region.isEmpty() ? QString() : QStringLiteral(" ")) + m_cityCombo->currentText();
+    if (!region.isEmpty() && m_areaModeCombo->currentIndex() == 1)
+        region.prepend(QStringLiteral("排除 "));
+    return region;
+}
+
+QString GetCodePage::chosenCarrier() const
+{
+    return m_operatorCombo->currentIndex() >= 1 ? m_operatorCombo->currentText() : QString();
 }
 
 void GetCodePage::rentGivenNumber()

@@ -19,6 +19,7 @@ class QScrollArea;
 class QVBoxLayout;
 class ExactSpinBox;
 class NumberTaskFrame;
+class TaskHistory;
 
 // The small dialog in which the user types the one number to rent.
 class GivenNumberDialog : public QDialog {
@@ -69,6 +70,10 @@ public:
     // True when a project row is chosen and lies within the projects the
     // service reported; otherwise, when `tell`, says what is wrong.
     bool projectRowValid(bool tell);
+
+    // Where the rented numbers and what becomes of them are written (the
+    // main window's history); none by default.
+    void setHistory(TaskHistory *history);
 
     // The task frames, top to bottom.
     QList<NumberTaskFrame *> frames() const;
@@ -160,6 +165,11 @@ private:
     QLabel *m_projectInfoLabel = nullptr;
     QPointer<GivenNumberDialog> m_givenNumberDialog; // made on first use
 
+    // The area and operator chosen, as the history keeps them ("" for any).
+    QString chosenRegion() const;
+    QString chosenCarrier() const;
+
+    QPointer<TaskHistory> m_history;
     // Why no number may be rented (the account's limit), or empty.
     QString m_limitRefusal;
     QWidget *m_taskHost = nullptr;

@@ -1,5 +1,6 @@
 #include "../account/LoginFixture.h"
 #include "ShownText.h"
+#include "core/history/TaskHistory.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/common/UiColours.h"
 #include "gui/funds/AccountPage.h"
@@ -7,6 +8,7 @@
 #include "gui/funds/TransferDialogs.h"
 #include "gui/projects/AddProjectPage.h"
 #include "gui/projects/ProjectListPage.h"
+#include "gui/records/StatisticsPage.h"
 #include "gui/tasks/GetCodePage.h"
 
 #include <QCheckBox>
@@ -62,6 +64,8 @@ private slots:
     void restoreKeepsLoginHidden_data();
     void restoreKeepsLoginHidden();
     void logoutAndShowAgain();
+    void damagedHistoryToldOnceAfterLogin();
+    void statisticsItemShowsTheClientsHistory();
     void userPanelShowsServerTextLiterally_data();
     void userPanelShowsServerTextLiterally();
     void userPanelFitsItsText_data();
@@ -130,7 +134,7 @@ void TestMainWindow::navigationItemsWaitForTheirPage()
     QVERIFY(fx.start());
     const QList<QToolButton *> items =
         fx.main->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("NavItem$")));
-    QCOMPARE(items.size(), 9);
+    QCOMPARE(items.size(), 10);
     for (const QToolButton *item : items)
         QVERIFY2(item->isEnabled(), qPrintable(item->text()));
 }
@@ -277,6 +281,71 @@ void TestMainWindow::restoreKeepsLoginHidden()
     QVERIFY(filled.wait(3000));
     QVERIFY2(!fx.main->loginWindow->isVisible(), "the login window came back with the main window");
     QVERIFY(!fx.main->closeEndsProgram);
+}
+
+// A history file that is no database is set aside at the first login, the
+// user is told once, and the rentals go to a fresh file in the client's
+// directory.
+void TestMainWindow::damagedHistoryToldOnceAfterLogin()
+{
+    QVERIFY(fx.start());
+    const QString path = fx.appDir.filePath("history.sqlite");
+    QFile garbage(path);
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("no database here\n").repeated(100));
+    garbage.close();
+    auto told = [] {
+        int n = 0;
+        for (const QString &text : MessageBoxHook::seen())
+            n += text.contains(QStringLiteral("历史记录数据库已损坏"));
+        return n;
+    };
+    QCOMPARE(told(), 0); // not before the login
+    auto logInByHand = [this] {
+        auto *user = fx.loginControl<QLineEdit>("userEdit");
+        auto *pwd = fx.loginControl<QLineEdit>("passwordEdit");
+        QVERIFY(user && pwd);
+        user->setText(QStringLiteral("demo"));
+        pwd->setText(QStringLiteral("demo123"));
+        QSignalSpy filled(fx.main.get(), &MainWindow::userPanelFilled);
+        QTest::mouseClick(fx.loginControl<QPushButton>("loginButton"), Qt::LeftButton);
+        QVERIFY(filled.wait(5000));
+    };
+    logInByHand();
+    QTRY_COMPARE(told(), 1);
+    QCOMPARE(TaskHistory::defaultPath(), path);
+    QCOMPARE(fx.main->history()->queryNow({}).size(), 0);
+    QCOMPARE(QDir(fx.appDir.path()).entryList({"history.sqlite.damaged-*"}).size(), 1);
+
+    QTest::mouseClick(control<QPushButton>("logoutButton"), Qt::LeftButton);
+    QVERIFY(fx.main->loginWindow->isVisible());
+    MessageBoxHook::clearSeen();
+    logInByHand();
+    QTest::qWait(100);
+    QCOMPARE(told(), 0);
+}
+
+// "统计" opens the statistics page on the history the client writes to.
+void TestMainWindow::statisticsItemShowsTheClientsHistory()
+{
+    QVERIFY(fx.start());
+    logIn();
+    HistoryTask task;
+    task.account = QStringLiteral("demo");
+    task.pid = QStringLiteral("1001");
+    task.project = QStringLiteral("淘宝网");
+    task.number = QStringLiteral("13800001234");
+    task.price = QStringLiteral("0.5");
+    task.rentedAt = QDateTime::currentMSecsSinceEpoch() - 60000;
+    fx.main->history()->taskRented(task);
+    fx.main->history()->flush();
+
+    QTest::mouseClick(control<QToolButton>("statisticsNavItem"), Qt::LeftButton);
+    auto *page = qobject_cast<StatisticsPage *>(tabs()->currentWidget());
+    QVERIFY(page);
+    QCOMPARE(tabs()->tabText(tabs()->currentIndex()), QStringLiteral("统计"));
+    QTRY_COMPARE(page->shownTasks().size(), 1);
+    QCOMPARE(page->shownTasks().first().number, task.number);
 }
 
 void TestMainWindow::logoutAndShowAgain()

@@ -1,5 +1,6 @@
 #include "../account/LoginFixture.h"
 #include "ShownText.h"
+#include "core/history/HistoryFigures.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/common/WebOpen.h"
 #include "gui/tasks/GetCodePage.h"
@@ -118,6 +119,7 @@ private slots:
     void releaseAll_data();
     void releaseAll();
     void releaseOneFrame();
+    void historyOfRentals();
     void countLimits_data();
     void countLimits();
     void noRentalWithUnusableLimit_data();
@@ -743,6 +745,61 @@ void TestGetCodePage::releaseOneFrame()
     QCOMPARE(page->frames().size(), 2);
     rentCount("1");
     QCOMPARE(namesOf(page->frames()), (QStringList{"task1", "task3", "task4"}));
+}
+
+// Every rental is written to the history with the area and operator chosen,
+// and ends as the user ended it: blacklisted, released, released with all.
+void TestGetCodePage::historyOfRentals()
+{
+    logIn();
+    QTemporaryDir dir;
+    TaskHistory history(dir.filePath("history.sqlite"));
+    QVERIFY(openPage());
+    page->setHistory(&history);
+    chooseProject("1001");
+    choose(provinceCombo(), 3);
+    choose(cityCombo(), 1);
+    operatorCombo()->setCurrentIndex(2);
+    const QString region = provinceCombo()->currentText() + " " + cityCombo()->currentText();
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    rentCount("1");
+    choose(cityCombo(), 0);
+    const QString province = provinceCombo()->currentText();
+    const QString carrier = operatorCombo()->currentText();
+    rentCount("2");
+    QCOMPARE(page->frames().size(), 3);
+    QStringList numbers;
+    for (NumberTaskFrame *f : page->frames())
+        numbers << f->number();
+    QTest::mouseClick(page->frames()[0]->findChild<QPushButton *>("blacklistLink"), Qt::LeftButton);
+    QTest::mouseClick(page->frames()[0]->findChild<QPushButton *>("releaseLink"), Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 1);
+    // The last one by "释放所有", and then a rental excluding the province.
+    MessageBoxHook::answerNext(1);
+    QTest::mouseClick(releaseAllButton(), Qt::LeftButton);
+    areaModeCombo()->setCurrentIndex(1);
+    choose(cityCombo(), 0);
+    operatorCombo()->setCurrentIndex(0);
+    rentCount("1");
+    QCOMPARE(page->frames().size(), 1);
+    numbers << page->frames()[0]->number();
+
+    const QList<HistoryTask> rows = history.queryNow({});
+    QStringList got;
+    for (const HistoryTask &t : rows) {
+        got << t.number + "|" + t.region + "|" + t.carrier + "|" + outcomeName(t.outcome);
+        QCOMPARE(t.account, currentUser.userName);
+        QCOMPARE(t.pid, QStringLiteral("1001"));
+        QCOMPARE(t.price, page->currentProject.cost);
+        QVERIFY(t.rentedAt >= before);
+        QCOMPARE(t.endedAt > 0, t.outcome != HistoryTask::Outcome::Open);
+    }
+    const QString excluded = "排除 " + province;
+    QCOMPARE(got, (QStringList{numbers[0] + "|" + region + "|" + carrier + "|blacklisted",
+                               numbers[1] + "|" + province + "|" + carrier + "|released",
+                               numbers[2] + "|" + province + "|" + carrier + "|released",
+                               numbers[3] + "|" + excluded + "||open"}));
+    QVERIFY(priceMilli(rows[0].price) > 0);
 }
 
 void TestGetCodePage::countLimits_data()

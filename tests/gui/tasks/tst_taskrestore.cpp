@@ -1,4 +1,5 @@
 #include "../account/LoginFixture.h"
+#include "core/history/TaskHistory.h"
 #include "core/tasks/TaskStore.h"
 #include "gui/tasks/GetCodePage.h"
 #include "gui/tasks/NumberTaskFrame.h"
@@ -35,6 +36,7 @@ private:
 
     SessionFixture fx;
     QPointer<GetCodePage> page;
+    std::unique_ptr<TaskHistory> history; // the page writes here when set
 };
 
 void TestTaskRestore::initTestCase()
@@ -46,14 +48,19 @@ void TestTaskRestore::cleanup()
 {
     MessageBoxHook::clearAnswers();
     delete page;
+    history.reset();
     // The fixture keeps one application directory for every test.
     QFile::remove(taskStorePath());
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(TaskHistory::defaultPath() + QLatin1String(suffix));
     fx.stop();
 }
 
 GetCodePage *TestTaskRestore::openPage()
 {
     page = new GetCodePage;
+    if (history)
+        page->setHistory(history.get());
     page->show();
     page->firstLoad(currentUser.maxNumbers);
     return page;
@@ -75,6 +82,7 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
     QVERIFY(fx.logIn());
     // The SMS comes only after the restart.
     fx.server->setSmsDelayMs(3000);
+    history = std::make_unique<TaskHistory>(TaskHistory::defaultPath());
     openPage();
     QVERIFY(!restoreButton()->isVisible());
     rent("1001", 3);
@@ -87,6 +95,7 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
 
     // The client ends; the second task was rented six minutes before.
     delete page;
+    history = std::make_unique<TaskHistory>(TaskHistory::defaultPath());
     QList<StoredTask> kept = stored();
     QCOMPARE(kept.size(), 2);
     QCOMPARE(kept[0].number, resumed);
@@ -136,6 +145,7 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
 
     // A third run shows the finished task with its SMS, without polling.
     delete page;
+    history = std::make_unique<TaskHistory>(TaskHistory::defaultPath());
     fx.server->clearRequests();
     openPage();
     QTest::mouseClick(restoreButton(), Qt::LeftButton);
@@ -144,6 +154,26 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
     QCOMPARE(page->frames()[0]->codeLabels()[0]->text().trimmed(), code);
     QTest::qWait(1500);
     QCOMPARE(fx.server->requestsFor("GetMsg").size(), 0);
+
+    // The history has each rental once, through both restarts, with what
+    // became of it. The aged task's rental time was moved in the store, so
+    // to the history its restored task is a rental it never saw: no row.
+    const QList<HistoryTask> rows = history->queryNow({});
+    QStringList numbers;
+    for (const HistoryTask &t : rows)
+        numbers << t.number;
+    QCOMPARE(numbers, (QStringList{resumed, aged, released}));
+    QCOMPARE(rows[0].account, QStringLiteral("demo"));
+    QCOMPARE(rows[0].pid, QStringLiteral("1001"));
+    QCOMPARE(rows[0].project, QStringLiteral("淘宝网"));
+    QVERIFY(!rows[0].price.isEmpty());
+    QCOMPARE(rows[0].code, code);
+    QCOMPARE(rows[0].outcome, HistoryTask::Outcome::CodeShown);
+    QVERIFY(rows[0].firstSmsAt >= rows[0].rentedAt + 3000);
+    QCOMPARE(rows[1].outcome, HistoryTask::Outcome::Open);
+    QCOMPARE(rows[2].outcome, HistoryTask::Outcome::Released);
+    QVERIFY(rows[2].endedAt >= rows[2].rentedAt);
+    QCOMPARE(rows[2].firstSmsAt, 0);
 }
 
 void TestTaskRestore::storeFollowsTheFrames()
