@@ -149,9 +149,8 @@ bool saveSettings(const QString &cfgFile, const UserInfo &user, const ClientSett
 
     // A password that cannot be protected is not remembered, but the other
     // settings are still saved. One the keyring keeps is not written here.
-    const QString protectedPassword = user.rememberPassword && !user.passwordInKeyring
-                                          ? protectedForm(user.password)
-                                          : QString();
+    const QString protectedPassword =
+        user.rememberPassword && !user.passwordInKeyring ? protectedForm(user.password) : QString();
 
     ini.beginUpdate();
     ini.writeString(s, QStringLiteral("user"), user.userName);
