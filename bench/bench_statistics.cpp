@@ -11,7 +11,7 @@
 // anew before the first run, as by a client that starts on it. Prints every
 // run, and the median. The target: under 200 ms.
 //
-//   bench_statistics [--tasks N] [--runs N]
+//   bench_statistics [--tasks N] [--runs N] [--cold]
 //
 // Run it offscreen (QT_QPA_PLATFORM=offscreen) or on a display.
 
@@ -26,6 +26,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -59,9 +60,13 @@ int main(int argc, char **argv)
                                 QStringLiteral("N"), QStringLiteral("100000"));
     QCommandLineOption runsOpt(QStringLiteral("runs"), QStringLiteral("Times to open the page."),
                                QStringLiteral("N"), QStringLiteral("7"));
+    QCommandLineOption coldOpt(QStringLiteral("cold"),
+                               QStringLiteral("Open the page as the process's first window."));
     parser.addOption(tasksOpt);
     parser.addOption(runsOpt);
+    parser.addOption(coldOpt);
     parser.process(app);
+    const bool coldStart = parser.isSet(coldOpt);
     const int taskCount = std::max(1, parser.value(tasksOpt).toInt());
     const int runs = std::max(1, parser.value(runsOpt).toInt());
 
@@ -89,6 +94,17 @@ int main(int argc, char **argv)
     // Opened again as a client starting on it opens it; the first run is the
     // first open of the page after that start.
     TaskHistory history(path);
+    // In the client the main window is up before the page can be asked for:
+    // the first window's costs (fonts, style, the platform's surfaces) are
+    // paid by then. A plain window of text pays them here; --cold leaves it out.
+    if (!coldStart) {
+        QLabel warm(QStringLiteral("统计 0123456789"));
+        warm.resize(300, 100);
+        warm.show();
+        QEventLoop painted;
+        afterFirstPaint(&warm, &painted, [&] { painted.quit(); });
+        painted.exec();
+    }
 
     HistoryFilter month;
     month.from = QDateTime(QDate::currentDate().addDays(-29), QTime(0, 0)).toMSecsSinceEpoch();
