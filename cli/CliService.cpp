@@ -6,8 +6,8 @@
 #include "core/settings/AppPaths.h"
 #include "core/settings/ClientSettings.h"
 #include "core/settings/LoginPassword.h"
-#include "core/settings/SecretStore.h"
 #include "core/settings/ProxyPassword.h"
+#include "core/settings/SecretStore.h"
 #include "core/tasks/CodeRules.h"
 
 #include <QEventLoop>
