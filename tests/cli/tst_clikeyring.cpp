@@ -29,6 +29,7 @@ private slots:
     void loginWithoutRememberForgets();
     void keyringEntryMissing();
     void loginWithoutRememberForgetsAfterSwitch();
+    void loginWithoutRememberForgetsLeftoverEntry();
     // Locks the keyring for good: keep it last.
     void refusedForgetIsSaid();
 
@@ -191,6 +192,23 @@ void TestCliKeyring::loginWithoutRememberForgetsAfterSwitch()
     QCOMPARE(run({"login", "--user", "kashang", "--remember"}, "kashang123\n").exitCode, 0);
     QCOMPARE(run({"login", "--user", "demo"}, "demo123\n").exitCode, 0);
     QVERIFY(cfg().contains("user=demo") && cfg().contains("repwd=0"));
+    QString secret;
+    QCOMPARE(keyringPassword(&secret), Status::NotFound);
+}
+
+// client.cfg already says "not remembered" for the account, yet the keyring
+// still holds its password: an earlier removal was refused, or the command
+// was killed between writing client.cfg (repwd=0, written first) and the
+// removal. The next login without --remember removes it.
+// Fails until the removal no longer depends on what client.cfg said before.
+void TestCliKeyring::loginWithoutRememberForgetsLeftoverEntry()
+{
+    if (mode() != QLatin1String("unlocked"))
+        QSKIP("needs a keyring that is unlocked");
+    QCOMPARE(store.writeNow(SecretStore::loginKey(QStringLiteral("demo")), QStringLiteral("demo123")),
+             Status::Ok);
+    putCfg("[config]\nfirst=1\nuser=demo\nrepwd=0\n");
+    QCOMPARE(run({"login", "--user", "demo"}, "demo123\n").exitCode, 0);
     QString secret;
     QCOMPARE(keyringPassword(&secret), Status::NotFound);
 }
