@@ -109,6 +109,7 @@ private slots:
     void keyringAnswerDecidesAutoLogin();
     void obscuredPasswordNotice_data();
     void obscuredPasswordNotice();
+    void keyringPasswordWithoutKeyring();
     void registrationFieldChecks_data();
     void registrationFieldChecks();
     void registrationSubmitOrder();
@@ -704,6 +705,26 @@ void TestLoginWindow::obscuredPasswordNotice()
     QCOMPARE(keyringNotice()->isVisible(), !keyring && !shown);
     QTest::mouseClick(rememberPasswordCheck(), Qt::LeftButton);
     QCOMPARE(keyringNotice()->isVisible(), shown);
+}
+
+// client.cfg says the keyring keeps the remembered password (记住密码 on, no
+// password in the file), and no keyring answers this time (the daemon not
+// started yet, an ssh or remote session): the password box is empty, and
+// the one line must not say the password is remembered obscured in the
+// file, which holds none; it says the keyring's password is not available.
+// Fails until that case has a notice of its own.
+void TestLoginWindow::keyringPasswordWithoutKeyring()
+{
+    HeldKeyring store;
+    store.there = false;
+    QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=demo\r\nrepwd=1\r\n", &store));
+    QVERIFY(currentUser.passwordInKeyring);
+    QVERIFY(passwordEdit()->text().isEmpty());
+    QVERIFY(keyringNotice()->isVisible());
+    QVERIFY2(keyringNotice()->text() != ::obscuredPasswordNotice(),
+             qPrintable(keyringNotice()->text()));
+    QVERIFY2(keyringNotice()->text().contains(QStringLiteral("密钥环")),
+             qPrintable(keyringNotice()->text()));
 }
 
 QTEST_MAIN(TestLoginWindow)
