@@ -110,6 +110,7 @@ private slots:
     void obscuredPasswordNotice_data();
     void obscuredPasswordNotice();
     void keyringPasswordWithoutKeyring();
+    void autoLoginWithoutKeyringPassword();
     void registrationFieldChecks_data();
     void registrationFieldChecks();
     void registrationSubmitOrder();
@@ -725,6 +726,25 @@ void TestLoginWindow::keyringPasswordWithoutKeyring()
              qPrintable(keyringNotice()->text()));
     QVERIFY2(keyringNotice()->text().contains(QStringLiteral("密钥环")),
              qPrintable(keyringNotice()->text()));
+}
+
+// The same with 自动登陆: the automatic login has no password to log in
+// with, so it does not try (no "password empty" box, no request); the user
+// types the password.
+void TestLoginWindow::autoLoginWithoutKeyringPassword()
+{
+    HeldKeyring store;
+    store.there = false;
+    QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=demo\r\nrepwd=1\r\nautologin=1\r\n", &store));
+    QCOMPARE(keyringNotice()->text(), keyringUnavailableNotice());
+    login()->logInAutomatically();
+    QTest::qWait(50);
+    QVERIFY2(MessageBoxHook::seen().isEmpty(), qPrintable(MessageBoxHook::seen().join(u'\n')));
+    QCOMPARE(fx.server->requestsFor("CheckLogin").size(), 0);
+    QVERIFY(login()->isVisible());
+    QVERIFY(store.readKeys.isEmpty());
+    // A typed password logs in as ever.
+    QVERIFY(loginAs(QStringLiteral("demo"), QStringLiteral("demo123")));
 }
 
 QTEST_MAIN(TestLoginWindow)
