@@ -1,10 +1,14 @@
 #include "core/settings/SecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 using Status = SecretStore::Status;
 
@@ -28,6 +32,7 @@ private slots:
     void forgetRemovesWhatIsThere();
     void forgetAsksNoLockedKeyringForNothing();
     void withoutGlibNoKeyring();
+    void hungBusBlocksBriefly();
 
 private:
     static QString mode() { return qEnvironmentVariable("CORVENA_TEST_KEYRING"); }
@@ -288,6 +293,31 @@ void TestSecretStore::withoutGlibNoKeyring()
              Status::NoService);
     QCOMPARE(store.forgetNow(SecretStore::loginKey(QStringLiteral("alice@1"))), Status::NoService);
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A session bus that has stopped answering (its daemon stopped) holds the
+// availability check up for its time limit only, then counts as no keyring.
+void TestSecretStore::hungBusBlocksBriefly()
+{
+    NEED_KEYRING("unlocked");
+    QVERIFY(SecretStore::serviceAvailable());
+    const QDBusMessage pid = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"))
+        << QStringLiteral("org.freedesktop.DBus"));
+    QVERIFY2(pid.type() == QDBusMessage::ReplyMessage, qPrintable(pid.errorMessage()));
+    const auto daemon = pid_t(pid.arguments().constFirst().toUInt());
+    QVERIFY(daemon > 1);
+    QCOMPARE(::kill(daemon, SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    const bool available = SecretStore::serviceAvailable();
+    const qint64 waited = clock.elapsed();
+    ::kill(daemon, SIGCONT);
+    QVERIFY(!available);
+    QVERIFY2(waited < SecretStore::busTimeoutMs + 1000, qPrintable(QString::number(waited)));
+    QTRY_VERIFY_WITH_TIMEOUT(SecretStore::serviceAvailable(), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestSecretStore)
