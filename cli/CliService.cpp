@@ -126,6 +126,11 @@ int CliService::logIn()
 {
     QString password = currentUser.password;
     const bool fromEnvironment = qEnvironmentVariableIsSet("CORVENA_PASSWORD");
+    if (passwordAwaitsKeyring(currentUser) && !fromEnvironment && !SecretStore::serviceAvailable())
+        return fail(CliUsage,
+                    QStringLiteral("the remembered password is kept in the desktop keyring, which "
+                                   "is not available now: log in where the keyring runs, or set "
+                                   "CORVENA_PASSWORD"));
     if (passwordAwaitsKeyring(currentUser) && SecretStore::serviceAvailable()) {
         const SecretStore::Status status = m_secrets->readNow(
             SecretStore::loginKey(currentUser.userName), &password, KeyringTimeoutMs);
@@ -175,15 +180,25 @@ bool CliService::storeLogin(const UserInfo &before)
             note(obscuredPasswordNotice());
         return true;
     }
-    if (!currentUser.rememberPassword &&
-        !keyringEntryToRemove(before, currentUser.userName, currentUser.rememberPassword))
-        return true;
+    // Not remembered: whatever entry the keyring holds for the account goes.
+    const bool inKeyring = currentUser.passwordInKeyring;
     const SecretStore::Status status =
         storeLoginPasswordNow(*m_secrets, currentUser, KeyringTimeoutMs);
-    if (currentUser.rememberPassword && status != SecretStore::Status::Ok)
-        note(QStringLiteral("the keyring did not take the password (%1); it is remembered, only "
-                            "obscured, in client.cfg")
-                 .arg(SecretStore::statusText(status)));
+    const QString why = SecretStore::statusText(status);
+    m_forgetRefused = ::forgetRefused(currentUser, status);
+    if (m_forgetRefused)
+        note(QStringLiteral("the keyring did not remove the remembered password (%1); it is still "
+                            "remembered there")
+                 .arg(why));
+    if (currentUser.rememberPassword && status == SecretStore::Status::NoService && inKeyring)
+        note(obscuredPasswordNotice());
+    else if (currentUser.rememberPassword && status != SecretStore::Status::Ok)
+        note(inKeyring ? QStringLiteral("the keyring did not take the password (%1); it is not "
+                                        "remembered")
+                             .arg(why)
+                       : QStringLiteral("the keyring did not take the password (%1); it is "
+                                        "remembered, only obscured, in client.cfg")
+                             .arg(why));
     if (takeStoreAnswer(currentUser, status))
         return saveSettings(clientCfgPath(), currentUser, *m_settings);
     return true;

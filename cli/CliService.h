@@ -47,6 +47,8 @@ public:
     // client.cfg could not be written. Whether the keyring has the password
     // is in currentUser.passwordInKeyring.
     bool storeLogin(const UserInfo &before);
+    // Whether storeLogin was to forget the password and the keyring kept it.
+    bool forgetRefused() const { return m_forgetRefused; }
     // The settings read from client.cfg (valid after connect()).
     ClientSettings &settings() { return *m_settings; }
     ServiceClient &client() { return *m_client; }
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<ServiceClient> m_client;
     std::unique_ptr<ClientSettings> m_settings;
     std::unique_ptr<SecretStore> m_secrets;
+    bool m_forgetRefused = false;
     // A locked keyring puts up its prompt: time for the user to answer it.
     static constexpr int KeyringTimeoutMs = 120000;
 };

@@ -6,6 +6,7 @@
 #include "core/settings/ClientSettings.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 namespace {
 
@@ -66,11 +67,14 @@ int runLogin(const QStringList &args, CliIo &io)
         return s.fail(
             CliUsage,
             QStringLiteral("logged in, but %1 could not be written").arg(clientCfgPath()));
-    s.print(QStringLiteral("已登录 %1").arg(name),
-            {{QStringLiteral("user"), name},
-             {QStringLiteral("remembered"), currentUser.rememberPassword},
-             {QStringLiteral("keyring"),
-              currentUser.rememberPassword && currentUser.passwordInKeyring}});
+    QJsonObject data{
+        {QStringLiteral("user"), name},
+        {QStringLiteral("remembered"), currentUser.rememberPassword},
+        {QStringLiteral("keyring"), currentUser.rememberPassword && currentUser.passwordInKeyring}};
+    // Without --remember: whether a password the keyring held is gone.
+    if (!s.parser().isSet(remember))
+        data.insert(QStringLiteral("forgotten"), !s.forgetRefused());
+    s.print(QStringLiteral("已登录 %1").arg(name), data);
     return CliOk;
 }
 

@@ -4,6 +4,9 @@
 #include "core/settings/PasswordCipher.h"
 #include "core/settings/SecretStore.h"
 
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +28,11 @@ private slots:
     void oldFormMovedByNextCommand();
     void loginWithoutRememberForgets();
     void keyringEntryMissing();
+    void loginWithoutRememberForgetsAfterSwitch();
+    void keyringPasswordWithoutKeyring();
+    void loginWithoutRememberForgetsLeftoverEntry();
+    // Locks the keyring for good: keep it last.
+    void refusedForgetIsSaid();
 
 private:
     static QString mode() { return qEnvironmentVariable("CORVENA_TEST_KEYRING"); }
@@ -53,6 +61,8 @@ void TestCliKeyring::init()
     putCfg("[config]\nfirst=1\n");
     if (mode() == QLatin1String("unlocked"))
         store.removeNow(SecretStore::loginKey(QStringLiteral("demo")));
+    if (mode() == QLatin1String("unlocked"))
+        store.removeNow(SecretStore::loginKey(QStringLiteral("kashang")));
 }
 
 void TestCliKeyring::cleanup()
@@ -88,16 +98,19 @@ Status TestCliKeyring::keyringPassword(QString *secret)
 
 // login --remember keeps the password in the keyring when there is one
 // (the file then holds none), else obscured in the file with a note; later
-// commands log in with it either way.
+// commands log in with it either way. A keyring that refuses it (locked)
+// leaves it not remembered at all, said in a note: the file never gets it.
 void TestCliKeyring::rememberedLogin()
 {
     const CliRun login = run({"login", "--user", "demo", "--remember", "--json"}, "demo123\n");
     QCOMPARE(login.exitCode, 0);
     const bool keyring = mode() == QLatin1String("unlocked");
+    const bool none = mode() == QLatin1String("none");
     QCOMPARE(login.json().value("keyring").toBool(), keyring);
+    QCOMPARE(login.json().value("remembered").toBool(), keyring || none);
     const QByteArray hex = desEncryptHex("demo123", passwordKey()).toLatin1();
-    QVERIFY(cfg().contains("repwd=1"));
-    QCOMPARE(cfg().contains(hex), !keyring);
+    QCOMPARE(cfg().contains("repwd=1"), keyring || none);
+    QCOMPARE(cfg().contains(hex), none);
     if (keyring) {
         QString secret;
         QCOMPARE(keyringPassword(&secret), Status::Ok);
@@ -105,8 +118,12 @@ void TestCliKeyring::rememberedLogin()
     }
     if (mode() == QLatin1String("none"))
         QVERIFY2(login.err.contains(obscuredPasswordNotice()), qPrintable(login.err));
-    if (mode() == QLatin1String("locked"))
-        QVERIFY2(login.err.contains("keyring did not take"), qPrintable(login.err));
+    if (mode() == QLatin1String("locked")) {
+        QVERIFY2(login.err.contains("keyring did not take") && login.err.contains("not remembered"),
+                 qPrintable(login.err));
+        QCOMPARE(run({"balance"}).exitCode, 2);
+        return;
+    }
 
     const CliRun balance = run({"balance"});
     QCOMPARE(balance.exitCode, 0);
@@ -170,6 +187,96 @@ void TestCliKeyring::keyringEntryMissing()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains("not available from the keyring"), qPrintable(r.err));
     QCOMPARE(server->requestsFor(QStringLiteral("CheckLogin")).size(), 0);
+}
+
+// client.cfg says the keyring keeps the password, and no keyring runs now:
+// the command says so, rather than "log in with --remember first", and logs
+// in with nothing; CORVENA_PASSWORD still serves.
+void TestCliKeyring::keyringPasswordWithoutKeyring()
+{
+    if (mode() != QLatin1String("none"))
+        QSKIP("needs no keyring");
+    putCfg("[config]\nfirst=1\nuser=demo\nrepwd=1\n");
+    const CliRun r = run({"balance"});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("kept in the desktop keyring, which is not available"),
+             qPrintable(r.err));
+    QCOMPARE(server->requestsFor(QStringLiteral("CheckLogin")).size(), 0);
+    const CliRun withPassword =
+        runCli({"balance", "--hosts", QStringLiteral("127.0.0.1:%1").arg(server->port()),
+                "--appdir", appdir->path()},
+               {}, QStringLiteral("demo123"));
+    QCOMPARE(withPassword.exitCode, 0);
+}
+
+// login without --remember forgets that account's password, also when the
+// previous login (the one client.cfg names) was another account's.
+// Fails until the removal no longer depends on the account client.cfg names.
+void TestCliKeyring::loginWithoutRememberForgetsAfterSwitch()
+{
+    if (mode() != QLatin1String("unlocked"))
+        QSKIP("needs a keyring that is unlocked");
+    QCOMPARE(run({"login", "--user", "demo", "--remember"}, "demo123\n").exitCode, 0);
+    QCOMPARE(run({"login", "--user", "kashang", "--remember"}, "kashang123\n").exitCode, 0);
+    QCOMPARE(run({"login", "--user", "demo"}, "demo123\n").exitCode, 0);
+    QVERIFY(cfg().contains("user=demo") && cfg().contains("repwd=0"));
+    QString secret;
+    QCOMPARE(keyringPassword(&secret), Status::NotFound);
+}
+
+// client.cfg already says "not remembered" for the account, yet the keyring
+// still holds its password: an earlier removal was refused, or the command
+// was killed between writing client.cfg (repwd=0, written first) and the
+// removal. The next login without --remember removes it.
+// Fails until the removal no longer depends on what client.cfg said before.
+void TestCliKeyring::loginWithoutRememberForgetsLeftoverEntry()
+{
+    if (mode() != QLatin1String("unlocked"))
+        QSKIP("needs a keyring that is unlocked");
+    QCOMPARE(
+        store.writeNow(SecretStore::loginKey(QStringLiteral("demo")), QStringLiteral("demo123")),
+        Status::Ok);
+    putCfg("[config]\nfirst=1\nuser=demo\nrepwd=0\n");
+    QCOMPARE(run({"login", "--user", "demo"}, "demo123\n").exitCode, 0);
+    QString secret;
+    QCOMPARE(keyringPassword(&secret), Status::NotFound);
+}
+
+// login without --remember, and the keyring will not remove the entry (it
+// is locked and cannot be unlocked here): the password stays remembered in
+// the keyring, and the command says so instead of reporting a plain success.
+// Fails until a refused removal is reported.
+void TestCliKeyring::refusedForgetIsSaid()
+{
+    if (mode() != QLatin1String("unlocked"))
+        QSKIP("needs a keyring that is unlocked");
+    QCOMPARE(run({"login", "--user", "demo", "--remember"}, "demo123\n").exitCode, 0);
+    using StringMap = QMap<QString, QString>;
+    qDBusRegisterMetaType<StringMap>();
+    QDBusInterface service(QStringLiteral("org.freedesktop.secrets"),
+                           QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusMessage locked = service.call(
+        QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(
+                                    QStringLiteral("/org/freedesktop/secrets/collection/login"))}));
+    QVERIFY2(locked.type() == QDBusMessage::ReplyMessage, qPrintable(locked.errorMessage()));
+    const CliRun r = run({"login", "--user", "demo", "--json"}, "demo123\n");
+    QVERIFY(cfg().contains("repwd=0"));
+    // The entry is still there (its attributes can be searched while locked).
+    const QDBusMessage found =
+        service.call(QStringLiteral("SearchItems"),
+                     QVariant::fromValue(StringMap{
+                         {QStringLiteral("server"), SecretStore::ServiceName},
+                         {QStringLiteral("user"), SecretStore::loginKey(QStringLiteral("demo"))}}));
+    QVERIFY2(found.type() == QDBusMessage::ReplyMessage, qPrintable(found.errorMessage()));
+    const QList<QVariant> args = found.arguments();
+    QCOMPARE(args.size(), 2);
+    const auto stillThere = qdbus_cast<QList<QDBusObjectPath>>(args.at(1)).size() +
+                            qdbus_cast<QList<QDBusObjectPath>>(args.at(0)).size();
+    QCOMPARE(stillThere, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("keyring")),
+             qPrintable(QStringLiteral("exit %1, nothing said: %2").arg(r.exitCode).arg(r.out)));
+    QCOMPARE(r.json().value("forgotten").toBool(true), false);
 }
 
 QTEST_MAIN(TestCliKeyring)

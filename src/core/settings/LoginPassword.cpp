@@ -23,9 +23,9 @@ bool keyringTakesPassword(const UserInfo &before, const QString &account, bool r
     return remember && keyringAvailable && !fileHoldsPassword;
 }
 
-bool keyringEntryToRemove(const UserInfo &before, const QString &account, bool remember)
+QString keyringUnavailableNotice()
 {
-    return !remember && before.rememberPassword && before.userName == account;
+    return QStringLiteral("系统密钥环不可用，未能取出记住的密码，请输入密码");
 }
 
 void storeLoginPassword(SecretStore &store, const UserInfo &user, QObject *context,
@@ -35,18 +35,32 @@ void storeLoginPassword(SecretStore &store, const UserInfo &user, QObject *conte
     if (user.rememberPassword)
         store.write(key, user.password, context, std::move(done));
     else
-        store.remove(key, context, std::move(done));
+        store.forget(key, context, std::move(done));
 }
 
 SecretStore::Status storeLoginPasswordNow(SecretStore &store, const UserInfo &user, int timeoutMs)
 {
     const QString key = SecretStore::loginKey(user.userName);
     return user.rememberPassword ? store.writeNow(key, user.password, timeoutMs)
-                                 : store.removeNow(key, timeoutMs);
+                                 : store.forgetNow(key, timeoutMs);
 }
 
 bool takeStoreAnswer(UserInfo &user, SecretStore::Status status)
 {
-    const bool inKeyring = user.rememberPassword && status == SecretStore::Status::Ok;
-    return std::exchange(user.passwordInKeyring, inKeyring) != inKeyring;
+    using Status = SecretStore::Status;
+    const bool inKeyring = user.rememberPassword && status == Status::Ok;
+    // Written to the file as the keyring's: refused there, it is nowhere.
+    const bool lost = user.rememberPassword && user.passwordInKeyring && status != Status::Ok &&
+                      status != Status::NoService;
+    if (lost) {
+        user.rememberPassword = false;
+        user.autoLogin = false;
+    }
+    return std::exchange(user.passwordInKeyring, inKeyring) != inKeyring || lost;
+}
+
+bool forgetRefused(const UserInfo &user, SecretStore::Status status)
+{
+    return !user.rememberPassword && status != SecretStore::Status::Ok &&
+           status != SecretStore::Status::NotFound && status != SecretStore::Status::NoService;
 }

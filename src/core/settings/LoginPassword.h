@@ -27,15 +27,16 @@ bool passwordAwaitsKeyring(const UserInfo &user);
 bool keyringTakesPassword(const UserInfo &before, const QString &account, bool remember,
                           bool keyringAvailable);
 
-// Whether a login that just succeeded must remove its account's keyring
-// entry: 记住密码 was unticked for an account that had a password
-// remembered. (Asking a locked keyring to remove what it never held would
-// only prompt for nothing.)
-bool keyringEntryToRemove(const UserInfo &before, const QString &account, bool remember);
+// The user's message when the file says the keyring keeps the remembered
+// password and no keyring answers now.
+QString keyringUnavailableNotice();
 
 // After a successful login: with a keyring, writes user's password under its
-// account (remembered) or removes that entry (not remembered). `done` gets
-// the keyring's answer on context's thread; NoService without a keyring.
+// account (remembered), or removes the entry the keyring holds for it (not
+// remembered, whatever the file said before: SecretStore::forget, so a
+// locked keyring that holds none is not asked to unlock). `done` gets the
+// keyring's answer on context's thread; NoService without a keyring, and
+// NotFound when there was nothing to forget.
 void storeLoginPassword(SecretStore &store, const UserInfo &user, QObject *context,
                         SecretStore::Done done);
 // The blocking form, for corvena-cli.
@@ -43,6 +44,14 @@ SecretStore::Status storeLoginPasswordNow(SecretStore &store, const UserInfo &us
                                           int timeoutMs = 30000);
 
 // Takes the answer of storeLoginPassword into user: the password is in the
-// keyring only when remembered and written there. True when that changed
-// user.passwordInKeyring, so the settings file must be written again.
+// keyring only when remembered and written there. A password the keyring
+// refused (or did not take in time) is not remembered at all, since the
+// file holds none while a keyring is there; one the file already held in
+// the older form stays there. Only a keyring gone altogether (NoService)
+// leaves it to the file, obscured. True when that changed the user's
+// remembered state, so the settings file must be written again.
 bool takeStoreAnswer(UserInfo &user, SecretStore::Status status);
+
+// Whether the answer of storeLoginPassword left the password the user asked
+// to forget in the keyring.
+bool forgetRefused(const UserInfo &user, SecretStore::Status status);

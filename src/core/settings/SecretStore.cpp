@@ -1,7 +1,13 @@
 #include "SecretStore.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -105,21 +111,46 @@ Status waitFor(int timeoutMs, const std::function<void(QObject *, SecretStore::D
     return result;
 }
 
+// Whether the main thread's event loop is GLib's, through which the Secret
+// Service backend (libsecret) delivers every answer.
+bool glibEventLoop()
+{
+    QAbstractEventDispatcher *dispatcher =
+        QCoreApplication::instance()
+            ? QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread())
+            : nullptr;
+    if (dispatcher)
+        return dispatcher->inherits("QEventDispatcherGlib");
+    return qEnvironmentVariableIsEmpty("QT_NO_GLIB");
+}
+
+const QString SecretsService = QStringLiteral("org.freedesktop.secrets");
+
 } // namespace
 
 SecretStore::SecretStore(QObject *parent) : QObject(parent) {}
 
 bool SecretStore::serviceAvailable()
 {
+    if (!glibEventLoop())
+        return false;
     // Only a keyring that already runs counts: asking the bus to start one
     // could start a daemon that has no way to unlock itself (no display).
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
         return false;
-    static const char *const names[] = {"org.freedesktop.secrets", "org.kde.kwalletd6",
-                                        "org.kde.kwalletd5"};
-    for (const char *name : names) {
-        if (bus.interface()->isServiceRegistered(QString::fromLatin1(name)).value())
+    const QDBusMessage reply =
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("ListNames")),
+                 QDBus::Block, busTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    const QStringList running = reply.arguments().constFirst().toStringList();
+    for (const QString &name : {SecretsService, QStringLiteral("org.kde.kwalletd6"),
+                                QStringLiteral("org.kde.kwalletd5")}) {
+        if (running.contains(name))
             return true;
     }
     return false;
@@ -173,6 +204,92 @@ void SecretStore::remove(const QString &key, QObject *context, Done done)
         [outcome, done] { done(*outcome); }, [done] { done(Status::TimedOut); });
 }
 
+void SecretStore::forget(const QString &key, QObject *context, Done done)
+{
+    if (!available()) {
+        post(context, [done] { done(Status::NoService); });
+        return;
+    }
+    const QPointer<SecretStore> self(this);
+    const QPointer<QObject> target(context);
+    lookUp(key, context, [self, target, key, done](Presence presence) {
+        if (!target)
+            return;
+        if (presence == Presence::Absent || !self) {
+            done(Status::NotFound);
+            return;
+        }
+        // The Secret Service backend's removal passes over entries in a
+        // locked collection and still reports success: a read first has the
+        // keyring ask the user to unlock it. The entry is there, so a read
+        // that finds nothing means the keyring stayed locked.
+        if (presence == Presence::Locked) {
+            self->read(key, target, [self, target, key, done](Status status, const QString &) {
+                if (status == Status::NotFound)
+                    done(Status::Denied);
+                else if (status != Status::Ok || !self || !target)
+                    done(status == Status::Ok ? Status::Failed : status);
+                else
+                    self->removeAndCheck(key, target, done);
+            });
+            return;
+        }
+        if (presence == Presence::Unknown)
+            self->remove(key, target, done);
+        else
+            self->removeAndCheck(key, target, done);
+    });
+}
+
+void SecretStore::removeAndCheck(const QString &key, QObject *context, Done done)
+{
+    const QPointer<SecretStore> self(this);
+    const QPointer<QObject> target(context);
+    remove(key, context, [self, target, key, done](Status status) {
+        if (status != Status::Ok || !self || !target) {
+            done(status);
+            return;
+        }
+        // A removal that left the entry where it was is no removal.
+        self->lookUp(key, target, [done](Presence presence) {
+            const bool stayed = presence == Presence::Unlocked || presence == Presence::Locked;
+            done(stayed ? Status::Failed : Status::Ok);
+        });
+    });
+}
+
+void SecretStore::lookUp(const QString &key, QObject *context, LookUpDone done)
+{
+    // The attributes QtKeychain's Secret Service backend gives its entries.
+    using Attributes = QMap<QString, QString>;
+    qDBusRegisterMetaType<Attributes>();
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        SecretsService, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(
+        Attributes{{QStringLiteral("server"), ServiceName}, {QStringLiteral("user"), key}});
+    // A keyring that does not run is not started by the search.
+    search.setAutoStartService(false);
+    auto *watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(search, busTimeoutMs), context);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, context, [done](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = *w;
+            if (reply.isError()) {
+                done(Presence::Unknown);
+                return;
+            }
+            // Entries in unlocked and in locked collections.
+            if (!reply.argumentAt<0>().isEmpty())
+                done(Presence::Unlocked);
+            else if (!reply.argumentAt<1>().isEmpty())
+                done(Presence::Locked);
+            else
+                done(Presence::Absent);
+        });
+}
+
 SecretStore::Status SecretStore::readNow(const QString &key, QString *secret, int timeoutMs)
 {
     QString value;
@@ -196,6 +313,11 @@ SecretStore::Status SecretStore::writeNow(const QString &key, const QString &sec
 SecretStore::Status SecretStore::removeNow(const QString &key, int timeoutMs)
 {
     return waitFor(timeoutMs, [&](QObject *context, Done done) { remove(key, context, done); });
+}
+
+SecretStore::Status SecretStore::forgetNow(const QString &key, int timeoutMs)
+{
+    return waitFor(timeoutMs, [&](QObject *context, Done done) { forget(key, context, done); });
 }
 
 QString SecretStore::loginKey(const QString &account)

@@ -30,9 +30,15 @@ public:
 
     explicit SecretStore(QObject *parent = nullptr);
 
-    // Whether a keyring is running on the session bus. Cheap (one question
-    // to the bus daemon), starts nothing and never prompts.
+    // Whether a keyring is running on the session bus and its answers can
+    // arrive: one question to the bus daemon, at most busTimeoutMs; starts
+    // nothing and never prompts. False where the event loop is not GLib's
+    // (QT_NO_GLIB=1): the Secret Service backend answers through GLib's main
+    // loop only.
     static bool serviceAvailable();
+    // Time limit of a question to the session bus, so that a bus that has
+    // stopped answering blocks nobody for long.
+    static constexpr int busTimeoutMs = 2000;
     // Whether this store has a keyring to ask: serviceAvailable(), unless a
     // test's store says otherwise.
     virtual bool available() const { return serviceAvailable(); }
@@ -49,11 +55,31 @@ public:
     virtual void write(const QString &key, const QString &secret, QObject *context, Done done);
     // NotFound when there was nothing to remove.
     virtual void remove(const QString &key, QObject *context, Done done);
+    // Removes the entry under key if the keyring holds one, without asking
+    // a locked keyring to unlock when it holds none: the Secret Service is
+    // searched first (which works while it is locked), and only an entry
+    // found there, or a keyring that cannot be searched, is removed; a
+    // locked keyring that holds one asks the user to unlock. NotFound when
+    // there was nothing to remove; Ok only once the entry is gone.
+    void forget(const QString &key, QObject *context, Done done);
+
+    enum class Presence {
+        Unlocked, // held, in an unlocked collection
+        Locked,   // held, in a locked collection
+        Absent,
+        Unknown,
+    };
+    using LookUpDone = std::function<void(Presence)>;
+    // Whether the keyring holds an entry under key, asked without prompting;
+    // Unknown when it cannot say (no Secret Service, KWallet, no answer
+    // within busTimeoutMs). Virtual for tests.
+    virtual void lookUp(const QString &key, QObject *context, LookUpDone done);
 
     // Blocking forms for corvena-cli: a local event loop, at most timeoutMs.
     Status readNow(const QString &key, QString *secret, int timeoutMs = 30000);
     Status writeNow(const QString &key, const QString &secret, int timeoutMs = 30000);
     Status removeNow(const QString &key, int timeoutMs = 30000);
+    Status forgetNow(const QString &key, int timeoutMs = 30000);
 
     // "login/<account>"
     static QString loginKey(const QString &account);
@@ -64,5 +90,8 @@ public:
     static QString statusText(Status status);
 
 private:
+    // remove, then a search that the entry is really gone.
+    void removeAndCheck(const QString &key, QObject *context, Done done);
+
     int m_timeoutMs = 120000;
 };

@@ -173,6 +173,8 @@ void LoginWindow::fillFrom(const UserInfo &info)
     showKeyringNotice(QString());
     if (passwordAwaitsKeyring(info) && m_keyringAvailable)
         readRememberedPassword(info.userName);
+    else if (passwordAwaitsKeyring(info))
+        showKeyringNotice(keyringUnavailableNotice());
     else
         updateObscuredNotice();
 }
@@ -242,7 +244,9 @@ void LoginWindow::showKeyringNotice(const QString &text)
 
 void LoginWindow::updateObscuredNotice()
 {
-    if (m_keyringPending)
+    // The line that the keyring's password is not to be had stays until the
+    // next fill.
+    if (m_keyringPending || m_keyringNotice->text() == keyringUnavailableNotice())
         return;
     const bool obscured = !m_keyringAvailable && m_rememberPasswordCheck->isChecked();
     if (obscured)
@@ -321,8 +325,6 @@ void LoginWindow::logIn()
         showInformationBox(QStringLiteral("用户名或密码错误！"));
         return;
     }
-    m_forgetsRememberedPassword =
-        keyringEntryToRemove(currentUser, m_userEdit->text(), m_rememberPasswordCheck->isChecked());
     currentUser.passwordInKeyring =
         keyringTakesPassword(currentUser, m_userEdit->text(), m_rememberPasswordCheck->isChecked(),
                              m_secretStore->available());
@@ -332,6 +334,15 @@ void LoginWindow::logIn()
     currentUser.rememberPassword = m_rememberPasswordCheck->isChecked();
     hide();
     emit loggedIn();
+}
+
+void LoginWindow::logInAutomatically()
+{
+    if (!m_keyringPending && m_passwordEdit->text().isEmpty()) {
+        m_passwordEdit->setFocus();
+        return;
+    }
+    logIn();
 }
 
 void LoginWindow::registerAccount()

@@ -52,9 +52,6 @@ public:
     void setSecretStore(SecretStore *store);
     // Whether the keyring has been asked and has not answered yet.
     bool keyringPending() const { return m_keyringPending; }
-    // Whether the last login unticked 记住密码 for an account that had its
-    // password remembered, so its keyring entry goes.
-    bool forgetsRememberedPassword() const { return m_forgetsRememberedPassword; }
     void bringToFront();
 
     // Until a server has been chosen there is nowhere to log in: a login
@@ -69,6 +66,10 @@ public:
 public slots:
     // "登陆": logs in with the typed name and password.
     void logIn();
+    // The automatic login at start-up: as logIn(), but without a password
+    // to log in with (the keyring did not give it) it only puts the cursor
+    // into the password box; the one line has said why.
+    void logInAutomatically();
     // "注册": registration; logs in with the new account when it succeeds.
     void registerAccount();
     // "忘记密码": the recovery dialog, then the recovery request.
@@ -116,7 +117,6 @@ private:
     bool m_keyringAvailable = false; // as last seen by fillFrom
     bool m_keyringPending = false;
     bool m_loginWaitsForKeyring = false;
-    bool m_forgetsRememberedPassword = false;
     int m_keyringRead = 0; // numbers the reads, so only the latest answer counts
     bool m_hostKnown = true;
     bool m_loginWaitsForHost = false;

@@ -125,6 +125,29 @@ void focusFirstControl(QWidget *page)
     }
 }
 
+// The status bar's line about the keyring's answer to a login's password
+// (empty when there is nothing to say): `remembered` and `inKeyring` as the
+// login left them, `user` as the answer did.
+QString storeAnswerText(bool remembered, bool inKeyring, SecretStore::Status status,
+                        const UserInfo &user)
+{
+    using Status = SecretStore::Status;
+    const QString why = SecretStore::statusText(status);
+    if (!remembered)
+        return forgetRefused(user, status)
+                   ? QStringLiteral("未能从系统密钥环删除记住的密码：%1，它仍记在密钥环中").arg(why)
+                   : QString();
+    if (status == Status::Ok)
+        return QString();
+    if (status == Status::NoService)
+        // Without a keyring the login window has said so already.
+        return inKeyring ? obscuredPasswordNotice() : QString();
+    if (!user.rememberPassword)
+        return QStringLiteral("密码未能存入系统密钥环（%1），密码未记住").arg(why);
+    return QStringLiteral("密码未能存入系统密钥环（%1），仍以简单混淆的方式记在配置文件中")
+        .arg(why);
+}
+
 } // namespace
 
 MainWindow::MainWindow(const QString &hosts, QWidget *parent) : QMainWindow(parent)
@@ -519,7 +542,7 @@ void MainWindow::showLoginWindow()
     if (!hostCheck) {
         setInteractive(true);
         if (currentUser.autoLogin)
-            loginWindow->logIn();
+            loginWindow->logInAutomatically();
     }
 }
 
@@ -613,9 +636,13 @@ void MainWindow::onHostCheckFinished()
         // A blocking request may be waiting (the registration's name check):
         // the login starts only after it.
         if (currentUser.autoLogin || waited)
-            whenChannelIdle([this] {
-                if (loginWindow && loginWindow->isVisible())
+            whenChannelIdle([this, waited] {
+                if (!loginWindow || !loginWindow->isVisible())
+                    return;
+                if (waited)
                     loginWindow->logIn();
+                else
+                    loginWindow->logInAutomatically();
             });
     }
     if (auto *page = qobject_cast<GetCodePage *>(pageOf(PageKind::GetCode)))
@@ -652,21 +679,20 @@ void MainWindow::storeRememberedPassword()
 {
     const QString account = currentUser.userName;
     const bool remember = currentUser.rememberPassword;
-    if (!remember && !(loginWindow && loginWindow->forgetsRememberedPassword()))
-        return;
+    const bool inKeyring = currentUser.passwordInKeyring;
+    // Not remembered: whatever entry the keyring holds for the account goes
+    // (one it does not hold is not asked for, so nothing prompts).
     storeLoginPassword(
-        *secretStore, currentUser, this, [this, account, remember](SecretStore::Status status) {
+        *secretStore, currentUser, this,
+        [this, account, remember, inKeyring](SecretStore::Status status) {
             // Another login since: its own answer decides.
             if (currentUser.userName != account || currentUser.rememberPassword != remember)
                 return;
             if (takeStoreAnswer(currentUser, status))
                 saveSettings();
-            if (remember && status != SecretStore::Status::Ok &&
-                status != SecretStore::Status::NoService)
-                statusBar()->showMessage(QStringLiteral("密码未能存入系统密钥环（%1），"
-                                                        "仍以简单混淆的方式记在配置文件中")
-                                             .arg(SecretStore::statusText(status)),
-                                         30000);
+            const QString text = storeAnswerText(remember, inKeyring, status, currentUser);
+            if (!text.isEmpty())
+                statusBar()->showMessage(text, 30000);
             emit rememberedPasswordStored();
         });
 }

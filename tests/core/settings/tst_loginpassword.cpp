@@ -17,8 +17,6 @@ private slots:
     void takeStoreAnswer();
     void awaitsKeyring_data();
     void awaitsKeyring();
-    void entryToRemove_data();
-    void entryToRemove();
 };
 
 namespace {
@@ -73,16 +71,26 @@ void TestLoginPassword::takeStoreAnswer_data()
     QTest::addColumn<bool>("inKeyringBefore");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("inKeyring");
+    QTest::addColumn<bool>("remembered");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("moved") << true << false << int(Status::Ok) << true << true;
-    QTest::newRow("stored again") << true << true << int(Status::Ok) << true << false;
-    QTest::newRow("refused: back to the file")
-        << true << true << int(Status::Denied) << false << true;
+    QTest::newRow("moved") << true << false << int(Status::Ok) << true << true << true;
+    QTest::newRow("stored again") << true << true << int(Status::Ok) << true << true << false;
+    // The file was written without it, as the keyring's: refused there, it
+    // is not remembered anywhere (and never falls back to the file).
+    QTest::newRow("refused: not remembered")
+        << true << true << int(Status::Denied) << false << false << true;
     QTest::newRow("failed: stays in the file")
-        << true << false << int(Status::Failed) << false << false;
-    QTest::newRow("timed out") << true << true << int(Status::TimedOut) << false << true;
-    QTest::newRow("no keyring") << true << false << int(Status::NoService) << false << false;
-    QTest::newRow("forgotten") << false << true << int(Status::Ok) << false << true;
+        << true << false << int(Status::Failed) << false << true << false;
+    QTest::newRow("timed out: not remembered")
+        << true << true << int(Status::TimedOut) << false << false << true;
+    QTest::newRow("no keyring") << true << false << int(Status::NoService) << false << true
+                                << false;
+    // The keyring went away between the check and the write: the older form.
+    QTest::newRow("keyring gone: back to the file")
+        << true << true << int(Status::NoService) << false << true << true;
+    QTest::newRow("forgotten") << false << true << int(Status::Ok) << false << false << true;
+    QTest::newRow("nothing to forget")
+        << false << false << int(Status::NotFound) << false << false << false;
 }
 
 void TestLoginPassword::takeStoreAnswer()
@@ -91,10 +99,15 @@ void TestLoginPassword::takeStoreAnswer()
     QFETCH(bool, inKeyringBefore);
     QFETCH(int, status);
     QFETCH(bool, inKeyring);
+    QFETCH(bool, remembered);
     QFETCH(bool, changed);
     UserInfo u = account("bob", "pw", remember, inKeyringBefore);
+    u.autoLogin = remember;
     QCOMPARE(::takeStoreAnswer(u, Status(status)), changed);
     QCOMPARE(u.passwordInKeyring, inKeyring);
+    QCOMPARE(u.rememberPassword, remembered);
+    // The automatic login needs the remembered password.
+    QCOMPARE(u.autoLogin, remembered);
 }
 
 void TestLoginPassword::awaitsKeyring_data()
@@ -113,30 +126,6 @@ void TestLoginPassword::awaitsKeyring()
     QFETCH(UserInfo, user);
     QFETCH(bool, awaits);
     QCOMPARE(passwordAwaitsKeyring(user), awaits);
-}
-
-void TestLoginPassword::entryToRemove_data()
-{
-    QTest::addColumn<UserInfo>("before");
-    QTest::addColumn<QString>("account");
-    QTest::addColumn<bool>("remember");
-    QTest::addColumn<bool>("remove");
-    QTest::newRow("unticked") << account("bob", "", true, true) << "bob" << false << true;
-    QTest::newRow("unticked, older form")
-        << account("bob", "pw", true, false) << "bob" << false << true;
-    QTest::newRow("never remembered")
-        << account("bob", "", false, false) << "bob" << false << false;
-    QTest::newRow("another account") << account("bob", "", true, true) << "alice" << false << false;
-    QTest::newRow("still remembered") << account("bob", "", true, true) << "bob" << true << false;
-}
-
-void TestLoginPassword::entryToRemove()
-{
-    QFETCH(UserInfo, before);
-    QFETCH(QString, account);
-    QFETCH(bool, remember);
-    QFETCH(bool, remove);
-    QCOMPARE(keyringEntryToRemove(before, account, remember), remove);
 }
 
 QTEST_GUILESS_MAIN(TestLoginPassword)

@@ -1,10 +1,14 @@
 #include "core/settings/SecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
 #include <memory>
+
+#include <signal.h>
 
 using Status = SecretStore::Status;
 
@@ -25,6 +29,10 @@ private slots:
     void lockedKeyringRefuses();
     void noService();
     void blockingFormTimesOut();
+    void forgetRemovesWhatIsThere();
+    void forgetAsksNoLockedKeyringForNothing();
+    void withoutGlibNoKeyring();
+    void hungBusBlocksBriefly();
 
 private:
     static QString mode() { return qEnvironmentVariable("CORVENA_TEST_KEYRING"); }
@@ -198,6 +206,7 @@ void TestSecretStore::noService()
     QCOMPARE(store.writeNow(SecretStore::loginKey(QStringLiteral("alice@1")), QStringLiteral("x")),
              Status::NoService);
     QCOMPARE(store.removeNow(SecretStore::loginKey(QStringLiteral("alice@1"))), Status::NoService);
+    QCOMPARE(store.forgetNow(SecretStore::loginKey(QStringLiteral("alice@1"))), Status::NoService);
     // Asking must not have started a keyring through the bus.
     QVERIFY(!SecretStore::serviceAvailable());
 }
@@ -229,6 +238,86 @@ void TestSecretStore::blockingFormTimesOut()
     QVERIFY2(clock.elapsed() >= 250 && clock.elapsed() < 5000,
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(ticks >= 5, "the event loop stood still while waiting");
+}
+
+// forget removes the entry the keyring holds, and says NotFound when it
+// holds none; other entries stay.
+void TestSecretStore::forgetRemovesWhatIsThere()
+{
+    NEED_KEYRING("unlocked");
+    SecretStore store;
+    const QString alice = SecretStore::loginKey(QStringLiteral("alice@1"));
+    const QString bob = SecretStore::loginKey(QStringLiteral("bob@1"));
+    QCOMPARE(store.writeNow(alice, QStringLiteral("a")), Status::Ok);
+    QCOMPARE(store.writeNow(bob, QStringLiteral("b")), Status::Ok);
+    QCOMPARE(store.forgetNow(alice), Status::Ok);
+    QString secret;
+    QCOMPARE(store.readNow(alice, &secret), Status::NotFound);
+    QCOMPARE(store.forgetNow(alice), Status::NotFound);
+    QCOMPARE(store.readNow(bob, &secret), Status::Ok);
+    QCOMPARE(secret, QStringLiteral("b"));
+}
+
+// A locked keyring that holds no entry for the key is searched, not asked
+// to unlock (which here would be refused): nothing to forget, no refusal.
+void TestSecretStore::forgetAsksNoLockedKeyringForNothing()
+{
+    NEED_KEYRING("locked");
+    SecretStore store;
+    QCOMPARE(store.forgetNow(SecretStore::loginKey(QStringLiteral("alice@1"))), Status::NotFound);
+}
+
+// Under Qt's own event loop (QT_NO_GLIB=1) the Secret Service backend's
+// answers, which come through GLib's main loop, would never arrive: the
+// keyring counts as absent, and every call answers NoService at once.
+void TestSecretStore::withoutGlibNoKeyring()
+{
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        QSKIP("run with QT_NO_GLIB=1 (ctest's tst_secretstore_unlocked_noglib does)");
+    QVERIFY(!SecretStore::serviceAvailable());
+    SecretStore store;
+    QObject context;
+    bool called = false;
+    Status got = Status::Ok;
+    QElapsedTimer clock;
+    clock.start();
+    store.read(SecretStore::loginKey(QStringLiteral("alice@1")), &context,
+               [&](Status status, const QString &) {
+                   called = true;
+                   got = status;
+               });
+    QVERIFY2(!called, "the answer came inside the call");
+    QTRY_VERIFY_WITH_TIMEOUT(called, 2000);
+    QCOMPARE(got, Status::NoService);
+    QCOMPARE(store.writeNow(SecretStore::loginKey(QStringLiteral("alice@1")), QStringLiteral("x")),
+             Status::NoService);
+    QCOMPARE(store.forgetNow(SecretStore::loginKey(QStringLiteral("alice@1"))), Status::NoService);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A session bus that has stopped answering (its daemon stopped) holds the
+// availability check up for its time limit only, then counts as no keyring.
+void TestSecretStore::hungBusBlocksBriefly()
+{
+    NEED_KEYRING("unlocked");
+    QVERIFY(SecretStore::serviceAvailable());
+    const QDBusMessage pid = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"))
+        << QStringLiteral("org.freedesktop.DBus"));
+    QVERIFY2(pid.type() == QDBusMessage::ReplyMessage, qPrintable(pid.errorMessage()));
+    const auto daemon = pid_t(pid.arguments().constFirst().toUInt());
+    QVERIFY(daemon > 1);
+    QCOMPARE(::kill(daemon, SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    const bool available = SecretStore::serviceAvailable();
+    const qint64 waited = clock.elapsed();
+    ::kill(daemon, SIGCONT);
+    QVERIFY(!available);
+    QVERIFY2(waited < SecretStore::busTimeoutMs + 1000, qPrintable(QString::number(waited)));
+    QTRY_VERIFY_WITH_TIMEOUT(SecretStore::serviceAvailable(), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestSecretStore)

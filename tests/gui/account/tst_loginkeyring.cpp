@@ -11,6 +11,37 @@
 
 using Status = SecretStore::Status;
 
+namespace {
+
+// A keyring that is there and gives set answers, through the event loop.
+class ScriptedKeyring : public SecretStore {
+public:
+    Status readAnswer = Status::NotFound;
+    QString readSecret;
+    Status writeAnswer = Status::Ok;
+    Status removeAnswer = Status::Ok;
+    QStringList calls;
+
+    bool available() const override { return true; }
+    void read(const QString &key, QObject *context, ReadDone done) override
+    {
+        calls << QStringLiteral("read ") + key;
+        QTimer::singleShot(0, context, [this, done] { done(readAnswer, readSecret); });
+    }
+    void write(const QString &key, const QString &, QObject *context, Done done) override
+    {
+        calls << QStringLiteral("write ") + key;
+        QTimer::singleShot(0, context, [this, done] { done(writeAnswer); });
+    }
+    void remove(const QString &key, QObject *context, Done done) override
+    {
+        calls << QStringLiteral("remove ") + key;
+        QTimer::singleShot(0, context, [this, done] { done(removeAnswer); });
+    }
+};
+
+} // namespace
+
 // The whole client against the stand-in and a real GNOME Keyring on a
 // private bus (tests/keyring-session.sh says in CORVENA_TEST_KEYRING which:
 // "unlocked", "locked" (it cannot unlock: a refusal) or "none"): where the
@@ -26,6 +57,9 @@ private slots:
     void autoLoginFromKeyring();
     void untickingForgets();
     void lockedKeyringIsSaidPlainly();
+    void untickingForgetsAfterAccountSwitch();
+    void refusedForgetIsSaid();
+    void refusedWriteKeepsNoPasswordInFile();
 
 private:
     static QString mode() { return qEnvironmentVariable("CORVENA_TEST_KEYRING"); }
@@ -191,6 +225,84 @@ void TestLoginKeyring::lockedKeyringIsSaidPlainly()
     QCOMPARE(shell.server->requestsFor("CheckLogin").size(), 0);
     QVERIFY(shell.main->loginWindow->isVisible());
     QVERIFY(MessageBoxHook::seen().isEmpty());
+}
+
+// An account whose password the keyring keeps: logging in as it with
+// 记住密码 unticked removes its entry, also when client.cfg last named
+// another account (the user switched accounts in between).
+// Fails until the removal no longer depends on the account client.cfg names.
+void TestLoginKeyring::untickingForgetsAfterAccountSwitch()
+{
+    NEED_KEYRING("unlocked");
+    QCOMPARE(
+        store.writeNow(SecretStore::loginKey(QStringLiteral("demo")), QStringLiteral("demo123")),
+        Status::Ok);
+    // The last login was another account's, remembered too.
+    QVERIFY(start("[config]\r\nfirst=1\r\nuser=kashang\r\nrepwd=1\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.main->hostCheck, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.main->loginWindow->keyringPending(), 10000);
+    shell.loginControl<QLineEdit>("userEdit")->setText(QStringLiteral("demo"));
+    shell.loginControl<QLineEdit>("passwordEdit")->setText(QStringLiteral("demo123"));
+    shell.loginControl<QCheckBox>("rememberPasswordCheck")->setChecked(false);
+    QTest::mouseClick(shell.loginControl<QPushButton>("loginButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 10000);
+    QVERIFY(shell.cfgBytes().contains("repwd=0"));
+    Status status = Status::Ok;
+    QTRY_VERIFY_WITH_TIMEOUT((keyringPassword(&status), status == Status::NotFound), 5000);
+}
+
+// 记住密码 unticked, the keyring refuses to remove the entry: the password
+// stays remembered there, and the user is told so (as for a refused write).
+// Fails until a refused removal is reported.
+void TestLoginKeyring::refusedForgetIsSaid()
+{
+    NEED_KEYRING("none"); // a keyring of the test's own; once is enough
+    ScriptedKeyring keyring;
+    keyring.readAnswer = Status::Ok;
+    keyring.readSecret = QStringLiteral("demo123");
+    keyring.removeAnswer = Status::Denied;
+    QVERIFY(start("[config]\r\nfirst=1\r\nuser=demo\r\nrepwd=1\r\n"));
+    shell.main->secretStore = &keyring;
+    shell.main->loginWindow->setSecretStore(&keyring);
+    shell.main->loginWindow->fillFrom(currentUser);
+    auto *password = shell.loginControl<QLineEdit>("passwordEdit");
+    QTRY_COMPARE_WITH_TIMEOUT(password->text(), QStringLiteral("demo123"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.main->hostCheck, 10000);
+    shell.loginControl<QCheckBox>("rememberPasswordCheck")->setChecked(false);
+    QTest::mouseClick(shell.loginControl<QPushButton>("loginButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stored->size(), 1, 5000);
+    QVERIFY(keyring.calls.contains(QStringLiteral("remove login/demo")));
+    const QString message = shell.main->statusBar()->currentMessage();
+    QVERIFY2(message.contains(QStringLiteral("密钥环")),
+             "the keyring kept the password the user asked to forget, and nothing said so");
+    shell.main->secretStore = nullptr;
+}
+
+// A keyring is there but refuses to take a newly remembered password: the
+// password is then not remembered; client.cfg does not get it in the
+// obscured form either (the file keeps no password when a keyring exists).
+// Fails until a refused write stops falling back to the obscured form.
+void TestLoginKeyring::refusedWriteKeepsNoPasswordInFile()
+{
+    NEED_KEYRING("none"); // a keyring of the test's own; once is enough
+    ScriptedKeyring keyring;
+    keyring.writeAnswer = Status::Denied;
+    QVERIFY(start("[config]\r\nfirst=1\r\n"));
+    shell.main->secretStore = &keyring;
+    shell.main->loginWindow->setSecretStore(&keyring);
+    shell.main->loginWindow->fillFrom(currentUser);
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.main->hostCheck, 10000);
+    shell.loginControl<QLineEdit>("userEdit")->setText(QStringLiteral("demo"));
+    shell.loginControl<QLineEdit>("passwordEdit")->setText(QStringLiteral("demo123"));
+    shell.loginControl<QCheckBox>("rememberPasswordCheck")->setChecked(true);
+    QTest::mouseClick(shell.loginControl<QPushButton>("loginButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shell.main->isVisible(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stored->size(), 1, 5000);
+    QVERIFY(keyring.calls.contains(QStringLiteral("write login/demo")));
+    const QByteArray cfg = shell.cfgBytes();
+    QVERIFY2(!cfg.contains("pwd=" + oldForm("demo123")), cfg.constData());
+    shell.main->secretStore = nullptr;
 }
 
 QTEST_MAIN(TestLoginKeyring)

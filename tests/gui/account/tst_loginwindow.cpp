@@ -109,6 +109,8 @@ private slots:
     void keyringAnswerDecidesAutoLogin();
     void obscuredPasswordNotice_data();
     void obscuredPasswordNotice();
+    void keyringPasswordWithoutKeyring();
+    void autoLoginWithoutKeyringPassword();
     void registrationFieldChecks_data();
     void registrationFieldChecks();
     void registrationSubmitOrder();
@@ -704,6 +706,45 @@ void TestLoginWindow::obscuredPasswordNotice()
     QCOMPARE(keyringNotice()->isVisible(), !keyring && !shown);
     QTest::mouseClick(rememberPasswordCheck(), Qt::LeftButton);
     QCOMPARE(keyringNotice()->isVisible(), shown);
+}
+
+// client.cfg says the keyring keeps the remembered password (记住密码 on, no
+// password in the file), and no keyring answers this time (the daemon not
+// started yet, an ssh or remote session): the password box is empty, and
+// the one line must not say the password is remembered obscured in the
+// file, which holds none; it says the keyring's password is not available.
+// Fails until that case has a notice of its own.
+void TestLoginWindow::keyringPasswordWithoutKeyring()
+{
+    HeldKeyring store;
+    store.there = false;
+    QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=demo\r\nrepwd=1\r\n", &store));
+    QVERIFY(currentUser.passwordInKeyring);
+    QVERIFY(passwordEdit()->text().isEmpty());
+    QVERIFY(keyringNotice()->isVisible());
+    QVERIFY2(keyringNotice()->text() != ::obscuredPasswordNotice(),
+             qPrintable(keyringNotice()->text()));
+    QVERIFY2(keyringNotice()->text().contains(QStringLiteral("密钥环")),
+             qPrintable(keyringNotice()->text()));
+}
+
+// The same with 自动登陆: the automatic login has no password to log in
+// with, so it does not try (no "password empty" box, no request); the user
+// types the password.
+void TestLoginWindow::autoLoginWithoutKeyringPassword()
+{
+    HeldKeyring store;
+    store.there = false;
+    QVERIFY(startAlone("[config]\r\nfirst=1\r\nuser=demo\r\nrepwd=1\r\nautologin=1\r\n", &store));
+    QCOMPARE(keyringNotice()->text(), keyringUnavailableNotice());
+    login()->logInAutomatically();
+    QTest::qWait(50);
+    QVERIFY2(MessageBoxHook::seen().isEmpty(), qPrintable(MessageBoxHook::seen().join(u'\n')));
+    QCOMPARE(fx.server->requestsFor("CheckLogin").size(), 0);
+    QVERIFY(login()->isVisible());
+    QVERIFY(store.readKeys.isEmpty());
+    // A typed password logs in as ever.
+    QVERIFY(loginAs(QStringLiteral("demo"), QStringLiteral("demo123")));
 }
 
 QTEST_MAIN(TestLoginWindow)
