@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QJsonDocument>
 #include <QLabel>
@@ -126,6 +127,13 @@ LoginWindow::LoginWindow(QWidget *owner) : QDialog(owner)
     QFont small = m_keyringNotice->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_keyringNotice->setFont(small);
+    // Its line is kept while it is hidden, so the fields never move under a
+    // click when it comes or goes; a large desktop font wraps it, not cuts it.
+    m_keyringNotice->setWordWrap(true);
+    m_keyringNotice->setMinimumHeight(QFontMetrics(small).height());
+    QSizePolicy keepRoom = m_keyringNotice->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_keyringNotice->setSizePolicy(keepRoom);
     m_keyringNotice->hide();
     grid->addWidget(m_keyringNotice, 3, 0, 1, 3);
     auto *buttons = new QHBoxLayout;

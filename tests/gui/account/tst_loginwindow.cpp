@@ -702,10 +702,19 @@ void TestLoginWindow::obscuredPasswordNotice()
     QCOMPARE(keyringNotice()->isVisible(), shown);
     if (shown)
         QCOMPARE(keyringNotice()->text(), ::obscuredPasswordNotice());
+    // The line coming and going moves no field: a click aimed at the
+    // password box must not land in another one.
+    const QRect passwordAt = passwordEdit()->geometry();
+    const QRect rememberAt = rememberPasswordCheck()->geometry();
     QTest::mouseClick(rememberPasswordCheck(), Qt::LeftButton);
     QCOMPARE(keyringNotice()->isVisible(), !keyring && !shown);
+    QCoreApplication::processEvents();
+    QCOMPARE(passwordEdit()->geometry(), passwordAt);
+    QCOMPARE(rememberPasswordCheck()->geometry(), rememberAt);
     QTest::mouseClick(rememberPasswordCheck(), Qt::LeftButton);
     QCOMPARE(keyringNotice()->isVisible(), shown);
+    QCoreApplication::processEvents();
+    QCOMPARE(passwordEdit()->geometry(), passwordAt);
 }
 
 // client.cfg says the keyring keeps the remembered password (记住密码 on, no
