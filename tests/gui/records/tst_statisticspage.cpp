@@ -5,6 +5,7 @@
 #include "Contrast.h"
 #include "core/history/HistoryFigures.h"
 #include "core/history/TaskHistory.h"
+#include "core/service/ServiceClient.h"
 #include "gui/common/MessageBox.h"
 #include "gui/records/StatisticsPage.h"
 
@@ -115,6 +116,7 @@ private slots:
     void hiddenPageRefreshesWhenShown();
     void coloursReadable_data();
     void coloursReadable();
+    void showsOnlyTheLoggedInAccount();
 
 private:
     void seed();
@@ -432,6 +434,40 @@ void TestStatisticsPage::coloursReadable()
         }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// The history on this computer holds every account that logged in here; the
+// page of the account logged in shows that account's rentals only: not the
+// numbers, codes, projects and spend of another one.
+void TestStatisticsPage::showsOnlyTheLoggedInAccount()
+{
+    seed(); // demo@1's tasks
+    HistoryTask other;
+    other.account = QStringLiteral("someone-else@2");
+    other.pid = QStringLiteral("9999");
+    other.project = QStringLiteral("别人的项目");
+    other.number = QStringLiteral("13999999999");
+    other.price = QStringLiteral("8.8");
+    other.rentedAt = at(1, 14);
+    m_history->taskRented(other);
+    m_history->smsArrived(other.account, other.number, other.rentedAt, other.rentedAt + 3000);
+    m_history->codeShown(other.account, other.number, other.rentedAt, QStringLiteral("777111"),
+                         other.rentedAt + 3000);
+    m_history->flush();
+    QTest::qWait(20);
+
+    const QString before = currentUser.userName;
+    currentUser.userName = QStringLiteral("demo@1");
+    openPage();
+    currentUser.userName = before;
+    QStringList foreign;
+    for (const HistoryTask &t : m_page->shownTasks())
+        if (t.account != QStringLiteral("demo@1"))
+            foreign << t.account + u' ' + t.number + u' ' + t.code;
+    QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral(", "))));
+    QVERIFY(!comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("projectCombo")))
+                 .contains(QStringLiteral("别人的项目")));
+    QCOMPARE(m_page->shownFigures().rented, 6);
 }
 
 QTEST_MAIN(TestStatisticsPage)
