@@ -117,6 +117,8 @@ private slots:
     void coloursReadable_data();
     void coloursReadable();
     void showsOnlyTheLoggedInAccount();
+    void wideRangeDoesNotBlock_data();
+    void wideRangeDoesNotBlock();
 
 private:
     void seed();
@@ -468,6 +470,50 @@ void TestStatisticsPage::showsOnlyTheLoggedInAccount()
     QVERIFY(!comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("projectCombo")))
                  .contains(QStringLiteral("别人的项目")));
     QCOMPARE(m_page->shownFigures().rented, 6);
+}
+
+void TestStatisticsPage::wideRangeDoesNotBlock_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("1900 to 2099") << QDate(1900, 1, 1) << QDate(2099, 12, 31);
+    QTest::newRow("the widest the fields take") << QDate(1752, 9, 14) << QDate(9999, 12, 31);
+}
+
+// The date fields take any range; asking for "everything" by a wide range
+// must not freeze the window: the event loop keeps turning while the page
+// reads, computes and draws, every turn short.
+void TestStatisticsPage::wideRangeDoesNotBlock()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    seed();
+    openPage();
+    auto *fromEdit = m_page->findChild<QDateEdit *>(QStringLiteral("fromDateEdit"));
+    auto *toEdit = m_page->findChild<QDateEdit *>(QStringLiteral("toDateEdit"));
+    m_refreshed->clear();
+    toEdit->setDate(to);
+    fromEdit->setDate(from);
+    // The longest the event loop stands still until the answer is drawn.
+    QElapsedTimer clock, sinceTick;
+    clock.start();
+    sinceTick.start();
+    qint64 longest = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, this,
+            [&] { longest = std::max(longest, sinceTick.restart()); });
+    ticks.start(5);
+    // (The seven tasks are read and computed in a moment; what takes long is
+    // a chart point for every day of the range, made on the GUI thread.)
+    while (m_refreshed->isEmpty() && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        m_page->repaint();
+        longest = std::max(longest, sinceTick.elapsed());
+    }
+    QVERIFY2(!m_refreshed->isEmpty(), "the page never answered");
+    qInfo("longest stand-still %lld ms, answered after %lld ms", longest, clock.elapsed());
+    QVERIFY2(longest < 500,
+             qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
 }
 
 QTEST_MAIN(TestStatisticsPage)
