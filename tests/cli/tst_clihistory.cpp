@@ -23,6 +23,7 @@ private slots:
     void noHistoryYet();
     void usage_data();
     void usage();
+    void tableCarriesNoTerminalControls();
 
 private:
     using Run = CliRun;
@@ -246,6 +247,36 @@ void TestCliHistory::usage()
     const Run r = run(args);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2((exitCode == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
+}
+
+// Project names come from the service (anyone may apply for a project), and
+// a history file can be written by anything: the table a terminal shows
+// carries no control characters, which could retitle the window, recolour
+// or erase the rows printed before it.
+void TestCliHistory::tableCarriesNoTerminalControls()
+{
+    {
+        TaskHistory history(appdir->filePath(QStringLiteral("history.sqlite")));
+        HistoryTask t;
+        t.account = QStringLiteral("demo");
+        t.pid = QStringLiteral("3003");
+        t.project = QStringLiteral("\x1b]0;owned\x07\x1b[2A\x1b[2K\u009b31m假项目");
+        t.region = QStringLiteral("\x1b[8m广东");
+        t.number = QStringLiteral("13800000077");
+        t.price = QStringLiteral("0.50");
+        t.rentedAt = at("2027-01-18T10:00:00+08:00");
+        history.taskRented(t);
+        history.codeShown(t.account, t.number, t.rentedAt, QStringLiteral("12\x1b[0m34"),
+                          t.rentedAt + 5000);
+    }
+    const Run r = run({"--pid", "3003"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("13800000077")), qPrintable(r.out));
+    QString controls;
+    for (const QChar c : r.out)
+        if ((c.unicode() < 0x20 && c != u'\n') || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+            controls += QStringLiteral("U+%1 ").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+    QVERIFY2(controls.isEmpty(), qPrintable(controls));
 }
 
 QTEST_GUILESS_MAIN(TestCliHistory)
