@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +26,7 @@ private slots:
     void usage_data();
     void usage();
     void tableCarriesNoTerminalControls();
+    void unreadableHistoryIsNoEmptyHistory();
 
 private:
     using Run = CliRun;
@@ -277,6 +280,34 @@ void TestCliHistory::tableCarriesNoTerminalControls()
         if ((c.unicode() < 0x20 && c != u'\n') || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
             controls += QStringLiteral("U+%1 ").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
     QVERIFY2(controls.isEmpty(), qPrintable(controls));
+}
+
+// Another program holds the history locked (here: SQLite's exclusive
+// locking mode, as a tool that keeps the file open for writing does). The
+// history cannot be read; a script must not be told "ran fine, no rentals"
+// with an empty array.
+void TestCliHistory::unreadableHistoryIsNoEmptyHistory()
+{
+    const QString path = appdir->filePath(QStringLiteral("history.sqlite"));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE tasks SET code = code")));
+        const Run r = run({"--json"});
+        q = QSqlQuery();
+        db.close();
+        QVERIFY2(r.exitCode != 0 && r.exitCode != 1,
+                 qPrintable(
+                     QStringLiteral("exit %1, out %2, err %3").arg(r.exitCode).arg(r.out, r.err)));
+        QVERIFY2(r.out.trimmed() != QStringLiteral("[]"), qPrintable(r.out));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+    // Once the lock is gone, the rows are all there.
+    QCOMPARE(run({"--json"}).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliHistory)
