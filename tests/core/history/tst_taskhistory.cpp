@@ -33,6 +33,7 @@ private slots:
     void csvQuoting();
     void wrongSchemaIsSetAside_data();
     void wrongSchemaIsSetAside();
+    void lockAtStartLosesNoTask();
 
 private:
     QTemporaryDir m_dir;
@@ -497,6 +498,37 @@ void TestTaskHistory::wrongSchemaIsSetAside()
     history.taskRented(sample(QStringLiteral("13800000001"), 1'800'000'000'000));
     QCOMPARE(history.queryNow({}).size(), 1);
     QVERIFY2(!message.isEmpty(), "the unusable file was kept without a word to the user");
+}
+
+// Another process holds the database locked for a while when the client
+// starts (a second client's long write, a backup, a viewer in exclusive
+// mode). The tasks rented once the lock is gone are kept, not dropped for
+// the rest of the run without a word.
+void TestTaskHistory::lockAtStartLosesNoTask()
+{
+    const QString path = freshPath();
+    {
+        TaskHistory history(path);
+        history.taskRented(sample(QStringLiteral("13800000001"), 1'800'000'000'000));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    auto q = std::make_unique<QSqlQuery>(db);
+    QVERIFY(q->exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+    QVERIFY(q->exec(QStringLiteral("UPDATE tasks SET code = code")));
+
+    TaskHistory history(path);
+    // The lock outlasts the history's patience at opening.
+    QTest::qWait(6500);
+    q.reset();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+
+    history.taskRented(sample(QStringLiteral("13800000002"), 1'800'000'060'000));
+    history.flush();
+    QCOMPARE(history.queryNow({}).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTaskHistory)
