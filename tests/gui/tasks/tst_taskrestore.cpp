@@ -22,6 +22,7 @@ private slots:
     void restartInTheMiddleOfThreeTasks();
     void storeFollowsTheFrames();
     void nothingToRestore();
+    void restoredTaskWithoutItsRowIsKept();
 
 private:
     GetCodePage *openPage();
@@ -214,6 +215,38 @@ void TestTaskRestore::nothingToRestore()
     delete page;
     openPage();
     QVERIFY(!restoreButton()->isVisible());
+}
+
+// The history was started afresh since the last run (the old file damaged
+// and set aside, or the client's first run with a history while numbers are
+// still rented): a task brought back is still a rental of this account, and
+// what becomes of it is kept, not lost because its row was written to the
+// old file.
+void TestTaskRestore::restoredTaskWithoutItsRowIsKept()
+{
+    QVERIFY(fx.start());
+    QVERIFY(fx.logIn());
+    fx.server->setSmsDelayMs(60000);
+    openPage();
+    rent("1001", 1);
+    QCOMPARE(page->frames().size(), 1);
+    const QString number = page->frames()[0]->number();
+    delete page;
+
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(TaskHistory::defaultPath() + QLatin1String(suffix));
+    history = std::make_unique<TaskHistory>(TaskHistory::defaultPath());
+    openPage();
+    QTest::mouseClick(restoreButton(), Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 1);
+    QTest::mouseClick(page->frames()[0]->findChild<QPushButton *>("releaseLink"), Qt::LeftButton);
+    QVERIFY(page->frames().isEmpty());
+
+    const QList<HistoryTask> rows = history->queryNow({});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].number, number);
+    QCOMPARE(rows[0].pid, QStringLiteral("1001"));
+    QCOMPARE(rows[0].outcome, HistoryTask::Outcome::Released);
 }
 
 QTEST_MAIN(TestTaskRestore)
