@@ -114,6 +114,7 @@ private slots:
     void emptyState();
     void writesRefreshAShownPageOnce();
     void hiddenPageRefreshesWhenShown();
+    void pageHiddenWhileAWriteWaitsRefreshesWhenShown();
     void coloursReadable_data();
     void coloursReadable();
     void showsOnlyTheLoggedInAccount();
@@ -386,6 +387,27 @@ void TestStatisticsPage::hiddenPageRefreshesWhenShown()
     QVERIFY(waitRefreshed());
     auto *table = m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"));
     QVERIFY(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.800")));
+}
+
+// A write comes while the page is shown; the user moves to another page
+// before the page's refresh is due. Shown again, the page reads the history
+// anew rather than keep showing what it showed before the write.
+void TestStatisticsPage::pageHiddenWhileAWriteWaitsRefreshesWhenShown()
+{
+    seed();
+    openPage();
+    m_refreshed->clear();
+    writeTask(*m_history, {"1003", "抖音", "广东", "移动", "0.8", 0, 0, 12, O::CodeShown}, 200);
+    m_history->flush();
+    QTest::qWait(100); // the change is told; the refresh waits its interval
+    QCOMPARE(m_refreshed->size(), 0);
+    m_page->hide();
+    QTest::qWait(StatisticsPage::RefreshIntervalMs + 300);
+    m_page->show();
+    waitRefreshed(3000);
+    auto *table = m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"));
+    QVERIFY2(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.800")),
+             qPrintable(tableRows(table).join(u'\n')));
 }
 
 void TestStatisticsPage::coloursReadable_data()
