@@ -240,6 +240,10 @@ void TestCliHistory::usage_data()
     QTest::newRow("csv and json") << QStringList{"--csv", "--json"} << 2 << "exclude";
     QTest::newRow("stray argument") << QStringList{"today"} << 2 << "today";
     QTest::newRow("unknown option") << QStringList{"--seed", "10"} << 2 << "seed";
+    // An empty project (a script's unset variable) is no filter to drop
+    // silently: it would print every project as if it were the one asked for.
+    QTest::newRow("empty project") << QStringList{"--pid", ""} << 2 << "--pid";
+    QTest::newRow("blank project") << QStringList{"--pid", "  "} << 2 << "--pid";
 }
 
 void TestCliHistory::usage()
