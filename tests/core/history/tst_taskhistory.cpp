@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -29,6 +31,9 @@ private slots:
     void sqlLookingTextIsStoredVerbatim();
     void privateFileAndDirectory();
     void csvQuoting();
+    void wrongSchemaIsSetAside_data();
+    void wrongSchemaIsSetAside();
+    void lockAtStartLosesNoTask();
 
 private:
     QTemporaryDir m_dir;
@@ -453,6 +458,77 @@ void TestTaskHistory::csvQuoting()
                             "2027-01-15T16:00:01+08:00,'@SUM(A1),code,\r\n"));
     QCOMPARE(historyCsv({}), QByteArray("account,pid,project,region,carrier,number,price,"
                                         "rentedAt,firstSmsAt,code,outcome,endedAt\r\n"));
+}
+
+void TestTaskHistory::wrongSchemaIsSetAside_data()
+{
+    // SQL run on a fresh SQLite file before the history opens it.
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("another program's tasks table")
+        << QStringList{QStringLiteral("CREATE TABLE tasks (title TEXT, done INTEGER)"),
+                       QStringLiteral("INSERT INTO tasks VALUES ('buy milk', 0)")};
+    QTest::newRow("schema version without the table") << QStringList{
+        QStringLiteral("CREATE TABLE notes (body TEXT)"), QStringLiteral("PRAGMA user_version=1")};
+}
+
+// A file that is an SQLite database but not the history's (another
+// program's file, a schema version claimed without its table) cannot take a
+// task: it is set aside like a damaged one, with the message, and the tasks
+// of this run are kept in a fresh database rather than lost without a word.
+void TestTaskHistory::wrongSchemaIsSetAside()
+{
+    QFETCH(QStringList, statements);
+    const QString path = freshPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("craft"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &statement : statements)
+            QVERIFY2(q.exec(statement), qPrintable(statement));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("craft"));
+
+    TaskHistory history(path);
+    const QString message = history.recoveredFromDamage();
+    history.taskRented(sample(QStringLiteral("13800000001"), 1'800'000'000'000));
+    QCOMPARE(history.queryNow({}).size(), 1);
+    QVERIFY2(!message.isEmpty(), "the unusable file was kept without a word to the user");
+}
+
+// Another process holds the database locked for a while when the client
+// starts (a second client's long write, a backup, a viewer in exclusive
+// mode). The tasks rented once the lock is gone are kept, not dropped for
+// the rest of the run without a word.
+void TestTaskHistory::lockAtStartLosesNoTask()
+{
+    const QString path = freshPath();
+    {
+        TaskHistory history(path);
+        history.taskRented(sample(QStringLiteral("13800000001"), 1'800'000'000'000));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    auto q = std::make_unique<QSqlQuery>(db);
+    QVERIFY(q->exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+    QVERIFY(q->exec(QStringLiteral("UPDATE tasks SET code = code")));
+
+    TaskHistory history(path);
+    // The lock outlasts the history's patience at opening.
+    QTest::qWait(6500);
+    q.reset();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+
+    history.taskRented(sample(QStringLiteral("13800000002"), 1'800'000'060'000));
+    history.flush();
+    QCOMPARE(history.queryNow({}).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTaskHistory)

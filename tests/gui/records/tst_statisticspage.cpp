@@ -5,6 +5,7 @@
 #include "Contrast.h"
 #include "core/history/HistoryFigures.h"
 #include "core/history/TaskHistory.h"
+#include "core/service/ServiceClient.h"
 #include "gui/common/MessageBox.h"
 #include "gui/records/StatisticsPage.h"
 
@@ -113,8 +114,12 @@ private slots:
     void emptyState();
     void writesRefreshAShownPageOnce();
     void hiddenPageRefreshesWhenShown();
+    void pageHiddenWhileAWriteWaitsRefreshesWhenShown();
     void coloursReadable_data();
     void coloursReadable();
+    void showsOnlyTheLoggedInAccount();
+    void wideRangeDoesNotBlock_data();
+    void wideRangeDoesNotBlock();
 
 private:
     void seed();
@@ -384,6 +389,27 @@ void TestStatisticsPage::hiddenPageRefreshesWhenShown()
     QVERIFY(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.800")));
 }
 
+// A write comes while the page is shown; the user moves to another page
+// before the page's refresh is due. Shown again, the page reads the history
+// anew rather than keep showing what it showed before the write.
+void TestStatisticsPage::pageHiddenWhileAWriteWaitsRefreshesWhenShown()
+{
+    seed();
+    openPage();
+    m_refreshed->clear();
+    writeTask(*m_history, {"1003", "抖音", "广东", "移动", "0.8", 0, 0, 12, O::CodeShown}, 200);
+    m_history->flush();
+    QTest::qWait(100); // the change is told; the refresh waits its interval
+    QCOMPARE(m_refreshed->size(), 0);
+    m_page->hide();
+    QTest::qWait(StatisticsPage::RefreshIntervalMs + 300);
+    m_page->show();
+    waitRefreshed(3000);
+    auto *table = m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"));
+    QVERIFY2(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.800")),
+             qPrintable(tableRows(table).join(u'\n')));
+}
+
 void TestStatisticsPage::coloursReadable_data()
 {
     QTest::addColumn<bool>("dark");
@@ -432,6 +458,84 @@ void TestStatisticsPage::coloursReadable()
         }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// The history on this computer holds every account that logged in here; the
+// page of the account logged in shows that account's rentals only: not the
+// numbers, codes, projects and spend of another one.
+void TestStatisticsPage::showsOnlyTheLoggedInAccount()
+{
+    seed(); // demo@1's tasks
+    HistoryTask other;
+    other.account = QStringLiteral("someone-else@2");
+    other.pid = QStringLiteral("9999");
+    other.project = QStringLiteral("别人的项目");
+    other.number = QStringLiteral("13999999999");
+    other.price = QStringLiteral("8.8");
+    other.rentedAt = at(1, 14);
+    m_history->taskRented(other);
+    m_history->smsArrived(other.account, other.number, other.rentedAt, other.rentedAt + 3000);
+    m_history->codeShown(other.account, other.number, other.rentedAt, QStringLiteral("777111"),
+                         other.rentedAt + 3000);
+    m_history->flush();
+    QTest::qWait(20);
+
+    const QString before = currentUser.userName;
+    currentUser.userName = QStringLiteral("demo@1");
+    openPage();
+    currentUser.userName = before;
+    QStringList foreign;
+    for (const HistoryTask &t : m_page->shownTasks())
+        if (t.account != QStringLiteral("demo@1"))
+            foreign << t.account + u' ' + t.number + u' ' + t.code;
+    QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral(", "))));
+    QVERIFY(!comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("projectCombo")))
+                 .contains(QStringLiteral("别人的项目")));
+    QCOMPARE(m_page->shownFigures().rented, 6);
+}
+
+void TestStatisticsPage::wideRangeDoesNotBlock_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("1900 to 2099") << QDate(1900, 1, 1) << QDate(2099, 12, 31);
+    QTest::newRow("the widest the fields take") << QDate(1752, 9, 14) << QDate(9999, 12, 31);
+}
+
+// The date fields take any range; asking for "everything" by a wide range
+// must not freeze the window: the event loop keeps turning while the page
+// reads, computes and draws, every turn short.
+void TestStatisticsPage::wideRangeDoesNotBlock()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    seed();
+    openPage();
+    auto *fromEdit = m_page->findChild<QDateEdit *>(QStringLiteral("fromDateEdit"));
+    auto *toEdit = m_page->findChild<QDateEdit *>(QStringLiteral("toDateEdit"));
+    m_refreshed->clear();
+    toEdit->setDate(to);
+    fromEdit->setDate(from);
+    // The longest the event loop stands still until the answer is drawn.
+    QElapsedTimer clock, sinceTick;
+    clock.start();
+    sinceTick.start();
+    qint64 longest = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, this,
+            [&] { longest = std::max(longest, sinceTick.restart()); });
+    ticks.start(5);
+    // (The seven tasks are read and computed in a moment; what takes long is
+    // a chart point for every day of the range, made on the GUI thread.)
+    while (m_refreshed->isEmpty() && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        m_page->repaint();
+        longest = std::max(longest, sinceTick.elapsed());
+    }
+    QVERIFY2(!m_refreshed->isEmpty(), "the page never answered");
+    qInfo("longest stand-still %lld ms, answered after %lld ms", longest, clock.elapsed());
+    QVERIFY2(longest < 500,
+             qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
 }
 
 QTEST_MAIN(TestStatisticsPage)
