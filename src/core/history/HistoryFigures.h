@@ -14,7 +14,7 @@ struct DayFigures {
     QDate day;
     int rented = 0;
     int codes = 0;         // tasks that got a code
-    qint64 spentMilli = 0; // price of the tasks that got an SMS (the service charges those)
+    qint64 spentMilli = 0; // price × SMS of the tasks that got an SMS (the service charges those)
 };
 
 struct GroupFigures {

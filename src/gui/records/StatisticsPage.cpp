@@ -1,16 +1,17 @@
 #include "StatisticsPage.h"
 
+#include "core/service/ServiceClient.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -284,6 +285,8 @@ StatisticsPage::StatisticsPage(TaskHistory *history, QWidget *parent)
     connect(m_refreshTimer, &QTimer::timeout, this, [this] {
         if (isVisible())
             refresh();
+        else
+            m_stale = true; // hidden while the refresh waited
     });
     if (m_history)
         connect(m_history, &TaskHistory::changed, this, &StatisticsPage::onHistoryChanged);
@@ -410,6 +413,9 @@ void StatisticsPage::startQuery()
     HistoryFilter filter;
     filter.from = chosen.from;
     filter.to = chosen.to;
+    // The history holds every account that logged in on this computer; the
+    // page shows the one logged in.
+    filter.account = currentUser.userName;
     m_history->query(filter, this, compute);
 }
 
@@ -501,34 +507,75 @@ void StatisticsPage::fillChoices(const View &view)
 
 void StatisticsPage::drawDailyCharts(const View &view)
 {
-    // Every day of the chosen range, days without tasks as zero.
-    QHash<QDate, DayFigures> byDay;
-    for (const DayFigures &d : view.figures.days)
-        byDay.insert(d.day, d);
-    const QDate first = QDateTime::fromMSecsSinceEpoch(view.selection.from).date();
-    const QDate last = QDateTime::fromMSecsSinceEpoch(view.selection.to - 1).date();
-    const qint64 dayCount = first.daysTo(last) + 1;
+    // The days from the first to the last that hold tasks (the figures give
+    // each of them, days without tasks as zero): a range of years asked for
+    // draws no point for each of its days. A long span is summed by week or
+    // by month, so the chart stays readable and quick to draw.
+    const QList<DayFigures> &days = view.figures.days;
+    if (days.isEmpty())
+        return;
+    const qint64 span = days.first().day.daysTo(days.last().day) + 1;
+    enum class Grain { Day, Week, Month };
+    const Grain grain = span > MonthlyBeyondDays  ? Grain::Month
+                        : span > WeeklyBeyondDays ? Grain::Week
+                                                  : Grain::Day;
+    auto startOf = [grain](QDate d) {
+        switch (grain) {
+        case Grain::Week:
+            return d.addDays(1 - d.dayOfWeek());
+        case Grain::Month:
+            return QDate(d.year(), d.month(), 1);
+        case Grain::Day:
+            break;
+        }
+        return d;
+    };
+    QList<DayFigures> points;
+    for (const DayFigures &d : days) {
+        const QDate start = startOf(d.day);
+        if (points.isEmpty() || points.last().day != start) {
+            points.append(DayFigures{});
+            points.last().day = start;
+        }
+        DayFigures &p = points.last();
+        p.rented += d.rented;
+        p.codes += d.codes;
+        p.spentMilli += d.spentMilli;
+    }
+    const QString suffix = grain == Grain::Month  ? QStringLiteral("（按月）")
+                           : grain == Grain::Week ? QStringLiteral("（按周）")
+                                                  : QString();
+    const QString format = grain == Grain::Month ? QStringLiteral("yyyy-MM")
+                           : span > 366          ? QStringLiteral("yy-MM-dd")
+                                                 : QStringLiteral("MM-dd");
+    // A label under each point; of many, under every n-th one.
+    const qsizetype count = points.size();
+    const qsizetype step = (count + MaxDayLabels - 1) / MaxDayLabels;
 
-    auto draw = [&](QChartView *target, int colour, bool whole, auto valueOf) {
+    auto draw = [&](QChartView *target, const QString &title, int colour, bool whole,
+                    auto valueOf) {
         QChart *chart = target->chart();
         clearChart(chart);
+        chart->setTitle(title + suffix);
         auto *series = new QLineSeries;
         QPen pen(UiColours::chartSeries(colour));
         pen.setWidth(2);
         series->setPen(pen);
-        series->setPointsVisible(dayCount <= 62);
+        series->setPointsVisible(count <= 62);
         double most = 0;
-        for (QDate d = first; d <= last; d = d.addDays(1)) {
-            const double v = valueOf(byDay.value(d));
+        for (qsizetype i = 0; i < count; ++i) {
+            const double v = valueOf(points[i]);
             most = std::max(most, v);
-            series->append(double(QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch()), v);
+            series->append(double(i), v);
         }
         chart->addSeries(series);
-        auto *x = new QDateTimeAxis;
-        x->setFormat(QStringLiteral("MM-dd"));
-        x->setTickCount(int(std::clamp<qint64>(dayCount, 2, 7)));
-        const QDateTime start(first, QTime(0, 0));
-        x->setRange(start, dayCount > 1 ? QDateTime(last, QTime(0, 0)) : start.addSecs(86400));
+        auto *x = new QCategoryAxis;
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        // Half a point's room at each end: a single point stands in the middle.
+        x->setRange(-0.5, double(count) - 0.5);
+        for (qsizetype i = 0; i < count; i += step)
+            x->append(points[i].day.toString(format), double(i));
+        x->setGridLineVisible(false);
         styleAxis(x);
         chart->addAxis(x, Qt::AlignBottom);
         series->attachAxis(x);
@@ -536,8 +583,9 @@ void StatisticsPage::drawDailyCharts(const View &view)
         chart->addAxis(y, Qt::AlignLeft);
         series->attachAxis(y);
     };
-    draw(m_codesPerDayChart, 1, true, [](const DayFigures &d) { return double(d.codes); });
-    draw(m_spendPerDayChart, 2, false,
+    draw(m_codesPerDayChart, QStringLiteral("每日验证码"), 1, true,
+         [](const DayFigures &d) { return double(d.codes); });
+    draw(m_spendPerDayChart, QStringLiteral("每日花费（元）"), 2, false,
          [](const DayFigures &d) { return double(d.spentMilli) / 1000.0; });
 }
 

@@ -88,6 +88,7 @@ void TestTaskHistory::survivesRestart()
     const QList<HistoryTask> got = history.queryNow({});
     QCOMPARE(got.size(), 2);
     a.firstSmsAt = a.rentedAt + 7000;
+    a.smsCount = 1;
     a.code = QStringLiteral("4821");
     a.outcome = HistoryTask::Outcome::CodeShown; // a code is the result, released after it
     a.endedAt = a.rentedAt + 9000;

@@ -161,12 +161,19 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
 
     // The history has each rental once, through both restarts, with what
     // became of it. The aged task's rental time was moved in the store, so
-    // to the history its restored task is a rental it never saw: no row.
-    const QList<HistoryTask> rows = history->queryNow({});
+    // to the history its restored task is a rental it never saw: its row is
+    // written at restore, at the time the store holds, and takes its end.
+    QList<HistoryTask> rows = history->queryNow({});
     QStringList numbers;
     for (const HistoryTask &t : rows)
         numbers << t.number;
-    QCOMPARE(numbers, (QStringList{resumed, aged, released}));
+    QCOMPARE(numbers, (QStringList{aged, resumed, aged, released}));
+    const HistoryTask restoredAged = rows.takeFirst();
+    QCOMPARE(restoredAged.rentedAt, kept[1].startedAt);
+    QCOMPARE(restoredAged.pid, QStringLiteral("1001"));
+    QCOMPARE(restoredAged.project, QStringLiteral("淘宝网"));
+    QCOMPARE(restoredAged.outcome, HistoryTask::Outcome::TimedOut);
+    QVERIFY(restoredAged.endedAt > 0);
     QCOMPARE(rows[0].account, QStringLiteral("demo"));
     QCOMPARE(rows[0].pid, QStringLiteral("1001"));
     QCOMPARE(rows[0].project, QStringLiteral("淘宝网"));
