@@ -115,6 +115,7 @@ struct TaskHistoryWorker {
         openedPromise.set_value(damage);
         if (!damage.isEmpty())
             notifyDamage(damage);
+        warm();
         bool gaveUp = false;
         for (;;) {
             if (!usable && !gaveUp) {
@@ -129,9 +130,10 @@ struct TaskHistoryWorker {
                     if (const QString message = open(); !message.isEmpty())
                         notifyDamage(message);
                 }
-                if (usable)
+                if (usable) {
                     qInfo("history: %s is open now", qPrintable(path));
-                else if (!stop)
+                    warm();
+                } else if (!stop)
                     continue;
                 else
                     gaveUp = true; // the jobs run without it: reads answer empty
@@ -201,6 +203,19 @@ struct TaskHistoryWorker {
         }
         usable = true;
         return message;
+    }
+
+    // The first read on a fresh connection costs more than the later ones
+    // (the file's pages, this thread's memory): the statistics page's first
+    // opening would pay it. Its default range is read once here, as soon as
+    // the database is open, and thrown away.
+    void warm()
+    {
+        if (!usable)
+            return;
+        HistoryFilter recent;
+        recent.from = QDateTime(QDate::currentDate().addDays(-29), QTime(0, 0)).toMSecsSinceEpoch();
+        select(recent);
     }
 
     void closeFile()
