@@ -194,7 +194,11 @@ StatisticsPage::StatisticsPage(TaskHistory *history, QWidget *parent)
     setObjectName(QStringLiteral("statisticsPage"));
     setWindowTitle(QStringLiteral("统计"));
     m_askSavePath = [this](const QString &title, const QString &fileName) {
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // The folder of the last export of this run, else the documents.
+        const QString dir =
+            lastExportFolder.isEmpty()
+                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                : lastExportFolder;
         return QFileDialog::getSaveFileName(this, title, QDir(dir).filePath(fileName),
                                             QStringLiteral("CSV 文件 (*.csv)"));
     };
@@ -226,6 +230,11 @@ StatisticsPage::StatisticsPage(TaskHistory *history, QWidget *parent)
     filters->addWidget(m_exportHistoryButton);
     filters->addWidget(m_exportTableButton);
     outer->addLayout(filters);
+    m_exportStatusLabel = new QLabel;
+    m_exportStatusLabel->setObjectName(QStringLiteral("exportStatusLabel"));
+    m_exportStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_exportStatusLabel->hide();
+    outer->addWidget(m_exportStatusLabel);
 
     m_contentStack = new QStackedWidget;
     m_contentStack->setObjectName(QStringLiteral("contentStack"));
@@ -242,7 +251,8 @@ StatisticsPage::StatisticsPage(TaskHistory *history, QWidget *parent)
     m_spendPerDayChart = chartView("spendPerDayChart", QStringLiteral("每日花费（元）"));
     m_successRateChart = chartView("successRateChart", QStringLiteral("各项目成功率（%）"));
     m_timeToSmsChart = chartView("timeToSmsChart", QStringLiteral("各项目收到短信用时（秒）"));
-    m_delayChart = chartView("delayChart", QStringLiteral("收到短信用时分布（秒）"));
+    m_delayChart =
+        chartView("delayChart", QStringLiteral("收到短信用时分布（收到短信的号码，秒）"));
     grid->addWidget(m_codesPerDayChart, 0, 0);
     grid->addWidget(m_spendPerDayChart, 0, 1);
     grid->addWidget(m_successRateChart, 1, 0);
@@ -495,14 +505,16 @@ void StatisticsPage::showView(View view)
 void StatisticsPage::fillChoices(const View &view)
 {
     refill(m_projectCombo, view.projects);
-    auto pairs = [](const QStringList &values) {
+    // "全部" takes every task; the empty value is the tasks rented without
+    // an area chosen, said so, so the two do not read alike.
+    auto pairs = [](const QStringList &values, const QString &none) {
         QList<QPair<QString, QString>> out;
         for (const QString &v : values)
-            out.append({v, regionText(v)});
+            out.append({v, v.isEmpty() ? none : v});
         return out;
     };
-    refill(m_regionCombo, pairs(view.regions));
-    refill(m_carrierCombo, pairs(view.carriers));
+    refill(m_regionCombo, pairs(view.regions, QStringLiteral("不限（未选地区）")));
+    refill(m_carrierCombo, pairs(view.carriers, regionText(QString())));
 }
 
 void StatisticsPage::drawDailyCharts(const View &view)
@@ -593,6 +605,12 @@ void StatisticsPage::drawProjectCharts(const HistoryFigures &figures)
 {
     // The most rented project on top: a horizontal bar chart's first category is at the bottom.
     const QList<GroupFigures> charted = figures.projects.mid(0, ChartedProjects);
+    // The table lists every project; the charts say when they show fewer.
+    const QString fewer = figures.projects.size() > ChartedProjects
+                              ? QStringLiteral("（前%1个项目）").arg(ChartedProjects)
+                              : QString();
+    m_successRateChart->chart()->setTitle(QStringLiteral("各项目成功率（%）") + fewer);
+    m_timeToSmsChart->chart()->setTitle(QStringLiteral("各项目收到短信用时（秒）") + fewer);
     QStringList names;
     for (auto it = charted.crbegin(); it != charted.crend(); ++it)
         names.append(shortLabel(it->label));
@@ -739,8 +757,16 @@ void StatisticsPage::fillTable(const HistoryFigures &figures)
 bool StatisticsPage::writeCsv(const QString &path, const QByteArray &csv)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit())
+    // Account data: for the owner only, like the client's own files.
+    if (file.open(QIODevice::WriteOnly) &&
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(csv) == csv.size() && file.commit()) {
+        lastExportFolder = QFileInfo(path).absolutePath();
+        m_exportStatusLabel->setText(
+            QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));
+        m_exportStatusLabel->show();
         return true;
+    }
     const QString why = file.errorString();
     file.cancelWriting();
     showMessageBox(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), why),

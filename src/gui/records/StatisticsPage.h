@@ -113,6 +113,9 @@ private:
     QComboBox *m_carrierCombo = nullptr;
     QPushButton *m_exportHistoryButton = nullptr;
     QPushButton *m_exportTableButton = nullptr;
+    QLabel *m_exportStatusLabel = nullptr; // where the last export went
+    // The folder of the last export, for the next save dialog.
+    static inline QString lastExportFolder;
     QStackedWidget *m_contentStack = nullptr;
     QLabel *m_noRecordsLabel = nullptr;
     QChartView *m_codesPerDayChart = nullptr;

@@ -12,6 +12,7 @@
 #include <QAbstractBarSeries>
 #include <QApplication>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -120,6 +122,9 @@ private slots:
     void showsOnlyTheLoggedInAccount();
     void wideRangeDoesNotBlock_data();
     void wideRangeDoesNotBlock();
+    void dailyChartLabelsItsPoints_data();
+    void dailyChartLabelsItsPoints();
+    void projectChartsSayTheyShowTheFirstSix();
 
 private:
     void seed();
@@ -251,7 +256,7 @@ void TestStatisticsPage::choicesComeFromTheHistory()
     QCOMPARE(comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("projectCombo"))),
              (QStringList{"全部", "淘宝网", "京东"}));
     QCOMPARE(comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("regionCombo"))),
-             (QStringList{"全部", "不限", "北京", "广东"}));
+             (QStringList{"全部", "不限（未选地区）", "北京", "广东"}));
     QCOMPARE(comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("carrierCombo"))),
              (QStringList{"全部", "不限", "移动", "联通"}));
 
@@ -300,6 +305,16 @@ void TestStatisticsPage::exportWritesTheFilteredData()
     QCOMPARE(read(historyPath), historyCsv(expected));
     QCOMPARE(read(tablePath), figuresCsv(computeFigures(expected)));
     QVERIFY2(MessageBoxHook::seen().isEmpty(), qPrintable(MessageBoxHook::seen().join('\n')));
+    // Account data, for the owner only; the page says where it went.
+    for (const QString &path : {historyPath, tablePath}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+    auto *status = m_page->findChild<QLabel *>(QStringLiteral("exportStatusLabel"));
+    QVERIFY(status && status->isVisible());
+    QVERIFY2(status->text().contains(QDir::toNativeSeparators(tablePath)),
+             qPrintable(status->text()));
 
     // A cancelled dialog writes nothing.
     QFile::remove(historyPath);
@@ -536,6 +551,94 @@ void TestStatisticsPage::wideRangeDoesNotBlock()
     qInfo("longest stand-still %lld ms, answered after %lld ms", longest, clock.elapsed());
     QVERIFY2(longest < 500,
              qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
+}
+
+void TestStatisticsPage::dailyChartLabelsItsPoints_data()
+{
+    QTest::addColumn<QList<int>>("daysAgo"); // a task on each of these days
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<QString>("titleEnd");
+    QTest::newRow("one day") << QList<int>{1} << 1 << 1 << "每日验证码";
+    QTest::newRow("nine days") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} << 9 << 9 << "每日验证码";
+    // Only the days from the first task to the last are drawn.
+    QTest::newRow("two days far apart") << QList<int>{1, 20} << 20 << 10 << "每日验证码";
+    QTest::newRow("two hundred days, by week") << QList<int>{1, 200} << 30 << 10 << "（按周）";
+}
+
+// A label stands under each point (under every n-th of many), and a single
+// day's point stands in the middle of the chart, not half cut at its edge.
+void TestStatisticsPage::dailyChartLabelsItsPoints()
+{
+    QFETCH(QList<int>, daysAgo);
+    QFETCH(int, points);
+    QFETCH(int, labels);
+    QFETCH(QString, titleEnd);
+    int serial = 0;
+    for (const int d : daysAgo)
+        writeTask(*m_history, {"1001", "淘宝网", "广东", "移动", "0.5", d, 10, 8, O::CodeShown},
+                  ++serial);
+    m_history->flush();
+    openPage();
+    m_refreshed->clear();
+    m_page->findChild<QDateEdit *>(QStringLiteral("fromDateEdit"))
+        ->setDate(QDate::currentDate().addDays(-365));
+    waitRefreshed(3000);
+    QChart *chart = m_page->findChild<QChartView *>(QStringLiteral("codesPerDayChart"))->chart();
+    QVERIFY2(chart->title().endsWith(titleEnd), qPrintable(chart->title()));
+    auto *series = qobject_cast<QLineSeries *>(chart->series().value(0));
+    QVERIFY(series);
+    const QList<QPointF> drawn = series->points();
+    // A week or two either way, as the weeks fall.
+    QVERIFY2(std::abs(int(drawn.size()) - points) <= (points > 20 ? 1 : 0),
+             qPrintable(QString::number(drawn.size())));
+    qreal codes = 0;
+    for (const QPointF &p : drawn)
+        codes += p.y();
+    QCOMPARE(int(codes), int(daysAgo.size()));
+    auto *x = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+    QVERIFY(x);
+    QCOMPARE(x->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
+    QCOMPARE(int(x->categoriesLabels().size()), labels);
+    QSet<qreal> pointXs;
+    for (const QPointF &p : drawn)
+        pointXs.insert(p.x());
+    for (const QString &label : x->categoriesLabels())
+        QVERIFY2(pointXs.contains(x->endValue(label)), qPrintable(label));
+    // The points sit half a step in from either end.
+    QCOMPARE(x->min(), drawn.first().x() - 0.5);
+    QCOMPARE(x->max(), drawn.last().x() + 0.5);
+    if (daysAgo.size() == 1)
+        QCOMPARE(x->categoriesLabels().first(),
+                 QDate::currentDate().addDays(-1).toString(QStringLiteral("MM-dd")));
+}
+
+// The per-project charts take the six most rented projects; the table lists
+// every one, and the charts' titles say they show fewer.
+void TestStatisticsPage::projectChartsSayTheyShowTheFirstSix()
+{
+    seed();
+    openPage();
+    QChart *rate = m_page->findChild<QChartView *>(QStringLiteral("successRateChart"))->chart();
+    QVERIFY2(!rate->title().contains(QStringLiteral("前6个")), qPrintable(rate->title()));
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray pid = QByteArray::number(2000 + i);
+        const QByteArray name = "项目" + QByteArray::number(i);
+        writeTask(
+            *m_history,
+            {pid.constData(), name.constData(), "广东", "移动", "0.5", 1, 10, 8, O::CodeShown},
+            100 + i);
+    }
+    m_history->flush();
+    m_refreshed->clear();
+    m_page->refresh();
+    waitRefreshed(3000);
+    for (const char *name : {"successRateChart", "timeToSmsChart"}) {
+        QChart *chart = m_page->findChild<QChartView *>(QLatin1String(name))->chart();
+        QVERIFY2(chart->title().endsWith(QStringLiteral("（前6个项目）")),
+                 qPrintable(chart->title()));
+    }
+    QCOMPARE(m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"))->rowCount(), 9);
 }
 
 QTEST_MAIN(TestStatisticsPage)
