@@ -1,3 +1,4 @@
+#include "core/history/HistoryFigures.h"
 #include "core/history/TaskFollow.h"
 #include "core/history/TaskHistory.h"
 #include "core/tasks/NumberTask.h"
@@ -34,6 +35,7 @@ private slots:
     void wrongSchemaIsSetAside_data();
     void wrongSchemaIsSetAside();
     void lockAtStartLosesNoTask();
+    void firstSchemaFileIsBroughtUpToDate();
 
 private:
     QTemporaryDir m_dir;
@@ -530,6 +532,59 @@ void TestTaskHistory::lockAtStartLosesNoTask()
     history.taskRented(sample(QStringLiteral("13800000002"), 1'800'000'060'000));
     history.flush();
     QCOMPARE(history.queryNow({}).size(), 2);
+}
+
+// A history written by the first schema (no count of SMS) opens with its
+// rows: a task that got an SMS counts one, one without counts none, and the
+// SMS that come from now on are counted, each charged in the spend.
+void TestTaskHistory::firstSchemaFileIsBroughtUpToDate()
+{
+    const QString path = freshPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *statement :
+             {"CREATE TABLE tasks (id INTEGER PRIMARY KEY, account TEXT NOT NULL,"
+              " pid TEXT NOT NULL, project TEXT NOT NULL, region TEXT NOT NULL,"
+              " carrier TEXT NOT NULL, number TEXT NOT NULL, price TEXT NOT NULL,"
+              " rented_at INTEGER NOT NULL, first_sms_at INTEGER NOT NULL DEFAULT 0,"
+              " code TEXT NOT NULL DEFAULT '', outcome INTEGER NOT NULL DEFAULT 0,"
+              " ended_at INTEGER NOT NULL DEFAULT 0)",
+              "CREATE UNIQUE INDEX tasks_key ON tasks(account, number, rented_at)",
+              "INSERT INTO tasks (account, pid, project, region, carrier, number, price,"
+              " rented_at, first_sms_at, code, outcome, ended_at) VALUES"
+              " ('demo@1', '1001', '淘宝网', '', '', '13800000001', '0.50', 1800000000000,"
+              " 1800000007000, '4821', 1, 1800000009000),"
+              " ('demo@1', '1001', '淘宝网', '', '', '13800000002', '0.50', 1800000060000,"
+              " 0, '', 0, 0)",
+              "PRAGMA user_version=1"})
+            QVERIFY2(q.exec(QString::fromUtf8(statement)), statement);
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    TaskHistory history(path);
+    QCOMPARE(history.recoveredFromDamage(), QString());
+    QList<HistoryTask> rows = history.queryNow({});
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].code, QStringLiteral("4821"));
+    QCOMPARE(rows[0].smsCount, 1);
+    QCOMPARE(rows[1].smsCount, 0);
+    QCOMPARE(computeFigures(rows).spentMilli, 500);
+
+    // Three SMS to the open one (multi-SMS mode): each is charged.
+    for (int i = 1; i <= 3; ++i)
+        history.smsArrived(QStringLiteral("demo@1"), QStringLiteral("13800000002"),
+                           1'800'000'060'000, 1'800'000'060'000 + i * 10'000);
+    rows = history.queryNow({});
+    QCOMPARE(rows[1].smsCount, 3);
+    QCOMPARE(rows[1].firstSmsAt, 1'800'000'070'000);
+    QCOMPARE(computeFigures(rows).spentMilli, 500 + 3 * 500);
 }
 
 QTEST_GUILESS_MAIN(TestTaskHistory)
