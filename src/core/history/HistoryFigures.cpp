@@ -196,6 +196,12 @@ HistoryFigures computeFigures(const QList<HistoryTask> &tasks, const QTimeZone &
     return figures;
 }
 
+QString yuanShownText(qint64 milli)
+{
+    const QString text = yuanText(milli);
+    return milli >= 0 && milli % 10 == 0 ? text.chopped(1) : text;
+}
+
 QString yuanText(qint64 milli)
 {
     if (milli < 0)

@@ -44,6 +44,7 @@ namespace {
 
 // The per-project charts show the most rented ones; the table shows all.
 constexpr int ChartedProjects = 6;
+constexpr int MinChartHeight = 240;
 constexpr int DefaultDays = 30;
 
 QString secondsText(qint64 ms)
@@ -89,7 +90,7 @@ QChartView *chartView(const char *name, const QString &title)
     view->setObjectName(QLatin1String(name));
     view->setFrameShape(QFrame::NoFrame);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(240);
+    view->setMinimumHeight(MinChartHeight);
     view->setBackgroundBrush(UiColours::taskArea());
     return view;
 }
@@ -670,6 +671,16 @@ void StatisticsPage::drawProjectCharts(const HistoryFigures &figures)
     timeSeries->attachAxis(timeAxis);
     timeChart->legend()->setAlignment(Qt::AlignBottom);
     timeChart->legend()->show();
+
+    // Each project's name needs a line of the axis font (with a larger
+    // desktop font, the axis drops every other name when the bars are
+    // narrower): the charts grow with the number of bars. Beside the bars,
+    // the title, the value axis and (for the times) the legend take their
+    // lines.
+    const int line = QFontMetrics(timeNames->labelsFont()).lineSpacing();
+    const int bars = int(charted.size());
+    m_successRateChart->setMinimumHeight(std::max(MinChartHeight, line * (4 + bars * 3 / 2)));
+    m_timeToSmsChart->setMinimumHeight(std::max(MinChartHeight, line * (6 + bars * 2)));
 }
 
 void StatisticsPage::drawDelayChart(const HistoryFigures &figures)
@@ -721,7 +732,7 @@ void StatisticsPage::fillSummary(const HistoryFigures &figures)
                                 .arg(figures.codes)
                                 .arg(percentText(rate), secondsText(figures.medianToSmsMs),
                                      secondsText(figures.p90ToSmsMs),
-                                     yuanText(figures.spentMilli)));
+                                     yuanShownText(figures.spentMilli)));
 }
 
 void StatisticsPage::fillTable(const HistoryFigures &figures)
@@ -735,7 +746,7 @@ void StatisticsPage::fillTable(const HistoryFigures &figures)
                                 percentText(g.successRate),
                                 secondsText(g.medianToSmsMs),
                                 secondsText(g.p90ToSmsMs),
-                                yuanText(g.spentMilli)};
+                                yuanShownText(g.spentMilli)};
         for (int col = 0; col < cells.size(); ++col) {
             auto *item = new QTableWidgetItem(cells[col]);
             if (col > 0)

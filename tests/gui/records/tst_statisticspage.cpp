@@ -11,6 +11,7 @@
 
 #include <QAbstractBarSeries>
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
@@ -125,6 +126,7 @@ private slots:
     void dailyChartLabelsItsPoints_data();
     void dailyChartLabelsItsPoints();
     void projectChartsSayTheyShowTheFirstSix();
+    void projectNamesFitALargeFont();
 
 private:
     void seed();
@@ -199,31 +201,31 @@ void TestStatisticsPage::tableShowsFigures_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("fromDaysAgo");
     QTest::addColumn<QStringList>("rows");
-    const QString taobao = QStringLiteral("淘宝网|4|3|75.0%|20.0 秒|40.0 秒|1.500");
+    const QString taobao = QStringLiteral("淘宝网|4|3|75.0%|20.0 秒|40.0 秒|1.50");
     QTest::newRow("last 30 days, all")
         << QString() << QString() << 29
-        << QStringList{taobao, QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.200")};
+        << QStringList{taobao, QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.20")};
     QTest::newRow("one project") << "projectCombo"
                                  << "1002" << 29
                                  << QStringList{
-                                        QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.200")};
+                                        QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.20")};
     // 北京: 京东's two, 淘宝网's released one (no SMS: no times, nothing spent).
     QTest::newRow("one region") << "regionCombo" << QStringLiteral("北京") << 29
                                 << QStringList{
-                                       QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.200"),
-                                       QStringLiteral("淘宝网|1|0|0.0%|—|—|0.000")};
+                                       QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.20"),
+                                       QStringLiteral("淘宝网|1|0|0.0%|—|—|0.00")};
     // Rented with any region: only 淘宝网's fourth task.
     QTest::newRow("region chosen as any")
         << "regionCombo" << QString("") << 29
-        << QStringList{QStringLiteral("淘宝网|1|1|100.0%|40.0 秒|40.0 秒|0.500")};
+        << QStringList{QStringLiteral("淘宝网|1|1|100.0%|40.0 秒|40.0 秒|0.50")};
     QTest::newRow("one operator") << "carrierCombo" << QStringLiteral("联通") << 29
                                   << QStringList{
-                                         QStringLiteral("淘宝网|1|1|100.0%|20.0 秒|20.0 秒|0.500")};
+                                         QStringLiteral("淘宝网|1|1|100.0%|20.0 秒|20.0 秒|0.50")};
     // 京东's task of 60 days ago joins: delays 5 and 100 s, median 52.5 s.
     QTest::newRow("wider range") << QString() << QString() << 90
                                  << QStringList{
                                         taobao,
-                                        QStringLiteral("京东|3|2|66.7%|52.5 秒|100.0 秒|2.400")};
+                                        QStringLiteral("京东|3|2|66.7%|52.5 秒|100.0 秒|2.40")};
 }
 
 void TestStatisticsPage::tableShowsFigures()
@@ -385,7 +387,7 @@ void TestStatisticsPage::writesRefreshAShownPageOnce()
     QTest::qWait(StatisticsPage::RefreshIntervalMs + 300);
     QCOMPARE(m_refreshed->size(), 1);
     auto *table = m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"));
-    QVERIFY(tableRows(table).contains(QStringLiteral("抖音|5|5|100.0%|12.0 秒|12.0 秒|4.000")));
+    QVERIFY(tableRows(table).contains(QStringLiteral("抖音|5|5|100.0%|12.0 秒|12.0 秒|4.00")));
 }
 
 void TestStatisticsPage::hiddenPageRefreshesWhenShown()
@@ -401,7 +403,7 @@ void TestStatisticsPage::hiddenPageRefreshesWhenShown()
     m_page->show();
     QVERIFY(waitRefreshed());
     auto *table = m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"));
-    QVERIFY(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.800")));
+    QVERIFY(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.80")));
 }
 
 // A write comes while the page is shown; the user moves to another page
@@ -421,7 +423,7 @@ void TestStatisticsPage::pageHiddenWhileAWriteWaitsRefreshesWhenShown()
     m_page->show();
     waitRefreshed(3000);
     auto *table = m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"));
-    QVERIFY2(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.800")),
+    QVERIFY2(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.80")),
              qPrintable(tableRows(table).join(u'\n')));
 }
 
@@ -639,6 +641,42 @@ void TestStatisticsPage::projectChartsSayTheyShowTheFirstSix()
                  qPrintable(chart->title()));
     }
     QCOMPARE(m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"))->rowCount(), 9);
+}
+
+// With a large desktop font and six projects, every project's name still
+// has a line of its own on the per-project charts' axes (an axis drops
+// every other name when they do not fit).
+void TestStatisticsPage::projectNamesFitALargeFont()
+{
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray pid = QByteArray::number(2000 + i);
+        const QByteArray name = "项目" + QByteArray::number(i);
+        writeTask(
+            *m_history,
+            {pid.constData(), name.constData(), "广东", "移动", "0.5", 1, 10, 8 + i, O::CodeShown},
+            100 + i);
+    }
+    m_history->flush();
+    QFont big = QApplication::font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    const QFont before = QApplication::font();
+    QApplication::setFont(big);
+    openPage();
+    QApplication::setFont(before);
+    QTest::qWait(50);
+    for (const char *name : {"successRateChart", "timeToSmsChart"}) {
+        auto *view = m_page->findChild<QChartView *>(QLatin1String(name));
+        QChart *chart = view->chart();
+        auto *axis = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->count(), 6);
+        const qreal perName = chart->plotArea().height() / axis->count();
+        const int needs = QFontMetrics(axis->labelsFont()).height();
+        QVERIFY2(perName >= needs, qPrintable(QStringLiteral("%1: %2 px a name, %3 needed")
+                                                  .arg(QLatin1String(name))
+                                                  .arg(perName)
+                                                  .arg(needs)));
+    }
 }
 
 QTEST_MAIN(TestStatisticsPage)
