@@ -94,6 +94,11 @@ int main(int argc, char **argv)
     // Opened again as a client starting on it opens it; the first run is the
     // first open of the page after that start.
     TaskHistory history(path);
+    // In the client the login comes between the start and the first look at
+    // the page: the history is open by then (and has read its recent days
+    // once). --cold leaves this out too.
+    if (!coldStart)
+        history.flush();
     // In the client the main window is up before the page can be asked for:
     // the first window's costs (fonts, style, the platform's surfaces) are
     // paid by then. A plain window of text pays them here; --cold leaves it out.
@@ -163,6 +168,9 @@ int main(int argc, char **argv)
         delete page;
         QCoreApplication::processEvents();
     }
+    std::printf("first open after the history opened: page open and drawn %.1f ms (target < "
+                "200 ms)\n",
+                opens.front());
     const double openMedian = median(opens);
     std::printf("median of %d runs, %d tasks: page open and drawn %.1f ms (target < 200 ms); "
                 "read of 30 days %.1f ms; figures %.1f ms\n",

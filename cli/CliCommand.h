@@ -23,6 +23,7 @@ enum CliExit : int {
     CliTimeout = 3, // no code came before the time was up
     CliRefused = 4, // the service answered no
     CliNetwork = 5, // no usable reply from the service
+    CliLocal = 6,   // a file of the client's could not be read (held locked by another program)
 };
 
 // One subcommand of corvena-cli. Adding one: write its run function in a file

@@ -27,13 +27,33 @@ int displayWidth(const QString &text)
     return width;
 }
 
-// Line ends and tabs in stored text would break the table's rows.
+// Stored text for one cell of the table a terminal shows. Project names come
+// from the service and the file can be written by anything: a control
+// character (C0, DEL, C1) could retitle the window, move the cursor or erase
+// the rows printed before, and a line end or tab would break the rows. Each
+// such character, and any other that is not printable (format characters,
+// unpaired surrogates, unassigned code points), becomes U+FFFD.
 QString oneLine(const QString &text)
 {
-    QString line = text;
-    for (QChar &c : line)
-        if (c == u'\n' || c == u'\r' || c == u'\t')
-            c = u' ';
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(c, text[i + 1]);
+            if (QChar::isPrint(u))
+                line += text.mid(i, 2);
+            else
+                line += QChar::ReplacementCharacter;
+            ++i;
+        } else if (c == u'\n' || c == u'\r' || c == u'\t') {
+            line += u' ';
+        } else if (c.isPrint() && !c.isSurrogate()) {
+            line += c;
+        } else {
+            line += QChar::ReplacementCharacter;
+        }
+    }
     return line;
 }
 
@@ -158,6 +178,9 @@ int runHistory(const QStringList &args, CliIo &io)
         filter.from = day.startOfDay().toMSecsSinceEpoch();
     }
     filter.pid = s.parser().value(pid).trimmed();
+    // An empty project (a script's unset variable) would print every one.
+    if (s.parser().isSet(pid) && filter.pid.isEmpty())
+        return s.fail(CliUsage, QStringLiteral("--pid wants a project ID, not an empty text"));
     s.useFiles();
     filter.account = currentUser.userName;
 
@@ -167,6 +190,12 @@ int runHistory(const QStringList &args, CliIo &io)
         TaskHistory history(TaskHistory::defaultPath());
         if (const QString damage = history.recoveredFromDamage(); !damage.isEmpty())
             s.fail(CliOk, damage);
+        // Held locked by another program: that is no empty history.
+        if (!history.openedAtStart())
+            return s.fail(CliLocal,
+                          QStringLiteral("cannot read the history %1 (another program may hold "
+                                         "it locked); try again later")
+                              .arg(TaskHistory::defaultPath()));
         tasks = history.queryNow(filter);
     }
     if (s.parser().isSet(csv)) {

@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +25,8 @@ private slots:
     void noHistoryYet();
     void usage_data();
     void usage();
+    void tableCarriesNoTerminalControls();
+    void unreadableHistoryIsNoEmptyHistory();
 
 private:
     using Run = CliRun;
@@ -236,6 +240,10 @@ void TestCliHistory::usage_data()
     QTest::newRow("csv and json") << QStringList{"--csv", "--json"} << 2 << "exclude";
     QTest::newRow("stray argument") << QStringList{"today"} << 2 << "today";
     QTest::newRow("unknown option") << QStringList{"--seed", "10"} << 2 << "seed";
+    // An empty project (a script's unset variable) is no filter to drop
+    // silently: it would print every project as if it were the one asked for.
+    QTest::newRow("empty project") << QStringList{"--pid", ""} << 2 << "--pid";
+    QTest::newRow("blank project") << QStringList{"--pid", "  "} << 2 << "--pid";
 }
 
 void TestCliHistory::usage()
@@ -246,6 +254,64 @@ void TestCliHistory::usage()
     const Run r = run(args);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2((exitCode == 0 ? r.out : r.err).contains(says), qPrintable(r.out + r.err));
+}
+
+// Project names come from the service (anyone may apply for a project), and
+// a history file can be written by anything: the table a terminal shows
+// carries no control characters, which could retitle the window, recolour
+// or erase the rows printed before it.
+void TestCliHistory::tableCarriesNoTerminalControls()
+{
+    {
+        TaskHistory history(appdir->filePath(QStringLiteral("history.sqlite")));
+        HistoryTask t;
+        t.account = QStringLiteral("demo");
+        t.pid = QStringLiteral("3003");
+        t.project = QStringLiteral("\x1b]0;owned\x07\x1b[2A\x1b[2K\u009b31m假项目");
+        t.region = QStringLiteral("\x1b[8m广东");
+        t.number = QStringLiteral("13800000077");
+        t.price = QStringLiteral("0.50");
+        t.rentedAt = at("2027-01-18T10:00:00+08:00");
+        history.taskRented(t);
+        history.codeShown(t.account, t.number, t.rentedAt, QStringLiteral("12\x1b[0m34"),
+                          t.rentedAt + 5000);
+    }
+    const Run r = run({"--pid", "3003"});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("13800000077")), qPrintable(r.out));
+    QString controls;
+    for (const QChar c : r.out)
+        if ((c.unicode() < 0x20 && c != u'\n') || (c.unicode() >= 0x7f && c.unicode() < 0xa0))
+            controls += QStringLiteral("U+%1 ").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+    QVERIFY2(controls.isEmpty(), qPrintable(controls));
+}
+
+// Another program holds the history locked (here: SQLite's exclusive
+// locking mode, as a tool that keeps the file open for writing does). The
+// history cannot be read; a script must not be told "ran fine, no rentals"
+// with an empty array.
+void TestCliHistory::unreadableHistoryIsNoEmptyHistory()
+{
+    const QString path = appdir->filePath(QStringLiteral("history.sqlite"));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE tasks SET code = code")));
+        const Run r = run({"--json"});
+        q = QSqlQuery();
+        db.close();
+        QVERIFY2(r.exitCode != 0 && r.exitCode != 1,
+                 qPrintable(
+                     QStringLiteral("exit %1, out %2, err %3").arg(r.exitCode).arg(r.out, r.err)));
+        QVERIFY2(r.out.trimmed() != QStringLiteral("[]"), qPrintable(r.out));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+    // Once the lock is gone, the rows are all there.
+    QCOMPARE(run({"--json"}).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliHistory)

@@ -19,6 +19,13 @@ bool charged(const HistoryTask &task)
     return task.firstSmsAt > 0;
 }
 
+// What the service took for a task at `price` each SMS: in multi-SMS mode
+// every SMS is charged. A task that got an SMS got one at least.
+qint64 spendOf(const HistoryTask &task, qint64 price)
+{
+    return charged(task) && price > 0 ? price * std::max(1, task.smsCount) : 0;
+}
+
 qint64 smsDelayMs(const HistoryTask &task)
 {
     // A clock step between renting and the SMS can make it negative.
@@ -91,8 +98,7 @@ public:
             ++group.figures.codes;
         if (charged(task)) {
             group.delays.push_back(smsDelayMs(task));
-            if (price > 0)
-                group.figures.spentMilli += price;
+            group.figures.spentMilli += spendOf(task, price);
         }
     }
     QList<GroupFigures> result(const QString &emptyKeyLabel)
@@ -169,10 +175,9 @@ HistoryFigures computeFigures(const QList<HistoryTask> &tasks, const QTimeZone &
             while (bucket < edges.size() && delay >= qint64(edges[bucket]) * 1000)
                 ++bucket;
             ++figures.smsDelayCounts[bucket];
-            if (price > 0) {
-                d.spentMilli += price;
-                figures.spentMilli += price;
-            }
+            const qint64 spent = spendOf(task, price);
+            d.spentMilli += spent;
+            figures.spentMilli += spent;
         }
         projects.add(task.pid, task.project, task, price);
         regions.add(task.region, QString(), task, price);
@@ -189,6 +194,12 @@ HistoryFigures computeFigures(const QList<HistoryTask> &tasks, const QTimeZone &
     figures.carriers = carriers.result(any);
     percentiles(delays, figures.medianToSmsMs, figures.p90ToSmsMs);
     return figures;
+}
+
+QString yuanShownText(qint64 milli)
+{
+    const QString text = yuanText(milli);
+    return milli >= 0 && milli % 10 == 0 ? text.chopped(1) : text;
 }
 
 QString yuanText(qint64 milli)

@@ -14,7 +14,7 @@ struct DayFigures {
     QDate day;
     int rented = 0;
     int codes = 0;         // tasks that got a code
-    qint64 spentMilli = 0; // price of the tasks that got an SMS (the service charges those)
+    qint64 spentMilli = 0; // price × SMS of the tasks that got an SMS (the service charges those)
 };
 
 struct GroupFigures {
@@ -47,6 +47,9 @@ HistoryFigures computeFigures(const QList<HistoryTask> &tasks,
                               const QTimeZone &zone = QTimeZone::systemTimeZone());
 // "12.345" style text for thousandths of a yuan; -1 ms as "—".
 QString yuanText(qint64 milli);
+// The same as the client shows money: two decimals, three when the
+// thousandths are not zero ("148.20", "0.005"); "—" for a negative amount.
+QString yuanShownText(qint64 milli);
 // Price text as the service gives it ("0.5", "1.20") to thousandths; -1 when unreadable.
 qint64 priceMilli(const QString &price);
 // The table under the charts (one row per project) as CSV.

@@ -15,6 +15,9 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <fcntl.h>
@@ -26,13 +29,24 @@
 
 namespace {
 
-constexpr int SchemaVersion = 1;
+// 1: the first; 2: sms_count (a multi-SMS task is charged for each SMS).
+constexpr int SchemaVersion = 2;
+
+// While the database cannot be opened (another program holds it locked),
+// the opening is tried again this often; writes wait in the queue.
+constexpr int RetryOpenMs = 3000;
 
 // The key of a task, the last three values bound to an update.
 #define TASK_KEY " AND account = ? AND number = ? AND rented_at = ?"
 
 const char *const TaskColumns = "id, account, pid, project, region, carrier, number, price, "
-                                "rented_at, first_sms_at, code, outcome, ended_at";
+                                "rented_at, first_sms_at, code, outcome, ended_at, sms_count";
+
+// The columns of the first schema: a `tasks` table without them is another
+// program's.
+const char *const FirstColumns[] = {"id",      "account", "pid",     "project",   "region",
+                                    "carrier", "number",  "price",   "rented_at", "first_sms_at",
+                                    "code",    "outcome", "ended_at"};
 
 // Makes the missing directories of dir, each of mode 0700: they hold account data.
 bool makePrivateDirectory(const QString &dir)
@@ -70,6 +84,7 @@ struct TaskHistoryWorker {
     QString connectionName;
     QSqlDatabase db;
     bool usable = false;
+    std::atomic<bool> usableAtStart{false};
 
     std::mutex lock;
     std::condition_variable wake;
@@ -96,10 +111,33 @@ struct TaskHistoryWorker {
     void run()
     {
         const QString damage = open();
+        usableAtStart = usable;
         openedPromise.set_value(damage);
         if (!damage.isEmpty())
             notifyDamage(damage);
+        warm();
+        bool gaveUp = false;
         for (;;) {
+            if (!usable && !gaveUp) {
+                // Writes stay queued until the database opens.
+                std::unique_lock guard(lock);
+                const bool stop = wake.wait_for(guard, std::chrono::milliseconds(RetryOpenMs),
+                                                [this] { return stopping; });
+                const bool waiting = !jobs.empty();
+                guard.unlock();
+                // At the end one last try, for the writes still waiting.
+                if (!stop || waiting) {
+                    if (const QString message = open(); !message.isEmpty())
+                        notifyDamage(message);
+                }
+                if (usable) {
+                    qInfo("history: %s is open now", qPrintable(path));
+                    warm();
+                } else if (!stop)
+                    continue;
+                else
+                    gaveUp = true; // the jobs run without it: reads answer empty
+            }
             std::deque<Job> batch;
             {
                 std::unique_lock guard(lock);
@@ -154,9 +192,9 @@ struct TaskHistoryWorker {
                 qWarning("history: cannot set %s aside", qPrintable(path));
                 return QString();
             }
-            message =
-                QStringLiteral("本地历史记录数据库已损坏，已另存为 %1，并新建了一个空的历史记录。")
-                    .arg(QDir::toNativeSeparators(aside));
+            message = QStringLiteral("本地历史记录数据库已损坏或不是本程序的历史记录，已另存为 "
+                                     "%1，并新建了一个空的历史记录。")
+                          .arg(QDir::toNativeSeparators(aside));
             if (openFile() != Opened::Ok) {
                 qWarning("history: cannot start %s afresh", qPrintable(path));
                 closeFile();
@@ -165,6 +203,19 @@ struct TaskHistoryWorker {
         }
         usable = true;
         return message;
+    }
+
+    // The first read on a fresh connection costs more than the later ones
+    // (the file's pages, this thread's memory): the statistics page's first
+    // opening would pay it. Its default range is read once here, as soon as
+    // the database is open, and thrown away.
+    void warm()
+    {
+        if (!usable)
+            return;
+        HistoryFilter recent;
+        recent.from = QDateTime(QDate::currentDate().addDays(-29), QTime(0, 0)).toMSecsSinceEpoch();
+        select(recent);
     }
 
     void closeFile()
@@ -211,9 +262,53 @@ struct TaskHistoryWorker {
             return verdict(q.lastError());
         const int version = q.value(0).toInt();
         q.finish();
-        if (version < SchemaVersion && !createSchema())
+        // An SQLite file with a `tasks` table that is not ours, or one that
+        // claims a schema version without our table, is no history.
+        const QStringList columns = taskColumns();
+        const bool ours =
+            std::all_of(std::begin(FirstColumns), std::end(FirstColumns),
+                        [&](const char *c) { return columns.contains(QLatin1String(c)); });
+        if ((version > 0 || !columns.isEmpty()) && !ours)
+            return Opened::Damaged;
+        if (version == 0 && !createSchema())
+            return Opened::Failed;
+        if (version > 0 && version < SchemaVersion && !migrate(version))
             return Opened::Failed;
         return prepare() ? Opened::Ok : Opened::Failed;
+    }
+
+    // The columns of the table `tasks`, none when there is none.
+    QStringList taskColumns()
+    {
+        QStringList columns;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(tasks)")))
+            return columns;
+        while (q.next())
+            columns << q.value(1).toString();
+        return columns;
+    }
+
+    // Brings a file of an older schema up to this one, in one transaction.
+    bool migrate(int version)
+    {
+        if (!db.transaction())
+            return false;
+        QSqlQuery q(db);
+        bool ok = true;
+        if (version < 2) {
+            // A task that got an SMS got at least one.
+            ok = q.exec(QStringLiteral(
+                     "ALTER TABLE tasks ADD COLUMN sms_count INTEGER NOT NULL DEFAULT 0")) &&
+                 q.exec(QStringLiteral("UPDATE tasks SET sms_count = 1 WHERE first_sms_at > 0"));
+        }
+        ok = ok && q.exec(QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion));
+        if (!ok) {
+            qWarning("history: cannot update the schema: %s", qPrintable(q.lastError().text()));
+            db.rollback();
+            return false;
+        }
+        return db.commit();
     }
 
     bool createSchema()
@@ -225,7 +320,8 @@ struct TaskHistoryWorker {
             " region TEXT NOT NULL, carrier TEXT NOT NULL, number TEXT NOT NULL,"
             " price TEXT NOT NULL, rented_at INTEGER NOT NULL,"
             " first_sms_at INTEGER NOT NULL DEFAULT 0, code TEXT NOT NULL DEFAULT '',"
-            " outcome INTEGER NOT NULL DEFAULT 0, ended_at INTEGER NOT NULL DEFAULT 0)",
+            " outcome INTEGER NOT NULL DEFAULT 0, ended_at INTEGER NOT NULL DEFAULT 0,"
+            " sms_count INTEGER NOT NULL DEFAULT 0)",
             // A task is known by account, number and rentedAt.
             "CREATE UNIQUE INDEX IF NOT EXISTS tasks_key ON tasks(account, number, rented_at)",
             "CREATE INDEX IF NOT EXISTS tasks_rented ON tasks(rented_at)",
@@ -257,18 +353,21 @@ struct TaskHistoryWorker {
         // A task written again (restored after a restart) stays the one row.
         return insertTask.prepare(QStringLiteral(
                    "INSERT INTO tasks (account, pid, project, region, carrier, number, price,"
-                   " rented_at, first_sms_at, code, outcome, ended_at)"
-                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                   " rented_at, first_sms_at, code, outcome, ended_at, sms_count)"
+                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
                    " ON CONFLICT(account, number, rented_at) DO NOTHING")) &&
-               // The first SMS is the earliest one.
-               setSms.prepare(
-                   QStringLiteral("UPDATE tasks SET first_sms_at = ?"
-                                  " WHERE (first_sms_at = 0 OR first_sms_at > ?)" TASK_KEY)) &&
+               // Every SMS is counted; the first SMS is the earliest one.
+               setSms.prepare(QStringLiteral(
+                   "UPDATE tasks SET sms_count = sms_count + 1,"
+                   " first_sms_at = CASE WHEN first_sms_at = 0 OR first_sms_at > ? THEN ?"
+                   " ELSE first_sms_at END"
+                   " WHERE 1" TASK_KEY)) &&
                // A code is the task's result whatever else happened: the
                // first one is kept, and it implies an SMS.
                setCode.prepare(QStringLiteral(
                    "UPDATE tasks SET code = ?, outcome = 1,"
-                   " first_sms_at = CASE WHEN first_sms_at = 0 THEN ? ELSE first_sms_at END"
+                   " first_sms_at = CASE WHEN first_sms_at = 0 THEN ? ELSE first_sms_at END,"
+                   " sms_count = max(sms_count, 1)"
                    " WHERE code = ''" TASK_KEY)) &&
                // The first end counts; a task with a code keeps that outcome.
                setEnded.prepare(QStringLiteral(
@@ -374,7 +473,7 @@ struct TaskHistoryWorker {
                      where + QStringLiteral(" ORDER BY rented_at, id"));
         if (!statement)
             return tasks;
-        QHash<QByteArray, QString> shared[13];
+        QHash<QByteArray, QString> shared[14];
         auto sharedText = [&](int column) {
             const auto *bytes =
                 reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
@@ -408,6 +507,7 @@ struct TaskHistoryWorker {
             t.code = ownText(10);
             t.outcome = HistoryTask::Outcome(sqlite3_column_int(statement, 11));
             t.endedAt = sqlite3_column_int64(statement, 12);
+            t.smsCount = sqlite3_column_int(statement, 13);
             tasks.append(std::move(t));
         }
         if (step != SQLITE_DONE)
@@ -455,7 +555,7 @@ void TaskHistory::taskRented(const HistoryTask &task)
     m_worker->post([w = m_worker.get(), task] {
         w->exec(w->insertTask, {task.account, task.pid, task.project, task.region, task.carrier,
                                 task.number, task.price, task.rentedAt, task.firstSmsAt, task.code,
-                                int(task.outcome), task.endedAt});
+                                int(task.outcome), task.endedAt, task.smsCount});
     });
 }
 
@@ -523,6 +623,12 @@ void TaskHistory::flush()
 QString TaskHistory::recoveredFromDamage() const
 {
     return m_worker->opened.get();
+}
+
+bool TaskHistory::openedAtStart() const
+{
+    m_worker->opened.wait();
+    return m_worker->usableAtStart;
 }
 
 QString outcomeName(HistoryTask::Outcome outcome)

@@ -30,7 +30,8 @@ struct HistoryTask {
     QString price; // the project's price as the service gave it (yuan, decimal text)
     qint64 rentedAt = 0;
     qint64 firstSmsAt = 0;
-    QString code; // the first code shown
+    int smsCount = 0; // SMS received (in multi-SMS mode the service charges each)
+    QString code;     // the first code shown
     Outcome outcome = Outcome::Open;
     qint64 endedAt = 0;
     bool operator==(const HistoryTask &) const = default;
@@ -46,8 +47,9 @@ struct HistoryFilter {
 // The local history: an SQLite database in the application's data directory.
 // Every write is queued to a thread of its own and returns at once, so the
 // GUI thread never waits on the disk. A task is known by account, number and
-// rentedAt. A damaged database is set aside (renamed beside itself) and a new
-// one started; recoveredFromDamage() says so once.
+// rentedAt. A damaged database, or an SQLite file that is not a history, is set
+// aside (renamed beside itself) and a new one started; recoveredFromDamage()
+// says so once.
 class TaskHistory : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +78,11 @@ public:
     // Non-empty once when the database was found damaged and set aside:
     // the message for the user.
     QString recoveredFromDamage() const;
+    // After the first attempt to open it: whether the database could be
+    // opened. While it cannot (another program holds it locked), writes are
+    // kept queued and the opening is tried again every few seconds; reads
+    // answer once it is open.
+    bool openedAtStart() const;
 
 signals:
     // Something was written (the statistics page refreshes).

@@ -1,16 +1,17 @@
 #include "StatisticsPage.h"
 
+#include "core/service/ServiceClient.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -43,6 +44,7 @@ namespace {
 
 // The per-project charts show the most rented ones; the table shows all.
 constexpr int ChartedProjects = 6;
+constexpr int MinChartHeight = 240;
 constexpr int DefaultDays = 30;
 
 QString secondsText(qint64 ms)
@@ -88,7 +90,7 @@ QChartView *chartView(const char *name, const QString &title)
     view->setObjectName(QLatin1String(name));
     view->setFrameShape(QFrame::NoFrame);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(240);
+    view->setMinimumHeight(MinChartHeight);
     view->setBackgroundBrush(UiColours::taskArea());
     return view;
 }
@@ -193,7 +195,11 @@ StatisticsPage::StatisticsPage(TaskHistory *history, QWidget *parent)
     setObjectName(QStringLiteral("statisticsPage"));
     setWindowTitle(QStringLiteral("统计"));
     m_askSavePath = [this](const QString &title, const QString &fileName) {
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // The folder of the last export of this run, else the documents.
+        const QString dir =
+            lastExportFolder.isEmpty()
+                ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                : lastExportFolder;
         return QFileDialog::getSaveFileName(this, title, QDir(dir).filePath(fileName),
                                             QStringLiteral("CSV 文件 (*.csv)"));
     };
@@ -225,6 +231,11 @@ StatisticsPage::StatisticsPage(TaskHistory *history, QWidget *parent)
     filters->addWidget(m_exportHistoryButton);
     filters->addWidget(m_exportTableButton);
     outer->addLayout(filters);
+    m_exportStatusLabel = new QLabel;
+    m_exportStatusLabel->setObjectName(QStringLiteral("exportStatusLabel"));
+    m_exportStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_exportStatusLabel->hide();
+    outer->addWidget(m_exportStatusLabel);
 
     m_contentStack = new QStackedWidget;
     m_contentStack->setObjectName(QStringLiteral("contentStack"));
@@ -241,7 +252,8 @@ StatisticsPage::StatisticsPage(TaskHistory *history, QWidget *parent)
     m_spendPerDayChart = chartView("spendPerDayChart", QStringLiteral("每日花费（元）"));
     m_successRateChart = chartView("successRateChart", QStringLiteral("各项目成功率（%）"));
     m_timeToSmsChart = chartView("timeToSmsChart", QStringLiteral("各项目收到短信用时（秒）"));
-    m_delayChart = chartView("delayChart", QStringLiteral("收到短信用时分布（秒）"));
+    m_delayChart =
+        chartView("delayChart", QStringLiteral("收到短信用时分布（收到短信的号码，秒）"));
     grid->addWidget(m_codesPerDayChart, 0, 0);
     grid->addWidget(m_spendPerDayChart, 0, 1);
     grid->addWidget(m_successRateChart, 1, 0);
@@ -284,6 +296,8 @@ StatisticsPage::StatisticsPage(TaskHistory *history, QWidget *parent)
     connect(m_refreshTimer, &QTimer::timeout, this, [this] {
         if (isVisible())
             refresh();
+        else
+            m_stale = true; // hidden while the refresh waited
     });
     if (m_history)
         connect(m_history, &TaskHistory::changed, this, &StatisticsPage::onHistoryChanged);
@@ -410,6 +424,9 @@ void StatisticsPage::startQuery()
     HistoryFilter filter;
     filter.from = chosen.from;
     filter.to = chosen.to;
+    // The history holds every account that logged in on this computer; the
+    // page shows the one logged in.
+    filter.account = currentUser.userName;
     m_history->query(filter, this, compute);
 }
 
@@ -489,46 +506,89 @@ void StatisticsPage::showView(View view)
 void StatisticsPage::fillChoices(const View &view)
 {
     refill(m_projectCombo, view.projects);
-    auto pairs = [](const QStringList &values) {
+    // "全部" takes every task; the empty value is the tasks rented without
+    // an area chosen, said so, so the two do not read alike.
+    auto pairs = [](const QStringList &values, const QString &none) {
         QList<QPair<QString, QString>> out;
         for (const QString &v : values)
-            out.append({v, regionText(v)});
+            out.append({v, v.isEmpty() ? none : v});
         return out;
     };
-    refill(m_regionCombo, pairs(view.regions));
-    refill(m_carrierCombo, pairs(view.carriers));
+    refill(m_regionCombo, pairs(view.regions, QStringLiteral("不限（未选地区）")));
+    refill(m_carrierCombo, pairs(view.carriers, regionText(QString())));
 }
 
 void StatisticsPage::drawDailyCharts(const View &view)
 {
-    // Every day of the chosen range, days without tasks as zero.
-    QHash<QDate, DayFigures> byDay;
-    for (const DayFigures &d : view.figures.days)
-        byDay.insert(d.day, d);
-    const QDate first = QDateTime::fromMSecsSinceEpoch(view.selection.from).date();
-    const QDate last = QDateTime::fromMSecsSinceEpoch(view.selection.to - 1).date();
-    const qint64 dayCount = first.daysTo(last) + 1;
+    // The days from the first to the last that hold tasks (the figures give
+    // each of them, days without tasks as zero): a range of years asked for
+    // draws no point for each of its days. A long span is summed by week or
+    // by month, so the chart stays readable and quick to draw.
+    const QList<DayFigures> &days = view.figures.days;
+    if (days.isEmpty())
+        return;
+    const qint64 span = days.first().day.daysTo(days.last().day) + 1;
+    enum class Grain { Day, Week, Month };
+    const Grain grain = span > MonthlyBeyondDays  ? Grain::Month
+                        : span > WeeklyBeyondDays ? Grain::Week
+                                                  : Grain::Day;
+    auto startOf = [grain](QDate d) {
+        switch (grain) {
+        case Grain::Week:
+            return d.addDays(1 - d.dayOfWeek());
+        case Grain::Month:
+            return QDate(d.year(), d.month(), 1);
+        case Grain::Day:
+            break;
+        }
+        return d;
+    };
+    QList<DayFigures> points;
+    for (const DayFigures &d : days) {
+        const QDate start = startOf(d.day);
+        if (points.isEmpty() || points.last().day != start) {
+            points.append(DayFigures{});
+            points.last().day = start;
+        }
+        DayFigures &p = points.last();
+        p.rented += d.rented;
+        p.codes += d.codes;
+        p.spentMilli += d.spentMilli;
+    }
+    const QString suffix = grain == Grain::Month  ? QStringLiteral("（按月）")
+                           : grain == Grain::Week ? QStringLiteral("（按周）")
+                                                  : QString();
+    const QString format = grain == Grain::Month ? QStringLiteral("yyyy-MM")
+                           : span > 366          ? QStringLiteral("yy-MM-dd")
+                                                 : QStringLiteral("MM-dd");
+    // A label under each point; of many, under every n-th one.
+    const qsizetype count = points.size();
+    const qsizetype step = (count + MaxDayLabels - 1) / MaxDayLabels;
 
-    auto draw = [&](QChartView *target, int colour, bool whole, auto valueOf) {
+    auto draw = [&](QChartView *target, const QString &title, int colour, bool whole,
+                    auto valueOf) {
         QChart *chart = target->chart();
         clearChart(chart);
+        chart->setTitle(title + suffix);
         auto *series = new QLineSeries;
         QPen pen(UiColours::chartSeries(colour));
         pen.setWidth(2);
         series->setPen(pen);
-        series->setPointsVisible(dayCount <= 62);
+        series->setPointsVisible(count <= 62);
         double most = 0;
-        for (QDate d = first; d <= last; d = d.addDays(1)) {
-            const double v = valueOf(byDay.value(d));
+        for (qsizetype i = 0; i < count; ++i) {
+            const double v = valueOf(points[i]);
             most = std::max(most, v);
-            series->append(double(QDateTime(d, QTime(0, 0)).toMSecsSinceEpoch()), v);
+            series->append(double(i), v);
         }
         chart->addSeries(series);
-        auto *x = new QDateTimeAxis;
-        x->setFormat(QStringLiteral("MM-dd"));
-        x->setTickCount(int(std::clamp<qint64>(dayCount, 2, 7)));
-        const QDateTime start(first, QTime(0, 0));
-        x->setRange(start, dayCount > 1 ? QDateTime(last, QTime(0, 0)) : start.addSecs(86400));
+        auto *x = new QCategoryAxis;
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        // Half a point's room at each end: a single point stands in the middle.
+        x->setRange(-0.5, double(count) - 0.5);
+        for (qsizetype i = 0; i < count; i += step)
+            x->append(points[i].day.toString(format), double(i));
+        x->setGridLineVisible(false);
         styleAxis(x);
         chart->addAxis(x, Qt::AlignBottom);
         series->attachAxis(x);
@@ -536,8 +596,9 @@ void StatisticsPage::drawDailyCharts(const View &view)
         chart->addAxis(y, Qt::AlignLeft);
         series->attachAxis(y);
     };
-    draw(m_codesPerDayChart, 1, true, [](const DayFigures &d) { return double(d.codes); });
-    draw(m_spendPerDayChart, 2, false,
+    draw(m_codesPerDayChart, QStringLiteral("每日验证码"), 1, true,
+         [](const DayFigures &d) { return double(d.codes); });
+    draw(m_spendPerDayChart, QStringLiteral("每日花费（元）"), 2, false,
          [](const DayFigures &d) { return double(d.spentMilli) / 1000.0; });
 }
 
@@ -545,6 +606,12 @@ void StatisticsPage::drawProjectCharts(const HistoryFigures &figures)
 {
     // The most rented project on top: a horizontal bar chart's first category is at the bottom.
     const QList<GroupFigures> charted = figures.projects.mid(0, ChartedProjects);
+    // The table lists every project; the charts say when they show fewer.
+    const QString fewer = figures.projects.size() > ChartedProjects
+                              ? QStringLiteral("（前%1个项目）").arg(ChartedProjects)
+                              : QString();
+    m_successRateChart->chart()->setTitle(QStringLiteral("各项目成功率（%）") + fewer);
+    m_timeToSmsChart->chart()->setTitle(QStringLiteral("各项目收到短信用时（秒）") + fewer);
     QStringList names;
     for (auto it = charted.crbegin(); it != charted.crend(); ++it)
         names.append(shortLabel(it->label));
@@ -604,6 +671,16 @@ void StatisticsPage::drawProjectCharts(const HistoryFigures &figures)
     timeSeries->attachAxis(timeAxis);
     timeChart->legend()->setAlignment(Qt::AlignBottom);
     timeChart->legend()->show();
+
+    // Each project's name needs a line of the axis font (with a larger
+    // desktop font, the axis drops every other name when the bars are
+    // narrower): the charts grow with the number of bars. Beside the bars,
+    // the title, the value axis and (for the times) the legend take their
+    // lines.
+    const int line = QFontMetrics(timeNames->labelsFont()).lineSpacing();
+    const int bars = int(charted.size());
+    m_successRateChart->setMinimumHeight(std::max(MinChartHeight, line * (4 + bars * 3 / 2)));
+    m_timeToSmsChart->setMinimumHeight(std::max(MinChartHeight, line * (6 + bars * 2)));
 }
 
 void StatisticsPage::drawDelayChart(const HistoryFigures &figures)
@@ -655,7 +732,7 @@ void StatisticsPage::fillSummary(const HistoryFigures &figures)
                                 .arg(figures.codes)
                                 .arg(percentText(rate), secondsText(figures.medianToSmsMs),
                                      secondsText(figures.p90ToSmsMs),
-                                     yuanText(figures.spentMilli)));
+                                     yuanShownText(figures.spentMilli)));
 }
 
 void StatisticsPage::fillTable(const HistoryFigures &figures)
@@ -669,7 +746,7 @@ void StatisticsPage::fillTable(const HistoryFigures &figures)
                                 percentText(g.successRate),
                                 secondsText(g.medianToSmsMs),
                                 secondsText(g.p90ToSmsMs),
-                                yuanText(g.spentMilli)};
+                                yuanShownText(g.spentMilli)};
         for (int col = 0; col < cells.size(); ++col) {
             auto *item = new QTableWidgetItem(cells[col]);
             if (col > 0)
@@ -691,8 +768,16 @@ void StatisticsPage::fillTable(const HistoryFigures &figures)
 bool StatisticsPage::writeCsv(const QString &path, const QByteArray &csv)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size() && file.commit())
+    // Account data: for the owner only, like the client's own files.
+    if (file.open(QIODevice::WriteOnly) &&
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(csv) == csv.size() && file.commit()) {
+        lastExportFolder = QFileInfo(path).absolutePath();
+        m_exportStatusLabel->setText(
+            QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));
+        m_exportStatusLabel->show();
         return true;
+    }
     const QString why = file.errorString();
     file.cancelWriting();
     showMessageBox(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), why),

@@ -51,6 +51,11 @@ public:
     // Writes to the history refresh a shown page at most this often (less
     // often when a read takes long).
     static constexpr int RefreshIntervalMs = 1000;
+    // The daily charts sum by week beyond this many days, by month beyond
+    // the second, and label at most this many of their points.
+    static constexpr int WeeklyBeyondDays = 120;
+    static constexpr int MonthlyBeyondDays = 3 * 365;
+    static constexpr int MaxDayLabels = 10;
 
 signals:
     void refreshed();
@@ -108,6 +113,9 @@ private:
     QComboBox *m_carrierCombo = nullptr;
     QPushButton *m_exportHistoryButton = nullptr;
     QPushButton *m_exportTableButton = nullptr;
+    QLabel *m_exportStatusLabel = nullptr; // where the last export went
+    // The folder of the last export, for the next save dialog.
+    static inline QString lastExportFolder;
     QStackedWidget *m_contentStack = nullptr;
     QLabel *m_noRecordsLabel = nullptr;
     QChartView *m_codesPerDayChart = nullptr;

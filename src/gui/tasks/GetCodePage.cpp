@@ -295,6 +295,8 @@ void GetCodePage::restoreTasks()
         project.projectName = t.project;
         project.projectType = t.projectType;
         project.receivingNumbers = t.recipientNumbers;
+        if (m_history)
+            m_history->taskRented(restoredRow(t));
         NumberTaskFrame *frame = addTaskFrame(t.number, t.multi, project, t.startedAt);
         m_stored[frame->objectName()] = t;
         frame->showRestored(t.sms, t.codes, t.state == StoredTask::SmsComplete && !t.multi);
@@ -309,6 +311,25 @@ void GetCodePage::restoreTasks()
             frame->task()->setAge(NumberTask::TaskLifetimeMs);
     }
     saveTaskStore();
+}
+
+// The history's row of a task brought back, from what the store holds: a
+// history started afresh since (the old file set aside) has none, and one
+// that has it keeps its own. The area and operator chosen are not kept in
+// the store; the price is the project's now, when the list holds it.
+HistoryTask GetCodePage::restoredRow(const StoredTask &t) const
+{
+    HistoryTask row;
+    row.account = currentUser.userName;
+    row.pid = t.pid;
+    row.project = t.project;
+    row.number = t.number;
+    row.rentedAt = t.startedAt;
+    if (projectList.rows)
+        for (const ProjectRecord &p : *projectList.rows)
+            if (p.projectId == t.pid)
+                row.price = p.cost;
+    return row;
 }
 
 void GetCodePage::saveTaskStore()

@@ -20,6 +20,7 @@ class QVBoxLayout;
 class ExactSpinBox;
 class NumberTaskFrame;
 class TaskHistory;
+struct HistoryTask;
 
 // The small dialog in which the user types the one number to rent.
 class GivenNumberDialog : public QDialog {
@@ -137,6 +138,7 @@ private:
                                   qint64 startedAt);
     // Writes the open tasks (and those not yet restored) to the task store.
     void saveTaskStore();
+    HistoryTask restoredRow(const StoredTask &t) const;
     void stopAllTasks();
     void afterFrameRemoved();
     // The chosen project's details in the info box and its link.

@@ -260,6 +260,12 @@ void TestHistoryFigures::yuanTexts()
     QCOMPARE(yuanText(5), QStringLiteral("0.005"));
     QCOMPARE(yuanText(12345), QStringLiteral("12.345"));
     QCOMPARE(yuanText(-1), QStringLiteral("—"));
+    // As the client shows money: two decimals unless the thousandths count.
+    QCOMPARE(yuanShownText(0), QStringLiteral("0.00"));
+    QCOMPARE(yuanShownText(148200), QStringLiteral("148.20"));
+    QCOMPARE(yuanShownText(5), QStringLiteral("0.005"));
+    QCOMPARE(yuanShownText(12345), QStringLiteral("12.345"));
+    QCOMPARE(yuanShownText(-1), QStringLiteral("—"));
 }
 
 void TestHistoryFigures::figuresTable()

@@ -1,9 +1,12 @@
+#include "core/history/HistoryFigures.h"
 #include "core/history/TaskFollow.h"
 #include "core/history/TaskHistory.h"
 #include "core/tasks/NumberTask.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -29,6 +32,10 @@ private slots:
     void sqlLookingTextIsStoredVerbatim();
     void privateFileAndDirectory();
     void csvQuoting();
+    void wrongSchemaIsSetAside_data();
+    void wrongSchemaIsSetAside();
+    void lockAtStartLosesNoTask();
+    void firstSchemaFileIsBroughtUpToDate();
 
 private:
     QTemporaryDir m_dir;
@@ -83,6 +90,7 @@ void TestTaskHistory::survivesRestart()
     const QList<HistoryTask> got = history.queryNow({});
     QCOMPARE(got.size(), 2);
     a.firstSmsAt = a.rentedAt + 7000;
+    a.smsCount = 1;
     a.code = QStringLiteral("4821");
     a.outcome = HistoryTask::Outcome::CodeShown; // a code is the result, released after it
     a.endedAt = a.rentedAt + 9000;
@@ -453,6 +461,130 @@ void TestTaskHistory::csvQuoting()
                             "2027-01-15T16:00:01+08:00,'@SUM(A1),code,\r\n"));
     QCOMPARE(historyCsv({}), QByteArray("account,pid,project,region,carrier,number,price,"
                                         "rentedAt,firstSmsAt,code,outcome,endedAt\r\n"));
+}
+
+void TestTaskHistory::wrongSchemaIsSetAside_data()
+{
+    // SQL run on a fresh SQLite file before the history opens it.
+    QTest::addColumn<QStringList>("statements");
+    QTest::newRow("another program's tasks table")
+        << QStringList{QStringLiteral("CREATE TABLE tasks (title TEXT, done INTEGER)"),
+                       QStringLiteral("INSERT INTO tasks VALUES ('buy milk', 0)")};
+    QTest::newRow("schema version without the table") << QStringList{
+        QStringLiteral("CREATE TABLE notes (body TEXT)"), QStringLiteral("PRAGMA user_version=1")};
+}
+
+// A file that is an SQLite database but not the history's (another
+// program's file, a schema version claimed without its table) cannot take a
+// task: it is set aside like a damaged one, with the message, and the tasks
+// of this run are kept in a fresh database rather than lost without a word.
+void TestTaskHistory::wrongSchemaIsSetAside()
+{
+    QFETCH(QStringList, statements);
+    const QString path = freshPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("craft"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &statement : statements)
+            QVERIFY2(q.exec(statement), qPrintable(statement));
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("craft"));
+
+    TaskHistory history(path);
+    const QString message = history.recoveredFromDamage();
+    history.taskRented(sample(QStringLiteral("13800000001"), 1'800'000'000'000));
+    QCOMPARE(history.queryNow({}).size(), 1);
+    QVERIFY2(!message.isEmpty(), "the unusable file was kept without a word to the user");
+}
+
+// Another process holds the database locked for a while when the client
+// starts (a second client's long write, a backup, a viewer in exclusive
+// mode). The tasks rented once the lock is gone are kept, not dropped for
+// the rest of the run without a word.
+void TestTaskHistory::lockAtStartLosesNoTask()
+{
+    const QString path = freshPath();
+    {
+        TaskHistory history(path);
+        history.taskRented(sample(QStringLiteral("13800000001"), 1'800'000'000'000));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    auto q = std::make_unique<QSqlQuery>(db);
+    QVERIFY(q->exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+    QVERIFY(q->exec(QStringLiteral("UPDATE tasks SET code = code")));
+
+    TaskHistory history(path);
+    // The lock outlasts the history's patience at opening.
+    QTest::qWait(6500);
+    q.reset();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+
+    history.taskRented(sample(QStringLiteral("13800000002"), 1'800'000'060'000));
+    history.flush();
+    QCOMPARE(history.queryNow({}).size(), 2);
+}
+
+// A history written by the first schema (no count of SMS) opens with its
+// rows: a task that got an SMS counts one, one without counts none, and the
+// SMS that come from now on are counted, each charged in the spend.
+void TestTaskHistory::firstSchemaFileIsBroughtUpToDate()
+{
+    const QString path = freshPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *statement :
+             {"CREATE TABLE tasks (id INTEGER PRIMARY KEY, account TEXT NOT NULL,"
+              " pid TEXT NOT NULL, project TEXT NOT NULL, region TEXT NOT NULL,"
+              " carrier TEXT NOT NULL, number TEXT NOT NULL, price TEXT NOT NULL,"
+              " rented_at INTEGER NOT NULL, first_sms_at INTEGER NOT NULL DEFAULT 0,"
+              " code TEXT NOT NULL DEFAULT '', outcome INTEGER NOT NULL DEFAULT 0,"
+              " ended_at INTEGER NOT NULL DEFAULT 0)",
+              "CREATE UNIQUE INDEX tasks_key ON tasks(account, number, rented_at)",
+              "INSERT INTO tasks (account, pid, project, region, carrier, number, price,"
+              " rented_at, first_sms_at, code, outcome, ended_at) VALUES"
+              " ('demo@1', '1001', '淘宝网', '', '', '13800000001', '0.50', 1800000000000,"
+              " 1800000007000, '4821', 1, 1800000009000),"
+              " ('demo@1', '1001', '淘宝网', '', '', '13800000002', '0.50', 1800000060000,"
+              " 0, '', 0, 0)",
+              "PRAGMA user_version=1"})
+            QVERIFY2(q.exec(QString::fromUtf8(statement)), statement);
+        q = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    TaskHistory history(path);
+    QCOMPARE(history.recoveredFromDamage(), QString());
+    QList<HistoryTask> rows = history.queryNow({});
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].code, QStringLiteral("4821"));
+    QCOMPARE(rows[0].smsCount, 1);
+    QCOMPARE(rows[1].smsCount, 0);
+    QCOMPARE(computeFigures(rows).spentMilli, 500);
+
+    // Three SMS to the open one (multi-SMS mode): each is charged.
+    for (int i = 1; i <= 3; ++i)
+        history.smsArrived(QStringLiteral("demo@1"), QStringLiteral("13800000002"),
+                           1'800'000'060'000, 1'800'000'060'000 + i * 10'000);
+    rows = history.queryNow({});
+    QCOMPARE(rows[1].smsCount, 3);
+    QCOMPARE(rows[1].firstSmsAt, 1'800'000'070'000);
+    QCOMPARE(computeFigures(rows).spentMilli, 500 + 3 * 500);
 }
 
 QTEST_GUILESS_MAIN(TestTaskHistory)

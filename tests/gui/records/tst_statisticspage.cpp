@@ -5,12 +5,15 @@
 #include "Contrast.h"
 #include "core/history/HistoryFigures.h"
 #include "core/history/TaskHistory.h"
+#include "core/service/ServiceClient.h"
 #include "gui/common/MessageBox.h"
 #include "gui/records/StatisticsPage.h"
 
 #include <QAbstractBarSeries>
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -113,8 +117,16 @@ private slots:
     void emptyState();
     void writesRefreshAShownPageOnce();
     void hiddenPageRefreshesWhenShown();
+    void pageHiddenWhileAWriteWaitsRefreshesWhenShown();
     void coloursReadable_data();
     void coloursReadable();
+    void showsOnlyTheLoggedInAccount();
+    void wideRangeDoesNotBlock_data();
+    void wideRangeDoesNotBlock();
+    void dailyChartLabelsItsPoints_data();
+    void dailyChartLabelsItsPoints();
+    void projectChartsSayTheyShowTheFirstSix();
+    void projectNamesFitALargeFont();
 
 private:
     void seed();
@@ -189,31 +201,31 @@ void TestStatisticsPage::tableShowsFigures_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("fromDaysAgo");
     QTest::addColumn<QStringList>("rows");
-    const QString taobao = QStringLiteral("淘宝网|4|3|75.0%|20.0 秒|40.0 秒|1.500");
+    const QString taobao = QStringLiteral("淘宝网|4|3|75.0%|20.0 秒|40.0 秒|1.50");
     QTest::newRow("last 30 days, all")
         << QString() << QString() << 29
-        << QStringList{taobao, QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.200")};
+        << QStringList{taobao, QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.20")};
     QTest::newRow("one project") << "projectCombo"
                                  << "1002" << 29
                                  << QStringList{
-                                        QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.200")};
+                                        QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.20")};
     // 北京: 京东's two, 淘宝网's released one (no SMS: no times, nothing spent).
     QTest::newRow("one region") << "regionCombo" << QStringLiteral("北京") << 29
                                 << QStringList{
-                                       QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.200"),
-                                       QStringLiteral("淘宝网|1|0|0.0%|—|—|0.000")};
+                                       QStringLiteral("京东|2|1|50.0%|100.0 秒|100.0 秒|1.20"),
+                                       QStringLiteral("淘宝网|1|0|0.0%|—|—|0.00")};
     // Rented with any region: only 淘宝网's fourth task.
     QTest::newRow("region chosen as any")
         << "regionCombo" << QString("") << 29
-        << QStringList{QStringLiteral("淘宝网|1|1|100.0%|40.0 秒|40.0 秒|0.500")};
+        << QStringList{QStringLiteral("淘宝网|1|1|100.0%|40.0 秒|40.0 秒|0.50")};
     QTest::newRow("one operator") << "carrierCombo" << QStringLiteral("联通") << 29
                                   << QStringList{
-                                         QStringLiteral("淘宝网|1|1|100.0%|20.0 秒|20.0 秒|0.500")};
+                                         QStringLiteral("淘宝网|1|1|100.0%|20.0 秒|20.0 秒|0.50")};
     // 京东's task of 60 days ago joins: delays 5 and 100 s, median 52.5 s.
     QTest::newRow("wider range") << QString() << QString() << 90
                                  << QStringList{
                                         taobao,
-                                        QStringLiteral("京东|3|2|66.7%|52.5 秒|100.0 秒|2.400")};
+                                        QStringLiteral("京东|3|2|66.7%|52.5 秒|100.0 秒|2.40")};
 }
 
 void TestStatisticsPage::tableShowsFigures()
@@ -246,7 +258,7 @@ void TestStatisticsPage::choicesComeFromTheHistory()
     QCOMPARE(comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("projectCombo"))),
              (QStringList{"全部", "淘宝网", "京东"}));
     QCOMPARE(comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("regionCombo"))),
-             (QStringList{"全部", "不限", "北京", "广东"}));
+             (QStringList{"全部", "不限（未选地区）", "北京", "广东"}));
     QCOMPARE(comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("carrierCombo"))),
              (QStringList{"全部", "不限", "移动", "联通"}));
 
@@ -295,6 +307,16 @@ void TestStatisticsPage::exportWritesTheFilteredData()
     QCOMPARE(read(historyPath), historyCsv(expected));
     QCOMPARE(read(tablePath), figuresCsv(computeFigures(expected)));
     QVERIFY2(MessageBoxHook::seen().isEmpty(), qPrintable(MessageBoxHook::seen().join('\n')));
+    // Account data, for the owner only; the page says where it went.
+    for (const QString &path : {historyPath, tablePath}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+    }
+    auto *status = m_page->findChild<QLabel *>(QStringLiteral("exportStatusLabel"));
+    QVERIFY(status && status->isVisible());
+    QVERIFY2(status->text().contains(QDir::toNativeSeparators(tablePath)),
+             qPrintable(status->text()));
 
     // A cancelled dialog writes nothing.
     QFile::remove(historyPath);
@@ -365,7 +387,7 @@ void TestStatisticsPage::writesRefreshAShownPageOnce()
     QTest::qWait(StatisticsPage::RefreshIntervalMs + 300);
     QCOMPARE(m_refreshed->size(), 1);
     auto *table = m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"));
-    QVERIFY(tableRows(table).contains(QStringLiteral("抖音|5|5|100.0%|12.0 秒|12.0 秒|4.000")));
+    QVERIFY(tableRows(table).contains(QStringLiteral("抖音|5|5|100.0%|12.0 秒|12.0 秒|4.00")));
 }
 
 void TestStatisticsPage::hiddenPageRefreshesWhenShown()
@@ -381,7 +403,28 @@ void TestStatisticsPage::hiddenPageRefreshesWhenShown()
     m_page->show();
     QVERIFY(waitRefreshed());
     auto *table = m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"));
-    QVERIFY(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.800")));
+    QVERIFY(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.80")));
+}
+
+// A write comes while the page is shown; the user moves to another page
+// before the page's refresh is due. Shown again, the page reads the history
+// anew rather than keep showing what it showed before the write.
+void TestStatisticsPage::pageHiddenWhileAWriteWaitsRefreshesWhenShown()
+{
+    seed();
+    openPage();
+    m_refreshed->clear();
+    writeTask(*m_history, {"1003", "抖音", "广东", "移动", "0.8", 0, 0, 12, O::CodeShown}, 200);
+    m_history->flush();
+    QTest::qWait(100); // the change is told; the refresh waits its interval
+    QCOMPARE(m_refreshed->size(), 0);
+    m_page->hide();
+    QTest::qWait(StatisticsPage::RefreshIntervalMs + 300);
+    m_page->show();
+    waitRefreshed(3000);
+    auto *table = m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"));
+    QVERIFY2(tableRows(table).contains(QStringLiteral("抖音|1|1|100.0%|12.0 秒|12.0 秒|0.80")),
+             qPrintable(tableRows(table).join(u'\n')));
 }
 
 void TestStatisticsPage::coloursReadable_data()
@@ -432,6 +475,208 @@ void TestStatisticsPage::coloursReadable()
         }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+}
+
+// The history on this computer holds every account that logged in here; the
+// page of the account logged in shows that account's rentals only: not the
+// numbers, codes, projects and spend of another one.
+void TestStatisticsPage::showsOnlyTheLoggedInAccount()
+{
+    seed(); // demo@1's tasks
+    HistoryTask other;
+    other.account = QStringLiteral("someone-else@2");
+    other.pid = QStringLiteral("9999");
+    other.project = QStringLiteral("别人的项目");
+    other.number = QStringLiteral("13999999999");
+    other.price = QStringLiteral("8.8");
+    other.rentedAt = at(1, 14);
+    m_history->taskRented(other);
+    m_history->smsArrived(other.account, other.number, other.rentedAt, other.rentedAt + 3000);
+    m_history->codeShown(other.account, other.number, other.rentedAt, QStringLiteral("777111"),
+                         other.rentedAt + 3000);
+    m_history->flush();
+    QTest::qWait(20);
+
+    const QString before = currentUser.userName;
+    currentUser.userName = QStringLiteral("demo@1");
+    openPage();
+    currentUser.userName = before;
+    QStringList foreign;
+    for (const HistoryTask &t : m_page->shownTasks())
+        if (t.account != QStringLiteral("demo@1"))
+            foreign << t.account + u' ' + t.number + u' ' + t.code;
+    QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QStringLiteral(", "))));
+    QVERIFY(!comboTexts(m_page->findChild<QComboBox *>(QStringLiteral("projectCombo")))
+                 .contains(QStringLiteral("别人的项目")));
+    QCOMPARE(m_page->shownFigures().rented, 6);
+}
+
+void TestStatisticsPage::wideRangeDoesNotBlock_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("1900 to 2099") << QDate(1900, 1, 1) << QDate(2099, 12, 31);
+    QTest::newRow("the widest the fields take") << QDate(1752, 9, 14) << QDate(9999, 12, 31);
+}
+
+// The date fields take any range; asking for "everything" by a wide range
+// must not freeze the window: the event loop keeps turning while the page
+// reads, computes and draws, every turn short.
+void TestStatisticsPage::wideRangeDoesNotBlock()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    seed();
+    openPage();
+    auto *fromEdit = m_page->findChild<QDateEdit *>(QStringLiteral("fromDateEdit"));
+    auto *toEdit = m_page->findChild<QDateEdit *>(QStringLiteral("toDateEdit"));
+    m_refreshed->clear();
+    toEdit->setDate(to);
+    fromEdit->setDate(from);
+    // The longest the event loop stands still until the answer is drawn.
+    QElapsedTimer clock, sinceTick;
+    clock.start();
+    sinceTick.start();
+    qint64 longest = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, this,
+            [&] { longest = std::max(longest, sinceTick.restart()); });
+    ticks.start(5);
+    // (The seven tasks are read and computed in a moment; what takes long is
+    // a chart point for every day of the range, made on the GUI thread.)
+    while (m_refreshed->isEmpty() && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        m_page->repaint();
+        longest = std::max(longest, sinceTick.elapsed());
+    }
+    QVERIFY2(!m_refreshed->isEmpty(), "the page never answered");
+    qInfo("longest stand-still %lld ms, answered after %lld ms", longest, clock.elapsed());
+    QVERIFY2(longest < 500,
+             qPrintable(QStringLiteral("the window stood still for %1 ms").arg(longest)));
+}
+
+void TestStatisticsPage::dailyChartLabelsItsPoints_data()
+{
+    QTest::addColumn<QList<int>>("daysAgo"); // a task on each of these days
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<QString>("titleEnd");
+    QTest::newRow("one day") << QList<int>{1} << 1 << 1 << "每日验证码";
+    QTest::newRow("nine days") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} << 9 << 9 << "每日验证码";
+    // Only the days from the first task to the last are drawn.
+    QTest::newRow("two days far apart") << QList<int>{1, 20} << 20 << 10 << "每日验证码";
+    QTest::newRow("two hundred days, by week") << QList<int>{1, 200} << 30 << 10 << "（按周）";
+}
+
+// A label stands under each point (under every n-th of many), and a single
+// day's point stands in the middle of the chart, not half cut at its edge.
+void TestStatisticsPage::dailyChartLabelsItsPoints()
+{
+    QFETCH(QList<int>, daysAgo);
+    QFETCH(int, points);
+    QFETCH(int, labels);
+    QFETCH(QString, titleEnd);
+    int serial = 0;
+    for (const int d : daysAgo)
+        writeTask(*m_history, {"1001", "淘宝网", "广东", "移动", "0.5", d, 10, 8, O::CodeShown},
+                  ++serial);
+    m_history->flush();
+    openPage();
+    m_refreshed->clear();
+    m_page->findChild<QDateEdit *>(QStringLiteral("fromDateEdit"))
+        ->setDate(QDate::currentDate().addDays(-365));
+    waitRefreshed(3000);
+    QChart *chart = m_page->findChild<QChartView *>(QStringLiteral("codesPerDayChart"))->chart();
+    QVERIFY2(chart->title().endsWith(titleEnd), qPrintable(chart->title()));
+    auto *series = qobject_cast<QLineSeries *>(chart->series().value(0));
+    QVERIFY(series);
+    const QList<QPointF> drawn = series->points();
+    // A week or two either way, as the weeks fall.
+    QVERIFY2(std::abs(int(drawn.size()) - points) <= (points > 20 ? 1 : 0),
+             qPrintable(QString::number(drawn.size())));
+    qreal codes = 0;
+    for (const QPointF &p : drawn)
+        codes += p.y();
+    QCOMPARE(int(codes), int(daysAgo.size()));
+    auto *x = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+    QVERIFY(x);
+    QCOMPARE(x->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
+    QCOMPARE(int(x->categoriesLabels().size()), labels);
+    QSet<qreal> pointXs;
+    for (const QPointF &p : drawn)
+        pointXs.insert(p.x());
+    for (const QString &label : x->categoriesLabels())
+        QVERIFY2(pointXs.contains(x->endValue(label)), qPrintable(label));
+    // The points sit half a step in from either end.
+    QCOMPARE(x->min(), drawn.first().x() - 0.5);
+    QCOMPARE(x->max(), drawn.last().x() + 0.5);
+    if (daysAgo.size() == 1)
+        QCOMPARE(x->categoriesLabels().first(),
+                 QDate::currentDate().addDays(-1).toString(QStringLiteral("MM-dd")));
+}
+
+// The per-project charts take the six most rented projects; the table lists
+// every one, and the charts' titles say they show fewer.
+void TestStatisticsPage::projectChartsSayTheyShowTheFirstSix()
+{
+    seed();
+    openPage();
+    QChart *rate = m_page->findChild<QChartView *>(QStringLiteral("successRateChart"))->chart();
+    QVERIFY2(!rate->title().contains(QStringLiteral("前6个")), qPrintable(rate->title()));
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray pid = QByteArray::number(2000 + i);
+        const QByteArray name = "项目" + QByteArray::number(i);
+        writeTask(
+            *m_history,
+            {pid.constData(), name.constData(), "广东", "移动", "0.5", 1, 10, 8, O::CodeShown},
+            100 + i);
+    }
+    m_history->flush();
+    m_refreshed->clear();
+    m_page->refresh();
+    waitRefreshed(3000);
+    for (const char *name : {"successRateChart", "timeToSmsChart"}) {
+        QChart *chart = m_page->findChild<QChartView *>(QLatin1String(name))->chart();
+        QVERIFY2(chart->title().endsWith(QStringLiteral("（前6个项目）")),
+                 qPrintable(chart->title()));
+    }
+    QCOMPARE(m_page->findChild<QTableWidget *>(QStringLiteral("figuresTable"))->rowCount(), 9);
+}
+
+// With a large desktop font and six projects, every project's name still
+// has a line of its own on the per-project charts' axes (an axis drops
+// every other name when they do not fit).
+void TestStatisticsPage::projectNamesFitALargeFont()
+{
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray pid = QByteArray::number(2000 + i);
+        const QByteArray name = "项目" + QByteArray::number(i);
+        writeTask(
+            *m_history,
+            {pid.constData(), name.constData(), "广东", "移动", "0.5", 1, 10, 8 + i, O::CodeShown},
+            100 + i);
+    }
+    m_history->flush();
+    QFont big = QApplication::font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    const QFont before = QApplication::font();
+    QApplication::setFont(big);
+    openPage();
+    QApplication::setFont(before);
+    QTest::qWait(50);
+    for (const char *name : {"successRateChart", "timeToSmsChart"}) {
+        auto *view = m_page->findChild<QChartView *>(QLatin1String(name));
+        QChart *chart = view->chart();
+        auto *axis = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->count(), 6);
+        const qreal perName = chart->plotArea().height() / axis->count();
+        const int needs = QFontMetrics(axis->labelsFont()).height();
+        QVERIFY2(perName >= needs, qPrintable(QStringLiteral("%1: %2 px a name, %3 needed")
+                                                  .arg(QLatin1String(name))
+                                                  .arg(perName)
+                                                  .arg(needs)));
+    }
 }
 
 QTEST_MAIN(TestStatisticsPage)

@@ -1,9 +1,11 @@
 #include "../account/LoginFixture.h"
+#include "core/history/HistoryFigures.h"
 #include "core/history/TaskHistory.h"
 #include "core/tasks/TaskStore.h"
 #include "gui/tasks/GetCodePage.h"
 #include "gui/tasks/NumberTaskFrame.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
@@ -22,6 +24,8 @@ private slots:
     void restartInTheMiddleOfThreeTasks();
     void storeFollowsTheFrames();
     void nothingToRestore();
+    void restoredTaskWithoutItsRowIsKept();
+    void spendOfAMultiSmsTask();
 
 private:
     GetCodePage *openPage();
@@ -157,12 +161,19 @@ void TestTaskRestore::restartInTheMiddleOfThreeTasks()
 
     // The history has each rental once, through both restarts, with what
     // became of it. The aged task's rental time was moved in the store, so
-    // to the history its restored task is a rental it never saw: no row.
-    const QList<HistoryTask> rows = history->queryNow({});
+    // to the history its restored task is a rental it never saw: its row is
+    // written at restore, at the time the store holds, and takes its end.
+    QList<HistoryTask> rows = history->queryNow({});
     QStringList numbers;
     for (const HistoryTask &t : rows)
         numbers << t.number;
-    QCOMPARE(numbers, (QStringList{resumed, aged, released}));
+    QCOMPARE(numbers, (QStringList{aged, resumed, aged, released}));
+    const HistoryTask restoredAged = rows.takeFirst();
+    QCOMPARE(restoredAged.rentedAt, kept[1].startedAt);
+    QCOMPARE(restoredAged.pid, QStringLiteral("1001"));
+    QCOMPARE(restoredAged.project, QStringLiteral("淘宝网"));
+    QCOMPARE(restoredAged.outcome, HistoryTask::Outcome::TimedOut);
+    QVERIFY(restoredAged.endedAt > 0);
     QCOMPARE(rows[0].account, QStringLiteral("demo"));
     QCOMPARE(rows[0].pid, QStringLiteral("1001"));
     QCOMPARE(rows[0].project, QStringLiteral("淘宝网"));
@@ -214,6 +225,72 @@ void TestTaskRestore::nothingToRestore()
     delete page;
     openPage();
     QVERIFY(!restoreButton()->isVisible());
+}
+
+// The history was started afresh since the last run (the old file damaged
+// and set aside, or the client's first run with a history while numbers are
+// still rented): a task brought back is still a rental of this account, and
+// what becomes of it is kept, not lost because its row was written to the
+// old file.
+void TestTaskRestore::restoredTaskWithoutItsRowIsKept()
+{
+    QVERIFY(fx.start());
+    QVERIFY(fx.logIn());
+    fx.server->setSmsDelayMs(60000);
+    openPage();
+    rent("1001", 1);
+    QCOMPARE(page->frames().size(), 1);
+    const QString number = page->frames()[0]->number();
+    delete page;
+
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(TaskHistory::defaultPath() + QLatin1String(suffix));
+    history = std::make_unique<TaskHistory>(TaskHistory::defaultPath());
+    openPage();
+    QTest::mouseClick(restoreButton(), Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 1);
+    QTest::mouseClick(page->frames()[0]->findChild<QPushButton *>("releaseLink"), Qt::LeftButton);
+    QVERIFY(page->frames().isEmpty());
+
+    const QList<HistoryTask> rows = history->queryNow({});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].number, number);
+    QCOMPARE(rows[0].pid, QStringLiteral("1001"));
+    QCOMPARE(rows[0].outcome, HistoryTask::Outcome::Released);
+}
+
+// With "同一项目同一号码接收多条短信" one number receives several SMS, and
+// the service charges each one. The spend the history's figures show is
+// what the service took, not one price a number.
+void TestTaskRestore::spendOfAMultiSmsTask()
+{
+    QVERIFY(fx.start("[config]\r\nfirst=1\r\ncodetime=1\r\n"));
+    QVERIFY(fx.logIn());
+    fx.server->setSmsDelayMs(1200);
+    history = std::make_unique<TaskHistory>(TaskHistory::defaultPath());
+    openPage();
+    page->findChild<QCheckBox *>("multiSmsCheck")->setChecked(true);
+    rent("1001", 1);
+    QCOMPARE(page->frames().size(), 1);
+    // The stand-in sends three SMS to a number in this mode; then no more.
+    QTRY_COMPARE_WITH_TIMEOUT(stored().value(0).sms.size(), 3, 20000);
+    history->flush();
+
+    // What the service took for this number's SMS.
+    const QString number = page->frames()[0]->number();
+    double charged = 0;
+    int sms = 0;
+    for (const QVariantMap &r :
+         fx.server->db().rows("SELECT price FROM spend_records WHERE user = 'demo@1' AND mob = ?"
+                              " AND info = '接收短信'",
+                              {number})) {
+        charged += r.value("price").toDouble();
+        ++sms;
+    }
+    QCOMPARE(sms, 3);
+    QVERIFY(charged > 0);
+    const qint64 spent = computeFigures(history->queryNow({})).spentMilli;
+    QCOMPARE(spent, qRound64(charged * 1000));
 }
 
 QTEST_MAIN(TestTaskRestore)
