@@ -10,6 +10,8 @@
 #include "core/update/UpdateDownload.h"
 #include "core/update/VersionCheck.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,6 +71,9 @@ private slots:
     void everyExchangeFollowsTheProxy();
     void blockingChannelTellsProxyFaults_data();
     void blockingChannelTellsProxyFaults();
+    void portZeroNeverGoesStraight_data();
+    void portZeroNeverGoesStraight();
+    void silentSocksProxyIsTheProxysFault();
 
 private:
     std::unique_ptr<TestProxy> startProxy(Kind kind, const QString &user = {},
@@ -568,6 +573,61 @@ void TestProxySetting::blockingChannelTellsProxyFaults()
         QCOMPARE(logged.client->errorMessage, said);
     }
     logged.reset();
+}
+
+void TestProxySetting::portZeroNeverGoesStraight_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("http, port 0") << "http://127.0.0.1:0";
+    QTest::newRow("socks5h, port 0") << "socks5h://127.0.0.1:0";
+    QTest::newRow("user and password, port 0") << "http://u:p@127.0.0.1:0";
+}
+
+// "corvena-cli --proxy http://127.0.0.1:0": a proxy named with a port that
+// is none. Refusing the text is fine; taking it and then going straight to
+// the service, past the proxy the user named, is not.
+void TestProxySetting::portZeroNeverGoesStraight()
+{
+    QFETCH(QString, url);
+    const auto settings = ProxySettings::fromUrl(url);
+    if (!settings)
+        return;
+    transport->setProxy(*settings);
+    const auto out = start(post("GetMsg"));
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    QVERIFY2(server->requestsFor("GetMsg").isEmpty(),
+             "the request went straight to the service, not through the proxy named");
+}
+
+// A SOCKS5 proxy that takes the connection and never answers the handshake:
+// the request cannot have reached the service, and it is the proxy the user
+// must be told of, not the usual time-out text.
+void TestProxySetting::silentSocksProxyIsTheProxysFault()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *s = silent.nextPendingConnection())
+            held << s;
+    });
+    ProxySettings s;
+    s.mode = ProxySettings::Mode::Socks5;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = silent.serverPort();
+    transport->setProxy(s);
+    HttpRequest req = post("GetMobileNum", "{\"pid\":\"1001\"}");
+    req.sendOnce = true;
+    req.connectTimeoutMs = 500;
+    req.transferTimeoutMs = 3000;
+    const auto out = start(req);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 8000);
+    QVERIFY(!held.isEmpty());
+    QVERIFY(server->requestsFor("GetMobileNum").isEmpty());
+    QCOMPARE(int(out->result.proxyFault), int(Fault_::Unreachable));
+    QCOMPARE(out->result.proxyText,
+             NetworkProxy::unreachableText(QStringLiteral("127.0.0.1:%1").arg(s.port)));
+    qDeleteAll(held);
 }
 
 QTEST_GUILESS_MAIN(TestProxySetting)
