@@ -11,6 +11,14 @@
 #include "core/update/VersionCheck.h"
 
 #include <QTcpServer>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +82,7 @@ private slots:
     void portZeroNeverGoesStraight_data();
     void portZeroNeverGoesStraight();
     void silentSocksProxyIsTheProxysFault();
+    void desktopSettingNeverHoldsTheCaller();
 
 private:
     std::unique_ptr<TestProxy> startProxy(Kind kind, const QString &user = {},
@@ -628,6 +637,52 @@ void TestProxySetting::silentSocksProxyIsTheProxysFault()
     QCOMPARE(out->result.proxyText,
              NetworkProxy::unreachableText(QStringLiteral("127.0.0.1:%1").arg(s.port)));
     qDeleteAll(held);
+}
+
+// The desktop's setting may name a proxy script (PAC) to be fetched; asking
+// for it must never hold the thread that starts an exchange (the window's)
+// while the script's server is slow to answer.
+void TestProxySetting::desktopSettingNeverHoldsTheCaller()
+{
+    // A script server on a thread of its own (this one may be held): it
+    // takes the connection, says nothing for three seconds, then hangs up.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+    QVERIFY(::listen(listener, 8) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) == 0);
+    const quint16 port = ntohs(addr.sin_port);
+    std::atomic<bool> over{false};
+    std::thread slowServer([listener, &over] {
+        pollfd p{listener, POLLIN, 0};
+        const QDeadlineTimer until(15000);
+        while (!over && !until.hasExpired() && ::poll(&p, 1, 200) >= 0) {
+            if (!(p.revents & POLLIN))
+                continue;
+            const int c = ::accept(listener, nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            ::close(c);
+        }
+    });
+    // How the desktop's proxy library is told of a script; the client itself
+    // takes no such value from the environment and asks the desktop.
+    qputenv("http_proxy", QStringLiteral("pac+http://127.0.0.1:%1/proxy.pac").arg(port).toUtf8());
+    ProxySettings system;
+    system.mode = ProxySettings::Mode::System;
+    transport->setProxy(system);
+    QElapsedTimer clock;
+    clock.start();
+    const auto out = start(post("GetMsg"));
+    const qint64 heldMs = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    over = true;
+    slowServer.join();
+    ::close(listener);
+    QVERIFY2(heldMs < 1000, qPrintable(QStringLiteral("start() held the caller %1 ms").arg(heldMs)));
 }
 
 QTEST_GUILESS_MAIN(TestProxySetting)
