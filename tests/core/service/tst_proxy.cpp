@@ -83,6 +83,7 @@ private slots:
     void portZeroNeverGoesStraight();
     void silentSocksProxyIsTheProxysFault();
     void desktopSettingNeverHoldsTheCaller();
+    void serviceRefusalIsNoProxyFault();
 
 private:
     std::unique_ptr<TestProxy> startProxy(Kind kind, const QString &user = {},
@@ -683,6 +684,29 @@ void TestProxySetting::desktopSettingNeverHoldsTheCaller()
     slowServer.join();
     ::close(listener);
     QVERIFY2(heldMs < 1000, qPrintable(QStringLiteral("start() held the caller %1 ms").arg(heldMs)));
+}
+
+// The proxy took the credentials and passed the request on; the far side
+// (the service, or what stands before it) answered 401. The request reached
+// it: it must not come back as "no connection" (the callers read that as
+// "nothing was sent" and let the user send again), nor blame the proxy's
+// credentials.
+void TestProxySetting::serviceRefusalIsNoProxyFault()
+{
+    const auto proxy = startProxy(Kind::Http, QStringLiteral("puser"), QStringLiteral("pw42"));
+    QVERIFY2(proxy->ok(), qPrintable(proxy->problem()));
+    transport->setProxy(proxy->settings());
+    server->setFault("SendSms", Fault{0, 401, Fault::Body::Normal, 1});
+    HttpRequest send = post("SendSms", "{\"pid\":\"1005\"}");
+    send.sendOnce = true;
+    const auto out = start(send);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    const auto reached = server->requestsFor("SendSms");
+    QCOMPARE(reached.size(), 1);
+    QVERIFY(cameThrough(reached.first(), Kind::Http));
+    QCOMPARE(out->result.httpStatus, 401);
+    QVERIFY(out->result.status != HttpResult::Status::ConnectFailed);
+    QCOMPARE(int(out->result.proxyFault), int(Fault_::None));
 }
 
 QTEST_GUILESS_MAIN(TestProxySetting)
