@@ -705,6 +705,8 @@ void TestSettingsPage::proxyHostAsTyped_data()
     QTest::newRow("ipv6, bare") << " ::1 " << QByteArray("http://[::1]:3128");
     QTest::newRow("ipv6, in brackets") << "[::1]" << QByteArray("http://[::1]:3128");
     QTest::newRow("ipv6, in brackets, blanks") << " [fd00::5] " << QByteArray("http://[fd00::5]:3128");
+    // Pasted as an address: taken apart, or refused with a tip.
+    QTest::newRow("with a scheme") << "http://127.0.0.1" << QByteArray("http://127.0.0.1:3128");
 }
 
 void TestSettingsPage::proxyHostAsTyped()
