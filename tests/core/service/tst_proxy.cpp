@@ -11,6 +11,9 @@
 #include "core/update/VersionCheck.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -19,9 +22,6 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QtTest>
 
 using sim::Fault;
 using Kind = TestProxy::Kind;
@@ -683,7 +683,8 @@ void TestProxySetting::desktopSettingNeverHoldsTheCaller()
     over = true;
     slowServer.join();
     ::close(listener);
-    QVERIFY2(heldMs < 1000, qPrintable(QStringLiteral("start() held the caller %1 ms").arg(heldMs)));
+    QVERIFY2(heldMs < 1000,
+             qPrintable(QStringLiteral("start() held the caller %1 ms").arg(heldMs)));
 }
 
 // The proxy took the credentials and passed the request on; the far side

@@ -149,6 +149,8 @@ private:
 
 void TestSettingsPage::cleanup()
 {
+    // A case that failed midway leaves no proxy to the next.
+    HttpTransport::instance()->setProxy(ProxySettings{});
     delete page;
     shell.stop();
     fx.stop();
@@ -704,7 +706,8 @@ void TestSettingsPage::proxyHostAsTyped_data()
     QTest::addColumn<QByteArray>("route");
     QTest::newRow("ipv6, bare") << " ::1 " << QByteArray("http://[::1]:3128");
     QTest::newRow("ipv6, in brackets") << "[::1]" << QByteArray("http://[::1]:3128");
-    QTest::newRow("ipv6, in brackets, blanks") << " [fd00::5] " << QByteArray("http://[fd00::5]:3128");
+    QTest::newRow("ipv6, in brackets, blanks")
+        << " [fd00::5] " << QByteArray("http://[fd00::5]:3128");
     // Pasted as an address: taken apart, or refused with a tip.
     QTest::newRow("with a scheme") << "http://127.0.0.1" << QByteArray("http://127.0.0.1:3128");
 }
@@ -721,8 +724,8 @@ void TestSettingsPage::proxyHostAsTyped()
     QTest::mouseClick(saveButton(), Qt::LeftButton);
     if (page && page->isVisible())
         return; // refused with a tip: nothing unusable saved
-    const ProxyRoute used = NetworkProxy::routeFor(
-        HttpTransport::instance()->proxy(), QUrl(QStringLiteral("http://service.example/")));
+    const ProxyRoute used = NetworkProxy::routeFor(HttpTransport::instance()->proxy(),
+                                                   QUrl(QStringLiteral("http://service.example/")));
     QCOMPARE(used.url, route);
     HttpTransport::instance()->setProxy(ProxySettings{});
 }
