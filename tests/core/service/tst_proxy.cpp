@@ -7,6 +7,7 @@
 #include "core/service/BackgroundRequest.h"
 #include "core/service/HttpTransport.h"
 #include "core/service/NetworkProxy.h"
+#include "core/settings/ClientSettings.h"
 #include "core/update/UpdateDownload.h"
 #include "core/update/VersionCheck.h"
 
@@ -84,6 +85,8 @@ private slots:
     void silentSocksProxyIsTheProxysFault();
     void desktopSettingNeverHoldsTheCaller();
     void serviceRefusalIsNoProxyFault();
+    void proxyFromFileNeverGoesStraight_data();
+    void proxyFromFileNeverGoesStraight();
 
 private:
     std::unique_ptr<TestProxy> startProxy(Kind kind, const QString &user = {},
@@ -708,6 +711,38 @@ void TestProxySetting::serviceRefusalIsNoProxyFault()
     QCOMPARE(out->result.httpStatus, 401);
     QVERIFY(out->result.status != HttpResult::Status::ConnectFailed);
     QCOMPARE(int(out->result.proxyFault), int(Fault_::None));
+}
+
+void TestProxySetting::proxyFromFileNeverGoesStraight_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::newRow("http, port out of range")
+        << QByteArray("Mode=http\nHost=127.0.0.1\nPort=65536\n");
+    QTest::newRow("socks5, port 0") << QByteArray("Mode=socks5\nHost=127.0.0.1\nPort=0\n");
+    QTest::newRow("http, no host") << QByteArray("Mode=http\nPort=3128\n");
+}
+
+// client.cfg asks for a proxy of the user's but names it wrongly (edited by
+// hand, or by another version): the client must not go straight to the
+// service as if 不使用代理 had been chosen.
+void TestProxySetting::proxyFromFileNeverGoesStraight()
+{
+    QFETCH(QByteArray, section);
+    QTemporaryDir dir;
+    QFile cfg(dir.filePath(QStringLiteral("client.cfg")));
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write("[config]\nfirst=1\n[Proxy]\n" + section);
+    cfg.close();
+    UserInfo user;
+    ClientSettings sys;
+    loadSettings(cfg.fileName(), user, sys, [] {});
+    QVERIFY(sys.proxy.mode == ProxySettings::Mode::Http ||
+            sys.proxy.mode == ProxySettings::Mode::Socks5);
+    transport->setProxy(sys.proxy);
+    const auto out = start(post("GetMsg"));
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    QVERIFY2(server->requestsFor("GetMsg").isEmpty(),
+             "went straight to the service though client.cfg asks for a proxy");
 }
 
 QTEST_GUILESS_MAIN(TestProxySetting)
