@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +45,7 @@ private slots:
     void usage();
     void proxy_data();
     void proxy();
+    void proxyPasswordNotInTheProcessList();
 
 private:
     using Run = CliRun;
@@ -596,6 +599,42 @@ void TestCliCommands::proxy()
     for (const auto &login : logins)
         QCOMPARE(login.hasHeader("Via") || !login.peerAddress.isEqual(QHostAddress::LocalHost),
                  through);
+}
+
+// The proxy password given with --proxy must not stay readable by every
+// user of the machine in /proc/PID/cmdline (ps, top) while the command
+// runs: the login password is refused as an argument for that reason.
+void TestCliCommands::proxyPasswordNotInTheProcessList()
+{
+    // A proxy that takes connections and never answers: the command waits.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *c = silent.nextPendingConnection())
+            held << c;
+    });
+    const QString secret = QStringLiteral("Pr0xySecret77");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVENA_PASSWORD"), QStringLiteral("demo123"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CORVENA_CLI),
+            {"login", "--user", "demo", "--proxy",
+             QStringLiteral("http://puser:%1@127.0.0.1:%2").arg(secret).arg(silent.serverPort()),
+             "--hosts", QStringLiteral("127.0.0.1:%1").arg(server->port()), "--appdir",
+             appdir->path()});
+    QVERIFY(p.waitForStarted());
+    // By the time it reaches the proxy its arguments are long parsed.
+    QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 10000);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray args = cmdline.readAll();
+    p.kill();
+    p.waitForFinished();
+    qDeleteAll(held);
+    QVERIFY(!args.isEmpty());
+    QVERIFY2(!args.contains(secret.toUtf8()), QByteArray(args).replace('\0', ' ').constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliCommands)

@@ -19,6 +19,8 @@ private slots:
     void hungRequestsDoNotBlockOthers();
     void perHostCap_data();
     void perHostCap();
+    void capIsPerServiceHost_data();
+    void capIsPerServiceHost();
     void transferTimeLimit();
     void droppedKeptAliveConnection_data();
     void droppedKeptAliveConnection();
@@ -342,6 +344,46 @@ void TestTransport::cancelledOrContextGone()
     QVERIFY(!cancelledRan);
     QVERIFY(!orphan->done);
     QCOMPARE(transport->runningCount(), 0);
+}
+
+void TestTransport::capIsPerServiceHost_data()
+{
+    QTest::addColumn<QString>("proxy"); // "", "http" or "socks5"
+    QTest::newRow("straight") << "";
+    QTest::newRow("through http") << "http";
+    QTest::newRow("through socks5") << "socks5";
+}
+
+// The cap is per host: a host whose connections all hang (the failover's
+// case) must not hold back an exchange with another host (the failover's
+// check, the version check, the download), through a proxy as without one.
+void TestTransport::capIsPerServiceHost()
+{
+    QFETCH(QString, proxy);
+    std::unique_ptr<TestProxy> through;
+    if (!proxy.isEmpty()) {
+        through = std::make_unique<TestProxy>(proxy == u"http" ? TestProxy::Kind::Http
+                                                               : TestProxy::Kind::Socks5);
+        QVERIFY2(through->ok(), qPrintable(through->problem()));
+        transport->setProxy(through->settings());
+    }
+    sim::SimServer other;
+    other.setStrict(false);
+    QVERIFY(other.start() != 0);
+    transport->setMaxPerHost(3);
+    server->setFault("GetMsg", Fault{0, 0, Fault::Body::Hang, 3});
+    std::vector<std::shared_ptr<Outcome>> hung;
+    for (int i = 0; i < 3; ++i)
+        hung.push_back(start(post("GetMsg")));
+    QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("GetMsg").size(), 3, 5000);
+
+    HttpRequest check;
+    check.url = (other.baseUrl() + QStringLiteral("check.txt")).toUtf8();
+    const auto elsewhere = start(check);
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere->done, 3000);
+    QCOMPARE(other.requests().size(), 1);
+    for (const auto &h : hung)
+        QVERIFY(!h->done);
 }
 
 QTEST_GUILESS_MAIN(TestTransport)
