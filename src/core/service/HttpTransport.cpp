@@ -212,6 +212,12 @@ struct HttpTransport::Transfer {
     bool tooLarge = false;
     bool connected = false;
     ProxyRoute proxy;
+    // What the current reply's headers tell of where it came from.
+    struct {
+        bool proxyAuthenticate = false; // a Proxy-Authenticate header
+        bool proxyServer = false;       // a Server header naming a proxy (tinyproxy)
+        bool via = false;               // passed on by a proxy: from beyond it
+    } marks;
     HttpResult result;
 };
 
@@ -279,15 +285,21 @@ void HttpTransport::setMaxPerHost(int connections)
 HttpTransport::Id HttpTransport::failLater(HttpResult::Status status, const QString &why,
                                            QObject *context, Callback done)
 {
+    HttpResult failed;
+    failed.status = status;
+    failed.errorText = why;
+    return failLater(failed, context, std::move(done));
+}
+
+HttpTransport::Id HttpTransport::failLater(const HttpResult &failed, QObject *context,
+                                           Callback done)
+{
     const Id id = m_nextId++;
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
     QMetaObject::invokeMethod(
         this,
-        [guard, hadContext, status, why, done = std::move(done)] {
-            HttpResult failed;
-            failed.status = status;
-            failed.errorText = why;
+        [guard, hadContext, failed, done = std::move(done)] {
             if (done && (!hadContext || guard))
                 done(failed);
         },
@@ -304,6 +316,15 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     if (!ensureMulti())
         return failLater(HttpResult::Status::NetworkError,
                          QStringLiteral("libcurl could not be opened"), context, std::move(done));
+    ProxyRoute route = NetworkProxy::routeFor(m_proxy, QUrl::fromEncoded(request.url));
+    if (route.incomplete) {
+        HttpResult unsent;
+        unsent.status = HttpResult::Status::ConnectFailed;
+        unsent.errorText = QStringLiteral("the proxy set has no host or no usable port");
+        unsent.proxyFault = HttpResult::ProxyFault::Unreachable;
+        unsent.proxyText = NetworkProxy::incompleteText();
+        return failLater(unsent, context, std::move(done));
+    }
     auto *t = new Transfer;
     t->id = m_nextId++;
     t->context = context;
@@ -347,7 +368,7 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     // A send-once request gets a new connection to the proxy as it would
     // to the service: a kept-alive one through the proxy may die as well.
     curl().easySetOpt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
-    applyProxy(t, QUrl::fromEncoded(request.url));
+    applyProxy(t, std::move(route));
     if (request.post) {
         curl().easySetOpt(e, CURLOPT_POST, 1L);
         // A send-once request is never resent (fresh connection, no
@@ -381,9 +402,9 @@ void HttpTransport::setProxy(const ProxySettings &proxy)
     NetworkProxy::forgetSystemAnswers();
 }
 
-void HttpTransport::applyProxy(Transfer *t, const QUrl &target)
+void HttpTransport::applyProxy(Transfer *t, ProxyRoute route)
 {
-    t->proxy = NetworkProxy::routeFor(m_proxy, target);
+    t->proxy = std::move(route);
     CURL *e = t->easy;
     // "" rather than nothing: libcurl would otherwise take http_proxy from
     // the environment by itself.
@@ -439,6 +460,13 @@ size_t HttpTransport::headerCallback(char *data, size_t size, size_t count, void
         t->result.setCookies.clear();
         t->result.contentType.clear();
         t->announced = -1;
+        t->marks = {};
+    } else if (startsWithNoCase(data, len, "proxy-authenticate:")) {
+        t->marks.proxyAuthenticate = true;
+    } else if (startsWithNoCase(data, len, "via:")) {
+        t->marks.via = true;
+    } else if (startsWithNoCase(data, len, "server:")) {
+        t->marks.proxyServer = headerValue(data, len, 7).toLower().startsWith("tinyproxy");
     } else if (startsWithNoCase(data, len, "content-length:")) {
         bool ok = false;
         const qint64 n = headerValue(data, len, 15).trimmed().toLongLong(&ok);
@@ -542,13 +570,15 @@ void HttpTransport::judgeProxy(Transfer *t, int curlCode)
     long connectCode = 0; // the proxy's answer to CONNECT (an https target)
     curl().easyGetInfo(t->easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     // Sent straight through an HTTP proxy, the proxy's refusal arrives as
-    // the reply. The service never asks for HTTP authentication; some
-    // proxies (tinyproxy) answer a wrong password with 401 rather than 407,
-    // and may close the connection before a POST's body is read.
+    // the reply: a 407, or a 401 bearing the proxy's own marks (tinyproxy
+    // answers a wrong password with "401", "Server: tinyproxy" and no Via).
+    // A 401 that came from beyond the proxy reached the service, or what
+    // stands before it: it is the service's reply, never "not sent".
+    const bool proxysOwn401 = !t->marks.via && (t->marks.proxyAuthenticate || t->marks.proxyServer);
     const bool askedForCredentials =
         connectCode == 407 || (connectCode == 401 && !t->proxy.user.isEmpty()) ||
         (t->proxy.isHttp() && connectCode == 0 &&
-         (r.httpStatus == 407 || (r.httpStatus == 401 && !t->proxy.user.isEmpty())));
+         (r.httpStatus == 407 || (r.httpStatus == 401 && proxysOwn401)));
     if (askedForCredentials) {
         fault(HttpResult::ProxyFault::Credentials, HttpResult::Status::ConnectFailed);
         return;
@@ -561,7 +591,15 @@ void HttpTransport::judgeProxy(Transfer *t, int curlCode)
         // otherwise (CURLE_PROXY, a CONNECT refused).
         fault(HttpResult::ProxyFault::Unreachable, HttpResult::Status::ConnectFailed);
         return;
-    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_OPERATION_TIMEDOUT: {
+        // A SOCKS proxy that took the connection and never finished the
+        // handshake: nothing went on to the service (no transfer began).
+        curl_off_t pretransferUs = 0;
+        curl().easyGetInfo(t->easy, CURLINFO_PRETRANSFER_TIME_T, &pretransferUs);
+        if (!t->proxy.isHttp() && pretransferUs == 0) {
+            fault(HttpResult::ProxyFault::Unreachable, HttpResult::Status::ConnectTimeout);
+            return;
+        }
         if (r.status == HttpResult::Status::ConnectTimeout) {
             // No address yet: not even the proxy took the connection.
             char *ip = nullptr;
@@ -570,6 +608,7 @@ void HttpTransport::judgeProxy(Transfer *t, int curlCode)
                 fault(HttpResult::ProxyFault::Unreachable, HttpResult::Status::ConnectTimeout);
         }
         return;
+    }
     case CURLE_PROXY: {
         // The SOCKS handshake failed: the request never went on.
         long why = 0;

@@ -136,12 +136,13 @@ private:
     static size_t headerCallback(char *data, size_t size, size_t count, void *transfer);
     // Ends an exchange that never started, from the event loop.
     Id failLater(HttpResult::Status status, const QString &why, QObject *context, Callback done);
+    Id failLater(const HttpResult &failed, QObject *context, Callback done);
     void onSocketActivity(int fd, int event);
     void onTimeout();
     void onKick();
     bool ensureMulti();
     void collectFinished();
-    void applyProxy(Transfer *t, const QUrl &target);
+    void applyProxy(Transfer *t, ProxyRoute route);
     // How an exchange through a proxy ended: the proxy's own failures
     // become proxy faults.
     void judgeProxy(Transfer *t, int curlCode);

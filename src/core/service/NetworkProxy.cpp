@@ -152,7 +152,8 @@ std::optional<ProxySettings> ProxySettings::fromUrl(const QString &text, QString
 QString ProxyRoute::hostPort() const
 {
     const QUrl u = QUrl::fromEncoded(url);
-    return QString::fromUtf8(hostForUrl(u.host())) + u':' + QString::number(u.port());
+    const QString host = QString::fromUtf8(hostForUrl(u.host()));
+    return u.port() < 0 ? host : host + u':' + QString::number(u.port());
 }
 
 namespace NetworkProxy {
@@ -202,9 +203,13 @@ ProxyRoute routeFor(const ProxySettings &settings, const QUrl &target)
     case ProxySettings::Mode::Socks5:
         break;
     }
-    // A proxy of the user's without a host or port is none at all.
-    if (!settings.isExplicit())
-        return {};
+    // A proxy of the user's without a host or a usable port: never
+    // straight past it.
+    if (!settings.isExplicit()) {
+        ProxyRoute none;
+        none.incomplete = true;
+        return none;
+    }
     const char *scheme = settings.mode == ProxySettings::Mode::Http ? "http"
                          : settings.proxyResolvesNames              ? "socks5h"
                                                                     : "socks5";
@@ -220,6 +225,11 @@ void forgetSystemAnswers()
 QString unreachableText(const QString &hostPort)
 {
     return QStringLiteral("无法连接代理服务器 %1，请检查网络代理设置！").arg(hostPort);
+}
+
+QString incompleteText()
+{
+    return QStringLiteral("代理设置不完整，请检查网络代理设置！");
 }
 
 QString credentialsText(bool credentialsGiven)

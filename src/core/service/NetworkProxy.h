@@ -29,7 +29,14 @@ struct ProxySettings {
     // A proxy of the user's with a host and a port.
     bool isExplicit() const
     {
-        return (mode == Mode::Http || mode == Mode::Socks5) && !host.isEmpty() && port > 0;
+        return (mode == Mode::Http || mode == Mode::Socks5) && !host.isEmpty() && port > 0 &&
+               port <= 65535;
+    }
+    // A proxy of the user's is asked for but not fully named (no host, no
+    // usable port): nothing may go out, straight or otherwise.
+    bool isIncomplete() const
+    {
+        return (mode == Mode::Http || mode == Mode::Socks5) && !isExplicit();
     }
 
     // "http://[user:password@]host[:port]", "socks5://..." or "socks5h://...";
@@ -43,6 +50,8 @@ struct ProxyRoute {
     QByteArray url; // "scheme://host:port", never with credentials; empty: straight
     QByteArray user;
     QByteArray password;
+    // The user's proxy is not fully named: the exchange fails unsent.
+    bool incomplete = false;
     bool direct() const { return url.isEmpty(); }
     // An HTTP (or HTTPS) proxy rather than a SOCKS one.
     bool isHttp() const { return url.startsWith("http"); }
@@ -71,5 +80,6 @@ void forgetSystemAnswers();
 // The texts the user is shown when the proxy is at fault.
 QString unreachableText(const QString &hostPort);
 QString credentialsText(bool credentialsGiven);
+QString incompleteText();
 
 } // namespace NetworkProxy
