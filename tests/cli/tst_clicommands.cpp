@@ -550,6 +550,12 @@ void TestCliCommands::proxy_data()
                                   << "pw42" << false << 0 << "已登录 demo" << true;
     QTest::newRow("--proxy socks5") << socks << "option"
                                     << "pw42" << false << 0 << "已登录 demo" << true;
+    QTest::newRow("--proxy, password from CORVENA_PROXY_PASSWORD")
+        << http << "option, password in environment"
+        << "pw42" << false << 0 << "已登录 demo" << true;
+    QTest::newRow("socks5, wrong CORVENA_PROXY_PASSWORD")
+        << socks << "option, password in environment"
+        << "nope" << false << 5 << NetworkProxy::credentialsText(true) << false;
     QTest::newRow("HTTP_PROXY, system setting") << http << "HTTP_PROXY"
                                                 << "pw42" << false << 0 << "已登录 demo" << true;
     QTest::newRow("--proxy none over HTTP_PROXY") << http << "option none"
@@ -580,14 +586,17 @@ void TestCliCommands::proxy()
     QVERIFY2(proxy.ok(), qPrintable(proxy.problem()));
     if (proxyDown)
         proxy.stop();
-    const QString url = proxy.url(QStringLiteral("puser"), password);
+    const bool passwordInEnvironment = how == u"option, password in environment";
+    const QString url = proxy.url(QStringLiteral("puser"), passwordInEnvironment ? "" : password);
     QStringList args{"login", "--user", "demo"};
-    if (how == u"option")
+    if (how == u"option" || passwordInEnvironment)
         args << "--proxy" << url;
+    if (passwordInEnvironment)
+        extraEnv.insert(QStringLiteral("CORVENA_PROXY_PASSWORD"), password);
     if (how == u"option none")
         args << "--proxy"
              << "none";
-    if (how != u"option")
+    if (how == u"HTTP_PROXY" || how == u"option none")
         extraEnv.insert(QStringLiteral("HTTP_PROXY"), url);
 
     const Run r = run(args, "demo123\n");
