@@ -173,6 +173,7 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
     });
     connect(m_proxyModeCombo, &QComboBox::currentIndexChanged, this,
             &SettingsPage::updateProxyFields);
+    connect(m_proxyPasswordEdit, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
     connect(m_saveButton, &QPushButton::clicked, this, &SettingsPage::save);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_testButton, &QPushButton::clicked, this, &SettingsPage::openExtractionTest);
@@ -197,6 +198,12 @@ void SettingsPage::showCurrentSettings()
     m_proxyPortEdit->setText(proxy.port > 0 ? QString::number(proxy.port) : QString());
     m_proxyUserEdit->setText(proxy.user);
     m_proxyPasswordEdit->setText(proxy.password);
+    m_passwordEdited = false;
+    // A password the keyring has not given (yet) is kept unless replaced.
+    m_proxyPasswordEdit->setPlaceholderText(clientSettings->proxyPasswordInKeyring &&
+                                                    proxy.password.isEmpty()
+                                                ? QStringLiteral("（已保存在系统密钥环）")
+                                                : QString());
     updateProxyFields();
 }
 
@@ -234,6 +241,10 @@ bool SettingsPage::keywordsMissing()
 
 void SettingsPage::save()
 {
+    // The keyring steps below wait in a local event loop: no second save
+    // may start meanwhile.
+    if (m_saving)
+        return;
     if (m_autoExtractCheck->isChecked() && keywordsMissing())
         return;
     if (proxyMissing())
@@ -258,11 +269,21 @@ void SettingsPage::save()
     proxy.user = m_proxyUserEdit->text();
     proxy.password = m_proxyPasswordEdit->text();
     proxy.proxyResolvesNames = true;
+    const bool passwordUnread =
+        before.proxyPasswordInKeyring && before.proxy.password.isEmpty() && !m_passwordEdited;
+    m_saving = true;
+    m_saveButton->setEnabled(false);
     SecretStore store;
-    ProxyPassword::keep(store, before, next);
+    const ProxyPassword::Pending pending =
+        ProxyPassword::prepare(store, before, next, passwordUnread);
     // Applied only once they are in the file, so the tasks never run with
-    // settings the next start would not have.
-    if (!saveSettings(clientCfgPath(), currentUser, next)) {
+    // settings the next start would not have; the keyring lets go of the
+    // old entry only then.
+    const bool saved = saveSettings(clientCfgPath(), currentUser, next);
+    ProxyPassword::finish(store, pending, saved);
+    m_saving = false;
+    m_saveButton->setEnabled(true);
+    if (!saved) {
         showMessageBox(QStringLiteral("参数保存失败，无法写入配置文件：") +
                            QDir::toNativeSeparators(clientCfgPath()),
                        QStringLiteral("提示"), MessageKind::Error);

@@ -56,6 +56,9 @@ private:
     QLineEdit *m_proxyPortEdit = nullptr;
     QLineEdit *m_proxyUserEdit = nullptr;
     QLineEdit *m_proxyPasswordEdit = nullptr;
+    // The user typed in the password box since the settings were shown.
+    bool m_passwordEdited = false;
+    bool m_saving = false;
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_closeButton = nullptr;
     QPushButton *m_testButton = nullptr;
