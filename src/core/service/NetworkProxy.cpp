@@ -216,6 +216,46 @@ ProxyRoute routeFor(const ProxySettings &settings, const QUrl &target)
     return makeRoute(scheme, settings.host, settings.port, settings.user, settings.password);
 }
 
+bool splitHostBox(const QString &typed, QString *host, int *port)
+{
+    host->clear();
+    *port = 0;
+    QString text = typed.trimmed();
+    if (const qsizetype scheme = text.indexOf(QLatin1String("://")); scheme >= 0)
+        text = text.mid(scheme + 3);
+    if (text.endsWith(u'/'))
+        text.chop(1);
+    QString name = text;
+    QString portText;
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        if (close < 0)
+            return false;
+        name = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(u':'))
+            return false;
+        portText = rest.mid(1);
+    } else if (text.count(u':') == 1) {
+        name = text.section(u':', 0, 0);
+        portText = text.section(u':', 1);
+    }
+    static const QRegularExpression bad(QStringLiteral("[\\s/@\\[\\]?#]"));
+    if (name.isEmpty() || name.contains(bad))
+        return false;
+    if (name.contains(u':') && QHostAddress(name).protocol() != QHostAddress::IPv6Protocol)
+        return false;
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        const int n = portText.toInt(&ok);
+        if (!ok || n < 1 || n > 65535)
+            return false;
+        *port = n;
+    }
+    *host = name;
+    return true;
+}
+
 void forgetSystemAnswers()
 {
     QMutexLocker locker(&systemAnswersLock);

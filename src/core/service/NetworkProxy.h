@@ -74,6 +74,12 @@ ProxyRoute routeFor(const ProxySettings &settings, const QUrl &target);
 // Ports in entries are ignored.
 bool exemptedBy(const QString &noProxy, const QString &host);
 
+// The proxy host as typed into a box: blanks, a scheme ("http://"),
+// brackets around an IPv6 address and a ":port" are taken off. `port` gets
+// the port named there, else 0. False, with host empty, when what is left
+// names no host (blanks, "/", "@" or a bad address inside).
+bool splitHostBox(const QString &typed, QString *host, int *port);
+
 // Drops what the desktop setting answered, so the next routeFor asks again.
 void forgetSystemAnswers();
 

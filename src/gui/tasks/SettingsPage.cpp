@@ -2,6 +2,7 @@
 
 #include "ExtractionTestDialog.h"
 #include "core/service/HttpTransport.h"
+#include "core/service/NetworkProxy.h"
 #include "core/settings/ClientSettings.h"
 #include "core/settings/ProxyPassword.h"
 #include "core/tasks/CodeRules.h"
@@ -220,14 +221,29 @@ bool SettingsPage::proxyMissing()
     const auto mode = ProxySettings::Mode(m_proxyModeCombo->currentData().toInt());
     if (mode != ProxySettings::Mode::Http && mode != ProxySettings::Mode::Socks5)
         return false;
-    QLineEdit *missing = m_proxyHostEdit->text().trimmed().isEmpty() ? m_proxyHostEdit
-                         : !m_proxyPortEdit->hasAcceptableInput()    ? m_proxyPortEdit
-                                                                     : nullptr;
-    if (!missing)
-        return false;
-    showTip(QStringLiteral("请填写代理服务器的地址和端口！"), true, 1000);
-    missing->setFocus();
-    return true;
+    if (m_proxyHostEdit->text().trimmed().isEmpty()) {
+        showTip(QStringLiteral("请填写代理服务器的地址和端口！"), true, 1000);
+        m_proxyHostEdit->setFocus();
+        return true;
+    }
+    // Taken apart as typed or pasted: "http://host:port", "[v6]", "host:port".
+    QString host;
+    int port = 0;
+    if (!NetworkProxy::splitHostBox(m_proxyHostEdit->text(), &host, &port)) {
+        showTip(QStringLiteral("代理服务器的地址无效，请填写主机名或 IP 地址！"), true, 1500);
+        m_proxyHostEdit->setFocus();
+        return true;
+    }
+    if (port == 0 && !m_proxyPortEdit->hasAcceptableInput()) {
+        showTip(QStringLiteral("请填写代理服务器的地址和端口！"), true, 1000);
+        m_proxyPortEdit->setFocus();
+        return true;
+    }
+    // What is saved is shown.
+    m_proxyHostEdit->setText(host);
+    if (port > 0)
+        m_proxyPortEdit->setText(QString::number(port));
+    return false;
 }
 
 bool SettingsPage::keywordsMissing()
@@ -264,9 +280,17 @@ void SettingsPage::save()
     // Host, port and user are kept with the other modes, for a later switch back.
     ProxySettings &proxy = next.proxy;
     proxy.mode = ProxySettings::Mode(m_proxyModeCombo->currentData().toInt());
-    proxy.host = m_proxyHostEdit->text().trimmed();
+    {
+        // Checked above for a proxy of the user's; kept as typed otherwise.
+        QString host;
+        int port = 0;
+        proxy.host = NetworkProxy::splitHostBox(m_proxyHostEdit->text(), &host, &port)
+                         ? host
+                         : m_proxyHostEdit->text().trimmed();
+    }
     proxy.port = m_proxyPortEdit->hasAcceptableInput() ? m_proxyPortEdit->text().toInt() : 0;
-    proxy.user = m_proxyUserEdit->text();
+    // As the next start reads it back, and as the keyring's key has it.
+    proxy.user = m_proxyUserEdit->text().trimmed();
     proxy.password = m_proxyPasswordEdit->text();
     proxy.proxyResolvesNames = true;
     const bool passwordUnread =

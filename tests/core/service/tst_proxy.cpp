@@ -85,6 +85,8 @@ private slots:
     void silentSocksProxyIsTheProxysFault();
     void desktopSettingNeverHoldsTheCaller();
     void serviceRefusalIsNoProxyFault();
+    void hostBox_data();
+    void hostBox();
     void proxyFromFileNeverGoesStraight_data();
     void proxyFromFileNeverGoesStraight();
 
@@ -743,6 +745,47 @@ void TestProxySetting::proxyFromFileNeverGoesStraight()
     QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
     QVERIFY2(server->requestsFor("GetMsg").isEmpty(),
              "went straight to the service though client.cfg asks for a proxy");
+}
+
+void TestProxySetting::hostBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host"); // empty: refused
+    QTest::addColumn<int>("port");
+    QTest::newRow("name") << " proxy.example "
+                          << "proxy.example" << 0;
+    QTest::newRow("name:port") << "proxy.example:8080"
+                               << "proxy.example" << 8080;
+    QTest::newRow("socks5h url") << "socks5h://10.0.0.1:1080"
+                                 << "10.0.0.1" << 1080;
+    QTest::newRow("ipv6 bare") << "fd00::1"
+                               << "fd00::1" << 0;
+    QTest::newRow("ipv6 bracketed, port") << "[::1]:3128"
+                                          << "::1" << 3128;
+    QTest::newRow("blank inside") << "proxy example"
+                                  << "" << 0;
+    QTest::newRow("credentials") << "bob:pw@proxy.example"
+                                 << "" << 0;
+    QTest::newRow("a path") << "http://proxy.example/pac"
+                            << "" << 0;
+    QTest::newRow("port out of range") << "proxy.example:70000"
+                                       << "" << 0;
+    QTest::newRow("not an ipv6 address") << "fd00:::zz"
+                                         << "" << 0;
+    QTest::newRow("bracket not closed") << "[::1"
+                                        << "" << 0;
+}
+
+void TestProxySetting::hostBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QString gotHost;
+    int gotPort = -1;
+    QCOMPARE(NetworkProxy::splitHostBox(typed, &gotHost, &gotPort), !host.isEmpty());
+    QCOMPARE(gotHost, host);
+    QCOMPARE(gotPort, port);
 }
 
 QTEST_GUILESS_MAIN(TestProxySetting)

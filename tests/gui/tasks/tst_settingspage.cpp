@@ -710,6 +710,10 @@ void TestSettingsPage::proxyHostAsTyped_data()
         << " [fd00::5] " << QByteArray("http://[fd00::5]:3128");
     // Pasted as an address: taken apart, or refused with a tip.
     QTest::newRow("with a scheme") << "http://127.0.0.1" << QByteArray("http://127.0.0.1:3128");
+    // The port named in the host box is the one meant.
+    QTest::newRow("host:port") << "127.0.0.1:8080" << QByteArray("http://127.0.0.1:8080");
+    QTest::newRow("url with a port")
+        << "http://[fd00::5]:8080/" << QByteArray("http://[fd00::5]:8080");
 }
 
 void TestSettingsPage::proxyHostAsTyped()
