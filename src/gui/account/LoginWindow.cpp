@@ -318,7 +318,10 @@ void LoginWindow::logIn()
         return;
     }
     if (!serviceClient->login(m_userEdit->text(), m_passwordEdit->text())) {
-        showInformationBox(QStringLiteral("用户名或密码错误！"));
+        // A login the proxy stopped never reached the service.
+        const QString proxyProblem = serviceClient->proxyProblem();
+        showInformationBox(proxyProblem.isEmpty() ? QStringLiteral("用户名或密码错误！")
+                                                  : proxyProblem);
         return;
     }
     m_forgetsRememberedPassword =

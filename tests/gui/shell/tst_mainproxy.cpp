@@ -1,9 +1,13 @@
 #include "../account/LoginFixture.h"
 #include "TestProxy.h"
 #include "core/service/HttpTransport.h"
+#include "core/service/NetworkProxy.h"
 #include "core/settings/PasswordCipher.h"
 #include "core/settings/SecretStore.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
 #include <QtTest>
 
 // The main window starts with the proxy client.cfg names, its password from
@@ -17,6 +21,8 @@ private slots:
     void cleanup();
     void startsThroughTheProxy_data();
     void startsThroughTheProxy();
+    void loginTellsADeadProxy_data();
+    void loginTellsADeadProxy();
 
 private:
     static QString mode() { return qEnvironmentVariable("CORVENA_TEST_KEYRING"); }
@@ -84,6 +90,54 @@ void TestMainProxy::startsThroughTheProxy()
     }
     if (inKeyring)
         store.removeNow(key);
+}
+
+void TestMainProxy::loginTellsADeadProxy_data()
+{
+    QTest::addColumn<QString>("mode"); // client.cfg's, or "system" with http_proxy set
+    QTest::newRow("http") << "http";
+    QTest::newRow("socks5") << "socks5";
+    QTest::newRow("system, http_proxy") << "system";
+}
+
+// The proxy is down: the login never reached the service, and the user is
+// told of the proxy, as every other request tells it, never that the
+// password is wrong.
+void TestMainProxy::loginTellsADeadProxy()
+{
+    QFETCH(QString, mode);
+    quint16 port = 0;
+    {
+        QTcpServer gone; // a port nothing listens on any more
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        port = gone.serverPort();
+    }
+    const QByteArray hostPort = "127.0.0.1:" + QByteArray::number(port);
+    QByteArray cfg = "[config]\r\nfirst=1\r\n[Proxy]\r\nMode=" + mode.toLatin1() + "\r\n";
+    if (mode == u"system")
+        qputenv("http_proxy", "http://" + hostPort);
+    else
+        cfg += "Host=127.0.0.1\r\nPort=" + QByteArray::number(port) + "\r\n";
+    const bool started = shell.start(cfg);
+    qunsetenv("http_proxy");
+    QVERIFY(started);
+    MessageBoxHook::clearSeen();
+    auto *user = shell.loginControl<QLineEdit>("userEdit");
+    auto *pwd = shell.loginControl<QLineEdit>("passwordEdit");
+    QVERIFY(user && pwd);
+    user->setText(QStringLiteral("demo"));
+    pwd->setText(QStringLiteral("demo123"));
+    if (mode == u"system")
+        qputenv("http_proxy", "http://" + hostPort);
+    QTest::mouseClick(shell.loginControl<QPushButton>("loginButton"), Qt::LeftButton);
+    const bool told = QTest::qWaitFor([] { return !MessageBoxHook::seen().isEmpty(); }, 15000);
+    qunsetenv("http_proxy");
+    QVERIFY(told);
+    const QString text = MessageBoxHook::seen().join(u'\n');
+    QVERIFY2(text.contains(NetworkProxy::unreachableText(QString::fromLatin1(hostPort))),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("用户名或密码错误")));
+    QVERIFY(shell.server->requestsFor(QStringLiteral("CheckLogin")).isEmpty());
 }
 
 QTEST_MAIN(TestMainProxy)
