@@ -533,6 +533,12 @@ void GetCodePage::requestNumbers(const QString &given)
     param.areaMode = QString::number(m_areaModeCombo->currentIndex());
     param.size = QString::number(count);
     const RentResult r = serviceClient->rentNumbers(param);
+    if (r.status == RentStatus::NoReply && !serviceClient->proxyProblem().isEmpty()) {
+        // The proxy stopped the request before it went on: nothing was rented.
+        showMessageBox(serviceClient->proxyProblem(), QStringLiteral("提示"),
+                       MessageKind::Information);
+        return;
+    }
     if (r.status == RentStatus::NoReply) {
         // The service may have rented numbers that no frame shows: renting
         // again could rent more. The figures say what is held now.
