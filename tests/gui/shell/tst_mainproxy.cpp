@@ -5,6 +5,8 @@
 #include "core/settings/PasswordCipher.h"
 #include "core/settings/SecretStore.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -23,6 +25,7 @@ private slots:
     void startsThroughTheProxy();
     void loginTellsADeadProxy_data();
     void loginTellsADeadProxy();
+    void proxySetFromTheLoginWindow();
 
 private:
     static QString mode() { return qEnvironmentVariable("CORVENA_TEST_KEYRING"); }
@@ -138,6 +141,40 @@ void TestMainProxy::loginTellsADeadProxy()
              qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("用户名或密码错误")));
     QVERIFY(shell.server->requestsFor(QStringLiteral("CheckLogin")).isEmpty());
+}
+
+// Before any login: 网络代理 on the login window sets the proxy, which the
+// login itself then goes through and client.cfg keeps.
+void TestMainProxy::proxySetFromTheLoginWindow()
+{
+    TestProxy proxy(TestProxy::Kind::Socks5, QStringLiteral("puser"), QStringLiteral("pw"),
+                    QStringLiteral("127.0.0.2"));
+    QVERIFY2(proxy.ok(), qPrintable(proxy.problem()));
+    QVERIFY(shell.start());
+    auto *button = shell.loginControl<QPushButton>("proxyButton");
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *dialog = shell.main->loginWindow->findChild<QDialog *>("proxyDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    auto *modes = dialog->findChild<QComboBox *>("proxyModeCombo");
+    modes->setCurrentIndex(modes->findText(QStringLiteral("SOCKS5")));
+    auto edit = [dialog](const char *name) { return dialog->findChild<QLineEdit *>(name); };
+    // Pasted whole into the host box.
+    edit("proxyHostEdit")->setText(QStringLiteral("socks5://127.0.0.1:%1").arg(proxy.port()));
+    edit("proxyUserEdit")->setText(QStringLiteral("puser"));
+    QTest::keyClicks(edit("proxyPasswordEdit"), QStringLiteral("pw"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
+    QTRY_VERIFY(!shell.main->loginWindow->findChild<QDialog *>("proxyDialog"));
+    const QByteArray cfg = shell.cfgBytes();
+    QVERIFY2(cfg.contains("Mode=socks5") &&
+                 cfg.contains("Host=127.0.0.1\r\nPort=" + QByteArray::number(proxy.port())),
+             cfg.constData());
+    QVERIFY(!cfg.contains("=pw\r\n"));
+    QVERIFY(shell.logInAsDemo());
+    QCOMPARE(shell.server->requestsFor(QStringLiteral("CheckLogin")).last().peerAddress,
+             QHostAddress(QStringLiteral("127.0.0.2")));
+    SecretStore().removeNow(
+        SecretStore::proxyKey(QStringLiteral("puser"), QStringLiteral("127.0.0.1"), proxy.port()));
 }
 
 QTEST_MAIN(TestMainProxy)
