@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QThreadStorage>
 #include <QTimer>
 #include <QUrl>
@@ -212,6 +213,11 @@ struct HttpTransport::Transfer {
     bool tooLarge = false;
     bool connected = false;
     ProxyRoute proxy;
+    QString hostKey;           // scheme://host:port of the service: the cap's unit
+    bool added = false;        // handed to curl; else waiting for its turn
+    bool routePending = false; // the desktop's proxy setting is being asked
+    qint64 startedMs = 0;      // m_clock time of start()
+    int limitMs = 0;           // the whole exchange's, queueing included; 0: none
     // What the current reply's headers tell of where it came from.
     struct {
         bool proxyAuthenticate = false; // a Proxy-Authenticate header
@@ -276,7 +282,11 @@ void HttpTransport::setMaxPerHost(int connections)
     m_maxPerHost = qMax(1, connections);
     if (!m_multi)
         return;
-    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxPerHost));
+    // The cap is the transport's own, per service host: curl's would count
+    // every host behind one HTTP proxy as the proxy's.
+    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, 0L);
+    for (const QString &key : m_waiting.keys())
+        startWaiting(key);
     // Keep as many idle connections as may be open, so they are reused
     // instead of being closed and opened again at every burst.
     curl().multiSetOpt(multiOf(m_multi), CURLMOPT_MAXCONNECTS, long(m_maxPerHost + 8));
@@ -316,8 +326,9 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     if (!ensureMulti())
         return failLater(HttpResult::Status::NetworkError,
                          QStringLiteral("libcurl could not be opened"), context, std::move(done));
-    ProxyRoute route = NetworkProxy::routeFor(m_proxy, QUrl::fromEncoded(request.url));
-    if (route.incomplete) {
+    const QUrl target = QUrl::fromEncoded(request.url);
+    std::optional<ProxyRoute> route = NetworkProxy::routeAtOnce(m_proxy, target);
+    if (route && route->incomplete) {
         HttpResult unsent;
         unsent.status = HttpResult::Status::ConnectFailed;
         unsent.errorText = QStringLiteral("the proxy set has no host or no usable port");
@@ -361,14 +372,16 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     curl().easySetOpt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     const int limit =
         request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
-    curl().easySetOpt(e, CURLOPT_TIMEOUT_MS, long(qMax(0, limit)));
+    t->limitMs = qMax(0, limit);
+    t->startedMs = m_clock.elapsed();
+    t->hostKey = target.scheme().toLower() + QLatin1String("://") + target.host().toLower() + u':' +
+                 QString::number(target.port(target.scheme().toLower() == u"https" ? 443 : 80));
     curl().easySetOpt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
     curl().easySetOpt(e, CURLOPT_FOLLOWLOCATION,
                       request.followRedirects && !request.sendOnce ? 1L : 0L);
     // A send-once request gets a new connection to the proxy as it would
     // to the service: a kept-alive one through the proxy may die as well.
     curl().easySetOpt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
-    applyProxy(t, std::move(route));
     if (request.post) {
         curl().easySetOpt(e, CURLOPT_POST, 1L);
         // A send-once request is never resent (fresh connection, no
@@ -392,8 +405,100 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
         t->headers = curl().slistAppend(t->headers, ("Cookie: " + cookie).constData());
     curl().easySetOpt(e, CURLOPT_HTTPHEADER, t->headers);
     m_transfers.insert(t->id, t);
-    curl().multiAddHandle(multiOf(m_multi), e);
-    return t->id;
+    const Id id = t->id;
+    if (route) {
+        applyProxy(t, std::move(*route));
+        enqueue(t);
+    } else {
+        askDesktop(t, target);
+    }
+    return id;
+}
+
+void HttpTransport::askDesktop(Transfer *t, const QUrl &target)
+{
+    // The desktop's setting may need a PAC script fetched (libproxy): asked
+    // on a thread of the pool, so the caller is never held; the exchange
+    // goes on once the route is known, or straight after DesktopAnswerMs.
+    t->routePending = true;
+    QPointer<HttpTransport> self(this);
+    const Id id = t->id;
+    auto settle = [self, id](std::optional<ProxyRoute> route) {
+        Transfer *t = self ? self->m_transfers.value(id) : nullptr;
+        if (!t || !t->routePending)
+            return;
+        t->routePending = false;
+        if (!route) {
+            qWarning("HttpTransport: the desktop's proxy setting gave no answer within %d ms; "
+                     "going straight",
+                     DesktopAnswerMs);
+            route = ProxyRoute();
+        }
+        self->applyProxy(t, std::move(*route));
+        self->enqueue(t);
+    };
+    QTimer::singleShot(DesktopAnswerMs, this, [settle] { settle(std::nullopt); });
+    QObject *home = QCoreApplication::instance();
+    if (!home || home->thread() != thread()) {
+        settle(NetworkProxy::routeFor(m_proxy, target));
+        return;
+    }
+    QThreadPool::globalInstance()->start([home, settle, settings = m_proxy, target] {
+        const ProxyRoute route = NetworkProxy::routeFor(settings, target);
+        QMetaObject::invokeMethod(
+            home, [settle, route] { settle(route); }, Qt::QueuedConnection);
+    });
+}
+
+void HttpTransport::enqueue(Transfer *t)
+{
+    if (m_runningPerHost.value(t->hostKey) < m_maxPerHost) {
+        addToMulti(t);
+        return;
+    }
+    // Beyond the cap for its service host: it waits, never beyond its limit.
+    m_waiting[t->hostKey].append(t);
+    if (t->limitMs > 0) {
+        const qint64 left = t->limitMs - (m_clock.elapsed() - t->startedMs);
+        QTimer::singleShot(int(qMax<qint64>(0, left)), this,
+                           [this, id = t->id] { expireWaiting(id); });
+    }
+}
+
+void HttpTransport::addToMulti(Transfer *t)
+{
+    t->added = true;
+    ++m_runningPerHost[t->hostKey];
+    const qint64 left = t->limitMs - (m_clock.elapsed() - t->startedMs);
+    curl().easySetOpt(t->easy, CURLOPT_TIMEOUT_MS,
+                      t->limitMs > 0 ? long(qMax<qint64>(1, left)) : 0L);
+    curl().multiAddHandle(multiOf(m_multi), t->easy);
+}
+
+void HttpTransport::startWaiting(const QString &hostKey)
+{
+    auto it = m_waiting.find(hostKey);
+    while (it != m_waiting.end() && !it->isEmpty() &&
+           m_runningPerHost.value(hostKey) < m_maxPerHost)
+        addToMulti(it->takeFirst());
+    if (it != m_waiting.end() && it->isEmpty())
+        m_waiting.erase(it);
+}
+
+void HttpTransport::expireWaiting(Id id)
+{
+    Transfer *t = m_transfers.value(id);
+    if (!t || t->added || t->routePending)
+        return;
+    HttpResult late;
+    late.status = HttpResult::Status::TimedOut;
+    late.errorText = QStringLiteral("no connection to the host became free in time");
+    Callback done = std::move(t->done);
+    const QPointer<QObject> context = t->context;
+    const bool hadContext = t->hadContext;
+    release(t);
+    if (done && (!hadContext || context))
+        done(late);
 }
 
 void HttpTransport::setProxy(const ProxySettings &proxy)
@@ -426,7 +531,18 @@ void HttpTransport::cancel(Id id)
 void HttpTransport::release(Transfer *t)
 {
     m_transfers.remove(t->id);
-    curl().multiRemoveHandle(multiOf(m_multi), t->easy);
+    if (t->added) {
+        curl().multiRemoveHandle(multiOf(m_multi), t->easy);
+        if (--m_runningPerHost[t->hostKey] <= 0)
+            m_runningPerHost.remove(t->hostKey);
+        // The next one waiting goes once curl is done with this round.
+        QMetaObject::invokeMethod(
+            this, [this, key = t->hostKey] { startWaiting(key); }, Qt::QueuedConnection);
+    } else if (auto it = m_waiting.find(t->hostKey); it != m_waiting.end()) {
+        it->removeOne(t);
+        if (it->isEmpty())
+            m_waiting.erase(it);
+    }
     curl().slistFreeAll(t->headers);
     // A handle is kept for the next exchange; a few are enough for bursts.
     if (m_idleEasy.size() < 256)

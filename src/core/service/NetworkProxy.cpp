@@ -61,13 +61,20 @@ bool exemptedByEnvironment(const QUrl &target)
 QMutex systemAnswersLock;
 QHash<QString, ProxyRoute> systemAnswers;
 
-ProxyRoute desktopRoute(const QUrl &target)
+// The answer kept for `target`; nothing when the desktop was not asked yet
+// or, with `ask`, the desktop's answer now (slow, on any thread).
+std::optional<ProxyRoute> desktopRoute(const QUrl &target, bool ask)
 {
     const QString key = target.scheme().toLower() + QLatin1String("://") + target.host() + u':' +
                         QString::number(target.port(-1));
-    QMutexLocker locker(&systemAnswersLock);
-    if (const auto it = systemAnswers.constFind(key); it != systemAnswers.constEnd())
-        return *it;
+    {
+        QMutexLocker locker(&systemAnswersLock);
+        if (const auto it = systemAnswers.constFind(key); it != systemAnswers.constEnd())
+            return *it;
+    }
+    if (!ask)
+        return std::nullopt;
+    // Not under the lock: other exchanges go on meanwhile.
     ProxyRoute route;
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(target));
@@ -87,14 +94,15 @@ ProxyRoute desktopRoute(const QUrl &target)
             break;
         }
     }
+    QMutexLocker locker(&systemAnswersLock);
     systemAnswers.insert(key, route);
     return route;
 }
 
-ProxyRoute systemRoute(const QUrl &target)
+std::optional<ProxyRoute> systemRoute(const QUrl &target, bool ask)
 {
     if (exemptedByEnvironment(target))
-        return {};
+        return ProxyRoute();
     const bool https = target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     const char *names[][2] = {
         {https ? "https_proxy" : "http_proxy", https ? "HTTPS_PROXY" : "HTTP_PROXY"},
@@ -109,7 +117,7 @@ ProxyRoute systemRoute(const QUrl &target)
         // The value may hold a password: only the variable is named.
         qWarning("NetworkProxy: %s names no usable proxy; ignored", name[0]);
     }
-    return desktopRoute(target);
+    return desktopRoute(target, ask);
 }
 
 } // namespace
@@ -198,7 +206,7 @@ ProxyRoute routeFor(const ProxySettings &settings, const QUrl &target)
     case ProxySettings::Mode::None:
         return {};
     case ProxySettings::Mode::System:
-        return systemRoute(target);
+        return *systemRoute(target, true);
     case ProxySettings::Mode::Http:
     case ProxySettings::Mode::Socks5:
         break;
@@ -254,6 +262,13 @@ bool splitHostBox(const QString &typed, QString *host, int *port)
     }
     *host = name;
     return true;
+}
+
+std::optional<ProxyRoute> routeAtOnce(const ProxySettings &settings, const QUrl &target)
+{
+    if (settings.mode == ProxySettings::Mode::System)
+        return systemRoute(target, false);
+    return routeFor(settings, target);
 }
 
 void forgetSystemAnswers()

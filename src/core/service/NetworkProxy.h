@@ -68,6 +68,10 @@ namespace NetworkProxy {
 // An environment value naming no usable proxy is ignored, with a warning.
 ProxyRoute routeFor(const ProxySettings &settings, const QUrl &target);
 
+// routeFor without waiting: nothing when the desktop's setting has to be
+// asked first (routeFor then may take long: a PAC script to fetch).
+std::optional<ProxyRoute> routeAtOnce(const ProxySettings &settings, const QUrl &target);
+
 // Whether a no_proxy list exempts `host`: entries separated by commas or
 // blanks, "*" for all, a name for itself and its subdomains (a leading "."
 // or "*." changes nothing), an address or an address/prefix for a subnet.
