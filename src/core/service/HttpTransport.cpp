@@ -505,6 +505,9 @@ void HttpTransport::setProxy(const ProxySettings &proxy)
 {
     m_proxy = proxy;
     NetworkProxy::forgetSystemAnswers();
+    // What goes past curl (the embedded pages: QtWebEngine follows Qt's
+    // application proxy) takes the same way.
+    NetworkProxy::applyToApplication(proxy);
 }
 
 void HttpTransport::applyProxy(Transfer *t, ProxyRoute route)

@@ -271,6 +271,30 @@ std::optional<ProxyRoute> routeAtOnce(const ProxySettings &settings, const QUrl 
     return routeFor(settings, target);
 }
 
+void applyToApplication(const ProxySettings &settings)
+{
+    switch (settings.mode) {
+    case ProxySettings::Mode::None:
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        return;
+    case ProxySettings::Mode::System:
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+        return;
+    case ProxySettings::Mode::Http:
+    case ProxySettings::Mode::Socks5:
+        break;
+    }
+    // Incomplete: nothing may go out, as with curl's exchanges; a port
+    // nothing listens on stands for it.
+    const bool http = settings.mode == ProxySettings::Mode::Http;
+    QNetworkProxy proxy(http ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy,
+                        settings.isExplicit() ? settings.host : QStringLiteral("127.0.0.1"),
+                        settings.isExplicit() ? quint16(settings.port) : quint16(9), settings.user,
+                        settings.password);
+    QNetworkProxy::setApplicationProxy(proxy);
+}
+
 void forgetSystemAnswers()
 {
     QMutexLocker locker(&systemAnswersLock);

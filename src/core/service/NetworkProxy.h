@@ -84,6 +84,10 @@ bool exemptedBy(const QString &noProxy, const QString &host);
 // names no host (blanks, "/", "@" or a bad address inside).
 bool splitHostBox(const QString &typed, QString *host, int *port);
 
+// Qt's application proxy (QNetworkProxy, which QtWebEngine follows) set to
+// `settings`: none, the system's, or the proxy of the user's.
+void applyToApplication(const ProxySettings &settings);
+
 // Drops what the desktop setting answered, so the next routeFor asks again.
 void forgetSystemAnswers();
 
