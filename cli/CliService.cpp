@@ -130,7 +130,10 @@ void CliService::connect()
     useFiles();
     if (!m_proxy && qEnvironmentVariableIsSet("CORVENA_PROXY_PASSWORD")) {
         m_settings->proxy.password = qEnvironmentVariable("CORVENA_PROXY_PASSWORD");
-    } else if (!m_proxy && m_settings->proxyPasswordInKeyring) {
+    } else if (!m_proxy && m_settings->proxyPasswordInKeyring &&
+               (m_settings->proxy.mode == ProxySettings::Mode::Http ||
+                m_settings->proxy.mode == ProxySettings::Mode::Socks5)) {
+        // Only a proxy of the user's uses it: no keyring prompt otherwise.
         SecretStore store;
         if (const auto status = ProxyPassword::fetchNow(store, *m_settings);
             status != SecretStore::Status::Ok)
