@@ -12,6 +12,7 @@
 
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <cstring>
 
 CliService::CliService(const QString &command, CliIo &io)
     : m_command(command), m_io(io), m_helpOption({QStringLiteral("h"), QStringLiteral("help")},
@@ -26,7 +27,10 @@ CliService::CliService(const QString &command, CliIo &io)
       m_proxyOption(QStringLiteral("proxy"),
                     QStringLiteral("Proxy for every request, in place of client.cfg's: "
                                    "http://, socks5:// or socks5h:// (the proxy resolves names), "
-                                   "[user:password@]host:port. \"none\" goes straight."),
+                                   "[user@]host:port. \"none\" goes straight. The proxy "
+                                   "password comes from CORVENA_PROXY_PASSWORD (use it: a "
+                                   "password in the URL is visible to other users until "
+                                   "the command has started)."),
                     QStringLiteral("URL")),
       m_settings(std::make_unique<ClientSettings>()), m_secrets(std::make_unique<SecretStore>())
 {
@@ -67,8 +71,47 @@ int CliService::parse(const QStringList &args, const QString &description)
             // Not the value itself: it may hold a password.
             return fail(CliUsage, QStringLiteral("--proxy: ") + why);
         }
+        if (qEnvironmentVariableIsSet("CORVENA_PROXY_PASSWORD") && m_proxy->password.isEmpty())
+            m_proxy->password = qEnvironmentVariable("CORVENA_PROXY_PASSWORD");
     }
     return -1;
+}
+
+namespace {
+
+// The password in "[scheme://]user:password@host...", overwritten in place.
+void blankUrlPassword(char *url)
+{
+    char *authority = strstr(url, "://");
+    authority = authority ? authority + 3 : url;
+    char *end = authority + strcspn(authority, "/?#");
+    char *at = nullptr;
+    for (char *c = authority; c < end; ++c)
+        if (*c == '@')
+            at = c;
+    if (!at)
+        return;
+    char *colon = static_cast<char *>(memchr(authority, ':', size_t(at - authority)));
+    if (!colon)
+        return;
+    for (char *c = colon + 1; c < at; ++c)
+        *c = 'x';
+}
+
+} // namespace
+
+void CliService::hidePasswordsInArguments(int argc, char **argv)
+{
+    static const char option[] = "--proxy";
+    const size_t n = sizeof option - 1;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--") == 0)
+            return;
+        if (strcmp(argv[i], option) == 0 && i + 1 < argc)
+            blankUrlPassword(argv[++i]);
+        else if (strncmp(argv[i], option, n) == 0 && argv[i][n] == '=')
+            blankUrlPassword(argv[i] + n + 1);
+    }
 }
 
 void CliService::useFiles()
@@ -85,7 +128,12 @@ void CliService::connect()
     const QString hosts =
         chooseHosts(m_parser.isSet(m_hostsOption) ? m_parser.value(m_hostsOption) : QString());
     useFiles();
-    if (!m_proxy && m_settings->proxyPasswordInKeyring) {
+    if (!m_proxy && qEnvironmentVariableIsSet("CORVENA_PROXY_PASSWORD")) {
+        m_settings->proxy.password = qEnvironmentVariable("CORVENA_PROXY_PASSWORD");
+    } else if (!m_proxy && m_settings->proxyPasswordInKeyring &&
+               (m_settings->proxy.mode == ProxySettings::Mode::Http ||
+                m_settings->proxy.mode == ProxySettings::Mode::Socks5)) {
+        // Only a proxy of the user's uses it: no keyring prompt otherwise.
         SecretStore store;
         if (const auto status = ProxyPassword::fetchNow(store, *m_settings);
             status != SecretStore::Status::Ok)

@@ -27,6 +27,11 @@ public:
 
     QCommandLineParser &parser() { return m_parser; }
 
+    // Overwrites the password of a --proxy URL in the process's own
+    // arguments (what /proc/PID/cmdline and ps show); the caller keeps a
+    // copy of the arguments taken before.
+    static void hidePasswordsInArguments(int argc, char **argv);
+
     // Parses `args`. Returns -1 to go on, else the exit code to end with
     // (after --help, or on a usage error, which it has reported).
     int parse(const QStringList &args, const QString &description);

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,6 +45,7 @@ private slots:
     void usage();
     void proxy_data();
     void proxy();
+    void proxyPasswordNotInTheProcessList();
 
 private:
     using Run = CliRun;
@@ -547,6 +550,12 @@ void TestCliCommands::proxy_data()
                                   << "pw42" << false << 0 << "已登录 demo" << true;
     QTest::newRow("--proxy socks5") << socks << "option"
                                     << "pw42" << false << 0 << "已登录 demo" << true;
+    QTest::newRow("--proxy, password from CORVENA_PROXY_PASSWORD")
+        << http << "option, password in environment"
+        << "pw42" << false << 0 << "已登录 demo" << true;
+    QTest::newRow("socks5, wrong CORVENA_PROXY_PASSWORD")
+        << socks << "option, password in environment"
+        << "nope" << false << 5 << NetworkProxy::credentialsText(true) << false;
     QTest::newRow("HTTP_PROXY, system setting") << http << "HTTP_PROXY"
                                                 << "pw42" << false << 0 << "已登录 demo" << true;
     QTest::newRow("--proxy none over HTTP_PROXY") << http << "option none"
@@ -577,14 +586,17 @@ void TestCliCommands::proxy()
     QVERIFY2(proxy.ok(), qPrintable(proxy.problem()));
     if (proxyDown)
         proxy.stop();
-    const QString url = proxy.url(QStringLiteral("puser"), password);
+    const bool passwordInEnvironment = how == u"option, password in environment";
+    const QString url = proxy.url(QStringLiteral("puser"), passwordInEnvironment ? "" : password);
     QStringList args{"login", "--user", "demo"};
-    if (how == u"option")
+    if (how == u"option" || passwordInEnvironment)
         args << "--proxy" << url;
+    if (passwordInEnvironment)
+        extraEnv.insert(QStringLiteral("CORVENA_PROXY_PASSWORD"), password);
     if (how == u"option none")
         args << "--proxy"
              << "none";
-    if (how != u"option")
+    if (how == u"HTTP_PROXY" || how == u"option none")
         extraEnv.insert(QStringLiteral("HTTP_PROXY"), url);
 
     const Run r = run(args, "demo123\n");
@@ -596,6 +608,42 @@ void TestCliCommands::proxy()
     for (const auto &login : logins)
         QCOMPARE(login.hasHeader("Via") || !login.peerAddress.isEqual(QHostAddress::LocalHost),
                  through);
+}
+
+// The proxy password given with --proxy must not stay readable by every
+// user of the machine in /proc/PID/cmdline (ps, top) while the command
+// runs: the login password is refused as an argument for that reason.
+void TestCliCommands::proxyPasswordNotInTheProcessList()
+{
+    // A proxy that takes connections and never answers: the command waits.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *c = silent.nextPendingConnection())
+            held << c;
+    });
+    const QString secret = QStringLiteral("Pr0xySecret77");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVENA_PASSWORD"), QStringLiteral("demo123"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CORVENA_CLI),
+            {"login", "--user", "demo", "--proxy",
+             QStringLiteral("http://puser:%1@127.0.0.1:%2").arg(secret).arg(silent.serverPort()),
+             "--hosts", QStringLiteral("127.0.0.1:%1").arg(server->port()), "--appdir",
+             appdir->path()});
+    QVERIFY(p.waitForStarted());
+    // By the time it reaches the proxy its arguments are long parsed.
+    QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 10000);
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray args = cmdline.readAll();
+    p.kill();
+    p.waitForFinished();
+    qDeleteAll(held);
+    QVERIFY(!args.isEmpty());
+    QVERIFY2(!args.contains(secret.toUtf8()), QByteArray(args).replace('\0', ' ').constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliCommands)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QThreadStorage>
 #include <QTimer>
 #include <QUrl>
@@ -212,6 +213,17 @@ struct HttpTransport::Transfer {
     bool tooLarge = false;
     bool connected = false;
     ProxyRoute proxy;
+    QString hostKey;           // scheme://host:port of the service: the cap's unit
+    bool added = false;        // handed to curl; else waiting for its turn
+    bool routePending = false; // the desktop's proxy setting is being asked
+    qint64 startedMs = 0;      // m_clock time of start()
+    int limitMs = 0;           // the whole exchange's, queueing included; 0: none
+    // What the current reply's headers tell of where it came from.
+    struct {
+        bool proxyAuthenticate = false; // a Proxy-Authenticate header
+        bool proxyServer = false;       // a Server header naming a proxy (tinyproxy)
+        bool via = false;               // passed on by a proxy: from beyond it
+    } marks;
     HttpResult result;
 };
 
@@ -270,7 +282,11 @@ void HttpTransport::setMaxPerHost(int connections)
     m_maxPerHost = qMax(1, connections);
     if (!m_multi)
         return;
-    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, long(m_maxPerHost));
+    // The cap is the transport's own, per service host: curl's would count
+    // every host behind one HTTP proxy as the proxy's.
+    curl().multiSetOpt(multiOf(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, 0L);
+    for (const QString &key : m_waiting.keys())
+        startWaiting(key);
     // Keep as many idle connections as may be open, so they are reused
     // instead of being closed and opened again at every burst.
     curl().multiSetOpt(multiOf(m_multi), CURLMOPT_MAXCONNECTS, long(m_maxPerHost + 8));
@@ -279,15 +295,21 @@ void HttpTransport::setMaxPerHost(int connections)
 HttpTransport::Id HttpTransport::failLater(HttpResult::Status status, const QString &why,
                                            QObject *context, Callback done)
 {
+    HttpResult failed;
+    failed.status = status;
+    failed.errorText = why;
+    return failLater(failed, context, std::move(done));
+}
+
+HttpTransport::Id HttpTransport::failLater(const HttpResult &failed, QObject *context,
+                                           Callback done)
+{
     const Id id = m_nextId++;
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
     QMetaObject::invokeMethod(
         this,
-        [guard, hadContext, status, why, done = std::move(done)] {
-            HttpResult failed;
-            failed.status = status;
-            failed.errorText = why;
+        [guard, hadContext, failed, done = std::move(done)] {
             if (done && (!hadContext || guard))
                 done(failed);
         },
@@ -304,6 +326,16 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     if (!ensureMulti())
         return failLater(HttpResult::Status::NetworkError,
                          QStringLiteral("libcurl could not be opened"), context, std::move(done));
+    const QUrl target = QUrl::fromEncoded(request.url);
+    std::optional<ProxyRoute> route = NetworkProxy::routeAtOnce(m_proxy, target);
+    if (route && route->incomplete) {
+        HttpResult unsent;
+        unsent.status = HttpResult::Status::ConnectFailed;
+        unsent.errorText = QStringLiteral("the proxy set has no host or no usable port");
+        unsent.proxyFault = HttpResult::ProxyFault::Unreachable;
+        unsent.proxyText = NetworkProxy::incompleteText();
+        return failLater(unsent, context, std::move(done));
+    }
     auto *t = new Transfer;
     t->id = m_nextId++;
     t->context = context;
@@ -340,14 +372,16 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
     curl().easySetOpt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     const int limit =
         request.transferTimeoutMs < 0 ? m_transferTimeoutMs : request.transferTimeoutMs;
-    curl().easySetOpt(e, CURLOPT_TIMEOUT_MS, long(qMax(0, limit)));
+    t->limitMs = qMax(0, limit);
+    t->startedMs = m_clock.elapsed();
+    t->hostKey = target.scheme().toLower() + QLatin1String("://") + target.host().toLower() + u':' +
+                 QString::number(target.port(target.scheme().toLower() == u"https" ? 443 : 80));
     curl().easySetOpt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(qMax<qint64>(0, request.maxBytes)));
     curl().easySetOpt(e, CURLOPT_FOLLOWLOCATION,
                       request.followRedirects && !request.sendOnce ? 1L : 0L);
     // A send-once request gets a new connection to the proxy as it would
     // to the service: a kept-alive one through the proxy may die as well.
     curl().easySetOpt(e, CURLOPT_FRESH_CONNECT, request.sendOnce ? 1L : 0L);
-    applyProxy(t, QUrl::fromEncoded(request.url));
     if (request.post) {
         curl().easySetOpt(e, CURLOPT_POST, 1L);
         // A send-once request is never resent (fresh connection, no
@@ -371,19 +405,114 @@ HttpTransport::Id HttpTransport::start(const HttpRequest &request, QObject *cont
         t->headers = curl().slistAppend(t->headers, ("Cookie: " + cookie).constData());
     curl().easySetOpt(e, CURLOPT_HTTPHEADER, t->headers);
     m_transfers.insert(t->id, t);
-    curl().multiAddHandle(multiOf(m_multi), e);
-    return t->id;
+    const Id id = t->id;
+    if (route) {
+        applyProxy(t, std::move(*route));
+        enqueue(t);
+    } else {
+        askDesktop(t, target);
+    }
+    return id;
+}
+
+void HttpTransport::askDesktop(Transfer *t, const QUrl &target)
+{
+    // The desktop's setting may need a PAC script fetched (libproxy): asked
+    // on a thread of the pool, so the caller is never held; the exchange
+    // goes on once the route is known, or straight after DesktopAnswerMs.
+    t->routePending = true;
+    QPointer<HttpTransport> self(this);
+    const Id id = t->id;
+    auto settle = [self, id](std::optional<ProxyRoute> route) {
+        Transfer *t = self ? self->m_transfers.value(id) : nullptr;
+        if (!t || !t->routePending)
+            return;
+        t->routePending = false;
+        if (!route) {
+            qWarning("HttpTransport: the desktop's proxy setting gave no answer within %d ms; "
+                     "going straight",
+                     DesktopAnswerMs);
+            route = ProxyRoute();
+        }
+        self->applyProxy(t, std::move(*route));
+        self->enqueue(t);
+    };
+    QTimer::singleShot(DesktopAnswerMs, this, [settle] { settle(std::nullopt); });
+    QObject *home = QCoreApplication::instance();
+    if (!home || home->thread() != thread()) {
+        settle(NetworkProxy::routeFor(m_proxy, target));
+        return;
+    }
+    QThreadPool::globalInstance()->start([home, settle, settings = m_proxy, target] {
+        const ProxyRoute route = NetworkProxy::routeFor(settings, target);
+        QMetaObject::invokeMethod(
+            home, [settle, route] { settle(route); }, Qt::QueuedConnection);
+    });
+}
+
+void HttpTransport::enqueue(Transfer *t)
+{
+    if (m_runningPerHost.value(t->hostKey) < m_maxPerHost) {
+        addToMulti(t);
+        return;
+    }
+    // Beyond the cap for its service host: it waits, never beyond its limit.
+    m_waiting[t->hostKey].append(t);
+    if (t->limitMs > 0) {
+        const qint64 left = t->limitMs - (m_clock.elapsed() - t->startedMs);
+        QTimer::singleShot(int(qMax<qint64>(0, left)), this,
+                           [this, id = t->id] { expireWaiting(id); });
+    }
+}
+
+void HttpTransport::addToMulti(Transfer *t)
+{
+    t->added = true;
+    ++m_runningPerHost[t->hostKey];
+    const qint64 left = t->limitMs - (m_clock.elapsed() - t->startedMs);
+    curl().easySetOpt(t->easy, CURLOPT_TIMEOUT_MS,
+                      t->limitMs > 0 ? long(qMax<qint64>(1, left)) : 0L);
+    curl().multiAddHandle(multiOf(m_multi), t->easy);
+}
+
+void HttpTransport::startWaiting(const QString &hostKey)
+{
+    auto it = m_waiting.find(hostKey);
+    while (it != m_waiting.end() && !it->isEmpty() &&
+           m_runningPerHost.value(hostKey) < m_maxPerHost)
+        addToMulti(it->takeFirst());
+    if (it != m_waiting.end() && it->isEmpty())
+        m_waiting.erase(it);
+}
+
+void HttpTransport::expireWaiting(Id id)
+{
+    Transfer *t = m_transfers.value(id);
+    if (!t || t->added || t->routePending)
+        return;
+    HttpResult late;
+    late.status = HttpResult::Status::TimedOut;
+    late.errorText = QStringLiteral("no connection to the host became free in time");
+    Callback done = std::move(t->done);
+    const QPointer<QObject> context = t->context;
+    const bool hadContext = t->hadContext;
+    release(t);
+    if (done && (!hadContext || context))
+        done(late);
 }
 
 void HttpTransport::setProxy(const ProxySettings &proxy)
 {
     m_proxy = proxy;
     NetworkProxy::forgetSystemAnswers();
+    // What goes past curl (the embedded pages: QtWebEngine follows Qt's
+    // application proxy) takes the same way.
+    NetworkProxy::applyToApplication(proxy);
 }
 
-void HttpTransport::applyProxy(Transfer *t, const QUrl &target)
+void HttpTransport::applyProxy(Transfer *t, ProxyRoute route)
 {
-    t->proxy = NetworkProxy::routeFor(m_proxy, target);
+    t->proxy = std::move(route);
     CURL *e = t->easy;
     // "" rather than nothing: libcurl would otherwise take http_proxy from
     // the environment by itself.
@@ -405,7 +534,18 @@ void HttpTransport::cancel(Id id)
 void HttpTransport::release(Transfer *t)
 {
     m_transfers.remove(t->id);
-    curl().multiRemoveHandle(multiOf(m_multi), t->easy);
+    if (t->added) {
+        curl().multiRemoveHandle(multiOf(m_multi), t->easy);
+        if (--m_runningPerHost[t->hostKey] <= 0)
+            m_runningPerHost.remove(t->hostKey);
+        // The next one waiting goes once curl is done with this round.
+        QMetaObject::invokeMethod(
+            this, [this, key = t->hostKey] { startWaiting(key); }, Qt::QueuedConnection);
+    } else if (auto it = m_waiting.find(t->hostKey); it != m_waiting.end()) {
+        it->removeOne(t);
+        if (it->isEmpty())
+            m_waiting.erase(it);
+    }
     curl().slistFreeAll(t->headers);
     // A handle is kept for the next exchange; a few are enough for bursts.
     if (m_idleEasy.size() < 256)
@@ -439,6 +579,13 @@ size_t HttpTransport::headerCallback(char *data, size_t size, size_t count, void
         t->result.setCookies.clear();
         t->result.contentType.clear();
         t->announced = -1;
+        t->marks = {};
+    } else if (startsWithNoCase(data, len, "proxy-authenticate:")) {
+        t->marks.proxyAuthenticate = true;
+    } else if (startsWithNoCase(data, len, "via:")) {
+        t->marks.via = true;
+    } else if (startsWithNoCase(data, len, "server:")) {
+        t->marks.proxyServer = headerValue(data, len, 7).toLower().startsWith("tinyproxy");
     } else if (startsWithNoCase(data, len, "content-length:")) {
         bool ok = false;
         const qint64 n = headerValue(data, len, 15).trimmed().toLongLong(&ok);
@@ -542,13 +689,15 @@ void HttpTransport::judgeProxy(Transfer *t, int curlCode)
     long connectCode = 0; // the proxy's answer to CONNECT (an https target)
     curl().easyGetInfo(t->easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     // Sent straight through an HTTP proxy, the proxy's refusal arrives as
-    // the reply. The service never asks for HTTP authentication; some
-    // proxies (tinyproxy) answer a wrong password with 401 rather than 407,
-    // and may close the connection before a POST's body is read.
+    // the reply: a 407, or a 401 bearing the proxy's own marks (tinyproxy
+    // answers a wrong password with "401", "Server: tinyproxy" and no Via).
+    // A 401 that came from beyond the proxy reached the service, or what
+    // stands before it: it is the service's reply, never "not sent".
+    const bool proxysOwn401 = !t->marks.via && (t->marks.proxyAuthenticate || t->marks.proxyServer);
     const bool askedForCredentials =
         connectCode == 407 || (connectCode == 401 && !t->proxy.user.isEmpty()) ||
         (t->proxy.isHttp() && connectCode == 0 &&
-         (r.httpStatus == 407 || (r.httpStatus == 401 && !t->proxy.user.isEmpty())));
+         (r.httpStatus == 407 || (r.httpStatus == 401 && proxysOwn401)));
     if (askedForCredentials) {
         fault(HttpResult::ProxyFault::Credentials, HttpResult::Status::ConnectFailed);
         return;
@@ -561,7 +710,15 @@ void HttpTransport::judgeProxy(Transfer *t, int curlCode)
         // otherwise (CURLE_PROXY, a CONNECT refused).
         fault(HttpResult::ProxyFault::Unreachable, HttpResult::Status::ConnectFailed);
         return;
-    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_OPERATION_TIMEDOUT: {
+        // A SOCKS proxy that took the connection and never finished the
+        // handshake: nothing went on to the service (no transfer began).
+        curl_off_t pretransferUs = 0;
+        curl().easyGetInfo(t->easy, CURLINFO_PRETRANSFER_TIME_T, &pretransferUs);
+        if (!t->proxy.isHttp() && pretransferUs == 0) {
+            fault(HttpResult::ProxyFault::Unreachable, HttpResult::Status::ConnectTimeout);
+            return;
+        }
         if (r.status == HttpResult::Status::ConnectTimeout) {
             // No address yet: not even the proxy took the connection.
             char *ip = nullptr;
@@ -570,6 +727,7 @@ void HttpTransport::judgeProxy(Transfer *t, int curlCode)
                 fault(HttpResult::ProxyFault::Unreachable, HttpResult::Status::ConnectTimeout);
         }
         return;
+    }
     case CURLE_PROXY: {
         // The SOCKS handshake failed: the request never went on.
         long why = 0;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -118,6 +119,9 @@ public:
 
     static constexpr int DefaultMaxPerHost = 64;
     static constexpr int DefaultTransferTimeoutMs = 30000;
+    // How long an exchange waits for the desktop's proxy setting (a PAC
+    // script to fetch) before it goes straight.
+    static constexpr int DesktopAnswerMs = 5000;
     void setMaxPerHost(int connections);
     int maxPerHost() const { return m_maxPerHost; }
     void setTransferTimeoutMs(int ms) { m_transferTimeoutMs = ms; }
@@ -136,12 +140,20 @@ private:
     static size_t headerCallback(char *data, size_t size, size_t count, void *transfer);
     // Ends an exchange that never started, from the event loop.
     Id failLater(HttpResult::Status status, const QString &why, QObject *context, Callback done);
+    Id failLater(const HttpResult &failed, QObject *context, Callback done);
     void onSocketActivity(int fd, int event);
     void onTimeout();
     void onKick();
     bool ensureMulti();
     void collectFinished();
-    void applyProxy(Transfer *t, const QUrl &target);
+    void applyProxy(Transfer *t, ProxyRoute route);
+    // The route under the desktop's setting, asked off this thread.
+    void askDesktop(Transfer *t, const QUrl &target);
+    // Hands `t` to curl, or queues it behind the others to its host.
+    void enqueue(Transfer *t);
+    void addToMulti(Transfer *t);
+    void startWaiting(const QString &hostKey);
+    void expireWaiting(Id id);
     // How an exchange through a proxy ended: the proxy's own failures
     // become proxy faults.
     void judgeProxy(Transfer *t, int curlCode);
@@ -159,4 +171,6 @@ private:
     int m_maxPerHost = DefaultMaxPerHost;
     int m_transferTimeoutMs = DefaultTransferTimeoutMs;
     ProxySettings m_proxy;
+    QHash<QString, int> m_runningPerHost;        // by Transfer::hostKey
+    QHash<QString, QList<Transfer *>> m_waiting; // beyond the cap, in order
 };

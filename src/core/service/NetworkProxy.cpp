@@ -61,13 +61,20 @@ bool exemptedByEnvironment(const QUrl &target)
 QMutex systemAnswersLock;
 QHash<QString, ProxyRoute> systemAnswers;
 
-ProxyRoute desktopRoute(const QUrl &target)
+// The answer kept for `target`; nothing when the desktop was not asked yet
+// or, with `ask`, the desktop's answer now (slow, on any thread).
+std::optional<ProxyRoute> desktopRoute(const QUrl &target, bool ask)
 {
     const QString key = target.scheme().toLower() + QLatin1String("://") + target.host() + u':' +
                         QString::number(target.port(-1));
-    QMutexLocker locker(&systemAnswersLock);
-    if (const auto it = systemAnswers.constFind(key); it != systemAnswers.constEnd())
-        return *it;
+    {
+        QMutexLocker locker(&systemAnswersLock);
+        if (const auto it = systemAnswers.constFind(key); it != systemAnswers.constEnd())
+            return *it;
+    }
+    if (!ask)
+        return std::nullopt;
+    // Not under the lock: other exchanges go on meanwhile.
     ProxyRoute route;
     const QList<QNetworkProxy> proxies =
         QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(target));
@@ -87,14 +94,15 @@ ProxyRoute desktopRoute(const QUrl &target)
             break;
         }
     }
+    QMutexLocker locker(&systemAnswersLock);
     systemAnswers.insert(key, route);
     return route;
 }
 
-ProxyRoute systemRoute(const QUrl &target)
+std::optional<ProxyRoute> systemRoute(const QUrl &target, bool ask)
 {
     if (exemptedByEnvironment(target))
-        return {};
+        return ProxyRoute();
     const bool https = target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     const char *names[][2] = {
         {https ? "https_proxy" : "http_proxy", https ? "HTTPS_PROXY" : "HTTP_PROXY"},
@@ -109,7 +117,7 @@ ProxyRoute systemRoute(const QUrl &target)
         // The value may hold a password: only the variable is named.
         qWarning("NetworkProxy: %s names no usable proxy; ignored", name[0]);
     }
-    return desktopRoute(target);
+    return desktopRoute(target, ask);
 }
 
 } // namespace
@@ -152,7 +160,8 @@ std::optional<ProxySettings> ProxySettings::fromUrl(const QString &text, QString
 QString ProxyRoute::hostPort() const
 {
     const QUrl u = QUrl::fromEncoded(url);
-    return QString::fromUtf8(hostForUrl(u.host())) + u':' + QString::number(u.port());
+    const QString host = QString::fromUtf8(hostForUrl(u.host()));
+    return u.port() < 0 ? host : host + u':' + QString::number(u.port());
 }
 
 namespace NetworkProxy {
@@ -197,18 +206,93 @@ ProxyRoute routeFor(const ProxySettings &settings, const QUrl &target)
     case ProxySettings::Mode::None:
         return {};
     case ProxySettings::Mode::System:
-        return systemRoute(target);
+        return *systemRoute(target, true);
     case ProxySettings::Mode::Http:
     case ProxySettings::Mode::Socks5:
         break;
     }
-    // A proxy of the user's without a host or port is none at all.
-    if (!settings.isExplicit())
-        return {};
+    // A proxy of the user's without a host or a usable port: never
+    // straight past it.
+    if (!settings.isExplicit()) {
+        ProxyRoute none;
+        none.incomplete = true;
+        return none;
+    }
     const char *scheme = settings.mode == ProxySettings::Mode::Http ? "http"
                          : settings.proxyResolvesNames              ? "socks5h"
                                                                     : "socks5";
     return makeRoute(scheme, settings.host, settings.port, settings.user, settings.password);
+}
+
+bool splitHostBox(const QString &typed, QString *host, int *port)
+{
+    host->clear();
+    *port = 0;
+    QString text = typed.trimmed();
+    if (const qsizetype scheme = text.indexOf(QLatin1String("://")); scheme >= 0)
+        text = text.mid(scheme + 3);
+    if (text.endsWith(u'/'))
+        text.chop(1);
+    QString name = text;
+    QString portText;
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        if (close < 0)
+            return false;
+        name = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(u':'))
+            return false;
+        portText = rest.mid(1);
+    } else if (text.count(u':') == 1) {
+        name = text.section(u':', 0, 0);
+        portText = text.section(u':', 1);
+    }
+    static const QRegularExpression bad(QStringLiteral("[\\s/@\\[\\]?#]"));
+    if (name.isEmpty() || name.contains(bad))
+        return false;
+    if (name.contains(u':') && QHostAddress(name).protocol() != QHostAddress::IPv6Protocol)
+        return false;
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        const int n = portText.toInt(&ok);
+        if (!ok || n < 1 || n > 65535)
+            return false;
+        *port = n;
+    }
+    *host = name;
+    return true;
+}
+
+std::optional<ProxyRoute> routeAtOnce(const ProxySettings &settings, const QUrl &target)
+{
+    if (settings.mode == ProxySettings::Mode::System)
+        return systemRoute(target, false);
+    return routeFor(settings, target);
+}
+
+void applyToApplication(const ProxySettings &settings)
+{
+    switch (settings.mode) {
+    case ProxySettings::Mode::None:
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        return;
+    case ProxySettings::Mode::System:
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+        return;
+    case ProxySettings::Mode::Http:
+    case ProxySettings::Mode::Socks5:
+        break;
+    }
+    // Incomplete: nothing may go out, as with curl's exchanges; a port
+    // nothing listens on stands for it.
+    const bool http = settings.mode == ProxySettings::Mode::Http;
+    QNetworkProxy proxy(http ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy,
+                        settings.isExplicit() ? settings.host : QStringLiteral("127.0.0.1"),
+                        settings.isExplicit() ? quint16(settings.port) : quint16(9), settings.user,
+                        settings.password);
+    QNetworkProxy::setApplicationProxy(proxy);
 }
 
 void forgetSystemAnswers()
@@ -220,6 +304,11 @@ void forgetSystemAnswers()
 QString unreachableText(const QString &hostPort)
 {
     return QStringLiteral("无法连接代理服务器 %1，请检查网络代理设置！").arg(hostPort);
+}
+
+QString incompleteText()
+{
+    return QStringLiteral("代理设置不完整，请检查网络代理设置！");
 }
 
 QString credentialsText(bool credentialsGiven)

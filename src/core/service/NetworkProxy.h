@@ -29,7 +29,14 @@ struct ProxySettings {
     // A proxy of the user's with a host and a port.
     bool isExplicit() const
     {
-        return (mode == Mode::Http || mode == Mode::Socks5) && !host.isEmpty() && port > 0;
+        return (mode == Mode::Http || mode == Mode::Socks5) && !host.isEmpty() && port > 0 &&
+               port <= 65535;
+    }
+    // A proxy of the user's is asked for but not fully named (no host, no
+    // usable port): nothing may go out, straight or otherwise.
+    bool isIncomplete() const
+    {
+        return (mode == Mode::Http || mode == Mode::Socks5) && !isExplicit();
     }
 
     // "http://[user:password@]host[:port]", "socks5://..." or "socks5h://...";
@@ -43,6 +50,8 @@ struct ProxyRoute {
     QByteArray url; // "scheme://host:port", never with credentials; empty: straight
     QByteArray user;
     QByteArray password;
+    // The user's proxy is not fully named: the exchange fails unsent.
+    bool incomplete = false;
     bool direct() const { return url.isEmpty(); }
     // An HTTP (or HTTPS) proxy rather than a SOCKS one.
     bool isHttp() const { return url.startsWith("http"); }
@@ -59,11 +68,25 @@ namespace NetworkProxy {
 // An environment value naming no usable proxy is ignored, with a warning.
 ProxyRoute routeFor(const ProxySettings &settings, const QUrl &target);
 
+// routeFor without waiting: nothing when the desktop's setting has to be
+// asked first (routeFor then may take long: a PAC script to fetch).
+std::optional<ProxyRoute> routeAtOnce(const ProxySettings &settings, const QUrl &target);
+
 // Whether a no_proxy list exempts `host`: entries separated by commas or
 // blanks, "*" for all, a name for itself and its subdomains (a leading "."
 // or "*." changes nothing), an address or an address/prefix for a subnet.
 // Ports in entries are ignored.
 bool exemptedBy(const QString &noProxy, const QString &host);
+
+// The proxy host as typed into a box: blanks, a scheme ("http://"),
+// brackets around an IPv6 address and a ":port" are taken off. `port` gets
+// the port named there, else 0. False, with host empty, when what is left
+// names no host (blanks, "/", "@" or a bad address inside).
+bool splitHostBox(const QString &typed, QString *host, int *port);
+
+// Qt's application proxy (QNetworkProxy, which QtWebEngine follows) set to
+// `settings`: none, the system's, or the proxy of the user's.
+void applyToApplication(const ProxySettings &settings);
 
 // Drops what the desktop setting answered, so the next routeFor asks again.
 void forgetSystemAnswers();
@@ -71,5 +94,6 @@ void forgetSystemAnswers();
 // The texts the user is shown when the proxy is at fault.
 QString unreachableText(const QString &hostPort);
 QString credentialsText(bool credentialsGiven);
+QString incompleteText();
 
 } // namespace NetworkProxy

@@ -283,6 +283,9 @@ public:
     QNetworkCookieJar *cookieJar = nullptr;
     QString postUrl;
     QString errorMessage;
+    // Why the last blocking exchange never reached the service, when the
+    // proxy is to blame (what the user is told); empty otherwise.
+    const QString &proxyProblem() const { return m_proxyProblem; }
     QString replyText;
     QBuffer *downloadBuffer = nullptr;
     QString loginCookie;

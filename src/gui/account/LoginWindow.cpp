@@ -11,6 +11,7 @@
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
 #include "gui/common/WebOpen.h"
+#include "gui/tasks/ProxySettingsBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -109,6 +110,10 @@ LoginWindow::LoginWindow(QWidget *owner) : QDialog(owner)
     m_recoverPasswordButton = new QPushButton(QStringLiteral("忘记密码"));
     m_recoverPasswordButton->setObjectName(QStringLiteral("recoverPasswordButton"));
     m_recoverPasswordButton->setStyleSheet(UiColours::textStyle(UiColours::alert()));
+    // 参数设置 is only reachable after a login, which may need the proxy.
+    m_proxyButton = new QPushButton(QStringLiteral("网络代理"));
+    m_proxyButton->setObjectName(QStringLiteral("proxyButton"));
+    m_proxyButton->setStyleSheet(UiColours::textStyle(UiColours::link()));
 
     // Screen readers name the fields after their labels.
     userNameCaption->setBuddy(m_userEdit);
@@ -140,12 +145,18 @@ LoginWindow::LoginWindow(QWidget *owner) : QDialog(owner)
     buttons->addWidget(m_loginButton);
     buttons->addWidget(m_registerButton);
     buttons->addWidget(m_recoverPasswordButton);
+    buttons->addWidget(m_proxyButton);
     grid->addLayout(buttons, 4, 0, 1, 3);
     m_secretStore = new SecretStore(this);
 
     connect(m_loginButton, &QPushButton::clicked, this, &LoginWindow::logIn);
     connect(m_registerButton, &QPushButton::clicked, this, &LoginWindow::registerAccount);
     connect(m_recoverPasswordButton, &QPushButton::clicked, this, &LoginWindow::recoverPassword);
+    connect(m_proxyButton, &QPushButton::clicked, this, [this] {
+        auto *dialog = new ProxyDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
     // Programmatic changes go through the coupling as well.
     connect(m_rememberPasswordCheck, &QCheckBox::toggled, this,
             &LoginWindow::onRememberPasswordToggled);
@@ -330,7 +341,10 @@ void LoginWindow::logIn()
         return;
     }
     if (!serviceClient->login(m_userEdit->text(), m_passwordEdit->text())) {
-        showInformationBox(QStringLiteral("用户名或密码错误！"));
+        // A login the proxy stopped never reached the service.
+        const QString proxyProblem = serviceClient->proxyProblem();
+        showInformationBox(proxyProblem.isEmpty() ? QStringLiteral("用户名或密码错误！")
+                                                  : proxyProblem);
         return;
     }
     currentUser.passwordInKeyring =

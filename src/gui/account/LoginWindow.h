@@ -112,6 +112,7 @@ private:
     QPushButton *m_loginButton = nullptr;
     QPushButton *m_registerButton = nullptr;
     QPushButton *m_recoverPasswordButton = nullptr;
+    QPushButton *m_proxyButton = nullptr; // 网络代理: the proxy dialog
     QLabel *m_keyringNotice = nullptr;
     SecretStore *m_secretStore = nullptr;
     bool m_keyringAvailable = false; // as last seen by fillFrom

@@ -488,27 +488,38 @@ void MainWindow::applyStayOnTop()
 
 void MainWindow::fetchProxyPassword()
 {
-    if (!clientSettings->proxyPasswordInKeyring)
+    // Only a proxy of the user's uses the password.
+    const auto mode = clientSettings->proxy.mode;
+    if (!clientSettings->proxyPasswordInKeyring ||
+        (mode != ProxySettings::Mode::Http && mode != ProxySettings::Mode::Socks5))
         return;
     // The keyring may ask the user to unlock it first: the host check, the
     // first exchange, waits for its answer rather than go without.
     m_proxyPasswordPending = true;
     auto *store = new SecretStore(this);
-    store->read(ProxyPassword::keyOf(*clientSettings), this,
-                [this, store](SecretStore::Status status, const QString &secret) {
-                    store->deleteLater();
-                    m_proxyPasswordPending = false;
-                    if (status == SecretStore::Status::Ok) {
-                        clientSettings->proxy.password = secret;
-                        HttpTransport::instance()->setProxy(clientSettings->proxy);
-                    } else {
-                        qWarning("Corvena: the proxy password is not to be had from the "
-                                 "keyring (%s); the proxy is used without one",
-                                 qPrintable(SecretStore::statusText(status)));
-                    }
-                    if (m_hostCheckWanted)
-                        startHostCheck();
-                });
+    const QString key = ProxyPassword::keyOf(*clientSettings);
+    store->read(key, this, [this, store, key](SecretStore::Status status, const QString &secret) {
+        store->deleteLater();
+        m_proxyPasswordPending = false;
+        // Settings saved while the keyring was asked are the
+        // user's: a late answer for another proxy is dropped.
+        const bool stillWanted = clientSettings->proxyPasswordInKeyring &&
+                                 clientSettings->proxy.password.isEmpty() &&
+                                 ProxyPassword::keyOf(*clientSettings) == key;
+        if (status == SecretStore::Status::Ok && !stillWanted) {
+            qInfo("Corvena: the keyring answered after the proxy settings changed; "
+                  "its answer is not used");
+        } else if (status == SecretStore::Status::Ok) {
+            clientSettings->proxy.password = secret;
+            HttpTransport::instance()->setProxy(clientSettings->proxy);
+        } else {
+            qWarning("Corvena: the proxy password is not to be had from the "
+                     "keyring (%s); the proxy is used without one",
+                     qPrintable(SecretStore::statusText(status)));
+        }
+        if (m_hostCheckWanted)
+            startHostCheck();
+    });
 }
 
 void MainWindow::startHostCheck()

@@ -280,6 +280,11 @@ void GetCodePage::firstLoad(const QString &maxNumbers)
     // Numbers the last run left rented are offered back, so none is
     // forgotten while it still costs money.
     m_unrestored = loadTasks(taskStorePath(), currentUser.userName);
+    showRestoreOffer();
+}
+
+void GetCodePage::showRestoreOffer()
+{
     m_restoreButton->setText(QStringLiteral("恢复上次的任务(%1)").arg(m_unrestored.size()));
     m_restoreButton->setVisible(!m_unrestored.isEmpty());
 }
@@ -554,6 +559,12 @@ void GetCodePage::requestNumbers(const QString &given)
     param.areaMode = QString::number(m_areaModeCombo->currentIndex());
     param.size = QString::number(count);
     const RentResult r = serviceClient->rentNumbers(param);
+    if (r.status == RentStatus::NoReply && !serviceClient->proxyProblem().isEmpty()) {
+        // The proxy stopped the request before it went on: nothing was rented.
+        showMessageBox(serviceClient->proxyProblem(), QStringLiteral("提示"),
+                       MessageKind::Information);
+        return;
+    }
     if (r.status == RentStatus::NoReply) {
         // The service may have rented numbers that no frame shows: renting
         // again could rent more. The figures say what is held now.
@@ -697,6 +708,13 @@ void GetCodePage::releaseAll()
     stopAllTasks();
     const UserInfo r = serviceClient->releaseNumber(QString());
     if (!r.released) {
+        // The numbers may still be rented: the stopped tasks stay in the
+        // store and are offered back, to be released later.
+        for (const StoredTask &t : std::as_const(m_stored))
+            m_unrestored << t;
+        m_stored.clear();
+        showRestoreOffer();
+        saveTaskStore();
         showMessageBox(serviceClient->errorMessage, QStringLiteral("提示"),
                        MessageKind::Information);
         return;

@@ -137,6 +137,8 @@ private:
     NumberTaskFrame *addTaskFrame(const QString &number, bool multi, const ProjectRecord &project,
                                   qint64 startedAt);
     // Writes the open tasks (and those not yet restored) to the task store.
+    // The restore button for the tasks not shown, when there are any.
+    void showRestoreOffer();
     void saveTaskStore();
     HistoryTask restoredRow(const StoredTask &t) const;
     void stopAllTasks();

@@ -1,20 +1,16 @@
 #include "SettingsPage.h"
 
 #include "ExtractionTestDialog.h"
-#include "core/service/HttpTransport.h"
+#include "ProxySettingsBox.h"
 #include "core/settings/ClientSettings.h"
-#include "core/settings/ProxyPassword.h"
 #include "core/tasks/CodeRules.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -117,40 +113,8 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
     alertRow->addStretch();
     outer->addWidget(alertGroup);
 
-    auto *proxyGroup = new QGroupBox(QStringLiteral("网络代理"));
-    proxyGroup->setObjectName(QStringLiteral("proxyGroup"));
-    auto *proxyGrid = new QGridLayout(proxyGroup);
-    m_proxyModeCombo = new QComboBox;
-    m_proxyModeCombo->setObjectName(QStringLiteral("proxyModeCombo"));
-    m_proxyModeCombo->addItem(QStringLiteral("不使用代理"), int(ProxySettings::Mode::None));
-    m_proxyModeCombo->addItem(QStringLiteral("使用系统代理"), int(ProxySettings::Mode::System));
-    m_proxyModeCombo->addItem(QStringLiteral("HTTP"), int(ProxySettings::Mode::Http));
-    m_proxyModeCombo->addItem(QStringLiteral("SOCKS5"), int(ProxySettings::Mode::Socks5));
-    m_proxyModeCombo->setToolTip(
-        QStringLiteral("系统代理：环境变量 http_proxy、https_proxy、all_proxy、no_proxy，"
-                       "或桌面的网络代理设置"));
-    auto *proxyModeLabel = new QLabel(QStringLiteral("代理方式："));
-    proxyModeLabel->setObjectName(QStringLiteral("proxyModeLabel"));
-    proxyGrid->addWidget(proxyModeLabel, 0, 0);
-    proxyGrid->addWidget(m_proxyModeCombo, 0, 1, 1, 3);
-    auto addField = [proxyGrid](QLineEdit *&edit, const char *name, const QString &label, int row,
-                                int column) {
-        auto *caption = new QLabel(label);
-        caption->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
-        edit = new QLineEdit;
-        edit->setObjectName(QLatin1String(name) + QStringLiteral("Edit"));
-        caption->setBuddy(edit);
-        proxyGrid->addWidget(caption, row, column);
-        proxyGrid->addWidget(edit, row, column + 1);
-    };
-    addField(m_proxyHostEdit, "proxyHost", QStringLiteral("服务器："), 1, 0);
-    addField(m_proxyPortEdit, "proxyPort", QStringLiteral("端口："), 1, 2);
-    addField(m_proxyUserEdit, "proxyUser", QStringLiteral("用户名："), 2, 0);
-    addField(m_proxyPasswordEdit, "proxyPassword", QStringLiteral("密码："), 2, 2);
-    m_proxyPortEdit->setValidator(new QIntValidator(1, 65535, m_proxyPortEdit));
-    m_proxyPortEdit->setMaxLength(5);
-    m_proxyPasswordEdit->setEchoMode(QLineEdit::Password);
-    outer->addWidget(proxyGroup);
+    m_proxyGroup = new ProxySettingsBox;
+    outer->addWidget(m_proxyGroup);
 
     auto *buttons = new QHBoxLayout;
     m_testButton = new QPushButton(QStringLiteral("测试设置"));
@@ -171,8 +135,6 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent)
         m_keywordLabel->setText(on ? QStringLiteral("提取以下关键词附近的数字")
                                    : QStringLiteral("提取以下关键词附近的数字或字母"));
     });
-    connect(m_proxyModeCombo, &QComboBox::currentIndexChanged, this,
-            &SettingsPage::updateProxyFields);
     connect(m_saveButton, &QPushButton::clicked, this, &SettingsPage::save);
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_testButton, &QPushButton::clicked, this, &SettingsPage::openExtractionTest);
@@ -191,36 +153,7 @@ void SettingsPage::showCurrentSettings()
     m_notifyCheck->setChecked(clientSettings->desktopNotification);
     m_soundCheck->setChecked(clientSettings->notificationSound);
     m_autoCopyCheck->setChecked(clientSettings->autoCopyCode);
-    const ProxySettings &proxy = clientSettings->proxy;
-    m_proxyModeCombo->setCurrentIndex(m_proxyModeCombo->findData(int(proxy.mode)));
-    m_proxyHostEdit->setText(proxy.host);
-    m_proxyPortEdit->setText(proxy.port > 0 ? QString::number(proxy.port) : QString());
-    m_proxyUserEdit->setText(proxy.user);
-    m_proxyPasswordEdit->setText(proxy.password);
-    updateProxyFields();
-}
-
-void SettingsPage::updateProxyFields()
-{
-    const auto mode = ProxySettings::Mode(m_proxyModeCombo->currentData().toInt());
-    const bool own = mode == ProxySettings::Mode::Http || mode == ProxySettings::Mode::Socks5;
-    for (QLineEdit *edit : {m_proxyHostEdit, m_proxyPortEdit, m_proxyUserEdit, m_proxyPasswordEdit})
-        edit->setEnabled(own);
-}
-
-bool SettingsPage::proxyMissing()
-{
-    const auto mode = ProxySettings::Mode(m_proxyModeCombo->currentData().toInt());
-    if (mode != ProxySettings::Mode::Http && mode != ProxySettings::Mode::Socks5)
-        return false;
-    QLineEdit *missing = m_proxyHostEdit->text().trimmed().isEmpty() ? m_proxyHostEdit
-                         : !m_proxyPortEdit->hasAcceptableInput()    ? m_proxyPortEdit
-                                                                     : nullptr;
-    if (!missing)
-        return false;
-    showTip(QStringLiteral("请填写代理服务器的地址和端口！"), true, 1000);
-    missing->setFocus();
-    return true;
+    m_proxyGroup->showSettings(*clientSettings);
 }
 
 bool SettingsPage::keywordsMissing()
@@ -234,9 +167,13 @@ bool SettingsPage::keywordsMissing()
 
 void SettingsPage::save()
 {
+    // The keyring steps below wait in a local event loop: no second save
+    // may start meanwhile.
+    if (!m_saveButton->isEnabled())
+        return;
     if (m_autoExtractCheck->isChecked() && keywordsMissing())
         return;
-    if (proxyMissing())
+    if (!m_proxyGroup->check())
         return;
     const ClientSettings before = clientSettings ? *clientSettings : ClientSettings();
     ClientSettings next = before;
@@ -250,27 +187,11 @@ void SettingsPage::save()
     // An empty keyword text (extraction off) keeps the keywords in force.
     if (!m_keywordEdit->text().trimmed().isEmpty())
         next.setKeywordText(m_keywordEdit->text().trimmed());
-    // Host, port and user are kept with the other modes, for a later switch back.
-    ProxySettings &proxy = next.proxy;
-    proxy.mode = ProxySettings::Mode(m_proxyModeCombo->currentData().toInt());
-    proxy.host = m_proxyHostEdit->text().trimmed();
-    proxy.port = m_proxyPortEdit->hasAcceptableInput() ? m_proxyPortEdit->text().toInt() : 0;
-    proxy.user = m_proxyUserEdit->text();
-    proxy.password = m_proxyPasswordEdit->text();
-    proxy.proxyResolvesNames = true;
-    SecretStore store;
-    ProxyPassword::keep(store, before, next);
-    // Applied only once they are in the file, so the tasks never run with
-    // settings the next start would not have.
-    if (!saveSettings(clientCfgPath(), currentUser, next)) {
-        showMessageBox(QStringLiteral("参数保存失败，无法写入配置文件：") +
-                           QDir::toNativeSeparators(clientCfgPath()),
-                       QStringLiteral("提示"), MessageKind::Error);
+    m_proxyGroup->fill(next);
+    const bool saved =
+        saveClientSettings(before, next, m_proxyGroup->passwordUnread(before), m_saveButton);
+    if (!saved)
         return;
-    }
-    if (clientSettings)
-        *clientSettings = next;
-    HttpTransport::instance()->setProxy(next.proxy);
     emit settingsSaved();
     close();
 }

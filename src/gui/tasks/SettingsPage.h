@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
-class QComboBox;
+class ProxySettingsBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -36,9 +36,6 @@ signals:
 
 private:
     bool keywordsMissing();
-    bool proxyMissing();
-    // Host, port, user and password apply to a proxy of the user's only.
-    void updateProxyFields();
 
     QSpinBox *m_intervalSpin = nullptr; // with its edit m_intervalEdit
     QLineEdit *m_intervalEdit = nullptr;
@@ -51,11 +48,7 @@ private:
     QRadioButton *m_digitsOrLettersRadio = nullptr;
     QLabel *m_keywordLabel = nullptr;
     QLineEdit *m_keywordEdit = nullptr;
-    QComboBox *m_proxyModeCombo = nullptr; // item data: ProxySettings::Mode
-    QLineEdit *m_proxyHostEdit = nullptr;
-    QLineEdit *m_proxyPortEdit = nullptr;
-    QLineEdit *m_proxyUserEdit = nullptr;
-    QLineEdit *m_proxyPasswordEdit = nullptr;
+    ProxySettingsBox *m_proxyGroup = nullptr;
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_closeButton = nullptr;
     QPushButton *m_testButton = nullptr;

@@ -7,11 +7,22 @@
 #include "core/service/BackgroundRequest.h"
 #include "core/service/HttpTransport.h"
 #include "core/service/NetworkProxy.h"
+#include "core/settings/ClientSettings.h"
 #include "core/update/UpdateDownload.h"
 #include "core/update/VersionCheck.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using sim::Fault;
 using Kind = TestProxy::Kind;
@@ -69,6 +80,15 @@ private slots:
     void everyExchangeFollowsTheProxy();
     void blockingChannelTellsProxyFaults_data();
     void blockingChannelTellsProxyFaults();
+    void portZeroNeverGoesStraight_data();
+    void portZeroNeverGoesStraight();
+    void silentSocksProxyIsTheProxysFault();
+    void desktopSettingNeverHoldsTheCaller();
+    void serviceRefusalIsNoProxyFault();
+    void hostBox_data();
+    void hostBox();
+    void proxyFromFileNeverGoesStraight_data();
+    void proxyFromFileNeverGoesStraight();
 
 private:
     std::unique_ptr<TestProxy> startProxy(Kind kind, const QString &user = {},
@@ -568,6 +588,204 @@ void TestProxySetting::blockingChannelTellsProxyFaults()
         QCOMPARE(logged.client->errorMessage, said);
     }
     logged.reset();
+}
+
+void TestProxySetting::portZeroNeverGoesStraight_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("http, port 0") << "http://127.0.0.1:0";
+    QTest::newRow("socks5h, port 0") << "socks5h://127.0.0.1:0";
+    QTest::newRow("user and password, port 0") << "http://u:p@127.0.0.1:0";
+}
+
+// "corvena-cli --proxy http://127.0.0.1:0": a proxy named with a port that
+// is none. Refusing the text is fine; taking it and then going straight to
+// the service, past the proxy the user named, is not.
+void TestProxySetting::portZeroNeverGoesStraight()
+{
+    QFETCH(QString, url);
+    const auto settings = ProxySettings::fromUrl(url);
+    if (!settings)
+        return;
+    transport->setProxy(*settings);
+    const auto out = start(post("GetMsg"));
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    QVERIFY2(server->requestsFor("GetMsg").isEmpty(),
+             "the request went straight to the service, not through the proxy named");
+}
+
+// A SOCKS5 proxy that takes the connection and never answers the handshake:
+// the request cannot have reached the service, and it is the proxy the user
+// must be told of, not the usual time-out text.
+void TestProxySetting::silentSocksProxyIsTheProxysFault()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *s = silent.nextPendingConnection())
+            held << s;
+    });
+    ProxySettings s;
+    s.mode = ProxySettings::Mode::Socks5;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = silent.serverPort();
+    transport->setProxy(s);
+    HttpRequest req = post("GetMobileNum", "{\"pid\":\"1001\"}");
+    req.sendOnce = true;
+    req.connectTimeoutMs = 500;
+    req.transferTimeoutMs = 3000;
+    const auto out = start(req);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 8000);
+    QVERIFY(!held.isEmpty());
+    QVERIFY(server->requestsFor("GetMobileNum").isEmpty());
+    QCOMPARE(int(out->result.proxyFault), int(Fault_::Unreachable));
+    QCOMPARE(out->result.proxyText,
+             NetworkProxy::unreachableText(QStringLiteral("127.0.0.1:%1").arg(s.port)));
+    qDeleteAll(held);
+}
+
+// The desktop's setting may name a proxy script (PAC) to be fetched; asking
+// for it must never hold the thread that starts an exchange (the window's)
+// while the script's server is slow to answer.
+void TestProxySetting::desktopSettingNeverHoldsTheCaller()
+{
+    // A script server on a thread of its own (this one may be held): it
+    // takes the connection, says nothing for three seconds, then hangs up.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+    QVERIFY(::listen(listener, 8) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) == 0);
+    const quint16 port = ntohs(addr.sin_port);
+    std::atomic<bool> over{false};
+    std::thread slowServer([listener, &over] {
+        pollfd p{listener, POLLIN, 0};
+        const QDeadlineTimer until(15000);
+        while (!over && !until.hasExpired() && ::poll(&p, 1, 200) >= 0) {
+            if (!(p.revents & POLLIN))
+                continue;
+            const int c = ::accept(listener, nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            ::close(c);
+        }
+    });
+    // How the desktop's proxy library is told of a script; the client itself
+    // takes no such value from the environment and asks the desktop.
+    qputenv("http_proxy", QStringLiteral("pac+http://127.0.0.1:%1/proxy.pac").arg(port).toUtf8());
+    ProxySettings system;
+    system.mode = ProxySettings::Mode::System;
+    transport->setProxy(system);
+    QElapsedTimer clock;
+    clock.start();
+    const auto out = start(post("GetMsg"));
+    const qint64 heldMs = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 30000);
+    over = true;
+    slowServer.join();
+    ::close(listener);
+    QVERIFY2(heldMs < 1000,
+             qPrintable(QStringLiteral("start() held the caller %1 ms").arg(heldMs)));
+}
+
+// The proxy took the credentials and passed the request on; the far side
+// (the service, or what stands before it) answered 401. The request reached
+// it: it must not come back as "no connection" (the callers read that as
+// "nothing was sent" and let the user send again), nor blame the proxy's
+// credentials.
+void TestProxySetting::serviceRefusalIsNoProxyFault()
+{
+    const auto proxy = startProxy(Kind::Http, QStringLiteral("puser"), QStringLiteral("pw42"));
+    QVERIFY2(proxy->ok(), qPrintable(proxy->problem()));
+    transport->setProxy(proxy->settings());
+    server->setFault("SendSms", Fault{0, 401, Fault::Body::Normal, 1});
+    HttpRequest send = post("SendSms", "{\"pid\":\"1005\"}");
+    send.sendOnce = true;
+    const auto out = start(send);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    const auto reached = server->requestsFor("SendSms");
+    QCOMPARE(reached.size(), 1);
+    QVERIFY(cameThrough(reached.first(), Kind::Http));
+    QCOMPARE(out->result.httpStatus, 401);
+    QVERIFY(out->result.status != HttpResult::Status::ConnectFailed);
+    QCOMPARE(int(out->result.proxyFault), int(Fault_::None));
+}
+
+void TestProxySetting::proxyFromFileNeverGoesStraight_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::newRow("http, port out of range")
+        << QByteArray("Mode=http\nHost=127.0.0.1\nPort=65536\n");
+    QTest::newRow("socks5, port 0") << QByteArray("Mode=socks5\nHost=127.0.0.1\nPort=0\n");
+    QTest::newRow("http, no host") << QByteArray("Mode=http\nPort=3128\n");
+}
+
+// client.cfg asks for a proxy of the user's but names it wrongly (edited by
+// hand, or by another version): the client must not go straight to the
+// service as if 不使用代理 had been chosen.
+void TestProxySetting::proxyFromFileNeverGoesStraight()
+{
+    QFETCH(QByteArray, section);
+    QTemporaryDir dir;
+    QFile cfg(dir.filePath(QStringLiteral("client.cfg")));
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write("[config]\nfirst=1\n[Proxy]\n" + section);
+    cfg.close();
+    UserInfo user;
+    ClientSettings sys;
+    loadSettings(cfg.fileName(), user, sys, [] {});
+    QVERIFY(sys.proxy.mode == ProxySettings::Mode::Http ||
+            sys.proxy.mode == ProxySettings::Mode::Socks5);
+    transport->setProxy(sys.proxy);
+    const auto out = start(post("GetMsg"));
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 10000);
+    QVERIFY2(server->requestsFor("GetMsg").isEmpty(),
+             "went straight to the service though client.cfg asks for a proxy");
+}
+
+void TestProxySetting::hostBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host"); // empty: refused
+    QTest::addColumn<int>("port");
+    QTest::newRow("name") << " proxy.example "
+                          << "proxy.example" << 0;
+    QTest::newRow("name:port") << "proxy.example:8080"
+                               << "proxy.example" << 8080;
+    QTest::newRow("socks5h url") << "socks5h://10.0.0.1:1080"
+                                 << "10.0.0.1" << 1080;
+    QTest::newRow("ipv6 bare") << "fd00::1"
+                               << "fd00::1" << 0;
+    QTest::newRow("ipv6 bracketed, port") << "[::1]:3128"
+                                          << "::1" << 3128;
+    QTest::newRow("blank inside") << "proxy example"
+                                  << "" << 0;
+    QTest::newRow("credentials") << "bob:pw@proxy.example"
+                                 << "" << 0;
+    QTest::newRow("a path") << "http://proxy.example/pac"
+                            << "" << 0;
+    QTest::newRow("port out of range") << "proxy.example:70000"
+                                       << "" << 0;
+    QTest::newRow("not an ipv6 address") << "fd00:::zz"
+                                         << "" << 0;
+    QTest::newRow("bracket not closed") << "[::1"
+                                        << "" << 0;
+}
+
+void TestProxySetting::hostBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QString gotHost;
+    int gotPort = -1;
+    QCOMPARE(NetworkProxy::splitHostBox(typed, &gotHost, &gotPort), !host.isEmpty());
+    QCOMPARE(gotHost, host);
+    QCOMPARE(gotPort, port);
 }
 
 QTEST_GUILESS_MAIN(TestProxySetting)

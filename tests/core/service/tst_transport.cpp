@@ -8,6 +8,31 @@
 
 using sim::Fault;
 
+namespace {
+
+// The rows of a case that runs straight and through either kind of proxy.
+void addProxyRows()
+{
+    QTest::addColumn<QString>("proxy"); // "", "http" or "socks5"
+    QTest::newRow("straight") << "";
+    QTest::newRow("through http") << "http";
+    QTest::newRow("through socks5") << "socks5";
+}
+
+// Starts the proxy the row names (none for "") and sends `transport` through it.
+std::unique_ptr<TestProxy> startRowProxy(HttpTransport &transport, const QString &kind)
+{
+    if (kind.isEmpty())
+        return {};
+    auto proxy = std::make_unique<TestProxy>(kind == u"http" ? TestProxy::Kind::Http
+                                                             : TestProxy::Kind::Socks5);
+    if (proxy->ok())
+        transport.setProxy(proxy->settings());
+    return proxy;
+}
+
+} // namespace
+
 // The HTTP transport under everything: parallel requests, the per-host cap,
 // the time limit, requests that must never go out twice, and the ways an
 // exchange can fail.
@@ -19,6 +44,8 @@ private slots:
     void hungRequestsDoNotBlockOthers();
     void perHostCap_data();
     void perHostCap();
+    void capIsPerServiceHost_data();
+    void capIsPerServiceHost();
     void transferTimeLimit();
     void droppedKeptAliveConnection_data();
     void droppedKeptAliveConnection();
@@ -61,25 +88,18 @@ void TestTransport::hungRequestsDoNotBlockOthers()
         QVERIFY(!h->done);
 }
 
+// The cap holds through either kind of proxy.
 void TestTransport::perHostCap_data()
 {
-    QTest::addColumn<QString>("proxy"); // "", "http" or "socks5"
-    QTest::newRow("straight") << "";
-    // The cap holds through either kind of proxy.
-    QTest::newRow("through http") << "http";
-    QTest::newRow("through socks5") << "socks5";
+    addProxyRows();
 }
 
 void TestTransport::perHostCap()
 {
     QFETCH(QString, proxy);
-    std::unique_ptr<TestProxy> through;
-    if (!proxy.isEmpty()) {
-        through = std::make_unique<TestProxy>(proxy == u"http" ? TestProxy::Kind::Http
-                                                               : TestProxy::Kind::Socks5);
+    const std::unique_ptr<TestProxy> through = startRowProxy(*transport, proxy);
+    if (through)
         QVERIFY2(through->ok(), qPrintable(through->problem()));
-        transport->setProxy(through->settings());
-    }
     transport->setMaxPerHost(3);
     server->setFault("GetMsg", Fault{0, 0, Fault::Body::Hang, 3});
     std::vector<std::shared_ptr<Outcome>> hung;
@@ -342,6 +362,39 @@ void TestTransport::cancelledOrContextGone()
     QVERIFY(!cancelledRan);
     QVERIFY(!orphan->done);
     QCOMPARE(transport->runningCount(), 0);
+}
+
+void TestTransport::capIsPerServiceHost_data()
+{
+    addProxyRows();
+}
+
+// The cap is per host: a host whose connections all hang (the failover's
+// case) must not hold back an exchange with another host (the failover's
+// check, the version check, the download), through a proxy as without one.
+void TestTransport::capIsPerServiceHost()
+{
+    QFETCH(QString, proxy);
+    const std::unique_ptr<TestProxy> through = startRowProxy(*transport, proxy);
+    if (through)
+        QVERIFY2(through->ok(), qPrintable(through->problem()));
+    sim::SimServer other;
+    other.setStrict(false);
+    QVERIFY(other.start() != 0);
+    transport->setMaxPerHost(3);
+    server->setFault("GetMsg", Fault{0, 0, Fault::Body::Hang, 3});
+    std::vector<std::shared_ptr<Outcome>> hung;
+    for (int i = 0; i < 3; ++i)
+        hung.push_back(start(post("GetMsg")));
+    QTRY_COMPARE_WITH_TIMEOUT(server->requestsFor("GetMsg").size(), 3, 5000);
+
+    HttpRequest check;
+    check.url = (other.baseUrl() + QStringLiteral("check.txt")).toUtf8();
+    const auto elsewhere = start(check);
+    QTRY_VERIFY_WITH_TIMEOUT(elsewhere->done, 3000);
+    QCOMPARE(other.requests().size(), 1);
+    for (const auto &h : hung)
+        QVERIFY(!h->done);
 }
 
 QTEST_GUILESS_MAIN(TestTransport)

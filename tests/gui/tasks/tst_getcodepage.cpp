@@ -1,6 +1,8 @@
 #include "../account/LoginFixture.h"
 #include "ShownText.h"
 #include "core/history/HistoryFigures.h"
+#include "core/service/HttpTransport.h"
+#include "core/service/NetworkProxy.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/common/WebOpen.h"
 #include "gui/tasks/GetCodePage.h"
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QToolButton>
 #include <functional>
 
@@ -128,6 +131,7 @@ private slots:
     void search_data();
     void search();
     void rentalReplyLost();
+    void rentalStoppedByTheProxy();
     void projectsFollowCollection();
     void frameFollowsProjectType_data();
     void frameFollowsProjectType();
@@ -966,6 +970,34 @@ void TestGetCodePage::rentalReplyLost()
     QCOMPARE(MessageBoxHook::seen(), QStringList{"提示|" + GetCodePage::UnknownRentalText});
     QCOMPARE(stale.size(), 1);
     QCOMPARE(figuresChanged->size(), 0);
+}
+
+// The proxy is down: the rental never left, so nothing can be held. The
+// user is told of the proxy, not that numbers may have been rented.
+void TestGetCodePage::rentalStoppedByTheProxy()
+{
+    logIn();
+    QVERIFY(openPage());
+    QSignalSpy stale(page.data(), &GetCodePage::accountFiguresStale);
+    chooseProject("1001");
+    quint16 port = 0;
+    {
+        QTcpServer gone; // a port nothing listens on any more
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        port = gone.serverPort();
+    }
+    ProxySettings dead;
+    dead.mode = ProxySettings::Mode::Http;
+    dead.host = QStringLiteral("127.0.0.1");
+    dead.port = port;
+    HttpTransport::instance()->setProxy(dead);
+    rentCount("1");
+    HttpTransport::instance()->setProxy(ProxySettings{});
+    QVERIFY(fx.server->requestsFor("GetMobileNum").isEmpty());
+    QCOMPARE(MessageBoxHook::seen(),
+             QStringList{"提示|" +
+                         NetworkProxy::unreachableText(QStringLiteral("127.0.0.1:%1").arg(port))});
+    QCOMPARE(stale.size(), 0);
 }
 
 void TestGetCodePage::projectsFollowCollection()

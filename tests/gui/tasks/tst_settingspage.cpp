@@ -1,6 +1,8 @@
 #include "../account/LoginFixture.h"
 #include "core/service/HttpTransport.h"
+#include "core/service/NetworkProxy.h"
 #include "core/settings/ClientSettings.h"
+#include "core/settings/SecretStore.h"
 #include "core/tasks/CodeRules.h"
 #include "gui/account/LoginWindow.h"
 #include "gui/tasks/ExtractionTestDialog.h"
@@ -104,6 +106,10 @@ private slots:
     void proxySettings();
     void proxyNeedsHostAndPort_data();
     void proxyNeedsHostAndPort();
+    void proxyHostAsTyped_data();
+    void proxyHostAsTyped();
+    void proxyUserAsTyped();
+    void keyringPasswordOutlivesASave();
 
 private:
     void start(const QByteArray &cfg = "[config]\r\nfirst=1\r\nuser=demo\r\n");
@@ -143,6 +149,8 @@ private:
 
 void TestSettingsPage::cleanup()
 {
+    // A case that failed midway leaves no proxy to the next.
+    HttpTransport::instance()->setProxy(ProxySettings{});
     delete page;
     shell.stop();
     fx.stop();
@@ -688,6 +696,86 @@ void TestSettingsPage::proxyNeedsHostAndPort()
     QCOMPARE(page->focusWidget()->objectName(), focus);
     QCOMPARE(fx.cfgBytes(), fileBefore);
     QCOMPARE(clientSettings->proxy.mode, ProxySettings::Mode::System);
+}
+
+// What the host box takes is what the exchanges go to: an IPv6 address
+// is commonly typed in brackets, as in a URL.
+void TestSettingsPage::proxyHostAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("route");
+    QTest::newRow("ipv6, bare") << " ::1 " << QByteArray("http://[::1]:3128");
+    QTest::newRow("ipv6, in brackets") << "[::1]" << QByteArray("http://[::1]:3128");
+    QTest::newRow("ipv6, in brackets, blanks")
+        << " [fd00::5] " << QByteArray("http://[fd00::5]:3128");
+    // Pasted as an address: taken apart, or refused with a tip.
+    QTest::newRow("with a scheme") << "http://127.0.0.1" << QByteArray("http://127.0.0.1:3128");
+    // The port named in the host box is the one meant.
+    QTest::newRow("host:port") << "127.0.0.1:8080" << QByteArray("http://127.0.0.1:8080");
+    QTest::newRow("url with a port")
+        << "http://[fd00::5]:8080/" << QByteArray("http://[fd00::5]:8080");
+}
+
+void TestSettingsPage::proxyHostAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, route);
+    start();
+    QVERIFY(openPage());
+    proxyModeCombo()->setCurrentIndex(proxyModeCombo()->findText(QStringLiteral("HTTP")));
+    proxyEdit("proxyHostEdit")->setText(typed);
+    proxyEdit("proxyPortEdit")->setText(QStringLiteral("3128"));
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    if (page && page->isVisible())
+        return; // refused with a tip: nothing unusable saved
+    const ProxyRoute used = NetworkProxy::routeFor(HttpTransport::instance()->proxy(),
+                                                   QUrl(QStringLiteral("http://service.example/")));
+    QCOMPARE(used.url, route);
+    HttpTransport::instance()->setProxy(ProxySettings{});
+}
+
+// The user name in force now is the one the next start has: the same
+// credentials go to the proxy, and the same keyring entry is looked up.
+void TestSettingsPage::proxyUserAsTyped()
+{
+    start();
+    QVERIFY(openPage());
+    proxyModeCombo()->setCurrentIndex(proxyModeCombo()->findText(QStringLiteral("HTTP")));
+    proxyEdit("proxyHostEdit")->setText(QStringLiteral("127.0.0.1"));
+    proxyEdit("proxyPortEdit")->setText(QStringLiteral("3128"));
+    proxyEdit("proxyUserEdit")->setText(QStringLiteral("bob "));
+    proxyEdit("proxyPasswordEdit")->setText(QStringLiteral("pw"));
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(page.isNull());
+    UserInfo user;
+    ClientSettings next;
+    loadSettings(clientCfgPath(), user, next, [] {});
+    QCOMPARE(next.proxy.user, HttpTransport::instance()->proxy().user);
+    QCOMPARE(SecretStore::proxyKey(next.proxy.user, next.proxy.host, next.proxy.port),
+             SecretStore::proxyKey(clientSettings->proxy.user, clientSettings->proxy.host,
+                                   clientSettings->proxy.port));
+    HttpTransport::instance()->setProxy(ProxySettings{});
+}
+
+// The proxy password is in the keyring, which did not answer at this start
+// (no Secret Service in this session, or its unlock was put off): the page
+// shows no password. Saving another setting must not forget where the
+// password is kept.
+void TestSettingsPage::keyringPasswordOutlivesASave()
+{
+    start("[config]\r\nfirst=1\r\nuser=demo\r\n[Proxy]\r\nMode=http\r\nHost=127.0.0.1\r\n"
+          "Port=3128\r\nUser=bob\r\nPasswordInKeyring=1\r\n");
+    QVERIFY(clientSettings->proxyPasswordInKeyring);
+    QVERIFY(openPage());
+    intervalSpin()->setValue(intervalSpin()->value() + 1);
+    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(page.isNull());
+    UserInfo user;
+    ClientSettings next;
+    loadSettings(clientCfgPath(), user, next, [] {});
+    QCOMPARE(next.pollInterval(), clientSettings->pollInterval());
+    QVERIFY2(next.proxyPasswordInKeyring, fx.cfgBytes().constData());
+    HttpTransport::instance()->setProxy(ProxySettings{});
 }
 
 QTEST_MAIN(TestSettingsPage)

@@ -1,6 +1,7 @@
 #include "../account/LoginFixture.h"
 #include "core/history/HistoryFigures.h"
 #include "core/history/TaskHistory.h"
+#include "core/service/HttpTransport.h"
 #include "core/tasks/TaskStore.h"
 #include "gui/tasks/GetCodePage.h"
 #include "gui/tasks/NumberTaskFrame.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTcpServer>
 
 // The get-code page keeps its open tasks in the application directory and,
 // after a restart, offers them back: young ones poll on, old ones are shown
@@ -26,6 +28,7 @@ private slots:
     void nothingToRestore();
     void restoredTaskWithoutItsRowIsKept();
     void spendOfAMultiSmsTask();
+    void failedReleaseAllKeepsTheTasks();
 
 private:
     GetCodePage *openPage();
@@ -291,6 +294,46 @@ void TestTaskRestore::spendOfAMultiSmsTask()
     QVERIFY(charged > 0);
     const qint64 spent = computeFigures(history->queryNow({})).spentMilli;
     QCOMPARE(spent, qRound64(charged * 1000));
+}
+
+// 释放所有 through a proxy that is down: the frames go (the tasks are
+// stopped) but the numbers are still rented. They stay in the store and are
+// offered back, also after the next rental rewrites it.
+void TestTaskRestore::failedReleaseAllKeepsTheTasks()
+{
+    QVERIFY(fx.start());
+    QVERIFY(fx.logIn());
+    openPage();
+    rent("1001", 2);
+    QCOMPARE(page->frames().size(), 2);
+    const QStringList numbers{page->frames()[0]->number(), page->frames()[1]->number()};
+    quint16 port = 0;
+    {
+        QTcpServer gone; // a port nothing listens on any more
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        port = gone.serverPort();
+    }
+    ProxySettings dead;
+    dead.mode = ProxySettings::Mode::Socks5;
+    dead.host = QStringLiteral("127.0.0.1");
+    dead.port = port;
+    HttpTransport::instance()->setProxy(dead);
+    QTest::mouseClick(page->findChild<QPushButton *>("releaseAllButton"), Qt::LeftButton);
+    HttpTransport::instance()->setProxy(ProxySettings{});
+    QVERIFY(page->frames().isEmpty());
+    QCOMPARE(heldNumbers().size(), 2);
+    QVERIFY(restoreButton()->isVisible());
+    QCOMPARE(restoreButton()->text(), QStringLiteral("恢复上次的任务(2)"));
+    rent("1001", 1);
+    QCOMPARE(page->frames().size(), 1);
+    QCOMPARE(stored().size(), 3);
+    QTest::mouseClick(restoreButton(), Qt::LeftButton);
+    QCOMPARE(page->frames().size(), 3);
+    QStringList shown;
+    for (NumberTaskFrame *f : page->frames())
+        shown << f->number();
+    for (const QString &n : numbers)
+        QVERIFY2(shown.contains(n), qPrintable(n));
 }
 
 QTEST_MAIN(TestTaskRestore)

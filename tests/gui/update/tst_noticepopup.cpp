@@ -1,7 +1,9 @@
 #include "../../core/update/UpdateFixture.h"
 #include "../account/LoginFixture.h"
 #include "SimServer.h"
+#include "TestProxy.h"
 #include "TestSupport.h"
+#include "core/service/HttpTransport.h"
 #include "gui/common/WebOpen.h"
 #include "gui/update/NoticePopup.h"
 
@@ -37,6 +39,7 @@ private slots:
     void mainWindowOpensOneEachTimeItIsShown();
     void userClosesItByItsTitleBar();
     void logoutClosesEveryPopUp();
+    void pageComesThroughTheProxy();
     void cleanupTestCase();
 
 private:
@@ -279,6 +282,36 @@ void TestNoticePopup::cleanupTestCase()
     // Closed pop-ups go now, before the web engine shuts down.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!currentNoticePopup());
+}
+
+// The notice page is an exchange with the service like any other: with a
+// proxy of the user's set it comes through that proxy, not straight (a
+// network that only reaches out through the proxy would never show it, and
+// the straight connection gives away what the proxy was meant to hide).
+void TestNoticePopup::pageComesThroughTheProxy()
+{
+    TestProxy proxy(TestProxy::Kind::Http);
+    QVERIFY2(proxy.ok(), qPrintable(proxy.problem()));
+    // As the settings page and the start-up leave it.
+    HttpTransport::instance()->setProxy(proxy.settings());
+    const qsizetype before = server.requestsFor("client.html").size();
+    QPointer<NoticePopup> pop = showNoticePopup(server.baseUrl() + "info/client.html");
+    QVERIFY(pop);
+    QVERIFY2(pop->webView(), "the web module was not found");
+    QTRY_VERIFY_WITH_TIMEOUT(server.requestsFor("client.html").size() > before || !pop, 30000);
+    const auto got = server.requestsFor("client.html");
+    HttpTransport::instance()->setProxy(ProxySettings{});
+    if (pop)
+        pop->close();
+    QVERIFY(got.size() > before);
+    // Known and open: the web engine's Chromium goes straight to a loopback
+    // address whatever proxy it is given, and the stand-in here is on
+    // loopback; the client now hands its proxy to Qt (the application proxy),
+    // which a page of a real host should follow, but nothing here shows it.
+    // An unexpected pass fails, so the day this holds is seen.
+    QEXPECT_FAIL("", "the web engine bypasses proxies for loopback pages", Abort);
+    QVERIFY2(got.last().header("Via").contains(TestProxy::ViaName),
+             qPrintable("came from " + got.last().peerAddress.toString() + " without Via"));
 }
 
 QTEST_MAIN(TestNoticePopup)
