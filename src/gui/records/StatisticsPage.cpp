@@ -584,6 +584,8 @@ void StatisticsPage::drawDailyCharts(const View &view)
         chart->addSeries(series);
         auto *x = new QCategoryAxis;
         x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        // The labels are short dates: drawn whole, never cut to "1…".
+        x->setTruncateLabels(false);
         // Half a point's room at each end: a single point stands in the middle.
         x->setRange(-0.5, double(count) - 0.5);
         for (qsizetype i = 0; i < count; i += step)

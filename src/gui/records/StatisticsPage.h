@@ -55,7 +55,7 @@ public:
     // the second, and label at most this many of their points.
     static constexpr int WeeklyBeyondDays = 120;
     static constexpr int MonthlyBeyondDays = 3 * 365;
-    static constexpr int MaxDayLabels = 10;
+    static constexpr int MaxDayLabels = 7;
 
 signals:
     void refreshed();

@@ -562,10 +562,12 @@ void TestStatisticsPage::dailyChartLabelsItsPoints_data()
     QTest::addColumn<int>("labels");
     QTest::addColumn<QString>("titleEnd");
     QTest::newRow("one day") << QList<int>{1} << 1 << 1 << "每日验证码";
-    QTest::newRow("nine days") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} << 9 << 9 << "每日验证码";
+    // At most seven labels fit a chart's width; beyond, every n-th point has one.
+    QTest::newRow("seven days") << QList<int>{1, 2, 3, 4, 5, 6, 7} << 7 << 7 << "每日验证码";
+    QTest::newRow("nine days") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9} << 9 << 5 << "每日验证码";
     // Only the days from the first task to the last are drawn.
-    QTest::newRow("two days far apart") << QList<int>{1, 20} << 20 << 10 << "每日验证码";
-    QTest::newRow("two hundred days, by week") << QList<int>{1, 200} << 30 << 10 << "（按周）";
+    QTest::newRow("two days far apart") << QList<int>{1, 20} << 20 << 7 << "每日验证码";
+    QTest::newRow("two hundred days, by week") << QList<int>{1, 200} << 30 << 6 << "（按周）";
 }
 
 // A label stands under each point (under every n-th of many), and a single
