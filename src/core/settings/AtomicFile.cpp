@@ -9,20 +9,31 @@
 #include <QSaveFile>
 #include <QSet>
 
-bool writeFileAtomically(const QString &path, const QByteArray &data)
+bool replaceFileOwnerOnly(const QString &path, const QByteArray &data, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    auto failed = [&] {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
     // The files written here hold account data: owner-only, also when an
     // older file was open to others (QSaveFile would copy its mode). Set on
     // the new copy before it takes the name, so no reader ever sees it open.
     if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
+        file.write(data) != data.size())
+        return failed();
     if (!file.commit())
+        return failed();
+    return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    if (!replaceFileOwnerOnly(path, data))
         return false;
     // Copies are left only by writers killed in earlier runs (a failed save
     // here removes its own), so one look per file and run is enough; the

@@ -1,6 +1,7 @@
 #include "StatisticsPage.h"
 
 #include "core/service/ServiceClient.h"
+#include "core/settings/AtomicFile.h"
 #include "gui/common/MessageBox.h"
 #include "gui/common/UiColours.h"
 
@@ -26,7 +27,6 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSet>
 #include <QShowEvent>
@@ -769,19 +769,15 @@ void StatisticsPage::fillTable(const HistoryFigures &figures)
 
 bool StatisticsPage::writeCsv(const QString &path, const QByteArray &csv)
 {
-    QSaveFile file(path);
-    // Account data: for the owner only, like the client's own files.
-    if (file.open(QIODevice::WriteOnly) &&
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(csv) == csv.size() && file.commit()) {
+    // Account data: written like the client's own files, for the owner only.
+    QString why;
+    if (replaceFileOwnerOnly(path, csv, &why)) {
         lastExportFolder = QFileInfo(path).absolutePath();
         m_exportStatusLabel->setText(
             QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));
         m_exportStatusLabel->show();
         return true;
     }
-    const QString why = file.errorString();
-    file.cancelWriting();
     showMessageBox(QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), why),
                    QStringLiteral("导出失败"), MessageKind::Warning);
     return false;
